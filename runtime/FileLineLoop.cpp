@@ -105,4 +105,5 @@ FileLineLoop& FileLineLoop::operator++() {
     return *this;
 }
 
-bool FileLineLoop::Finished() const { return m_reader.Finished() && m_line.Start() == m_dataEnd; }
+// The cheap test first: asking the reader costs system calls.
+bool FileLineLoop::Finished() const { return m_line.Start() == m_dataEnd && m_reader.Finished(); }
