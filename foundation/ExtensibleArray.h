@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/ConstData.h"
@@ -113,7 +114,9 @@ public:
 
     // Destroys and drops the last count elements (count at most the length).
     void Release(uint32_t count) {
-        for (uint32_t k = 0; k < count; ++k) (*this)[GetLength() - 1 - k].~T();
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (uint32_t k = 0; k < count; ++k) (*this)[GetLength() - 1 - k].~T();
+        }
         m_base.Release(count);
     }
     void ReleaseAll() { Release(GetLength()); }

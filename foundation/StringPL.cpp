@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/Numeral.h"
+
 namespace {
 
 const char* OrEmpty(const char* s) { return s ? s : ""; }
@@ -316,3 +318,15 @@ bool operator<(const char* a, const StringPL& b) { return b.Compare(a) > 0; }
 bool operator>(const char* a, const StringPL& b) { return b.Compare(a) < 0; }
 bool operator<=(const char* a, const StringPL& b) { return b.Compare(a) >= 0; }
 bool operator>=(const char* a, const StringPL& b) { return b.Compare(a) <= 0; }
+
+StringPL FormatToStringPL(uint32_t value) {
+    const Numeral digits(value);
+    const ConstData text = digits;
+    return StringPL(text.Chars(), text.Length());
+}
+
+StringPL FormatToStringPL(int32_t value) {
+    const Numeral digits(value);
+    const ConstData text = digits;
+    return StringPL(text.Chars(), text.Length());
+}

@@ -271,3 +271,15 @@ TEST(StringPLFormat, KeepsALargerBufferAndMayReadItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringPLNumbers, DecimalText) {
+    EXPECT_STREQ(FormatToStringPL(uint32_t{0}), "0");
+    EXPECT_STREQ(FormatToStringPL(uint32_t{4294967295u}), "4294967295");
+    EXPECT_STREQ(FormatToStringPL(int32_t{-2147483647 - 1}), "-2147483648");
+    EXPECT_STREQ(FormatToStringPL(int32_t{42}), "42");
+    EXPECT_EQ(FormatToStringPL(int32_t{-7}).GetBufferLength(), 3u);
+}
+
+}  // namespace
