@@ -1,0 +1,12 @@
+#include "runtime/ReferenceCounterPL.h"
+
+ReferenceCounterPL::ReferenceCounterPL(const ReferenceCounterPL& other) {
+    if (!other.m_count) other.m_count = new uint32_t(1);
+    m_count = other.m_count;
+    ++*m_count;
+}
+
+ReferenceCounterPL::~ReferenceCounterPL() {
+    if (!m_count) return;
+    if (--*m_count == 0) delete m_count;
+}
