@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/ChecksumReceiver.h"
 #include "runtime/FileErrors.h"
+#include "runtime/FileReadingLoop.h"
 #include "runtime/FileSystemCalls.h"
 
 namespace {
@@ -115,4 +117,15 @@ void FileItem::Set() const {
     times[0].tv_sec = m_status.st_atime;
     times[1].tv_sec = m_status.st_mtime;
     if (FileSystemCalls::The().UTimes(m_location.FullPathName(), times) != 0) throw FileItemError(errno);
+}
+
+uint32_t FileItem::Checksum() const {
+    constexpr uint32_t cChunkSize = 1024;
+    byte chunk[cChunkSize];
+    FileReadingPath path(m_location);
+    ChecksumReceiver crc;
+    crc.Start();
+    for (FileReadingLoop loop(Data(chunk, cChunkSize), path, 0); loop.Unfinished(); ++loop) crc.Receive(loop.Chunk());
+    crc.ReceiveEnd();
+    return crc.Checksum();
 }

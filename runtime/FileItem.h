@@ -61,6 +61,11 @@ public:
     static Instant RoundToFileSystem(Instant t) { return t; }
     static long GetTimeBias() { return 0; }
 
+    // The CRC-32/BZIP2 of the file's bytes, read anew by its location in
+    // 1024-byte chunks; does not need the entry to be read. Throws the
+    // errors of opening and reading.
+    uint32_t Checksum() const;
+
 private:
     void RequireValid() const;
 

@@ -41,7 +41,14 @@ void FileLoop::Start(const FileLocation& directory) { WildcardStart(directory, "
 
 void FileLoop::WildcardStart(const FileLocation& directory, const char* pattern) {
     m_directory = directory.FullPathName();
+    m_linksAsLinks = false;
     Scan(pattern ? pattern : "");
+}
+
+void FileLoop::LinkStart(const FileLocation& directory) {
+    m_directory = directory.FullPathName();
+    m_linksAsLinks = true;
+    Scan("*");
 }
 
 void FileLoop::Scan(const char* pattern) {
@@ -60,6 +67,10 @@ void FileLoop::Scan(const char* pattern) {
 void FileLoop::ReadFromIndex() {
     for (; m_index < m_names.size(); ++m_index) {
         m_current = FileLocation((m_directory + "/" + m_names[m_index]).c_str());
+        if (m_linksAsLinks) {
+            if (m_item.TryToGetLinkStatus(m_current)) return;
+            continue;
+        }
         try {
             m_item.Get(m_current);
             return;

@@ -28,6 +28,10 @@ public:
     // characters (the empty run too), '?' one character, anything else
     // itself, case-sensitive; no classes, no escapes.
     void WildcardStart(const FileLocation& directory, const char* pattern);
+    // Lists every entry and reads each with its own status: a symbolic link
+    // is an entry of its own (dangling ones too), never what it points to.
+    // The recursive deletions and copies walk directories this way.
+    void LinkStart(const FileLocation& directory);
 
     bool Unfinished() const { return m_index < m_names.size(); }
     bool Finished() const { return !Unfinished(); }
@@ -49,6 +53,7 @@ private:
     std::string m_directory;
     std::vector<std::string> m_names;
     size_t m_index = 0;
+    bool m_linksAsLinks = false;
     FileLocation m_current;
     FileItem m_item;
 };

@@ -101,11 +101,8 @@ void CheckCopySource(const FileLocation& from) {
 // followed); entries that vanish are left out.
 template <typename Visit>
 void ForEachEntryItself(const FileLocation& directory, Visit visit) {
-    for (FileLoop loop(directory); loop.Unfinished(); ++loop) {
-        FileItem entry;
-        if (!entry.TryToGetLinkStatus(loop.Current())) continue;
-        visit(entry);
-    }
+    FileLoop loop;
+    for (loop.LinkStart(directory); loop.Unfinished(); ++loop) visit(loop.Item());
 }
 
 bool ContainsIgnoringCase(const char* text, const char* needle) {

@@ -34,11 +34,8 @@ bool ReadWorkingDirectory(std::string& out) {
 // followed); entries that vanish since the listing are left out.
 template <typename Visit>
 void ForEachEntryItself(const FileLocation& directory, Visit visit) {
-    for (FileLoop loop(directory); loop.Unfinished(); ++loop) {
-        FileItem entry;
-        if (!entry.TryToGetLinkStatus(loop.Current())) continue;
-        visit(entry);
-    }
+    FileLoop loop;
+    for (loop.LinkStart(directory); loop.Unfinished(); ++loop) visit(loop.Item());
 }
 
 void CopyLink(const FileLocation& from, const FileLocation& to) {

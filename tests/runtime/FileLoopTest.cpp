@@ -44,6 +44,25 @@ TEST_F(DirectoryLoops, EveryEntryInCollationOrderWithoutDotEntries) {
     EXPECT_TRUE(again.Item().IsFile());
 }
 
+TEST_F(DirectoryLoops, LinksAsLinks) {
+    Make("file");
+    ASSERT_EQ(symlink("file", (dir / "good").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    FileLoop following(Dir());
+    std::vector<std::string> kinds;
+    for (; following.Unfinished(); ++following) {
+        kinds.push_back(std::string(following.Item().Name()) + (following.Item().IsFile() ? " file" : " other"));
+    }
+    // A dangling link cannot be read through; it is left out.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"file file", "good file"}));
+    FileLoop itself;
+    kinds.clear();
+    for (itself.LinkStart(Dir()); itself.Unfinished(); ++itself) {
+        kinds.push_back(std::string(itself.Item().Name()) + (itself.Item().IsSymbolicLink() ? " link" : " file"));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"dangling link", "file file", "good link"}));
+}
+
 TEST_F(DirectoryLoops, WildcardPatterns) {
     for (const char* name : {"abc", "ac", "abbc", "axc", ".log", "x.log", "x.log.1"}) Make(name);
     struct Row {

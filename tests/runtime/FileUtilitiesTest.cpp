@@ -165,6 +165,7 @@ TEST_F(Utilities, DataTreeRemovalDeletesTheTreeAndNeverFollowsLinks) {
     MakeTree(P("outside"));
     symlink(P("outside").c_str(), P("__ZIVData/sub/to-outside").c_str());
     symlink(P("outside/top").c_str(), P("__ZIVData/to-file").c_str());
+    symlink(P("nowhere").c_str(), P("__ZIVData/sub/deeper/dangling").c_str());
     DeleteBelowDataDirectoryTree(L(P("__ZIVData/sub")), nullptr);
     EXPECT_FALSE(PathExists(P("__ZIVData/sub")));
     EXPECT_TRUE(PathExists(P("__ZIVData/top")));
@@ -513,6 +514,7 @@ TEST_F(Utilities, RecursiveDeletionRemovesLinksAsLinks) {
     MakeTree(P("outside"));
     symlink(P("outside").c_str(), P("tree/sub/link").c_str());
     symlink(P("outside/top").c_str(), P("tree/filelink").c_str());
+    symlink(P("nowhere").c_str(), P("tree/sub/deeper/dangling").c_str());
     FileUtilitiesPL::MakeDirectoryEmpty(L(P("tree")));
     EXPECT_TRUE(PathExists(P("tree")));
     EXPECT_EQ(testsupport::RunCommand("ls -A " + testsupport::ShellQuote(P("tree"))).output, "");
@@ -528,6 +530,7 @@ TEST_F(Utilities, RecursiveCopyingCopiesLinksAsLinks) {
     MakeTree(P("from"));
     MakeTree(P("outside"));
     symlink(P("outside").c_str(), P("from/sub/link").c_str());
+    symlink("nowhere", P("from/dangling").c_str());
     mkdir(P("to").c_str(), 0755);
     FileUtilitiesPL::RecursivelyCopyDirectoryContents(L(P("from")), L(P("to")));
     EXPECT_EQ(ReadWholeFile(P("to/top")), "t");
@@ -539,6 +542,8 @@ TEST_F(Utilities, RecursiveCopyingCopiesLinksAsLinks) {
     char target[4096] = {};
     ASSERT_GT(readlink(P("to/sub/link").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), P("outside"));
+    ASSERT_EQ(lstat(P("to/dangling").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_THROW(FileUtilitiesPL::RecursivelyCopyDirectoryContents(L(P("from")), L(P("to"))), FileExistsError);
 }
 
