@@ -1,17 +1,30 @@
 #include "foundation/CaughtException.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
+
+#include "runtime/unix/UnixMutex.h"
 
 namespace {
 
 // The copiers in registration order, under one lock held for every
-// registration and every copy. Recursive, so that a copy constructor that
-// itself copies or registers cannot deadlock the thread.
+// registration and every copy. The lock is recursive, so that a copy
+// constructor that itself copies or registers cannot deadlock its thread.
 struct CopierRegistry {
-    std::recursive_mutex mutex;
+    UnixPlatform::Mutex mutex;
     std::vector<ExceptionCopierFunction> copiers;
+};
+
+// Holds the registry's lock for its scope.
+class RegistryLocker {
+public:
+    explicit RegistryLocker(CopierRegistry& registry) : m_held(UnixPlatform::WaitForMutex(registry.mutex)) {}
+    ~RegistryLocker() { UnixPlatform::ReleaseMutex(m_held); }
+    RegistryLocker(const RegistryLocker&) = delete;
+    RegistryLocker& operator=(const RegistryLocker&) = delete;
+
+private:
+    UnixPlatform::Mutex* m_held;
 };
 
 CopierRegistry& Registry() {
@@ -48,7 +61,7 @@ AutoPtr<CaughtException> CopyCurrentException<std::exception>() {
 
 void RegisterExceptionCopierFunction(ExceptionCopierFunction copier) {
     CopierRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> locker(registry.mutex);
+    RegistryLocker locker(registry);
     auto& copiers = registry.copiers;
     if (std::find(copiers.begin(), copiers.end(), copier) != copiers.end()) return;
     copiers.push_back(copier);
@@ -56,7 +69,7 @@ void RegisterExceptionCopierFunction(ExceptionCopierFunction copier) {
 
 uint32_t RegisteredExceptionCopierCount() {
     CopierRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> locker(registry.mutex);
+    RegistryLocker locker(registry);
     return static_cast<uint32_t>(registry.copiers.size());
 }
 
@@ -65,7 +78,7 @@ AutoPtr<CaughtException> CopyCurrentException() {
         return AutoPtr<CaughtException>(new CaughtExceptionOfType<ExceptionCannotBeCopied>(ExceptionCannotBeCopied()));
     }
     CopierRegistry& registry = Registry();
-    std::lock_guard<std::recursive_mutex> locker(registry.mutex);
+    RegistryLocker locker(registry);
     // By index: a copier that registers another (same thread, recursive
     // lock) must not invalidate the walk.
     for (size_t i = registry.copiers.size(); i-- > 0;) {
