@@ -81,7 +81,10 @@ URLEncodedData URLInfo::SchemeSpecificPart() const {
     return URLEncodedData(m_schemeColon + 1, m_fragment ? m_fragment : m_end);
 }
 
-URLEncodedData URLInfo::Authority() const { return URLEncodedData(m_authority + 2, EndOfAuthority()); }
+URLEncodedData URLInfo::Authority() const {
+    const byte* end = EndOfAuthority();  // throws first when there is no authority
+    return URLEncodedData(m_authority + 2, end);
+}
 
 URLEncodedData URLInfo::UserInfo() const {
     if (!m_userInfoEnd) throw NoUserInfoError();
