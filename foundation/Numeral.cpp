@@ -24,6 +24,16 @@ void Numeral::Build(uint64_t magnitude, bool negative, uint32_t base) {
     m_negative = negative;
     m_sign = negative ? '-' : '+';
     m_first = cAreaSize;
+    constexpr uint32_t cDecimal = 10;
+    if (base == cDecimal) {
+        // The common case, with a constant divisor the compiler turns into a multiplication.
+        do {
+            m_area[--m_first] = static_cast<unsigned char>('0' + magnitude % cDecimal);
+            magnitude /= cDecimal;
+        } while (magnitude != 0);
+        Frame();
+        return;
+    }
     bool powerOfTwo = (base & (base - 1)) == 0;
     uint32_t shift = static_cast<uint32_t>(__builtin_ctz(base));
     uint64_t mask = base - 1;

@@ -3,10 +3,8 @@
 // exhaustively for every pair of 8-bit and 16-bit operands, and on the
 // boundary values of the 32- and 64-bit types.
 //
-// The 16-bit sweeps make 2^32 calls per test; this file is optimised even in
-// the debug build (the sanitizers stay on) and spreads a sweep over threads,
-// so that the whole file runs in seconds.
-#pragma GCC optimize("O2")
+// The 16-bit sweeps make 2^32 calls per test: they spread over threads, and
+// extra.cmake compiles this file optimised even in the debug build.
 
 #include "foundation/Overflow.h"
 
@@ -118,24 +116,30 @@ std::vector<T> EveryValue() {
     return values;
 }
 
+// The disagreements of ours and builtin over (a, b) for every b of B.
+template <typename A, typename B, typename Ours, typename Builtin>
+uint64_t MismatchesInRow(A a, Ours ours, Builtin builtin) {
+    uint64_t count = 0;
+    for (int32_t b = std::numeric_limits<B>::min(); b <= std::numeric_limits<B>::max(); ++b)
+        count += ours(a, static_cast<B>(b)) != builtin(a, static_cast<B>(b));
+    return count;
+}
+
 // Counts the pairs (a, b) over every value of A and B where ours and builtin
-// disagree, the rows of a spread over threads; on a disagreement the pairs
-// are listed by ReportMismatches.
+// disagree, the rows spread over threads; disagreements are then listed by
+// ReportMismatches.
 template <typename A, typename B, typename Ours, typename Builtin>
 void SweepEveryPair(const char* name, Ours ours, Builtin builtin) {
-    constexpr int64_t cFirst = std::numeric_limits<A>::min();
-    constexpr int64_t cLast = std::numeric_limits<A>::max();
     constexpr unsigned cMaxThreads = 16;
-    unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, cMaxThreads);
+    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, cMaxThreads);
     std::atomic<uint64_t> mismatches{0};
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
+        threads.emplace_back([&mismatches, ours, builtin, t, threadCount] {
             uint64_t count = 0;
-            for (int64_t a = cFirst + t; a <= cLast; a += threadCount) {
-                for (int64_t b = std::numeric_limits<B>::min(); b <= std::numeric_limits<B>::max(); ++b)
-                    count += ours(static_cast<A>(a), static_cast<B>(b)) != builtin(static_cast<A>(a), static_cast<B>(b));
-            }
+            for (int32_t a = std::numeric_limits<A>::min() + static_cast<int32_t>(t); a <= std::numeric_limits<A>::max();
+                 a += static_cast<int32_t>(threadCount))
+                count += MismatchesInRow<A, B>(static_cast<A>(a), ours, builtin);
             mismatches += count;
         });
     }
@@ -221,11 +225,11 @@ TEST(Overflow, SameTypeAgreesWithBuiltinsOnEveryPairOf8Bits) {
 
 TEST(Overflow, MixedSignsAgreeWithBuiltinsOnEveryPairOf8Bits) { SweepMixed<signed char>(); }
 
-TEST(Overflow, DISABLED_UnsignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<unsigned short>(); }
+TEST(Overflow, UnsignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<unsigned short>(); }
 
-TEST(Overflow, DISABLED_SignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<short>(); }
+TEST(Overflow, SignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<short>(); }
 
-TEST(Overflow, DISABLED_MixedSignsAgreeWithBuiltinsOnEveryPairOf16Bits) { SweepMixed<short>(); }
+TEST(Overflow, MixedSignsAgreeWithBuiltinsOnEveryPairOf16Bits) { SweepMixed<short>(); }
 
 TEST(Overflow, SameTypeAgreesWithBuiltinsOnBoundariesOf32And64Bits) {
     CheckSameTypeBoundaries<uint32_t>();
