@@ -13,6 +13,7 @@
 #include "foundation/TimeObject.h"
 #include "foundation/TimeZone.h"
 #include "runtime/FileSystemCalls.h"
+#include "runtime/SettingValueAccess.h"
 
 namespace {
 
@@ -29,21 +30,21 @@ constexpr uint32_t cLevelConnection = 100;
 constexpr uint32_t cLevelVerbose = 1000;
 constexpr uint32_t cLevelFileTime = 2000;
 
-// The three settings of the event-message file, read in SetLogDetail and
-// nowhere else.
+// The three settings of the event-message file (key, minimum, maximum,
+// default), read in SetLogDetail and nowhere else.
 struct NumericSetting {
     const char* name;
     uint32_t minimum;
     uint32_t maximum;
     uint32_t fallback;
 };
-[[maybe_unused]] constexpr NumericSetting cDetailSetting = {"_ZIVClient_EMsg_Detail", 0, 4294967295u, 0};
-[[maybe_unused]] constexpr NumericSetting cMaxSizeSetting = {"_ZIVClient_EMsg_MaxSize", 0, 1073741824u,
+constexpr NumericSetting cDetailSetting = {"_ZIVClient_EMsg_Detail", 0, 4294967295u, 0};
+constexpr NumericSetting cMaxSizeSetting = {"_ZIVClient_EMsg_MaxSize", 0, 1073741824u,
                                                              EMsg::cDefaultMaxSize};
-[[maybe_unused]] constexpr const char* cFileSettingName = "_ZIVClient_EMsg_File";
+constexpr const char* cFileSettingName = "_ZIVClient_EMsg_File";
 // The file name is read into this many bytes, NUL included, so at most 1022
 // characters are taken.
-[[maybe_unused]] constexpr uint32_t cFileSettingBufferSize = 1024;
+constexpr uint32_t cFileSettingBufferSize = 1024;
 
 // Changed by the main thread, read by every thread that writes an event.
 std::atomic<uint32_t> gDetail{0};
@@ -89,9 +90,27 @@ std::string Decimal(uint64_t value) { return std::to_string(value); }
 }  // namespace
 
 void EMsg::SetLogDetail() {
-    // The settings are read through the configuration's client-setting
-    // readers once they are in place; until then the state set at start-up
-    // stays.
+    // The trace must never stop the agent: a setting that cannot be read
+    // leaves what it would have set as it was.
+    try {
+        uint32_t detail = cDetailSetting.fallback;
+        bool read = GetSettingValueNumeric(cDetailSetting.name, detail, cDetailSetting.minimum,
+                                           cDetailSetting.maximum, cDetailSetting.fallback);
+        gDetail = detail;
+        if (!read || detail == 0) return;
+
+        uint32_t maxSize = cMaxSizeSetting.fallback;
+        GetSettingValueNumeric(cMaxSizeSetting.name, maxSize, cMaxSizeSetting.minimum, cMaxSizeSetting.maximum,
+                               cMaxSizeSetting.fallback);
+        gMaxSize = maxSize;
+
+        char fileName[cFileSettingBufferSize];
+        bool found = false;
+        if (!GetSettingValueString(cFileSettingName, fileName, cFileSettingBufferSize, found)) return;
+        std::lock_guard<std::mutex> guard(gFileNameLock);
+        if (std::strcmp(gFileName.CString(), fileName) != 0) gFileName = fileName;
+    } catch (...) {
+    }
 }
 
 uint32_t EMsg::GetLogDetail() { return gDetail.load(); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/URL.h"
+#include "runtime/ConfigurationRegistry.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;
@@ -310,6 +311,109 @@ TEST_F(EMsgTest, ALinkInAPrivateDirectoryIsFollowed) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EMsg::Starting();
     EXPECT_NE(ReadWholeFile(target).find("Starting client version"), std::string::npos);
+}
+
+// The settings come from the configuration file.
+class EMsgSettingsTest : public EMsgTest {
+protected:
+    void SetUp() override {
+        EMsgTest::SetUp();
+        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
+        setenv("ZIVClientConfigPath", m_config.c_str(), 1);
+        unsetenv("ZIVRelayConfigPath");
+        ResetConfigurationForTesting();
+    }
+    void TearDown() override {
+        ResetConfigurationForTesting();
+        unsetenv("ZIVClientConfigPath");
+        EMsgTest::TearDown();
+    }
+
+    // A configuration file with the given settings (name, value); a null
+    // value leaves the setting out.
+    void WriteSettings(const char* detail, const char* maxSize, const char* file) {
+        std::string text;
+        auto add = [&text](const char* name, const char* value) {
+            if (!value) return;
+            text += std::string("[Software\\Tavrel\\VornixClient\\Settings\\Client\\") + name + "]\nvalue = " +
+                    value + "\n";
+        };
+        add("_ZIVClient_EMsg_Detail", detail);
+        add("_ZIVClient_EMsg_MaxSize", maxSize);
+        add("_ZIVClient_EMsg_File", file);
+        testsupport::WriteWholeFile(m_config, text);
+        ResetConfigurationForTesting();
+    }
+
+    std::string m_config = m_dir / "client.config";
+};
+
+TEST_F(EMsgSettingsTest, TheSettingsChooseDetailFileAndLimit) {
+    WriteSettings("9", "100000", m_file.c_str());
+    EMsg::SetLogDetail();
+    EXPECT_EQ(EMsg::GetLogDetail(), 9u);
+    EXPECT_FALSE(EMsg::GetUDPMessagesEnabled());
+    EMsg::GatheringFromSite("actionsite");
+    EMsg::DebugMessage("hidden");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"GatheringFromSite (actionsite)"});
+
+    WriteSettings("10", "1", m_file.c_str());  // the file is past its new limit
+    EMsg::SetLogDetail();
+    EXPECT_TRUE(EMsg::GetUDPMessagesEnabled());
+    EMsg::DebugMessage("too late");
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(EMsgSettingsTest, DetailZeroKeepsTheOldFileAndLimit) {
+    WriteSettings("5", "1000", m_file.c_str());
+    EMsg::SetLogDetail();
+    const std::string other = m_dir / "other.log";
+    WriteSettings("0", "0", other.c_str());
+    EMsg::SetLogDetail();
+    EXPECT_EQ(EMsg::GetLogDetail(), 0u);
+    EMsg::Starting();
+    EXPECT_FALSE(PathExists(m_file));
+    EXPECT_FALSE(PathExists(other));
+
+    // Raised again without a file setting: the name kept in memory applies.
+    WriteSettings("5", nullptr, nullptr);
+    EMsg::SetLogDetail();
+    EMsg::Starting();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Starting client version 7.1.8.13"});
+    EXPECT_FALSE(PathExists(other));
+}
+
+TEST_F(EMsgSettingsTest, AMissingDetailTurnsTheFileOff) {
+    WriteSettings("5", nullptr, m_file.c_str());
+    EMsg::SetLogDetail();
+    WriteSettings(nullptr, nullptr, m_file.c_str());
+    EMsg::SetLogDetail();
+    EXPECT_EQ(EMsg::GetLogDetail(), 0u);
+}
+
+TEST_F(EMsgSettingsTest, AFileNameTooLongForItsBufferIsNotTaken) {
+    WriteSettings("5", nullptr, m_file.c_str());
+    EMsg::SetLogDetail();
+    const std::string tooLong = m_dir.Path() + "/" + std::string(1022 - m_dir.Path().size(), 'n');
+    ASSERT_EQ(tooLong.size(), 1023u);
+    WriteSettings("5", nullptr, tooLong.c_str());
+    EMsg::SetLogDetail();
+    EMsg::Starting();
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+// Values out of range are corrected with the limits of the settings and
+// written back to the configuration file.
+TEST_F(EMsgSettingsTest, OutOfRangeValuesAreCorrected) {
+    WriteSettings("7", "2000000000", m_file.c_str());
+    EMsg::SetLogDetail();
+    const char* value = nullptr;
+    ASSERT_TRUE(GetRegString(0, "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_EMsg_MaxSize",
+                             "value", value));
+    EXPECT_STREQ(value, "1073741824");
+    WriteSettings("99999999999", nullptr, m_file.c_str());
+    EMsg::SetLogDetail();
+    EXPECT_EQ(EMsg::GetLogDetail(), 4294967295u);
 }
 
 }  // namespace
