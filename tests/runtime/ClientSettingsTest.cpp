@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "TestConfigFile.h"
+#include "runtime/ConfigurationNumber.h"
+#include "runtime/ConfigurationString.h"
 #include "runtime/OptionsManager.h"
 
 namespace {
@@ -401,6 +403,41 @@ TEST_F(ClientSettingsReading, StoreRowsUseTheStoreAndWriteNothing) {
             Store(row.key, std::string("7"));
             EXPECT_EQ(ReadStoreYesNoSetting(setting->id), fallback);
             EXPECT_EQ(m_config.StoredValue(row.key), std::string("7"));
+        }
+    }
+}
+
+TEST_F(ClientSettingsReading, TypedValueRowsAreFoundUnderTheirKeys) {
+    for (const CatalogueRow& row : Catalogue()) {
+        if (row.kind != "cfgnumber" && row.kind != "cfgtext") continue;
+        SCOPED_TRACE(row.key);
+        // "_", the product word, "_", the area, "_" and the name; the product
+        // word "_ZIVClient" gives the keys that begin "__".
+        bool reserved = row.key.rfind("__", 0) == 0;
+        std::string product = reserved ? "_ZIVClient" : "ZIVClient";
+        std::string rest = row.key.substr(product.size() + 2);
+        std::string area = rest.substr(0, rest.find('_'));
+        std::string name = rest.substr(rest.find('_') + 1);
+        const ClientSetting* setting = FindClientSetting(row.key.c_str());
+        if (row.kind == "cfgnumber") {
+            Store(row.key, std::nullopt);
+            ConfigurationNumber absent(cConfigurationClientSetting, product.c_str(), area.c_str(), name.c_str(),
+                                       setting->numberDefault);
+            EXPECT_EQ(absent.Value(), Number(row.defaultValue));
+            Store(row.key, std::string("12345"));
+            ConfigurationNumber present(cConfigurationClientSetting, product.c_str(), area.c_str(), name.c_str(),
+                                        setting->numberDefault);
+            EXPECT_EQ(present.Value(), 12345u);
+        } else {
+            std::string fallback = row.defaultValue == "(empty)" ? "" : row.defaultValue;
+            Store(row.key, std::nullopt);
+            ConfigurationString absent(cConfigurationClientSetting, product.c_str(), area.c_str(), name.c_str(),
+                                       setting->textDefault);
+            EXPECT_EQ(S(absent.Value()), fallback);
+            Store(row.key, std::string("/x/y"));
+            ConfigurationString present(cConfigurationClientSetting, product.c_str(), area.c_str(), name.c_str(),
+                                        setting->textDefault);
+            EXPECT_EQ(S(present.Value()), "/x/y");
         }
     }
 }

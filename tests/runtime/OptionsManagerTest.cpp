@@ -12,6 +12,7 @@
 #include "evaluation/ClientCpuBudget.h"
 #include "formats/URLInfo.h"
 #include "foundation/TextToTime.h"
+#include "runtime/EMsg.h"
 #include "runtime/StoragePath.h"
 
 namespace {
@@ -24,6 +25,20 @@ OptionsManager& Options() { return OptionsManager::The(); }
 class OptionsManagerTest : public ::testing::Test {
 protected:
     void Write() { m_config.Write(); }
+    // Turns on the event-message file at every level.
+    std::string EnableEvents() {
+        std::string file = m_config.Dir() / "events.txt";
+        m_config.SetSetting("_ZIVClient_EMsg_Detail", "4294967295");
+        m_config.SetSetting("_ZIVClient_EMsg_File", file);
+        Write();
+        EMsg::SetLogDetail();
+        return file;
+    }
+    void TearDown() override {
+        m_config.Clear();
+        Write();
+        EMsg::SetLogDetail();
+    }
     TestConfigFile m_config;
 };
 
@@ -349,6 +364,43 @@ TEST_F(OptionsManagerTest, TechSupportSite) {
     std::string text(site.TextWithFragment().Chars(), site.TextWithFragment().Length());
     EXPECT_EQ(text.substr(text.size() - std::string("/cgi-bin/quellgather/zivsupport").size()),
               "/cgi-bin/quellgather/zivsupport");
+}
+
+TEST_F(OptionsManagerTest, ComputerIdAndTheEndAreEvents) {
+    std::string events = EnableEvents();
+    Options().SetComputerId(4242);
+    EXPECT_NE(testsupport::ReadWholeFile(events).find(": DebugMessage Computer ID (4242)\n"), std::string::npos);
+    // The singleton's end at process exit is an event too.
+    int status = testsupport::RunInChild([] {
+        OptionsManager::The();
+        std::exit(0);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(testsupport::ReadWholeFile(events).find(": DebugMessage (OptionsManager destructor)\n"), std::string::npos);
+}
+
+TEST_F(OptionsManagerTest, CredentialsNeverReachTheEventFile) {
+    std::string events = EnableEvents();
+    m_config.SetSetting("_ZIVClient_Comm_ProxyUser", "agent");
+    m_config.SetSetting("_ZIVClient_Comm_ProxyPass", "hunter2");
+    m_config.SetSetting("_ZIVClient_Comm_ProxyServer", "proxy.example");
+    m_config.SetSetting("_ZIVClient_Comm_WakeOnLanForwardingSubnetPassword", "wolsecret");
+    Write();
+    OptionsManager& options = Options();
+    options.RefreshRealtimeControls();
+    EXPECT_TRUE(options.RefreshCommunicationControls());
+    EXPECT_EQ(S(options.GetProxyPass()), "hunter2");
+    EXPECT_EQ(S(options.GetWolForwardingPassword()), "wolsecret");
+    options.SetComputerId(1);
+    options.SetRelayControlServer("agent:hunter2@relay.example:52311");
+    options.SetConfiguration(false, Stringy("agent:hunter2@relay.example:52311"));
+    Stringy url;
+    options.GetRegistrationUrl(url);
+    std::string written = testsupport::ReadWholeFile(events);
+    EXPECT_NE(written.find("relay.example"), std::string::npos);
+    EXPECT_EQ(written.find("hunter2"), std::string::npos);
+    EXPECT_EQ(written.find("wolsecret"), std::string::npos);
 }
 
 TEST_F(OptionsManagerTest, StackLimitIsOnlyKept) {
