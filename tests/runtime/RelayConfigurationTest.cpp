@@ -47,6 +47,18 @@ protected:
     TestConfigFile m_config;
 };
 
+TEST_F(RelayConfigurationTest, RegistrationBesideTheRootServerWithoutAPort) {
+    OptionsManager& options = Options();
+    // A site without a port keeps a port learnt before, so this test comes
+    // first, while the process has seen no port.
+    ActionSite("http://site.example/a");
+    ASSERT_TRUE(options.ActionSitePort().IsEmpty());
+    options.SetConfigurationRoot();
+    Stringy url;
+    options.GetRegistrationUrl(url);
+    EXPECT_EQ(S(url), "http://127.0.0.1/cgi-bin/quellport/clientregister.exe");
+}
+
 TEST_F(RelayConfigurationTest, ActionSiteParts) {
     ActionSite("http://relay.example:52311/cgi-bin/quellgather/actionsite");
     EXPECT_EQ(S(Options().ActionSiteScheme()), "http");
@@ -147,18 +159,6 @@ TEST_F(RelayConfigurationTest, RegistrationBesideTheRootServer) {
     // The root configuration clears both download relays.
     EXPECT_EQ(m_config.StoredValue("__RelayServer1"), std::string(""));
     EXPECT_EQ(m_config.StoredValue("__RelayServer2"), std::string(""));
-}
-
-TEST_F(RelayConfigurationTest, RegistrationBesideTheRootServerWithoutAPort) {
-    OptionsManager& options = Options();
-    // A port-less action site after one with a port would keep the old port,
-    // so the port text is cleared through a site that has none from the start.
-    ActionSite("http://site.example/a");
-    if (!options.ActionSitePort().IsEmpty()) GTEST_SKIP() << "an earlier test left a port";
-    options.SetConfigurationRoot();
-    Stringy url;
-    options.GetRegistrationUrl(url);
-    EXPECT_EQ(S(url), "http://127.0.0.1/cgi-bin/quellport/clientregister.exe");
 }
 
 TEST_F(RelayConfigurationTest, RegistrationThroughALocalRelay) {
