@@ -351,6 +351,11 @@ TEST_F(Utilities, AForcedMoveReplacesTheTargetInOneRename) {
     WriteWholeFile(P("x"), "x");
     EXPECT_THROW(ForceMoveFile(L(P("x")), L(P("d"))), DirectoryFoundError);
     EXPECT_THROW(ForceMoveFile(L(P("missing")), L(P("y"))), FileNotFoundError);
+    // An empty source is a missing one; an empty target is refused as by MoveFile.
+    EXPECT_THROW(ForceMoveFile(FileLocation(), L(P("y"))), FileNotFoundError);
+    EXPECT_THROW(ForceMoveFile(L(P("x")), FileLocation()), FileMoveError);
+    EXPECT_THROW(ForceMoveFile(L(P("d")), L(P("y"))), FileNotFoundError);
+    EXPECT_EQ(ReadWholeFile(P("x")), "x");
 }
 
 TEST_F(Utilities, MovesAcrossFileSystems) {
