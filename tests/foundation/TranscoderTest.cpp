@@ -253,6 +253,22 @@ TEST(Utf8ToUtf32, ChunksToTheReceiverHoldAtMost1024Units) {
     EXPECT_EQ(collector.chunks, (std::vector<uint32_t>{1024, 1024, 1024, 1024, 904}));
 }
 
+TEST(Utf8ToUtf32, AFailingChunkPassesOnOnlyTheAreasAlreadyFull) {
+    Bytes text(3000, 'a');
+    text.push_back(0xFF);
+    text.insert(text.end(), {'x', 'y', 'z'});
+    Collector<UTF32> collector;
+    StreamTranscoder<UTF32, UTF8> transcoder(collector);
+    transcoder.Start(UTF8{});
+    const uint8_t first[] = {'o', 'k'};
+    transcoder.Receive(ConstArrayOf<uint8_t>{first, first + 2});
+    EXPECT_THROW(transcoder.Receive(ConstArrayOf<uint8_t>{text.data(), text.data() + text.size()}),
+                 InvalidTextEncoding);
+    // The earlier chunk and the two full areas went on; the 952 units before
+    // the bad byte were still in the area.
+    EXPECT_EQ(collector.chunks, (std::vector<uint32_t>{2, 1024, 1024}));
+}
+
 // ---- UTF-32 to UTF-8 ------------------------------------------------------
 
 TEST(Utf32ToUtf8, EncodesLikePythonAndRefusesSurrogatesAndBigValues) {
