@@ -245,15 +245,21 @@ void Reparse(ConfigurationState& s) {
     // between only makes the next look reload again.
     FileStamp clientStamp = FileStamp::Of(status);
     bool changed = clientStamp != s.clientStamp;
-    s.clientStamp = clientStamp;
+    FileStamp relayStamp = s.relayStamp;
     if (relayVariable && StatPath(relayVariable, status)) {
-        FileStamp relayStamp = FileStamp::Of(status);
+        relayStamp = FileStamp::Of(status);
         changed = changed || relayStamp != s.relayStamp;
-        s.relayStamp = relayStamp;
     }
     if (!changed) return;
     FreeTables(s);
+    s.relayStamp = relayStamp;
+    // The client's stamp is kept only once its file was read: a load that
+    // failed (a read error, say) is tried again at the next reload rather
+    // than leaving the process without its settings, and refusing every
+    // write, until the file changes. There is no table to lose meanwhile.
+    s.clientStamp = FileStamp();
     s.client = ini_load(FileLocation(clientPath.c_str()));
+    if (s.client) s.clientStamp = clientStamp;
     if (relayVariable) s.relay = ini_load(FileLocation(relayVariable));
 }
 

@@ -141,6 +141,30 @@ TEST_F(Registry, ReloadsWhenTheFileChangesEvenWithinOneSecond) {
     EXPECT_EQ(Read("s", "k"), "two");
 }
 
+// A load that failed is tried again at the next reload, though the file did
+// not change since: otherwise the process would run without its settings
+// (and refuse every write) until someone else saved the file.
+TEST_F(Registry, AFailedLoadIsRetriedAtTheNextReload) {
+    WriteWholeFile(m_client, "[s]\nk = one\n");
+    UseRelay("[r]\nk = relay\n");
+    {
+        FileSystemCallsOverride override;
+        override.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        };
+        ReparseConfigFile();
+    }
+    EXPECT_EQ(Read("s", "k"), "<missing>");
+    EXPECT_FALSE(SetRegString(0, "s", "j", "lost"));
+    EXPECT_EQ(ReadWholeFile(m_client), "[s]\nk = one\n");
+    ReparseConfigFile();
+    EXPECT_EQ(Read("s", "k"), "one");
+    EXPECT_EQ(Read("r", "k"), "relay");
+    ASSERT_TRUE(SetRegString(0, "s", "j", "two"));
+    EXPECT_EQ(Read("s", "j"), "two");
+}
+
 // ---- reading --------------------------------------------------------------
 
 TEST_F(Registry, TheRelayFileIsTheFallbackForReads) {
