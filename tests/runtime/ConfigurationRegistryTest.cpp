@@ -487,6 +487,45 @@ TEST_F(Registry, TwoProcessesSavingAtOnceLoseNothing) {
         }
 }
 
+// Another process in the middle of its read-modify-write holds the record
+// lock on the side file; a save waits for it and then merges what that
+// process wrote, instead of saving first and being overwritten.
+TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
+    WriteWholeFile(m_client, "[s]\nstart = 1\n");
+    EXPECT_EQ(Read("s", "start"), "1");
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    std::string client = m_client;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open((client + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
+        // Read, then tell the parent, then write a while later.
+        std::string text = ReadWholeFile(client);
+        if (write(locked[1], "l", 1) != 1) _exit(1);
+        usleep(200000);
+        WriteWholeFile(client + ".other", text + "theirs = 2\n");
+        if (rename((client + ".other").c_str(), client.c_str()) != 0) _exit(1);
+        _exit(0);
+    }
+    close(locked[1]);
+    char signal = 0;
+    ASSERT_EQ(read(locked[0], &signal, 1), 1);
+    close(locked[0]);
+    ASSERT_TRUE(SetRegString(0, "s", "mine", "3"));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ResetConfigurationForTesting();
+    EXPECT_EQ(Read("s", "start"), "1");
+    EXPECT_EQ(Read("s", "theirs"), "2");
+    EXPECT_EQ(Read("s", "mine"), "3");
+}
+
 // A save killed at any moment leaves the old file or the new one, whole.
 TEST_F(Registry, ASaveKilledAtAnyMomentLeavesAWholeFile) {
     constexpr int cRounds = 6;
