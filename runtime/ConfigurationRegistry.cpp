@@ -190,8 +190,10 @@ void FreeTables(ConfigurationState& s) {
     s.relay = nullptr;
 }
 
-// Copies the ".default" template to the missing client file, keeping the
-// template's mode, through the same replacement as a save.
+// Copies the ".default" template to the missing client file, through the
+// same replacement as a save. The copy takes the template's mode and owner
+// without any right for other users: a template is commonly installed
+// readable by everyone, and the file made from it will hold passwords.
 void CopyDefaultFile(const std::string& path) {
     std::string defaultPath = path + cDefaultSuffix;
     struct stat defaultStatus;
@@ -199,6 +201,8 @@ void CopyDefaultFile(const std::string& path) {
         Complain("No default config file found\n");
         return;
     }
+    constexpr mode_t cOthersBits = 0007;
+    defaultStatus.st_mode &= ~cOthersBits;
     std::string text;
     try {
         StringReceiver receiver(text);

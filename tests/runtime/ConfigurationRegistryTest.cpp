@@ -96,6 +96,26 @@ TEST_F(Registry, AMissingFileIsMadeFromTheDefaultTemplate) {
     EXPECT_EQ(ModeOf(m_client), 0640u);
 }
 
+// A template readable by everyone does not make the file that will hold the
+// passwords readable by everyone.
+TEST_F(Registry, ACopyOfTheTemplateGivesOthersNoRights) {
+    struct Row {
+        mode_t templateMode;
+        mode_t clientMode;
+    } rows[] = {{0644, 0640}, {0666, 0660}, {0604, 0600}, {0600, 0600}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.templateMode);
+        unlink(m_client.c_str());
+        WriteWholeFile(m_client + ".default", "[s]\nk = 1\n");
+        chmod((m_client + ".default").c_str(), row.templateMode);
+        ResetConfigurationForTesting();
+        EXPECT_EQ(Read("s", "k"), "1");
+        EXPECT_EQ(ModeOf(m_client), row.clientMode);
+        ASSERT_TRUE(SetRegString(0, "s", "proxy password", "secret"));
+        EXPECT_EQ(ModeOf(m_client), row.clientMode);
+    }
+}
+
 TEST_F(Registry, MissingFilesAreReportedAndAnEmptyPrivateFileIsMade) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Read(cPath, "k"), "<missing>");
