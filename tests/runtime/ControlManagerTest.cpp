@@ -243,6 +243,26 @@ TEST_F(RunControl, TheFirstStopReasonWinsAndTheKillFlagStaysSet) {
     EXPECT_TRUE(ThreadKiller::m_kill.load());
 }
 
+TEST_F(RunControl, EveryStopSetsTheKillFlag) {
+    for (StopReason reason : {1u, 5u, 15u, 16u, 29u, 0u, 4294967295u}) {
+        SCOPED_TRACE(reason);
+        ThreadKiller::m_kill = false;
+        ControlManager control(services);
+        control.SetStopRequest(reason);
+        EXPECT_TRUE(ThreadKiller::m_kill.load());
+        EXPECT_TRUE(control.GetStopRequest());
+        // A later stop clears neither the flag nor the request.
+        control.SetStopRequest(0);
+        EXPECT_TRUE(ThreadKiller::m_kill.load());
+        EXPECT_TRUE(control.GetStopRequest());
+    }
+}
+
+TEST_F(RunControl, TheDestructorWritesItsDebugEvent) {
+    { ControlManager control(services); }
+    EXPECT_NE(Events().find(": DebugMessage (ControlManager destructor)\n"), std::string::npos);
+}
+
 // ---- sleep --------------------------------------------------------------------
 
 TEST_F(RunControl, SleepGoesInSlicesOfTwoHundredMilliseconds) {
@@ -375,6 +395,18 @@ TEST_F(RunControl, GatherActionMVComparesTheVersionChecksum) {
     EXPECT_TRUE(control.IsPendingCommand());
 }
 
+TEST_F(RunControl, GatherActionMVWithoutAnActionSiteIsDroppedSilently) {
+    ControlManager control(services);
+    Send(ClientCommand::GatherActionMV, 1, 0, 4242);
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(LogEntries().empty());
+    // Command polling is not told of it.
+    ControlCommand seen;
+    if (CommandPollingManager::The().LastArrived(ClientCommand::GatherActionMV, seen)) {
+        EXPECT_NE(seen.messageId, 4242u);
+    }
+}
+
 uint32_t UrlChecksum(const char* url) {
     ChecksumReceiver checksum;
     checksum.Start();
@@ -440,6 +472,17 @@ TEST_F(RunControl, ListenerLogLinesAreWrittenOnTheWayToTheCommand) {
     EXPECT_EQ(LogEntries(), std::vector<std::string>{"Received ZIV10 from 10.0.0.1"});
     EXPECT_NE(Events().find("UDPMessage (forwarded wake-on-lan)"), std::string::npos);
     EXPECT_FALSE(CommandQueue().IsPendingMessage());
+}
+
+TEST_F(RunControl, OtherRecordsOnTheCommandQueueAreDiscarded) {
+    ControlManager control(services);
+    CommandQueue().WriteMessage(std::make_unique<UIListenConfigData>(true, 1, ClientWOLForwardingParameters()));
+    CommandQueue().WriteMessage(std::make_unique<UIData>(99));
+    Send(ClientCommand::Register, 0, 0, 5);
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(control.GetPendingCommand().messageId, 5u);
+    EXPECT_FALSE(CommandQueue().IsPendingMessage());
+    EXPECT_TRUE(LogEntries().empty());
 }
 
 // The agent's evaluation context carries the interrupter port.
@@ -562,6 +605,34 @@ TEST_F(RunControl, RelaySelectionFollowsItsRetryTimer) {
     EXPECT_FALSE(control.NeedToRelaySelect());
     services.Advance(61);
     EXPECT_TRUE(control.NeedToRelaySelect());
+}
+
+TEST_F(RunControl, TheRelaySelectionSettingsAreReadAgainAtMostOnceAMinute) {
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 1200);
+    ControlManager control(services);
+    control.RelaySelected("http://relay/gather");
+    // Read again 590 s on, unchanged.
+    services.Advance(590);
+    EXPECT_FALSE(control.NeedToRelaySelect());
+    // A shorter interval is not seen within the minute after that read...
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    services.Advance(11);
+    EXPECT_FALSE(control.NeedToRelaySelect());
+    // ...and is after it: the next try moves in to 600 s after the selection.
+    services.Advance(50);
+    EXPECT_TRUE(control.NeedToRelaySelect());
+
+    // A clock set back behind the last read reads them again at once.
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 1200);
+    ControlManager other(services);
+    other.RelaySelected("http://relay/gather");
+    services.Advance(590);
+    EXPECT_FALSE(other.NeedToRelaySelect());
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    services.Advance(-1);
+    EXPECT_FALSE(other.NeedToRelaySelect());
+    services.Advance(12);
+    EXPECT_TRUE(other.NeedToRelaySelect());
 }
 
 TEST_F(RunControl, IPAddressesAreLookedUpAtMostEveryTwentySeconds) {
@@ -889,6 +960,24 @@ TEST_F(RunControl, ConnectingToTheNetworkTriggersOneConnectionEvent) {
     EXPECT_TRUE(GatherManager::The().NonTimerRetryDue());
     EXPECT_TRUE(ReportManager::The().ForceReportPending());
     EXPECT_TRUE(ActionManager::The().RetryNowPending());
+}
+
+TEST_F(RunControl, LeavingTheNetworkOnlyStoresTheFlag) {
+    SetSettingValueBoolean("_ZIVClient_Comm_EnableConnectionTriggers", true);
+    AuthenticationHandler auth;
+    ControlManager control(services);
+    // Absent, the setting reads yes: nothing changes.
+    EXPECT_TRUE(control.GetConnectedToZIVNetwork(auth));
+    control.SetConnectedToZIVNetwork(false, auth);
+    bool connected = true;
+    ASSERT_TRUE(GetSettingValueBoolean("_ZIVClient_Comm_ConnectedToZIVNetwork", connected, true));
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(Events().find("Client detected possible network connection event."), std::string::npos);
+    EXPECT_FALSE(ReportManager::The().ForceReportPending());
+    control.SetConnectedToZIVNetwork(true, auth);
+    ASSERT_TRUE(GetSettingValueBoolean("_ZIVClient_Comm_ConnectedToZIVNetwork", connected, false));
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(ReportManager::The().ForceReportPending());
 }
 
 TEST_F(RunControl, WithoutTriggersAConnectionEventOnlyWritesItsEvent) {
