@@ -752,6 +752,27 @@ TEST_F(RunControl, TheSelectedRelaySurvivesARestartForTheSameGatherUrl) {
     EXPECT_TRUE(SelectedHostSelectorEntry().name.empty());
 }
 
+TEST_F(RunControl, TheStoredRelayIsReadBackFromTheConfigurationFile) {
+    HostSelectorEntry relay;
+    relay.name = "relay.example";
+    relay.address = 0x0A000007u;
+    relay.port = 52311;
+    relay.minimumDistance = 1;
+    relay.gateways[0] = 0x0A0D0D01u;
+    // Every byte value in the expiry and the port, the carriage return included.
+    relay.expiry = Instant(static_cast<int64_t>(0x0D0A2500) * cSecond);
+    SetSelectedHostSelectorEntry(relay);
+    ControlManager control(services);
+    control.RelaySelected("http://relay.example:52311/cgi-bin/gather");
+    // A new process reads the options from the file, not from memory.
+    ASSERT_NE(ReadWholeFile(dir / "client.ini").find("HostSelector"), std::string::npos);
+    ResetConfigurationForTesting();
+    HostSelectorEntry restored;
+    ASSERT_TRUE(control.LoadSelectedRelay(restored, "http://relay.example:52311/cgi-bin/gather"));
+    EXPECT_EQ(restored, relay);
+    SetSelectedHostSelectorEntry(HostSelectorEntry());
+}
+
 TEST_F(RunControl, AStoredRelayThatCannotBeReadIsIgnored) {
     UnixPlatform::ZIVGlobalOptionStore().SetString("HostSelector", "%00%00%00%09abc");
     UnixPlatform::ZIVGlobalOptionStore().SetString("GatherUrl", "http://relay/gather");
