@@ -1005,8 +1005,10 @@ TEST_F(RunControl, WithoutTriggersAConnectionEventOnlyWritesItsEvent) {
     AuthenticationHandler auth;
     ControlManager control(services);
     control.RunUnregistered(true);
+    uint32_t polls = CommandPollingManager::The().PollRequests();
     control.TriggerConnectionEvent(auth);
     EXPECT_NE(Events().find("Client detected possible network connection event."), std::string::npos);
+    EXPECT_EQ(CommandPollingManager::The().PollRequests(), polls);
     EXPECT_FALSE(control.GetForceRegister());
     EXPECT_FALSE(RelaySelector::The().RetryNow());
     EXPECT_FALSE(GatherManager::The().NonTimerRetryDue());
