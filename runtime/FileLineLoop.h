@@ -2,8 +2,9 @@
 //   for (FileLineLoop loop(buffer, path, 0); loop.Unfinished(); ++loop) use(loop.Line(), loop.LineBreak());
 // A line ends at CR, LF, CR LF or LF CR (a pair is one break, CR CR and LF LF
 // are two); a pair split by a refill of the buffer is still one break. A line
-// longer than the buffer comes in buffer-sized pieces. The buffer and the
-// path belong to the caller and must outlive the loop; one thread.
+// longer than the buffer comes in buffer-sized pieces (a line that just fits
+// still comes whole, its break looked at in the file). The buffer (not empty)
+// and the path belong to the caller and must outlive the loop; one thread.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +45,14 @@ public:
 private:
     void ReadFromFile();
     void ScanForLine(const byte* lineStart, const byte* scanFrom);
+    void TakeBreakFromTheFile(ConstData rest);
 
     Data m_buffer;
     FileReader m_reader;
     const byte* m_dataEnd = nullptr;
     ConstData m_line;
     ConstData m_lineBreak;
+    // Bytes of the current break that were looked at in the file rather than
+    // read into the buffer; the reader skips them when the loop moves on.
+    uint32_t m_breakBytesInFile = 0;
 };

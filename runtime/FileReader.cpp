@@ -32,6 +32,14 @@ bool FileReader::Unfinished() const {
     return false;
 }
 
+uint32_t FileReader::Peek(Data span) const {
+    if (!m_path || span.IsEmpty()) return 0;
+    ssize_t got =
+        FileSystemCalls::The().PRead(m_path->Descriptor(), span.Start(), span.Length(), static_cast<off_t>(m_position));
+    if (got < 0) ThrowError(errno);
+    return static_cast<uint32_t>(got);
+}
+
 void FileReader::operator>>(Buffer& cursor) {
     m_peeked = false;
     if (!m_path) throw FileNotOpenError();

@@ -34,6 +34,10 @@ public:
     // position has advanced by what was read). An empty span does nothing.
     void operator>>(Data span) override;
 
+    // Reads the bytes at the position into span without moving (one read);
+    // returns how many came, 0 at the end. Failures map through ThrowError.
+    uint32_t Peek(Data span) const;
+
     // EPERM/EACCES FilePermissionError, EINVAL FileSeekError, the short read
     // (FileErrors::cShortRead) EndOfFileError, every other number FileIOError.
     static void ThrowError(int error);

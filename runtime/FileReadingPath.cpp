@@ -11,10 +11,30 @@ namespace {
 // take messages away from the system's own log reader, and block.
 constexpr const char* cKernelLog = "/proc/kmsg";
 
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Looked up once with the real call: the kernel log never moves, and a test's
+// replaced table must not decide it for the rest of the process.
+const FileIdentity& KernelLog() {
+    static const FileIdentity identity = [] {
+        FileIdentity found;
+        struct stat status;
+        if (FileSystemCalls::Real().Stat(cKernelLog, &status) != 0) return found;
+        found.known = true;
+        found.device = status.st_dev;
+        found.inode = status.st_ino;
+        return found;
+    }();
+    return identity;
+}
+
 bool IsKernelLog(const struct stat& status) {
-    struct stat kernelLog;
-    if (FileSystemCalls::The().Stat(cKernelLog, &kernelLog) != 0) return false;
-    return status.st_dev == kernelLog.st_dev && status.st_ino == kernelLog.st_ino;
+    const FileIdentity& kernelLog = KernelLog();
+    return kernelLog.known && status.st_dev == kernelLog.device && status.st_ino == kernelLog.inode;
 }
 
 // Only regular files are read through reading paths; a device or a FIFO

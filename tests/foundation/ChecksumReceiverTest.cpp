@@ -1,0 +1,102 @@
+#include "foundation/ChecksumReceiver.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string HexLine(const char* op, const std::string& bytes) {
+    std::ostringstream line;
+    line << op << ' ' << (bytes.empty() ? "-" : "");
+    for (unsigned char c : bytes) line << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    line << '\n';
+    return line.str();
+}
+
+uint32_t ChecksumOf(const std::string& data) {
+    ChecksumReceiver receiver;
+    StartReceiveAndEnd(receiver, ConstData(data));
+    return receiver.Register() ^ 0xFFFFFFFF;
+}
+
+// The byte-table step exactly as described, one lookup per byte.
+uint32_t ByteTableChecksum(const std::string& data) {
+    const uint32_t* table = ChecksumReceiver::Table();
+    uint32_t r = 0xFFFFFFFF;
+    for (unsigned char b : data) r = table[(r >> 24) ^ b] ^ (r << 8);
+    return r ^ 0xFFFFFFFF;
+}
+
+TEST(ChecksumReceiver, IsCrc32Bzip2) {
+    EXPECT_EQ(ChecksumOf("123456789"), 0xFC891918u);  // the catalogue's check value
+    EXPECT_EQ(ChecksumOf(""), 0u);
+    // Not zlib's reflected CRC-32, whose check value is 0xCBF43926.
+    EXPECT_NE(ChecksumOf("123456789"),
+              crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9));
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9), 0xCBF43926u);
+}
+
+TEST(ChecksumReceiver, AgreesWithABitwiseOracle) {
+    std::mt19937 random(13);
+    std::vector<std::string> inputs = {"a", "abc", std::string(1, '\0'), std::string(8, '\xff')};
+    for (size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 1000u, 4097u}) {
+        std::string input(length, '\0');
+        for (char& c : input) c = static_cast<char>(random());
+        inputs.push_back(input);
+    }
+    std::string requests;
+    for (const std::string& input : inputs) requests += HexLine("crc", input);
+    std::istringstream answers(testsupport::RunPython("oracles/codecs.py", {}, requests).output);
+    for (const std::string& input : inputs) {
+        std::string expected;
+        std::getline(answers, expected);
+        SCOPED_TRACE(input.size());
+        EXPECT_EQ(ChecksumOf(input), std::stoul(expected, nullptr, 16));
+    }
+}
+
+TEST(ChecksumReceiver, EightBytesAtATimeGivesTheByteTableValues) {
+    std::mt19937 random(17);
+    std::string data(5000, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    for (size_t start = 0; start < 9; ++start) {
+        for (size_t length : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 4000u}) {
+            SCOPED_TRACE(::testing::Message() << start << "+" << length);
+            const std::string piece = data.substr(start, length);
+            EXPECT_EQ(ChecksumOf(piece), ByteTableChecksum(piece));
+        }
+    }
+}
+
+TEST(ChecksumReceiver, ChunkingDoesNotMatterAndStartResets) {
+    std::string data(3000, '\0');
+    std::mt19937 random(19);
+    for (char& c : data) c = static_cast<char>(random());
+    const uint32_t whole = ChecksumOf(data);
+    ChecksumReceiver receiver;
+    receiver.Receive(ConstData("earlier bytes"));
+    receiver.Start();
+    for (size_t done = 0, step = 1; done < data.size(); done += step, step = step % 13 + 1) {
+        receiver.Receive(ConstData(data.data() + done, static_cast<uint32_t>(std::min(step, data.size() - done))));
+    }
+    receiver.ReceiveEnd();
+    EXPECT_EQ(receiver.Checksum(), whole);
+}
+
+TEST(ChecksumReceiver, TheTableIsBuiltOnceAndShared) {
+    const uint32_t* table = ChecksumReceiver::Table();
+    EXPECT_EQ(ChecksumReceiver::MakeTable(), table);
+    EXPECT_EQ(ChecksumReceiver::Table(), table);
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], ChecksumReceiver::cPolynomial);
+    EXPECT_EQ(table[255], 0xB1F740B4u);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "foundation/HexEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "foundation/AsciiNumeral.h"
+
+namespace {
+
+std::string HexOf(const std::string& bytes) {
+    std::ostringstream line;
+    line << "hex " << (bytes.empty() ? "-" : "");
+    for (unsigned char c : bytes) line << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    return line.str();
+}
+
+// Encodes in chunks of the given sizes into output areas of the given
+// sizes, cycling through both lists, then makes one last call with empty
+// input for a pending digit.
+std::string Encode(HexEncoder& encoder, const std::string& input, const std::vector<uint32_t>& chunks,
+                   const std::vector<uint32_t>& rooms) {
+    std::string text;
+    size_t done = 0;
+    size_t chunkIndex = 0;
+    size_t roomIndex = 0;
+    byte area[16];
+    while (done < input.size()) {
+        const size_t length = std::min<size_t>(chunks[chunkIndex++ % chunks.size()], input.size() - done);
+        ConstBuffer in(ConstData(input.data() + done, static_cast<uint32_t>(length)));
+        while (!in.Exhausted()) {
+            Buffer out(Data(area, rooms[roomIndex++ % rooms.size()]));
+            encoder(in, out);
+            text += MakeString(out.Used());
+        }
+        done += length;
+    }
+    ConstBuffer none;
+    Buffer out(Data(area, sizeof area));
+    encoder(none, out);
+    text += MakeString(out.Used());
+    return text;
+}
+
+TEST(HexEncoder, WritesLowerCaseDigitsHighFirst) {
+    const byte input[] = {0x00, 0xAB, 0xFF};
+    byte area[6];
+    HexEncoder encoder;
+    ConstBuffer in(ConstData(input, 3u));
+    Buffer out(Data(area, 6u));
+    encoder()(in, out);
+    EXPECT_EQ(MakeString(out.Used()), "00abff");
+    EXPECT_TRUE(in.Exhausted());
+    EXPECT_EQ(HexEncoder::Digit1(0xC4), 'c');
+    EXPECT_EQ(HexEncoder::Digit0(0xC4), '4');
+}
+
+TEST(HexEncoder, CarriesAPendingDigitAcrossCalls) {
+    const byte input[] = {0x12, 0xAB};
+    byte area[3];
+    HexEncoder encoder;
+    ConstBuffer in(ConstData(input, 2u));
+    Buffer out(Data(area, 3u));
+    encoder(in, out);
+    EXPECT_EQ(MakeString(out.Used()), "12a");
+    EXPECT_TRUE(in.Exhausted());
+    EXPECT_EQ(encoder.PendingDigit(), 'b');
+
+    // No room: nothing changes and the digit stays pending.
+    Buffer full(Data(area, 0u));
+    encoder(in, full);
+    EXPECT_EQ(encoder.PendingDigit(), 'b');
+
+    // An empty input with room writes the pending digit first.
+    Buffer next(Data(area, 3u));
+    encoder(in, next);
+    EXPECT_EQ(MakeString(next.Used()), "b");
+    EXPECT_EQ(encoder.PendingDigit(), 0);
+
+    // operator() () forgets a pending digit.
+    ConstBuffer again(ConstData(input, 2u));
+    Buffer one(Data(area, 1u));
+    encoder(again, one);
+    EXPECT_EQ(encoder.PendingDigit(), '2');
+    encoder();
+    EXPECT_EQ(encoder.PendingDigit(), 0);
+}
+
+TEST(HexEncoder, ChunkingAndOutputRoomDoNotChangeTheText) {
+    std::mt19937 random(7);
+    std::string input(1000, '\0');
+    for (char& c : input) c = static_cast<char>(random());
+    const std::string expected = testsupport::RunPython("oracles/codecs.py", {}, HexOf(input) + "\n").output;
+    const std::vector<std::vector<uint32_t>> chunkings = {{1000}, {1}, {3, 7}, {2, 5, 11}};
+    const std::vector<std::vector<uint32_t>> roomings = {{16}, {1}, {3}, {1, 2, 5}, {7, 16}};
+    for (const auto& chunks : chunkings) {
+        for (const auto& rooms : roomings) {
+            SCOPED_TRACE(::testing::Message() << "chunk " << chunks[0] << " room " << rooms[0]);
+            HexEncoder encoder;
+            EXPECT_EQ(Encode(encoder, input, chunks, rooms) + "\n", expected);
+        }
+    }
+}
+
+TEST(HexEncoder, TextReadsBackInEitherCase) {
+    const byte input[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    byte area[8];
+    HexEncoder encoder;
+    encoder(ConstData(input, 4u), Data(area, 8u));
+    const std::string lower(reinterpret_cast<char*>(area), 8);
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower, "deadbeef");
+    EXPECT_EQ(ReadAsciiHexNumeral(ConstData(lower)), 0xDEADBEEFu);
+    EXPECT_EQ(ReadAsciiHexNumeral(ConstData(upper)), 0xDEADBEEFu);
+}
+
+}  // namespace

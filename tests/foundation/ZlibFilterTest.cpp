@@ -1,0 +1,226 @@
+#include "foundation/ZlibFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support/TestSupport.h"
+#include "foundation/DataReceiver.h"
+#include "foundation/StringReceiver.h"
+
+namespace {
+
+// Text that compresses well, with some noise so that several deflate blocks
+// and back references of every length come up.
+std::string SampleText(size_t length, unsigned seed) {
+    std::mt19937 random(seed);
+    static const char* const words[] = {"relay ", "site ", "masthead ", "action ", "\n", "0123456789"};
+    std::string text;
+    while (text.size() < length) {
+        if (random() % 16 == 0) {
+            text += static_cast<char>(random());
+        } else {
+            text += words[random() % 6];
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+testsupport::ProcessResult Python(const char* mode, const std::string& input) {
+    return testsupport::RunPython("oracles/zlib_stream.py", {mode}, input);
+}
+
+// Feeds the input in chunks of chunkSize, each through output areas of
+// roomSize, then flushes into areas of flushSize until the stream ends.
+std::string Filter(ZlibFilter& filter, const std::string& input, uint32_t chunkSize, uint32_t roomSize,
+                uint32_t flushSize) {
+    std::string output;
+    std::string area(std::max(roomSize, flushSize), '\0');
+    Data areaData(area.data(), static_cast<uint32_t>(area.size()));
+    for (size_t done = 0; done < input.size(); done += chunkSize) {
+        ConstBuffer in(ConstData(input.data() + done, static_cast<uint32_t>(std::min<size_t>(chunkSize, input.size() - done))));
+        while (!in.Exhausted()) {
+            Buffer out(areaData.Sub(0, roomSize));
+            filter(in, out);
+            output += MakeString(out.Used());
+        }
+    }
+    do {
+        Buffer out(areaData.Sub(0, flushSize));
+        filter.Flush(out);
+        output += MakeString(out.Used());
+    } while (filter.LastResult() != Z_STREAM_END);
+    return output;
+}
+
+TEST(ZlibFilter, StartsWithStreamEndAsItsLastResult) {
+    ZlibFilter deflater(ZlibFilter::cCompress);
+    ZlibFilter inflater(ZlibFilter::cDecompress);
+    EXPECT_EQ(deflater.LastResult(), Z_STREAM_END);
+    EXPECT_EQ(inflater.LastResult(), Z_STREAM_END);
+    EXPECT_EQ(inflater.OutputLimit(), ZlibFilter::cNoOutputLimit);
+}
+
+TEST(ZlibFilter, CompressedStreamsArePythonsZlibStreams) {
+    struct Case {
+        size_t length;
+        uint32_t chunk, room, flush;
+    };
+    const Case cases[] = {
+        {0, 1, 64, 1},         {1, 1, 1, 1},           {100000, 4096, 2048, 2048},
+        {100000, 100000, 1, 1}, {100000, 7, 13, 1},     {300000, 65536, 65536, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << " " << c.chunk << " " << c.room << " " << c.flush);
+        const std::string input = SampleText(c.length, 3);
+        ZlibFilter deflater(ZlibFilter::cCompress);
+        const std::string stream = Filter(deflater, input, c.chunk, c.room, c.flush);
+        const testsupport::ProcessResult result = Python("decompress", stream);
+        ASSERT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.output == input);
+    }
+}
+
+TEST(ZlibFilter, DecompressesPythonsStreams) {
+    struct Case {
+        size_t length;
+        uint32_t chunk, room, flush;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1},       {1, 1, 1, 1},        {200000, 4096, 2048, 2048},
+        {200000, 1, 1, 1}, {200000, 9, 5, 1},    {200000, 200000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << " " << c.chunk << " " << c.room << " " << c.flush);
+        const std::string input = SampleText(c.length, 4);
+        const std::string stream = Python("compress", input).output;
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        EXPECT_TRUE(Filter(inflater, stream, c.chunk, c.room, c.flush) == input);
+    }
+}
+
+TEST(ZlibFilter, WorksThroughTheFilteredReceive) {
+    const std::string input = SampleText(500000, 5);
+    const std::string stream = Python("compress", input).output;
+    std::string output;
+    StringReceiver collector(output);
+    ZlibFilter inflater(ZlibFilter::cDecompress);
+    collector.Start();
+    collector.Receive(ConstData(stream), inflater);
+    byte area[1];
+    do {
+        Buffer out(Data(area, 1u));
+        inflater.Flush(out);
+        collector.Receive(out.Used());
+    } while (inflater.LastResult() != Z_STREAM_END);
+    collector.ReceiveEnd();
+    EXPECT_TRUE(output == input);
+}
+
+TEST(ZlibFilter, ATruncatedStreamThrowsAtFlush) {
+    const std::string stream = Python("compress", SampleText(10000, 6)).output;
+    for (size_t keep : {size_t(0), size_t(1), size_t(2), stream.size() / 2, stream.size() - 1}) {
+        SCOPED_TRACE(keep);
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        std::string output;
+        StringReceiver collector(output);
+        collector.Receive(ConstData(stream.data(), static_cast<uint32_t>(keep)), inflater);
+        byte area[4096];
+        EXPECT_THROW(
+            for (int i = 0; i < 100; ++i) {
+                Buffer out(Data(area, sizeof area));
+                inflater.Flush(out);
+            },
+            ZlibError);
+        EXPECT_NE(inflater.LastResult(), Z_STREAM_END);
+    }
+}
+
+TEST(ZlibFilter, DamagedInputThrows) {
+    std::string stream = Python("compress", SampleText(10000, 7)).output;
+    stream[0] = '\x00';  // not a zlib header
+    ZlibFilter inflater(ZlibFilter::cDecompress);
+    std::string output;
+    StringReceiver collector(output);
+    EXPECT_THROW(collector.Receive(ConstData(stream), inflater), ZlibError);
+    EXPECT_EQ(inflater.LastResult(), Z_DATA_ERROR);
+}
+
+// Bytes after the end of the stream used to make the filtered Receive spin:
+// zlib takes none of them and reports the end again for ever.
+TEST(ZlibFilter, BytesAfterTheEndOfTheStreamAreAnError) {
+    const std::string stream = Python("compress", SampleText(5000, 8)).output;
+    {
+        SCOPED_TRACE("in the same chunk");
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        std::string output;
+        StringReceiver collector(output);
+        EXPECT_THROW(collector.Receive(ConstData(stream + "trailing"), inflater), ZlibError);
+    }
+    {
+        SCOPED_TRACE("in a later chunk");
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        std::string output;
+        StringReceiver collector(output);
+        collector.Receive(ConstData(stream), inflater);
+        EXPECT_THROW(collector.Receive(ConstData("x"), inflater), ZlibError);
+    }
+    {
+        SCOPED_TRACE("after the end was flushed");
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        byte area[8192];
+        Buffer out(Data(area, sizeof area));
+        ConstBuffer in{ConstData(stream)};
+        inflater(in, out);
+        EXPECT_EQ(inflater.LastResult(), Z_STREAM_END);
+        ConstBuffer more{ConstData("yz")};
+        Buffer rest(Data(area, sizeof area));
+        EXPECT_THROW(inflater(more, rest), ZlibError);
+        EXPECT_EQ(more.UnreadLength(), 2u);
+    }
+    {
+        SCOPED_TRACE("compressing after the end");
+        ZlibFilter deflater(ZlibFilter::cCompress);
+        Filter(deflater, "abc", 3, 64, 64);
+        std::string output;
+        StringReceiver collector(output);
+        EXPECT_THROW(collector.Receive(ConstData("more"), deflater), ZlibError);
+    }
+}
+
+TEST(ZlibFilter, OutputLimitStopsADecompressionBomb) {
+    const std::string input(1000000, 'a');
+    const std::string stream = Python("compress", input).output;
+    ASSERT_LT(stream.size(), 2000u);
+    {
+        SCOPED_TRACE("exactly at the limit");
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        inflater.SetOutputLimit(input.size());
+        EXPECT_TRUE(Filter(inflater, stream, 512, 2048, 2048) == input);
+    }
+    for (uint64_t limit : {uint64_t(0), uint64_t(1), uint64_t(65536), uint64_t(input.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        ZlibFilter inflater(ZlibFilter::cDecompress);
+        inflater.SetOutputLimit(limit);
+        std::string output;
+        StringReceiver collector(output);
+        EXPECT_THROW(
+            {
+                collector.Receive(ConstData(stream), inflater);
+                byte area[2048];
+                for (;;) {
+                    Buffer out(Data(area, sizeof area));
+                    inflater.Flush(out);
+                    collector.Receive(out.Used());
+                    if (inflater.LastResult() == Z_STREAM_END) break;
+                }
+            },
+            ZlibOutputLimitExceeded);
+        EXPECT_LE(output.size(), limit);
+        EXPECT_LE(inflater.TotalOut(), limit + 1);
+    }
+}
+
+}  // namespace
