@@ -1,0 +1,31 @@
+#include "crypto/OpenSSLHashValue.h"
+
+#include <cstring>
+
+#include "foundation/Ascii.h"
+
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_bytes{}, m_length(0) {
+    if (bytes.Length() > cCapacity) return;
+    if (!bytes.IsEmpty()) std::memcpy(m_bytes, bytes.Start(), bytes.Length());
+    m_length = bytes.Length();
+}
+
+OpenSSLHashValue::OpenSSLHashValue(BIO* digestBIO) : m_bytes{}, m_length(0) {
+    int n = BIO_gets(digestBIO, reinterpret_cast<char*>(m_bytes), static_cast<int>(cCapacity));
+    if (n > 0 && static_cast<uint32_t>(n) <= cCapacity) m_length = static_cast<uint32_t>(n);
+}
+
+std::string OpenSSLHashValue::AsHexString() const {
+    std::string text;
+    text.reserve(2 * m_length);
+    for (uint32_t i = 0; i < m_length; ++i) {
+        text += static_cast<char>(Ascii::HexDigit(m_bytes[i] >> 4));
+        text += static_cast<char>(Ascii::HexDigit(m_bytes[i] & 0xF));
+    }
+    return text;
+}
+
+bool operator==(const OpenSSLHashValue& a, const OpenSSLHashValue& b) {
+    if (a.IsEmpty() || b.IsEmpty()) return false;
+    return a.Bytes() == b.Bytes();
+}
