@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/Ascii.h"
+#include "foundation/HexEncoder.h"
 
 OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_bytes{}, m_length(0) {
     if (bytes.Length() > cCapacity) return;
@@ -16,13 +16,11 @@ OpenSSLHashValue::OpenSSLHashValue(BIO* digestBIO) : m_bytes{}, m_length(0) {
 }
 
 std::string OpenSSLHashValue::AsHexString() const {
-    std::string text;
-    text.reserve(2 * m_length);
-    for (uint32_t i = 0; i < m_length; ++i) {
-        text += static_cast<char>(Ascii::HexDigit(m_bytes[i] >> 4));
-        text += static_cast<char>(Ascii::HexDigit(m_bytes[i] & 0xF));
-    }
-    return text;
+    byte area[2 * cCapacity];  // two digits per byte always fit
+    Buffer out(Data(area, sizeof area));
+    HexEncoder encoder;
+    encoder()(Bytes(), out);
+    return MakeString(out.Used());
 }
 
 bool operator==(const OpenSSLHashValue& a, const OpenSSLHashValue& b) {
