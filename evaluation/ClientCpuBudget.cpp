@@ -1,0 +1,59 @@
+#include "evaluation/ClientCpuBudget.h"
+
+#include <algorithm>
+
+#include "uilink/UIConnect.h"
+
+ClientCpuBudget& ClientCpuBudget::The() {
+    static ClientCpuBudget budget;
+    return budget;
+}
+
+// Run control's sliced sleep (which ends early on a stop request) is not
+// built yet; until then the budget sleeps the plain millisecond sleep.
+ClientCpuBudget::ClientCpuBudget(TimeMarkClock clock, Sleeper sleeper)
+    : m_workTimer(clock), m_sleeper(sleeper ? sleeper : &MilliSecondSleep) {
+    m_workTimer.Start();
+}
+
+void ClientCpuBudget::SetLowPriorityWork(uint32_t milliseconds) {
+    m_lowWorkMs = std::max<uint32_t>(milliseconds, 1);
+    Reset();
+}
+
+void ClientCpuBudget::SetHighPriorityWork(uint32_t milliseconds) {
+    m_highWorkMs = std::max<uint32_t>(milliseconds, 1);
+    Reset();
+}
+
+void ClientCpuBudget::SetLowPrioritySleep(uint32_t milliseconds) {
+    m_lowSleepMs = milliseconds;
+    Reset();
+}
+
+void ClientCpuBudget::SetHighPrioritySleep(uint32_t milliseconds) {
+    m_highSleepMs = milliseconds;
+    Reset();
+}
+
+void ClientCpuBudget::Reset() {
+    m_workTimer.Reset();
+    m_workTimer.Start();
+}
+
+void ClientCpuBudget::Balance(int64_t alreadySleptMs) {
+    int64_t workedMs = m_workTimer.ElapsedTime().WholeMilliseconds();
+    if (workedMs < 0) {
+        Reset();
+        return;
+    }
+    if (workedMs <= static_cast<int64_t>(CurrentWorkMs())) return;
+
+    // Work is at most a few hours of milliseconds and the sleep value at most
+    // 2^32, so the product stays far inside 64 bits.
+    int64_t sleepMs = workedMs * static_cast<int64_t>(CurrentSleepMs()) / CurrentWorkMs() - alreadySleptMs;
+    sleepMs = std::clamp<int64_t>(sleepMs, 0, cMaxBalanceSleepMs);
+    if (sleepMs == 0) return;
+    m_sleeper(static_cast<uint32_t>(sleepMs));
+    Reset();
+}

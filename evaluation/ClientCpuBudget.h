@@ -1,0 +1,67 @@
+// ClientCpuBudget: the agent's work-to-sleep ratio for CPU-bound work on the
+// main thread. Work is timed with a stopwatch from the last Reset; once it
+// passes the work value of the current priority, Balance sleeps in proportion
+// (sleep value / work value of that priority) and starts a new measurement.
+// The process-wide instance (The) belongs to the main thread; the options
+// manager hands it the work and sleep values at every refresh.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Stopwatch.h"
+#include "runtime/CpuBudget.h"
+
+class ClientCpuBudget : public CpuBudget {
+public:
+    // Blocks the calling thread for that many milliseconds.
+    using Sleeper = void (*)(uint32_t milliseconds);
+
+    // The process-wide budget, built on first use with the monotonic clock and
+    // the sleep of the agent's main thread.
+    static ClientCpuBudget& The();
+
+    // Low priority, work 10 / sleep 480 at low and 20 / 1 at high priority,
+    // measurement running from now. Tests give a fake clock and sleeper.
+    explicit ClientCpuBudget(TimeMarkClock clock = &TimeMark::Now, Sleeper sleeper = nullptr);
+
+    // Work values in milliseconds; 0 is stored as 1 (it divides). Each setter
+    // then restarts the measurement (Reset).
+    void SetLowPriorityWork(uint32_t milliseconds);
+    void SetHighPriorityWork(uint32_t milliseconds);
+    // Sleep values in milliseconds; 0 is allowed (no pauses). Each then Resets.
+    void SetLowPrioritySleep(uint32_t milliseconds);
+    void SetHighPrioritySleep(uint32_t milliseconds);
+
+    uint32_t GetLowPriorityWork() const { return m_lowWorkMs; }
+    uint32_t GetLowPrioritySleep() const { return m_lowSleepMs; }
+    uint32_t GetHighPriorityWork() const { return m_highWorkMs; }
+    uint32_t GetHighPrioritySleep() const { return m_highSleepMs; }
+
+    // Restarts the work measurement from zero.
+    void Reset();
+
+    // When the work measured since the last Reset is longer than the current
+    // work value, sleeps work x sleep value / work value less alreadySleptMs
+    // (at most cMaxBalanceSleepMs; nothing when that is not positive) and
+    // Resets after a sleep; otherwise returns at once. A clock reading before
+    // the measurement's start (which the monotonic clock never gives) Resets.
+    void Balance(int64_t alreadySleptMs) override;
+
+    // The longest single pause, so that a stop request or a command never
+    // waits long behind the budget.
+    static constexpr int64_t cMaxBalanceSleepMs = 1000;
+
+private:
+    uint32_t CurrentWorkMs() const { return m_highPriority ? m_highWorkMs : m_lowWorkMs; }
+    uint32_t CurrentSleepMs() const { return m_highPriority ? m_highSleepMs : m_lowSleepMs; }
+
+    uint32_t m_highWorkMs = 20;
+    uint32_t m_highSleepMs = 1;
+    uint32_t m_lowWorkMs = 10;
+    uint32_t m_lowSleepMs = 480;
+    // Only the low priority is used until priorities are switched by the
+    // evaluation pacing.
+    bool m_highPriority = false;
+    Stopwatch m_workTimer;
+    Sleeper m_sleeper;
+};

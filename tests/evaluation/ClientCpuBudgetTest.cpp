@@ -1,0 +1,103 @@
+#include "evaluation/ClientCpuBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+int64_t gNowMicroseconds = 0;
+std::vector<uint32_t> gSleeps;
+
+TimeMark FakeClock() { return TimeMark(gNowMicroseconds); }
+void RecordSleep(uint32_t milliseconds) { gSleeps.push_back(milliseconds); }
+void AdvanceMs(int64_t milliseconds) { gNowMicroseconds += milliseconds * 1000; }
+
+class ClientCpuBudgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNowMicroseconds = 5000000;
+        gSleeps.clear();
+    }
+};
+
+TEST_F(ClientCpuBudgetTest, StartsWithTheLowPriorityDefaults) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    EXPECT_EQ(budget.GetLowPriorityWork(), 10u);
+    EXPECT_EQ(budget.GetLowPrioritySleep(), 480u);
+    EXPECT_EQ(budget.GetHighPriorityWork(), 20u);
+    EXPECT_EQ(budget.GetHighPrioritySleep(), 1u);
+}
+
+TEST_F(ClientCpuBudgetTest, WorkZeroIsStoredAsOneAndSleepZeroStaysZero) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    budget.SetLowPriorityWork(0);
+    budget.SetHighPriorityWork(0);
+    budget.SetLowPrioritySleep(0);
+    budget.SetHighPrioritySleep(0);
+    EXPECT_EQ(budget.GetLowPriorityWork(), 1u);
+    EXPECT_EQ(budget.GetHighPriorityWork(), 1u);
+    EXPECT_EQ(budget.GetLowPrioritySleep(), 0u);
+    EXPECT_EQ(budget.GetHighPrioritySleep(), 0u);
+}
+
+TEST_F(ClientCpuBudgetTest, BalanceSleepsInProportionLessTheCredit) {
+    struct Row {
+        int64_t workedMs;
+        int64_t creditMs;
+        std::vector<uint32_t> sleeps;
+    };
+    // Work 10 and sleep 40: four milliseconds of sleep per millisecond worked.
+    const Row rows[] = {
+        {10, 0, {}},        // at the work value: no pause yet
+        {11, 0, {44}},      // just past it
+        {20, 30, {50}},     // the credit counts against the pause
+        {20, 80, {}},       // a credit larger than the pause: no sleep
+        {400, 0, {1000}},   // a single pause is at most a second
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.workedMs);
+        gSleeps.clear();
+        ClientCpuBudget budget(&FakeClock, &RecordSleep);
+        budget.SetLowPriorityWork(10);
+        budget.SetLowPrioritySleep(40);
+        AdvanceMs(row.workedMs);
+        budget.Balance(row.creditMs);
+        EXPECT_EQ(gSleeps, row.sleeps);
+    }
+}
+
+TEST_F(ClientCpuBudgetTest, ASleepRestartsTheMeasurementAndNoSleepKeepsItRunning) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    budget.SetLowPriorityWork(10);
+    budget.SetLowPrioritySleep(10);
+    AdvanceMs(20);
+    budget.Balance(100);  // fully credited: the timer keeps running
+    EXPECT_TRUE(gSleeps.empty());
+    AdvanceMs(5);
+    budget.Balance(0);  // 25 ms worked since the last reset
+    EXPECT_EQ(gSleeps, std::vector<uint32_t>{25});
+    AdvanceMs(5);
+    budget.Balance(0);  // only 5 ms since the pause
+    EXPECT_EQ(gSleeps.size(), 1u);
+}
+
+TEST_F(ClientCpuBudgetTest, SettersRestartTheMeasurement) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    AdvanceMs(500);
+    budget.SetHighPrioritySleep(7);
+    budget.Balance(0);
+    EXPECT_TRUE(gSleeps.empty());
+}
+
+TEST_F(ClientCpuBudgetTest, ZeroSleepValueNeverPauses) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    budget.SetLowPrioritySleep(0);
+    AdvanceMs(5000);
+    budget.Balance(0);
+    EXPECT_TRUE(gSleeps.empty());
+}
+
+TEST(ClientCpuBudgetSingleton, IsOneObject) { EXPECT_EQ(&ClientCpuBudget::The(), &ClientCpuBudget::The()); }
+
+}  // namespace
