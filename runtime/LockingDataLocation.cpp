@@ -1,0 +1,70 @@
+#include "runtime/LockingDataLocation.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "runtime/FileErrors.h"
+#include "runtime/FileItem.h"
+#include "runtime/FileUtilities.h"
+#include "runtime/FileUtilitiesPL.h"
+#include "runtime/FileWriteLock.h"
+#include "runtime/StoragePath.h"
+
+namespace {
+
+// Less the file-creation mask, which open applies.
+constexpr unsigned long cSideFileMode = 0666;
+
+FileLocation WithSuffix(const FileLocation& location, const char* suffix) {
+    std::string path = std::string(location.FullPathName()) + suffix;
+    return FileLocation(path.c_str());
+}
+
+// Whether a lock of the given type on the whole side file would be blocked
+// by another process.
+bool WouldBeBlocked(const FileLocation& sideFile, short lockType) {
+    int fd = OpenLockSideFile(sideFile);
+    if (fd < 0) FileErrors::ThrowOpenError(errno);
+    struct flock question = {};
+    question.l_type = lockType;
+    question.l_whence = SEEK_SET;
+    question.l_start = 0;
+    question.l_len = 0;  // to the end and beyond
+    int result = RETRY_fcntl(fd, F_GETLK, &question);
+    int error = errno;
+    RETRY_close(fd);
+    if (result != 0) FileErrors::ThrowLockError(error);
+    return question.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+int OpenLockSideFile(const FileLocation& file) {
+    return RETRY_open3(file.FullPathName(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY, cSideFileMode);
+}
+
+bool LockingDataLocation::Exists() const { return FileItem().TryToGet(*this); }
+
+bool LockingDataLocation::IsDataWriteLocked() const {
+    FileLocation sideFile = WriteSideFile();
+    // Closing any descriptor of the file would drop the lock this process
+    // holds on it; and its own lock never blocks it anyway.
+    if (FileWriteLock::IsHeldInThisProcess(sideFile)) return false;
+    return WouldBeBlocked(sideFile, F_RDLCK);
+}
+
+bool LockingDataLocation::IsDataReadLocked() const { return WouldBeBlocked(ReadSideFile(), F_WRLCK); }
+
+FileLocation LockingDataLocation::WriteSideFile() const { return WithSuffix(*this, cWriteSideSuffix); }
+
+FileLocation LockingDataLocation::ReadSideFile() const { return WithSuffix(*this, cReadSideSuffix); }
+
+LockingDataLocation LockingDataLocation::MakeRoot() { return LockingDataLocation(StoragePath::GetStorageLocation()); }
+
+LockingDataLocation LockingDataLocation::MakeDirectoryLockLocation(const LockingDataLocation& location) {
+    FileLocation directory = FileUtilitiesPL::IsDirectory(location) ? FileLocation(location)
+                                                                    : FileUtilities::DirectoryName(location);
+    return LockingDataLocation(FileLocation(directory, cDirectoryLockName));
+}
