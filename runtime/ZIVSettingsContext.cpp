@@ -1,0 +1,5 @@
+#include "runtime/ZIVSettingsContext.h"
+
+#include "runtime/SettingStores.h"
+
+SettingStore<UnixSettingIterator>& ZIVSettingsContext::Settings() { return UnixPlatform::ZIVSettingStore(); }
