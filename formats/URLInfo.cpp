@@ -81,7 +81,10 @@ URLEncodedData URLInfo::SchemeSpecificPart() const {
     return URLEncodedData(m_schemeColon + 1, m_fragment ? m_fragment : m_end);
 }
 
-URLEncodedData URLInfo::Authority() const { return URLEncodedData(m_authority + 2, EndOfAuthority()); }
+URLEncodedData URLInfo::Authority() const {
+    const byte* end = EndOfAuthority();  // throws first when there is no authority
+    return URLEncodedData(m_authority + 2, end);
+}
 
 URLEncodedData URLInfo::UserInfo() const {
     if (!m_userInfoEnd) throw NoUserInfoError();
@@ -174,19 +177,24 @@ void MergePaths(URLBuilder& builder, const URLPath& reference, const URLPath& ba
     for (const URLPathComponent& component : components) builder.AddPathComponent(component);
 }
 
-void WriteAbsolutePath(URLBuilder& builder, const URLPath& path) {
+// The target's path as an absolute path. One that begins with "//" would read
+// as an authority, so it follows the target's authority ("//h//x").
+void WriteAbsolutePath(URLBuilder& builder, const URLInfo& target) {
+    const URLPath path = target.Path();
+    if (path.RelativePart().StartsWith("/") && target.HasAuthority()) builder.AddAuthority(target.Authority());
     builder.MakePathAbsolute();
     builder.AddPath(path);
 }
 
 // The path from base to target when both differ: relative ("../../b/c") when
 // the two share their first component, else the target's absolute path.
-void WritePathFromBase(URLBuilder& builder, const URLPath& target, const URLPath& base) {
+void WritePathFromBase(URLBuilder& builder, const URLInfo& targetInfo, const URLPath& base) {
+    const URLPath target = targetInfo.Path();
     URLPathLoop targetLoop(target, URLPathLoop::AtStart);
     URLPathLoop baseLoop(base, URLPathLoop::AtStart);
     const URLPathLoop baseLast(base, URLPathLoop::AtEnd);
     if (targetLoop.IsFinished() || baseLoop == baseLast || *targetLoop != *baseLoop) {
-        WriteAbsolutePath(builder, target);
+        WriteAbsolutePath(builder, targetInfo);
         return;
     }
     while (!targetLoop.IsFinished() && baseLoop != baseLast && *targetLoop == *baseLoop) {
@@ -200,11 +208,20 @@ void WritePathFromBase(URLBuilder& builder, const URLPath& target, const URLPath
     // itself), nor to one whose next component is empty with no ".." before
     // it ("" then "x" would read as the absolute "/x").
     if (targetLoop.IsFinished() || (ups == 0 && targetLoop->IsEmpty())) {
-        WriteAbsolutePath(builder, target);
+        WriteAbsolutePath(builder, targetInfo);
         return;
     }
     for (uint32_t i = 0; i < ups; ++i) builder.AddPathComponent(URLPathComponent::dotDot);
     for (; !targetLoop.IsFinished(); ++targetLoop) builder.AddPathComponent(*targetLoop);
+}
+
+// A reference with an empty path resolves to the base's path only when it
+// is empty or a fragment alone ('?q' takes the base's directory instead), then
+// takes the base's query, and when it is empty, the base's fragment too.
+bool EmptyPathResolvesBack(const URLInfo& target, const URLInfo& base, bool writeQuery) {
+    if (writeQuery) return false;
+    if (!target.HasQuery() && base.HasQuery()) return false;
+    return target.HasFragment() || !base.HasFragment();
 }
 
 }  // namespace
@@ -259,20 +276,13 @@ URL operator-(const URLInfo& target, const URLInfo& base) {
     if (target.HasAuthority() && (!base.HasAuthority() || target.Authority() != base.Authority())) {
         builder.AddAuthority(target.Authority());
         builder.AddPath(target.Path());
-    } else {
-        const URLPath targetPath = target.Path();
-        const URLPath basePath = base.Path();
-        // An empty path takes the base's query, and an empty reference the
-        // base's fragment: write the path when the target has neither.
-        const bool pathMayBeEmpty = (target.HasQuery() || !base.HasQuery()) &&
-                                    (writeQuery || target.HasFragment() || !base.HasFragment());
-        if (targetPath != basePath)
-            WritePathFromBase(builder, targetPath, basePath);
-        else if (!pathMayBeEmpty)
-            WriteAbsolutePath(builder, targetPath);
+    } else if (target.Path() != base.Path()) {
+        WritePathFromBase(builder, target, base.Path());
+    } else if (!EmptyPathResolvesBack(target, base, writeQuery)) {
+        WriteAbsolutePath(builder, target);
     }
-
-    if (writeQuery) builder.AddQuery(target.Query());
+    // A reference with a path never takes the base's query.
+    if (target.HasQuery() && (writeQuery || !builder.Text().IsEmpty())) builder.AddQuery(target.Query());
     if (writeFragment) builder.AddFragment(target.Fragment());
     return builder.ReleaseResult();
 }

@@ -91,12 +91,14 @@ private:
 // base without a scheme, OpaqueError for an opaque base, NoPathError when the
 // base's path is needed and it has none ('x' against 's://h').
 URL operator+(const URLInfo& reference, const URLInfo& base);
-// The shortest reference from base to target that resolves back to target:
-// the target's whole text when the schemes differ, "//" and the authority
-// when the authorities differ, else a relative or absolute path (empty when
-// nothing differs), then what differs of the query and fragment. Throws
-// NeedAbsolute when either has no scheme, OpaqueError when either is opaque,
-// NoPathError when a path is needed and missing.
+// A reference that leads from base to target, so that it resolves back to
+// the target: the target's whole text when the schemes differ (or the target
+// lacks the base's authority), "//" and the authority when the authorities
+// differ, else "../" steps and the rest of the target's path when both paths
+// share their first component, the absolute path otherwise, nothing when the
+// paths are equal; then the target's query and fragment where they differ.
+// Throws NeedAbsolute when either has no scheme, OpaqueError when either is
+// opaque, NoPathError when a path is needed and missing ('s://h' - 's://h/y').
 URL operator-(const URLInfo& target, const URLInfo& base);
 // Component-wise: schemes byte-equal (case counts), then for opaque URLs the
 // decoded scheme-specific parts; otherwise authorities (decoded, host case

@@ -25,6 +25,13 @@ public:
     // The number of holders of the resource, this one included.
     uint32_t HolderCount() const { return m_count ? *m_count : 1; }
 
+protected:
+    // Switches this holder over to the resource other holds: lets go of its
+    // own count (freed at 0), then shares other's. The derived class cleans
+    // up its old resource first, when IsLastHolder() says it must. Nothing
+    // happens when both already share one count, or for other == *this.
+    void ShareWith(const ReferenceCounterPL& other);
+
 private:
     mutable uint32_t* m_count;
 };

@@ -12,6 +12,7 @@
 #include "runtime/FileItem.h"
 #include "runtime/FileUtilities.h"
 #include "runtime/SimpleName.h"
+#include "sites/SiteMapHolder.h"
 
 namespace {
 
@@ -237,6 +238,14 @@ FileLocation StoragePath::GetUIImageLocation(const Stringy& siteName) {
     return FileLocation(SiteAdviceLocation(siteName), cRESERVED_UIIMAGE_FILENAME);
 }
 
+FileLocation StoragePath::SiteProfileLocation(const SiteMap& site) {
+    return SiteProfileLocation(SiteAdviceLocation(site.Name()));
+}
+
+FileLocation StoragePath::SiteProfileFileLocation(const SiteMap& site) {
+    return SiteProfileFileLocation(SiteAdviceLocation(site.Name()));
+}
+
 // Inside a site directory.
 
 FileLocation StoragePath::SiteDataLocation(const FileLocation& dir) { return FileLocation(dir, cRESERVED_DIRECTORY_LOCAL); }
@@ -397,6 +406,24 @@ Stringy StoragePath::ConditionSiteName(ConstData base) {
     while (name.size() >= 2 && name[0] == '_' && name[1] == '_') name.erase(0, 1);
     if (name.empty()) return Stringy(cUnnamedSiteName);
     return Stringy(name.c_str());
+}
+
+Stringy StoragePath::CreateSiteNameFromMasthead(const URL& mastheadUrl, const Stringy& displayName) {
+    if (const SiteMap* registered = SiteMapHolder::SearchForSiteLocator(mastheadUrl)) return registered->Name();
+
+    Stringy name = displayName.IsEmpty() ? ConditionSiteName(mastheadUrl.TextWithFragment())
+                                         : ConditionSiteName(displayName.AsConstData());
+    if (!SiteMapHolder::SearchForSiteName(name)) return name;
+
+    // Enough numbered names for any real set of sites; past it the caller
+    // gets the empty text.
+    constexpr uint32_t cLastSuffix = 1000;
+    for (uint32_t suffix = 0; suffix <= cLastSuffix; ++suffix) {
+        Stringy numbered = name + '.';
+        numbered += Stringy(suffix);
+        if (!SiteMapHolder::SearchForSiteName(numbered)) return numbered;
+    }
+    return Stringy();
 }
 
 ConstData StoragePath::GetTechSupportSiteName() {

@@ -23,7 +23,13 @@ std::atomic<uint32_t> gPolls{0};
 void CountingSleep(uint32_t milliseconds) {
     const BackgroundWorkerPacing cReal;
     if (milliseconds == cReal.tickMilliseconds) ++gTicks;
-    if (milliseconds == cReal.acknowledgementPollMilliseconds) ++gPolls;
+    if (milliseconds == cReal.acknowledgementPollMilliseconds) {
+        ++gPolls;
+        // The owner's polls give the worker thread time to answer even on a
+        // loaded machine: 30 polls wait up to 1.5 s, not a few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 

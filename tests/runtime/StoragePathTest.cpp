@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "runtime/FileErrors.h"
 #include "runtime/FileType.h"
+#include "sites/SiteMapHolder.h"
 
 using testsupport::PathExists;
 using testsupport::TempDir;
@@ -466,6 +467,90 @@ TEST_F(StoragePathTest, ConditionedSiteNames) {
         EXPECT_FALSE(StoragePath::IsReservedFileLocation(FileLocation(FileLocation("/d"), name.CString())));
         EXPECT_LT(name.Find('/'), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class SiteNameTest : public StoragePathTest {
+protected:
+    void SetUp() override {
+        StoragePathTest::SetUp();
+        SiteMapHolder::ReleaseAll();
+    }
+    void TearDown() override {
+        SiteMapHolder::ReleaseAll();
+        StoragePathTest::TearDown();
+    }
+
+    static void Register(const char* name, const char* url = "") {
+        SiteMapHolder::AddSiteMapToList(
+            new SiteMap(FileLocation(FileLocation("/d"), name), Stringy(name), URL(ConstData(url))));
+    }
+
+    static std::string Made(const char* url, const char* displayName) {
+        return StoragePath::CreateSiteNameFromMasthead(URL(ConstData(url)), Stringy(displayName)).CString();
+    }
+};
+
+constexpr const char* cActionMasthead = "http://relay.example:52311/cgi-bin/quellport/actionsite.zkt";
+
+TEST_F(SiteNameTest, ANewSiteIsNamedFromItsMastheadURL) {
+    EXPECT_EQ(Made(cActionMasthead, ""), "actionsite");
+    EXPECT_EQ(Made(cActionMasthead, "Patches for Linux"), "Patches for Linux");
+    EXPECT_EQ(Made("http://relay/x/", ""), "Unnamed");
+    EXPECT_EQ(Made(cActionMasthead, "***"), "Unnamed");
+    EXPECT_EQ(Made(cActionMasthead, " . . "), "Unnamed");
+}
+
+TEST_F(SiteNameTest, TakenNamesGetTheFirstFreeNumber) {
+    Register("ActionSite");
+    EXPECT_EQ(Made(cActionMasthead, ""), "actionsite.0");
+    Register("actionsite.0");
+    EXPECT_EQ(Made(cActionMasthead, ""), "actionsite.1");
+    Register("ACTIONSITE.1");
+    Register("actionsite.3");
+    EXPECT_EQ(Made(cActionMasthead, ""), "actionsite.2");
+}
+
+TEST_F(SiteNameTest, AllNumbersTakenGivesTheEmptyText) {
+    Register("Unnamed");
+    for (int n = 0; n <= 1000; ++n) Register(("Unnamed." + std::to_string(n)).c_str());
+    EXPECT_EQ(Made(cActionMasthead, "?"), "");
+    EXPECT_EQ(Made(cActionMasthead, ""), "actionsite");
+}
+
+TEST_F(SiteNameTest, ARegisteredMastheadKeepsItsName) {
+    Register("Custom Name", cActionMasthead);
+    EXPECT_EQ(Made(cActionMasthead, "Other display name"), "Custom Name");
+}
+
+// A masthead naming itself after one of the agent's own directories must
+// not get that directory as its site directory.
+TEST_F(SiteNameTest, ReservedDirectoryNamesAreNeverMade) {
+    const char* names[] = {"__Global", "__Local", "__UISupport", "__Download", "__ZIVData", "__", "/__Global",
+                           "..\\__Stage"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::string made = Made(cActionMasthead, name);
+        EXPECT_FALSE(StoragePath::IsReservedFileLocation(FileLocation(FileLocation("/d"), made.c_str())));
+        EXPECT_EQ(made.find('/'), std::string::npos);
+        EXPECT_NE(made.substr(0, 2), "__");
+    }
+    EXPECT_EQ(Made(cActionMasthead, "__Global"), "_Global");
+    EXPECT_EQ(Made("http://relay/__Global", ""), "_Global");
+}
+
+TEST_F(SiteNameTest, ProfileLocationsOfARegisteredSite) {
+    std::string root = UseStorageRoot();
+    Register("actionsite", cActionMasthead);
+    const SiteMap* site = SiteMapHolder::SearchForSiteName("actionsite");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(std::string(StoragePath::SiteProfileLocation(*site).FullPathName()),
+              root + "/__ZIVData/actionsite/__Local/SiteVars");
+    EXPECT_EQ(std::string(StoragePath::SiteProfileFileLocation(*site).FullPathName()),
+              root + "/__ZIVData/actionsite/Profile.htm");
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Base64 and hexadecimal encoding of 16 MiB through the filters, each beside
+// its peers over the same bytes: OpenSSL's EVP_EncodeBlock and a plain table
+// encoder for Base64, a plain table encoder for hexadecimal. The filters
+// must run at no less than half their peers' speed; they work through the
+// filtered Receive's 2048-byte areas, as their users drive them.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+
+#include "foundation/Base64Encoder.h"
+#include "foundation/DataReceiver.h"
+#include "foundation/HexEncoder.h"
+
+namespace {
+
+constexpr size_t cInputSize = 16u << 20;
+// Base64 text of the input: groups of four characters, the last one filled.
+constexpr size_t cBase64Size = (cInputSize + 2) / 3 * 4;
+
+const std::string& Input() {
+    static const std::string input = [] {
+        std::mt19937 random(2);
+        std::string bytes(cInputSize, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    }();
+    return input;
+}
+
+// Counts what it receives, as a sink that does nothing more would.
+class Counter final : public DataReceiver {
+public:
+    using DataReceiver::Receive;
+    void Receive(ConstData data) override { bytes += data.Length(); }
+    uint64_t bytes = 0;
+};
+
+void SetBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cInputSize));
+}
+
+// ---- Base64 ---------------------------------------------------------------
+
+void OpenSslEncodeBlock(benchmark::State& state) {
+    const std::string& input = Input();
+    std::string output(cBase64Size + 1, '\0');  // and EVP_EncodeBlock's NUL
+    for (auto _ : state) {
+        int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(output.data()),
+                                reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()));
+        benchmark::DoNotOptimize(n);
+    }
+    SetBytes(state);
+}
+BENCHMARK(OpenSslEncodeBlock);
+
+void PlainTableBase64(benchmark::State& state) {
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string& input = Input();
+    std::string output(cBase64Size, '\0');
+    for (auto _ : state) {
+        const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+        char* out = output.data();
+        for (size_t i = 0; i + 3 <= input.size(); i += 3, out += 4) {
+            const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+            out[0] = table[v >> 18];
+            out[1] = table[(v >> 12) & 63];
+            out[2] = table[(v >> 6) & 63];
+            out[3] = table[v & 63];
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(PlainTableBase64);
+
+void Base64EncoderIntoOneArea(benchmark::State& state) {
+    const std::string& input = Input();
+    std::string output(cBase64Size, '\0');
+    for (auto _ : state) {
+        Base64Encoder encoder;
+        ConstBuffer in{ConstData(input)};
+        Buffer out(Data(output.data(), static_cast<uint32_t>(output.size())));
+        encoder(in, out);
+        encoder.Flush(out);
+        benchmark::DoNotOptimize(out.UsedLength());
+    }
+    SetBytes(state);
+}
+BENCHMARK(Base64EncoderIntoOneArea);
+
+void Base64EncoderThroughFilteredReceive(benchmark::State& state) {
+    const std::string& input = Input();
+    for (auto _ : state) {
+        Base64Encoder encoder;
+        Counter counter;
+        counter.Receive(ConstData(input), encoder);
+        benchmark::DoNotOptimize(counter.bytes);
+    }
+    SetBytes(state);
+}
+BENCHMARK(Base64EncoderThroughFilteredReceive);
+
+// ---- hexadecimal ----------------------------------------------------------
+
+void PlainTableHex(benchmark::State& state) {
+    static const char digits[] = "0123456789abcdef";
+    const std::string& input = Input();
+    std::string output(2 * cInputSize, '\0');
+    for (auto _ : state) {
+        char* out = output.data();
+        for (unsigned char c : input) {
+            *out++ = digits[c >> 4];
+            *out++ = digits[c & 15];
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(PlainTableHex);
+
+void HexEncoderIntoOneArea(benchmark::State& state) {
+    const std::string& input = Input();
+    std::string output(2 * cInputSize, '\0');
+    for (auto _ : state) {
+        HexEncoder encoder;
+        ConstBuffer in{ConstData(input)};
+        Buffer out(Data(output.data(), static_cast<uint32_t>(output.size())));
+        encoder(in, out);
+        benchmark::DoNotOptimize(out.UsedLength());
+    }
+    SetBytes(state);
+}
+BENCHMARK(HexEncoderIntoOneArea);
+
+void HexEncoderThroughFilteredReceive(benchmark::State& state) {
+    const std::string& input = Input();
+    for (auto _ : state) {
+        HexEncoder encoder;
+        Counter counter;
+        counter.Receive(ConstData(input), encoder);
+        benchmark::DoNotOptimize(counter.bytes);
+    }
+    SetBytes(state);
+}
+BENCHMARK(HexEncoderThroughFilteredReceive);
+
+}  // namespace

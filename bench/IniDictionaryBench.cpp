@@ -1,0 +1,63 @@
+// The configuration table at the size of a busy agent's file: a thousand
+// dated settings. Reading it, writing it back, and the lookups that every
+// setting read makes (a linear scan that compares hashes first).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "runtime/IniDictionary.h"
+
+namespace {
+
+constexpr int cSettings = 1000;
+
+std::string SettingSection(int i) {
+    return "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_Area_Setting" + std::to_string(i);
+}
+
+dictionary* BusyTable() {
+    dictionary* d = dictionary_new(0);
+    for (int i = 0; i < cSettings; ++i) {
+        std::string section = SettingSection(i);
+        ini_add_entry(d, section.c_str(), nullptr, nullptr);
+        ini_add_entry(d, section.c_str(), "value", std::to_string(i * 37).c_str());
+        ini_add_entry(d, section.c_str(), "effective date", "Tue, 15 Dec 2026 13:59:36 +0000");
+    }
+    return d;
+}
+
+void BM_WriteTable(benchmark::State& state) {
+    dictionary* d = BusyTable();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = ini_dump_text(d);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    dictionary_del(d);
+}
+BENCHMARK(BM_WriteTable);
+
+void BM_ReadTable(benchmark::State& state) {
+    dictionary* d = BusyTable();
+    std::string text = ini_dump_text(d);
+    dictionary_del(d);
+    for (auto _ : state) {
+        dictionary* read = ini_parse(ConstData(text));
+        benchmark::DoNotOptimize(read);
+        dictionary_del(read);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadTable);
+
+void BM_LookUpLastSetting(benchmark::State& state) {
+    dictionary* d = BusyTable();
+    std::string key = SettingSection(cSettings - 1) + ":VALUE";
+    for (auto _ : state) benchmark::DoNotOptimize(dictionary_get(d, key.c_str()));
+    dictionary_del(d);
+}
+BENCHMARK(BM_LookUpLastSetting);
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "runtime/ConfigurationImplementation.h"
+
+#include <memory>
+
+#include "foundation/AsciiNumeral.h"
+#include "foundation/Numeral.h"
+#include "runtime/ConfigurationRegistry.h"
+
+namespace {
+
+constexpr char cProductRoot[] = "Software\\Tavrel\\";
+constexpr char cClientSettingRoot[] = "Software\\Tavrel\\VornixClient\\Settings\\Client\\_";
+
+const char* Part(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+ConfigurationImplementation& ConfigurationImplementation::The() {
+    static ConfigurationImplementation implementation;
+    return implementation;
+}
+
+bool ConfigurationImplementation::Location(ConfigurationType type, const char* product, const char* section,
+                                           const char* name, Stringy& path, Stringy& valueName) {
+    switch (type) {
+        case cConfigurationProductValue:
+        case cConfigurationProductValue1:
+            path = Stringy(cProductRoot);
+            path += Part(product);
+            path += '\\';
+            path += Part(section);
+            valueName = Stringy(Part(name));
+            return true;
+        case cConfigurationClientSetting:
+        case cConfigurationReservedClientSetting:
+            path = Stringy(cClientSettingRoot);
+            if (type == cConfigurationReservedClientSetting) path += '_';
+            path += Part(product);
+            path += '_';
+            path += Part(section);
+            path += '_';
+            path += Part(name);
+            valueName = Stringy("value");
+            return true;
+    }
+    return false;
+}
+
+void ConfigurationImplementation::ReadString(ConfigurationType type, const char* product, const char* section,
+                                             const char* name, Stringy& out) {
+    Stringy path;
+    Stringy valueName;
+    if (!Location(type, product, section, name, path, valueName)) return;
+    // Both calls under one hold of the lock, so the length learnt first
+    // still holds for the copy.
+    AccessLocker locker(ConfigurationLock());
+    uint32_t size = 0;
+    if (!GetRegString(0, path, valueName, nullptr, &size)) return;
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    uint32_t room = size;
+    if (!GetRegString(0, path, valueName, buffer.get(), &room)) return;
+    buffer[room] = '\0';
+    out = Stringy(buffer.get(), room);
+}
+
+bool ConfigurationImplementation::WriteString(ConfigurationType type, const char* product, const char* section,
+                                              const char* name, ConstData text) {
+    Stringy path;
+    Stringy valueName;
+    if (!Location(type, product, section, name, path, valueName)) return false;
+    return SetRegString(0, path, valueName, text);
+}
+
+void ConfigurationImplementation::ReadInteger(ConfigurationType type, const char* product, const char* section,
+                                              const char* name, uint32_t& out) {
+    Stringy path;
+    Stringy valueName;
+    if (!Location(type, product, section, name, path, valueName)) return;
+    if (type == cConfigurationProductValue || type == cConfigurationProductValue1) {
+        GetRegUint32(0, path, valueName, out);
+        return;
+    }
+    Stringy text;
+    ReadString(type, product, section, name, text);
+    if (text.IsEmpty()) return;
+    try {
+        out = ReadAsciiDecimalNumeral(text.AsConstData());
+    } catch (const NotANumeral&) {
+    } catch (const NumeralTooLarge&) {
+    }
+}
+
+void ConfigurationImplementation::ReadInteger64(ConfigurationType type, const char* product, const char* section,
+                                                const char* name, uint64_t& out) {
+    Stringy path;
+    Stringy valueName;
+    if (!Location(type, product, section, name, path, valueName)) return;
+    if (type == cConfigurationProductValue || type == cConfigurationProductValue1) {
+        GetRegUint64(0, path, valueName, out);
+        return;
+    }
+    Stringy text;
+    ReadString(type, product, section, name, text);
+    if (text.IsEmpty()) return;
+    try {
+        out = ReadAsciiDecimalNumeral64(text.AsConstData());
+    } catch (const NotANumeral&) {
+    } catch (const NumeralTooLarge&) {
+    }
+}
+
+bool ConfigurationImplementation::WriteInteger(ConfigurationType type, const char* product, const char* section,
+                                               const char* name, uint32_t value) {
+    if (type == cConfigurationClientSetting) return WriteString(type, product, section, name, Numeral(value).Text());
+    if (type != cConfigurationProductValue && type != cConfigurationProductValue1) return false;
+    Stringy path;
+    Stringy valueName;
+    Location(type, product, section, name, path, valueName);
+    return SetRegUint32(0, path, valueName, value, false);
+}
+
+bool ConfigurationImplementation::WriteInteger64(ConfigurationType type, const char* product, const char* section,
+                                                 const char* name, uint64_t value) {
+    if (type == cConfigurationClientSetting)
+        return WriteString(type, product, section, name, Numeral(static_cast<unsigned long long>(value)).Text());
+    if (type != cConfigurationProductValue && type != cConfigurationProductValue1) return false;
+    Stringy path;
+    Stringy valueName;
+    Location(type, product, section, name, path, valueName);
+    return SetRegUint64(0, path, valueName, value);
+}
