@@ -118,48 +118,58 @@ void FileWriteLock::Lock(const LockingDataLocation& location) {
 void FileWriteLock::Lock() {
     if (IsHeld()) return;
     const FileLocation writeSide = m_location.WriteSideFile();
-    std::lock_guard<std::mutex> guard(HeldFilesLock());
-
-    // Another lock object of this process holds the file: opening and
-    // closing it here would release that lock.
+    int writeFd = -1;
+    int readFd = -1;
     FileIdentity identity;
-    if (IdentityOfPath(writeSide, identity) && HeldFiles().count(identity)) throw FileLockError(EAGAIN);
+    {
+        std::lock_guard<std::mutex> guard(HeldFilesLock());
+        // Another lock object of this process holds the file: opening and
+        // closing it here would release that lock.
+        if (IdentityOfPath(writeSide, identity) && HeldFiles().count(identity)) throw FileLockError(EAGAIN);
 
-    int writeFd = OpenLockSideFile(writeSide);
-    if (writeFd < 0) FileErrors::ThrowOpenError(errno);
-    int readFd = OpenLockSideFile(m_location.ReadSideFile());
-    if (readFd < 0) {
-        int error = errno;
-        RETRY_close(writeFd);
-        FileErrors::ThrowOpenError(error);
-    }
+        writeFd = OpenLockSideFile(writeSide);
+        if (writeFd < 0) FileErrors::ThrowOpenError(errno);
+        readFd = OpenLockSideFile(m_location.ReadSideFile());
+        if (readFd < 0) {
+            int error = errno;
+            RETRY_close(writeFd);
+            FileErrors::ThrowOpenError(error);
+        }
 
-    struct flock take = WholeFile(F_WRLCK);
-    if (RETRY_fcntl(writeFd, F_SETLK, &take) != 0) {
-        int error = errno;
-        CloseBoth(writeFd, readFd);
-        if (IsHeldElsewhere(error)) throw FileLockError(error);
-        FileErrors::ThrowLockError(error);
+        struct flock take = WholeFile(F_WRLCK);
+        if (RETRY_fcntl(writeFd, F_SETLK, &take) != 0) {
+            int error = errno;
+            CloseBoth(writeFd, readFd);
+            if (IsHeldElsewhere(error)) throw FileLockError(error);
+            FileErrors::ThrowLockError(error);
+        }
+        // Known as held from here on, so that nothing else in the process
+        // opens the file while this waits for readers.
+        if (!IdentityOfDescriptor(writeFd, identity)) identity = {getpid(), 0, 0};
+        HeldFiles().insert(identity);
     }
 
     int error = 0;
     if (!WaitForReaders(readFd, error)) {
+        {
+            std::lock_guard<std::mutex> guard(HeldFilesLock());
+            HeldFiles().erase(identity);
+        }
         // Closing the ".write" file lets go of the lock just taken.
         CloseBoth(writeFd, readFd);
         if (error != 0) FileErrors::ThrowLockError(error);
         throw FileLockError(EAGAIN);
     }
     RETRY_close(readFd);
-
-    if (IdentityOfDescriptor(writeFd, identity)) HeldFiles().insert(identity);
     m_descriptor = writeFd;
+    m_device = std::get<1>(identity);
+    m_inode = std::get<2>(identity);
 }
 
 void FileWriteLock::Unlock() {
     if (!IsHeld()) return;
     std::lock_guard<std::mutex> guard(HeldFilesLock());
-    FileIdentity identity;
-    if (IdentityOfDescriptor(m_descriptor, identity)) HeldFiles().erase(identity);
+    HeldFiles().erase(FileIdentity{getpid(), static_cast<dev_t>(m_device), static_cast<ino_t>(m_inode)});
 
     struct flock release = WholeFile(F_UNLCK);
     int result = RETRY_fcntl(m_descriptor, F_SETLK, &release);

@@ -76,4 +76,8 @@ public:
 
 private:
     int32_t m_descriptor = -1;
+    // The held ".write" file's device and inode, as this process's record of
+    // held files knows it.
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
 };
