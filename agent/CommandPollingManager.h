@@ -24,8 +24,8 @@ public:
     // false when none did.
     bool LastArrived(ClientCommandID command, ControlCommand& last) const;
 
-    // Asks the relay for pending commands now: the request is recorded and
-    // answered by the manager's next poll with these credentials' owner.
+    // Asks the relay for pending commands now. Until the manager's HTTP poll
+    // is built, the request is counted (PollRequests) for the poll to answer.
     void PollForCommands(AuthenticationHandler& auth);
     uint32_t PollRequests() const { return m_pollRequests; }
 

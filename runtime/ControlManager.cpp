@@ -342,14 +342,14 @@ void ControlManager::SaveSelectedRelay(const ConstData& gatherUrl) {
     Buffer out(Data(area, sizeof area));
     out << SelectedHostSelectorEntry();
     std::string encoded = PercentEncode(out.Used(), StoredRelayKeep());
-    UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
+    UnixPlatform::UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
     store.SetString(cHostSelectorOption, ConstData(encoded));
     store.SetString(cGatherUrlOption, gatherUrl);
 }
 
 bool ControlManager::LoadSelectedRelay(HostSelectorEntry& entry, const ConstData& gatherUrl) {
     try {
-        UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
+        UnixPlatform::UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
         bool found = false;
         Stringy stored = store.GetString(cHostSelectorOption, found);
         if (!found) return false;
@@ -366,7 +366,7 @@ bool ControlManager::LoadSelectedRelay(HostSelectorEntry& entry, const ConstData
 }
 
 void ControlManager::ClearSelectedRelay() {
-    UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
+    UnixPlatform::UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
     store.SetString(cHostSelectorOption, ConstData(""));
     store.SetString(cGatherUrlOption, ConstData(""));
     m_lastRelaySelection = Instant();

@@ -127,7 +127,10 @@ void Log::SetClockForTesting(Instant (*now)()) { s_clock = now; }
 
 void Log::ResetForTesting() {
     LogState& s = State();
-    s.file.CloseQuietly();
+    try {
+        s.file.Close();
+    } catch (...) {
+    }
     s.daysToKeep = cDefaultDaysToKeep;
     s.maxSize = cDefaultMaxSize;
     s.fileDate = LogDate(1, Month::January, 1970);
