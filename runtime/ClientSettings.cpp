@@ -1,6 +1,10 @@
 #include "runtime/ClientSettings.h"
 
 #include <cstring>
+#include <vector>
+
+#include "runtime/SettingStores.h"
+#include "runtime/SettingValueAccess.h"
 
 namespace {
 using K = ClientSettingKind;
@@ -201,4 +205,50 @@ const ClientSetting* FindClientSetting(const char* key) {
         if (std::strcmp(row.key, key) == 0) return &row;
     }
     return nullptr;
+}
+
+uint32_t ReadNumberSetting(ClientSettingId id) {
+    const ClientSetting& row = SettingRow(id);
+    uint32_t value = row.numberDefault;
+    GetSettingValueNumeric(row.key, value, row.minimum, row.maximum, row.numberDefault);
+    return value;
+}
+
+bool ReadYesNoSetting(ClientSettingId id) {
+    const ClientSetting& row = SettingRow(id);
+    bool value = row.numberDefault != 0;
+    GetSettingValueBoolean(row.key, value, row.numberDefault != 0);
+    return value;
+}
+
+bool ReadTextSetting(ClientSettingId id, Stringy& text, bool* exists) {
+    const ClientSetting& row = SettingRow(id);
+    // Two bytes of the buffer are not usable: the NUL and the one that tells
+    // a value of exactly the limit from a longer one.
+    std::vector<char> buffer(static_cast<size_t>(row.maximum) + 2);
+    bool found = false;
+    bool usable = GetSettingValueString(row.key, buffer.data(), static_cast<uint32_t>(buffer.size()), found);
+    if (exists) *exists = found;
+    if (usable) {
+        text = Stringy(buffer.data());
+        return true;
+    }
+    if (found && row.writeBack) ZIVClientSettingStore().SetStringValueOnly(row.key, ConstData(""));
+    return false;
+}
+
+Stringy ReadTextSettingOrDefault(ClientSettingId id) {
+    Stringy text;
+    if (ReadTextSetting(id, text)) return text;
+    return Stringy(SettingRow(id).textDefault);
+}
+
+Stringy ReadStoreTextSetting(ClientSettingId id) {
+    const ClientSetting& row = SettingRow(id);
+    return ZIVClientSettingStore().GetStringWithDefault(row.key, row.textDefault ? row.textDefault : "");
+}
+
+bool ReadStoreYesNoSetting(ClientSettingId id) {
+    const ClientSetting& row = SettingRow(id);
+    return ZIVClientSettingStore().GetBoolWithDefault(row.key, row.numberDefault != 0);
 }

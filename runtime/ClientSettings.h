@@ -227,8 +227,9 @@ bool ReadYesNoSetting(ClientSettingId id);
 // A Text row: true and the value when the setting has a usable value (at most
 // the row's maximum characters). Otherwise false and text untouched; a row
 // with write-back whose stored value is too long is rewritten as the empty
-// text first.
-bool ReadTextSetting(ClientSettingId id, Stringy& text);
+// text first. exists, when given, tells whether the setting had a value at
+// all (usable or too long).
+bool ReadTextSetting(ClientSettingId id, Stringy& text, bool* exists = nullptr);
 // The value, or the row's default (the empty text when it has none).
 Stringy ReadTextSettingOrDefault(ClientSettingId id);
 

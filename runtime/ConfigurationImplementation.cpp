@@ -11,7 +11,7 @@ namespace {
 constexpr char cProductRoot[] = "Software\\Tavrel\\";
 constexpr char cClientSettingRoot[] = "Software\\Tavrel\\VornixClient\\Settings\\Client\\_";
 
-const char* Part(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
@@ -26,20 +26,20 @@ bool ConfigurationImplementation::Location(ConfigurationType type, const char* p
         case cConfigurationProductValue:
         case cConfigurationProductValue1:
             path = Stringy(cProductRoot);
-            path += Part(product);
+            path += OrEmpty(product);
             path += '\\';
-            path += Part(section);
-            valueName = Stringy(Part(name));
+            path += OrEmpty(section);
+            valueName = Stringy(OrEmpty(name));
             return true;
         case cConfigurationClientSetting:
         case cConfigurationReservedClientSetting:
             path = Stringy(cClientSettingRoot);
             if (type == cConfigurationReservedClientSetting) path += '_';
-            path += Part(product);
+            path += OrEmpty(product);
             path += '_';
-            path += Part(section);
+            path += OrEmpty(section);
             path += '_';
-            path += Part(name);
+            path += OrEmpty(name);
             valueName = Stringy("value");
             return true;
     }

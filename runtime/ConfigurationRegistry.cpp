@@ -78,14 +78,13 @@ bool StatPath(const std::string& path, struct stat& status) {
 }
 
 // Gives a new file the permission bits and owner of the file it stands in
-// for. A failing chown (not running as the owner) leaves the new file ours,
-// with the mode still copied.
+// for. Without the right to give a file away (not running as root) the new
+// file stays ours; the mode still keeps it as private as the old one.
 void TakeModeAndOwner(int fd, const struct stat* model) {
     if (!model) return;
     if (model->st_uid != geteuid() || model->st_gid != getegid()) {
-        if (fchown(fd, model->st_uid, model->st_gid) != 0) {
-            // Not permitted: the file stays ours, with the mode below.
-        }
+        bool givenAway = fchown(fd, model->st_uid, model->st_gid) == 0;
+        (void)givenAway;
     }
     fchmod(fd, model->st_mode & 07777);
 }

@@ -60,6 +60,20 @@ Stringy RedactUrlCredentials(ConstData text) {
     return Stringy(out.data(), static_cast<uint32_t>(out.size()));
 }
 
+Stringy RedactAddressCredentials(ConstData text) {
+    if (text.Contains(ConstData("://"))) return RedactUrlCredentials(text);
+    uint32_t end = 0;
+    while (end < text.Length() && text[end] != '/' && text[end] != '?' && text[end] != '#') ++end;
+    uint32_t at = end;
+    for (uint32_t i = 0; i < end; ++i) {
+        if (text[i] == '@') at = i;
+    }
+    if (at == end) return Stringy(text);
+    Stringy out(cRedactedText);
+    out += text.From(at);
+    return out;
+}
+
 Stringy LoggableSettingValue(const char* key, ConstData value) {
     if (IsSecretSettingName(key)) return value.Length() ? Stringy(cRedactedText) : Stringy();
     return RedactUrlCredentials(value);

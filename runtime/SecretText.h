@@ -21,6 +21,12 @@ bool IsSecretSettingName(const char* key);
 // the rest of the text byte for byte. A text without such URLs is unchanged.
 Stringy RedactUrlCredentials(ConstData text);
 
+// A relay address as a log may show it: a URL as RedactUrlCredentials does;
+// a text without "://" is taken as an authority ("user:pw@host:port/..."),
+// whose user information up to the last "@" before any "/", "?" or "#"
+// becomes "***".
+Stringy RedactAddressCredentials(ConstData text);
+
 // A setting's value as a log may show it: "***" for a secret setting (an
 // empty value stays empty), otherwise the value with URL credentials redacted.
 Stringy LoggableSettingValue(const char* key, ConstData value);

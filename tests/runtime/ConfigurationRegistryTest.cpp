@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -300,6 +301,15 @@ TEST_F(Registry, TheSavedFileKeepsTheModeOfTheFileItReplaces) {
         ASSERT_TRUE(SetRegString(0, "s", "k", "v"));
         EXPECT_EQ(ModeOf(m_client), row.before);
     }
+    // Saved over a private file, the passwords stay out of other users' reach.
+    WriteWholeFile(m_client, "[s]\nproxy password = secret\n");
+    chmod(m_client.c_str(), 0600);
+    ResetConfigurationForTesting();
+    ASSERT_TRUE(SetRegString(0, "s", "k", "v"));
+    std::string client = m_client;
+    if (geteuid() == 0) {
+        EXPECT_EQ(testsupport::RunAsUnprivileged([&client] { return open(client.c_str(), O_RDONLY) < 0 ? 0 : 1; }), 0);
+    }
     // With no file to take the mode from, the new one is private.
     unlink(m_client.c_str());
     ASSERT_TRUE(SetRegString(0, "s", "k", "w"));
@@ -318,8 +328,10 @@ TEST_F(Registry, TheSavedFileKeepsItsOwner) {
     EXPECT_EQ(status.st_gid, 65534u);
 }
 
-// The order of the calls a save makes on the temporary file.
+// The order of the calls a save makes on the temporary file, and the mode
+// the file had when its bytes were written.
 std::vector<std::string>* gCalls;
+mode_t gModeWhileWriting;
 
 TEST_F(Registry, DataIsFlushedBeforeTheRename) {
     WriteWholeFile(m_client, "[s]\nk = 1\n");
@@ -334,10 +346,19 @@ TEST_F(Registry, DataIsFlushedBeforeTheRename) {
         gCalls->push_back("rename");
         return FileSystemCalls::Real().Rename(from, to);
     };
+    override.Calls().PWrite = [](int fd, const void* buffer, size_t count, off_t offset) {
+        struct stat status;
+        fstat(fd, &status);
+        gModeWhileWriting = status.st_mode & 07777;
+        return FileSystemCalls::Real().PWrite(fd, buffer, count, offset);
+    };
+    chmod(m_client.c_str(), 0640);
     ASSERT_TRUE(SetRegString(0, "s", "k", "2"));
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "fsync");
     EXPECT_EQ(calls[1], "rename");
+    // The temporary file had its final mode before the first byte went in.
+    EXPECT_EQ(gModeWhileWriting, 0640u);
 }
 
 TEST_F(Registry, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {

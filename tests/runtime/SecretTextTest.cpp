@@ -60,6 +60,26 @@ TEST(SecretText, UrlUserInformationIsWithheld) {
     }
 }
 
+TEST(SecretText, RelayAddressesLoseTheirUserInformation) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"relay.example:52311", "relay.example:52311"},
+        {"relay.example:52311/", "relay.example:52311/"},
+        {"agent:pw@relay.example:52311/", "***@relay.example:52311/"},
+        {"a@b@relay", "***@relay"},
+        {"relay/path@x", "relay/path@x"},
+        {"http://agent:pw@relay/", "http://***@relay/"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(S(RedactAddressCredentials(ConstData(row.in))), row.out);
+    }
+}
+
 TEST(SecretText, LoggableValues) {
     EXPECT_EQ(S(LoggableSettingValue("_ZIVClient_Comm_ProxyPass", ConstData("hunter2"))), "***");
     EXPECT_EQ(S(LoggableSettingValue("_ZIVClient_Comm_ProxyPass", ConstData(""))), "");
