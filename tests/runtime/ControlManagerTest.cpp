@@ -702,7 +702,7 @@ TEST_F(RunControl, ARelayTooLargeForItsBufferIsNotStored) {
     SetSelectedHostSelectorEntry(HostSelectorEntry());
 }
 
-TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndMakesSelectionDue) {
+TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndTheTime1970) {
     ControlManager control(services);
     control.RelaySelected("http://relay/gather");
     control.ClearSelectedRelay();
@@ -714,6 +714,10 @@ TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndMakesSelectionDue) {
     Instant stored;
     ASSERT_TRUE(OptionsManager::The().GetLastRelaySelectTime(stored));
     EXPECT_EQ(stored, Instant());
+    // A success dated before the last attempt leaves the retry timer's
+    // schedule as it was; a relay selection is asked for explicitly.
+    EXPECT_FALSE(control.NeedToRelaySelect());
+    control.ForceRelaySelect();
     EXPECT_TRUE(control.NeedToRelaySelect());
 }
 
