@@ -238,9 +238,10 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
 }
 
 void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
-    if (IsEmptyPath(from) || IsEmptyPath(to)) throw FileMoveError();
+    // The source is judged first: an empty one is a missing file.
     struct stat status;
-    if (!GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    if (IsEmptyPath(from) || !GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    if (IsEmptyPath(to)) throw FileMoveError();
     if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
     FlushFile(from);
     if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;

@@ -59,9 +59,9 @@ struct FileUtilities {
     // Moves the file over the target in one rename, so the target is at every
     // moment either the old or the new file; the source's data is flushed
     // first. Across file systems the copy is made beside the target, flushed
-    // and renamed over it, then the source deleted. Missing source:
-    // FileNotFoundError; a target that exists and is not a regular file:
-    // DirectoryFoundError.
+    // and renamed over it, then the source deleted. Missing, empty or
+    // non-regular source: FileNotFoundError; empty target path: FileMoveError;
+    // a target that exists and is not a regular file: DirectoryFoundError.
     static void ForceMoveFile(const FileLocation& from, const FileLocation& to);
 
     // The lengths of the regular files directly in the directory, in KiB

@@ -24,14 +24,19 @@ void WriteStringy(const Stringy& text, FileWriter& writer) {
 }
 
 void ReadStringy(Stringy& text, FileReader& reader) {
-    byte header[cHeaderLength];
-    reader >> Data(header, cHeaderLength);
-    ConstBuffer in{ConstData(header, cHeaderLength)};
-    if (in.ReadByte() != cOpen) throw FormatError();
+    // Field by field, so a wrong bracket is a FormatError even when the
+    // record is cut short after it.
+    byte bracket = 0;
+    reader >> Data(&bracket, 1u);
+    if (bracket != cOpen) throw FormatError();
+    byte size[4];
+    reader >> Data(size, 4u);
+    ConstBuffer in{ConstData(size, 4u)};
     uint32_t stored = 0;
     in >> BigEndian<4>(stored);
     if (stored >= cMaxStoredStringLength) throw FormatError();
-    if (in.ReadByte() != cClose) throw FormatError();
+    reader >> Data(&bracket, 1u);
+    if (bracket != cClose) throw FormatError();
     byte body[cMaxStoredStringLength];
     reader >> Data(body, stored);
     text = stored < 2 ? Stringy() : Stringy(reinterpret_cast<const char*>(body), stored - 1);

@@ -299,3 +299,62 @@ TEST_F(Sinks, LineLoopEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a text by the break rules alone: CR LF and LF CR are one
+// break, any other CR or LF is a break of its own.
+std::vector<std::string> ReferenceLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            ++i;
+            continue;
+        }
+        auto name = [](char b) { return b == '\r' ? "<CR>" : "<LF>"; };
+        line += name(c);
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) {
+            line += name(text[i + 1]);
+            ++i;
+        }
+        ++i;
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Sinks, LineLoopAgreesWithTheBreakRulesOnRandomTexts) {
+    // Fixed seed: the same texts every run.
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = {'a', 'b', '\r', '\n'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        size_t length = next() % 40;
+        size_t sinceBreak = 0;
+        for (size_t i = 0; i < length; ++i) {
+            char c = alphabet[next() % 4];
+            // Lines are at most as long as the smallest buffer, so none comes in
+            // pieces; some just fit, their breaks read behind the buffer.
+            if (sinceBreak == 6) c = '\n';
+            sinceBreak = (c == '\r' || c == '\n') ? 0 : sinceBreak + 1;
+            text += c;
+        }
+        WriteWholeFile(P("r"), text);
+        const std::vector<std::string> expected = ReferenceLines(text);
+        for (uint32_t size = 6; size <= 12; ++size) {
+            SCOPED_TRACE("round " + std::to_string(round) + " buffer " + std::to_string(size));
+            EXPECT_EQ(LoopLines(P("r"), size), expected);
+        }
+    }
+}
+
+}  // namespace

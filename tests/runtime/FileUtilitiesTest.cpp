@@ -4,6 +4,9 @@
 #include "runtime/FileUtilities.h"
 #include "runtime/FileUtilitiesPL.h"
 #include "runtime/FileWritingPath.h"
+#include "runtime/ReadFile.h"
+#include "runtime/FileReplacingDataSink.h"
+#include "runtime/FileAppendingDataSink.h"
 #include "runtime/SetDirectory.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +354,11 @@ TEST_F(Utilities, AForcedMoveReplacesTheTargetInOneRename) {
     WriteWholeFile(P("x"), "x");
     EXPECT_THROW(ForceMoveFile(L(P("x")), L(P("d"))), DirectoryFoundError);
     EXPECT_THROW(ForceMoveFile(L(P("missing")), L(P("y"))), FileNotFoundError);
+    // An empty source is a missing one; an empty target is refused as by MoveFile.
+    EXPECT_THROW(ForceMoveFile(FileLocation(), L(P("y"))), FileNotFoundError);
+    EXPECT_THROW(ForceMoveFile(L(P("x")), FileLocation()), FileMoveError);
+    EXPECT_THROW(ForceMoveFile(L(P("d")), L(P("y"))), FileNotFoundError);
+    EXPECT_EQ(ReadWholeFile(P("x")), "x");
 }
 
 TEST_F(Utilities, MovesAcrossFileSystems) {
@@ -399,6 +407,53 @@ TEST_F(Utilities, InjectedCrossDeviceMoves) {
     ForceMoveFile(L(P("b")), L(P("target")));
     EXPECT_EQ(ReadWholeFile(P("target")), "AAA");
     EXPECT_FALSE(PathExists(P("b")));
+}
+
+// Every open of the layer is checked as it is made; the descriptors it
+// returns are checked again with fcntl.
+std::vector<std::string> gInheritableOpens;
+int gOpensSeen = 0;
+int CloseOnExecCheckingOpen(const char* path, int flags, mode_t mode) {
+    ++gOpensSeen;
+    int fd = FileSystemCalls::Real().Open(path, flags, mode);
+    if (!(flags & O_CLOEXEC) || (fd >= 0 && !(fcntl(fd, F_GETFD) & FD_CLOEXEC))) gInheritableOpens.push_back(path);
+    return fd;
+}
+
+TEST_F(Utilities, EveryDescriptorTheLayerOpensIsCloseOnExec) {
+    WriteWholeFile(P("a"), "contents");
+    FileSystemCallsOverride seam;
+    seam.Calls().Open = CloseOnExecCheckingOpen;
+    gInheritableOpens.clear();
+    gOpensSeen = 0;
+    CopyFile(L(P("a")), L(P("b")));
+    ForceCopyFile(L(P("a")), L(P("b")));
+    ForceMoveFile(L(P("b")), L(P("c")));
+    seam.Calls().Rename = CrossDeviceRename;
+    gCrossDeviceRenames = 1;
+    MoveFile(L(P("c")), L(P("d")));
+    gCrossDeviceRenames = 1;
+    ForceMoveFile(L(P("d")), L(P("a")));
+    EXPECT_TRUE(FileUtilities::SameFileContent(L(P("a")), L(P("a"))));
+    FileItem(L(P("a"))).Checksum();
+    FileReplacingDataSink replacing;
+    StartReceiveAndEnd(replacing(L(P("a")), L(P("a")), AdviceFileTypes::Text()), ConstData("new"));
+    FileAppendingDataSink appending;
+    StartReceiveAndEnd(appending(L(P("a")), AdviceFileTypes::Text()), ConstData("+"));
+    std::string received;
+    class Collect : public DataReceiver {
+    public:
+        explicit Collect(std::string& into) : m_into(into) {}
+        using DataReceiver::Receive;
+        void Receive(ConstData data) override { m_into += MakeString(data); }
+
+    private:
+        std::string& m_into;
+    } collect(received);
+    ReadFile(L(P("a")), collect, 0);
+    EXPECT_EQ(received, "new+");
+    EXPECT_GT(gOpensSeen, 10);
+    EXPECT_EQ(gInheritableOpens, std::vector<std::string>{});
 }
 
 TEST_F(Utilities, DiskUsageInKibibytes) {

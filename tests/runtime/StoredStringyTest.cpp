@@ -58,6 +58,10 @@ TEST_F(StoredStrings, MalformedStoredStrings) {
         {std::string("[\x00\x00\x04\x00]", 6) + std::string(1024, 'z'), "FormatError"},
         {std::string("[\x00\x00\x00\x09]abc", 9), "EndOfFileError"},
         {std::string("[\x00\x00", 3), "EndOfFileError"},
+        // Each field is judged as it is read: a wrong bracket or size is a
+        // format error even in a record cut short behind it.
+        {std::string("(", 1), "FormatError"},
+        {std::string("[\x00\x00\x04\x00", 5), "FormatError"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
