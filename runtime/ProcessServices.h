@@ -11,6 +11,13 @@
 // "/opt/ZIVClient/ZIVLib"), whatever library path is configured.
 void PlatformStoragePathSetup();
 
+// Hands the download module its tunnel settings: the redirection ports
+// (_ZIVClient_Comm_TunnelRedirectionPort, ..._TunnelRedirectionDestinationPort)
+// to both download configurations, a tunnel being on only when both are
+// non-zero, and the tunnel certificate file (_ZIVClient_Comm_TunnelCertificate,
+// "" when unset) to both HTTP clients. Once, at start-up.
+void SelectDownloadModule();
+
 // Nothing to give back to the system here.
 inline void FlushWorkingSet() {}
 // Nothing to adjust here; 0.
