@@ -60,10 +60,11 @@ ConstData BaseNameOf(const Stringy& name) {
     return text.From(start);
 }
 
-// A name that could reach outside the statistics directory.
+// A name that could reach outside the statistics directory, or (with a NUL)
+// name another file than its own.
 bool IsBadName(const ConstData& name) {
     for (uint32_t i = 0; i < name.Length(); ++i) {
-        if (name[i] == '/' || name[i] == '\\') return true;
+        if (name[i] == '/' || name[i] == '\\' || name[i] == '\0') return true;
         if (name[i] == '.' && i + 1 < name.Length() && name[i + 1] == '.') return true;
     }
     return false;

@@ -459,6 +459,10 @@ TEST_F(Statistics, GetAppUsageGuards) {
         EXPECT_FALSE(table.GetAppUsage(ConstData(bad), summary));
     }
     EXPECT_TRUE(PathExists(data / "x.stat"));
+    // A NUL would cut the file name short: "notes" is not a statistics file.
+    WriteWholeFile(usage + "/notes", "not statistics");
+    EXPECT_FALSE(table.GetAppUsage(ConstData("notes\0", 6), summary));
+    EXPECT_TRUE(PathExists(usage + "/notes"));
     EXPECT_FALSE(table.GetAppUsage(ConstData(""), summary)) << "allowed, and nothing known";
     EXPECT_FALSE(table.GetAppUsage(ConstData("app"), summary));
 }
