@@ -249,6 +249,40 @@ TEST_F(LockFilesTest, SideFilesStayAndAreReused) {
     EXPECT_EQ(InodeOf(m_dir / "data.read"), read);
 }
 
+// Side files and lock files are made with 0666 less the creation mask, as
+// any other file the agent creates, and stay empty.
+TEST_F(LockFilesTest, LockFilesTakeTheCreationMaskAndStayEmpty) {
+    struct Row {
+        mode_t mask;
+        mode_t expected;
+    };
+    const Row rows[] = {{022, 0644}, {0, 0666}, {077, 0600}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mask);
+        const std::string dir = m_dir / ("mask" + std::to_string(row.mask));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(RunInChild([&] {
+                      umask(row.mask);
+                      LockingDataLocation data((dir + "/data").c_str());
+                      { FileWriteLock lock(data); }
+                      LockingDataLocation asked((dir + "/asked").c_str());
+                      asked.IsDataWriteLocked();
+                      asked.IsDataReadLocked();
+                      InterProcessLock plain((dir + "/plain.lock").c_str());
+                      return plain.Lock() ? 0 : 1;
+                  }),
+                  0);
+        for (const char* name : {"data.write", "data.read", "asked.write", "asked.read", "plain.lock"}) {
+            SCOPED_TRACE(name);
+            struct stat status;
+            ASSERT_EQ(lstat((dir + "/" + name).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, row.expected);
+            EXPECT_EQ(status.st_size, 0);
+        }
+    }
+}
+
 TEST_F(LockFilesTest, TheDestructorReleases) {
     LockingDataLocation data = Data();
     { FileWriteLock lock(data); }
