@@ -283,6 +283,38 @@ TEST_F(LockFilesTest, LockFilesTakeTheCreationMaskAndStayEmpty) {
     }
 }
 
+// A lock object that was never given a location has no side files: it must
+// not make and lock ".write" and ".read" in whatever the working directory is.
+TEST_F(LockFilesTest, NoLocationNoLock) {
+    const std::string cwd = m_dir / "cwd";
+    ASSERT_EQ(mkdir(cwd.c_str(), 0700), 0);
+    EXPECT_EQ(RunInChild([&] {
+                  if (chdir(cwd.c_str()) != 0) return 9;
+                  int result = 0;
+                  FileWriteLock lock;
+                  try {
+                      lock.Lock();
+                      result |= 1;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  if (lock.IsHeld()) result |= 2;
+                  try {
+                      LockingDataLocation().IsDataWriteLocked();
+                      result |= 4;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  try {
+                      LockingDataLocation().IsDataReadLocked();
+                      result |= 8;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  return result;
+              }),
+              0);
+    EXPECT_FALSE(PathExists(cwd + "/.write"));
+    EXPECT_FALSE(PathExists(cwd + "/.read"));
+}
+
 TEST_F(LockFilesTest, TheDestructorReleases) {
     LockingDataLocation data = Data();
     { FileWriteLock lock(data); }
