@@ -315,6 +315,18 @@ TEST_F(StoragePathTest, LocationsOfOneSite) {
     EXPECT_FALSE(PathExists(site));
 }
 
+// The empty name (what CreateSiteNameFromMasthead gives when every numbered
+// name is taken) would make the data directory itself the site's directory,
+// to be gathered into, cleaned and deleted as a site.
+TEST_F(StoragePathTest, ASiteWithoutANameHasNoDirectory) {
+    UseStorageRoot();
+    EXPECT_THROW(StoragePath::SiteAdviceLocation(""), BadFileNameError);
+    EXPECT_THROW(StoragePath::SiteAdviceLocation(nullptr), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetSiteDataFileLocation(Stringy()), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetSiteDeletedStoreLocation(Stringy("")), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetUIImageLocation(Stringy()), BadFileNameError);
+}
+
 TEST_F(StoragePathTest, TemporaryPagesAreNumberedAcrossSites) {
     EXPECT_STREQ(StoragePath::SiteTempHTMLFileLocation(FileLocation("/a"), 7).FullPathName(), "/a/__0.htm");
     EXPECT_STREQ(StoragePath::SiteTempHTMLFileLocation(FileLocation("/b")).FullPathName(), "/b/__1.htm");
