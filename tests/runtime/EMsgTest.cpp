@@ -450,6 +450,24 @@ TEST_F(EMsgSettingsTest, AFileNameTooLongForItsBufferIsNotTaken) {
     EXPECT_EQ(Texts().size(), 1u);
 }
 
+// The longest name the buffer holds is taken (nested directories keep each
+// part within the file system's limit).
+TEST_F(EMsgSettingsTest, AFileNameOfTheLongestLengthIsTaken) {
+    std::string path = m_dir.Path();
+    constexpr size_t cLongest = 1022;
+    constexpr size_t cPart = 200;
+    while (path.size() + 1 + cPart + 1 + 1 < cLongest) {
+        path += "/" + std::string(cPart, 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    path += "/" + std::string(cLongest - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), cLongest);
+    WriteSettings("5", nullptr, path.c_str());
+    EMsg::SetLogDetail();
+    EMsg::Starting();
+    EXPECT_NE(ReadWholeFile(path).find("Starting client version 7.1.8.13"), std::string::npos);
+}
+
 // Values out of range are corrected with the limits of the settings and
 // written back to the configuration file.
 TEST_F(EMsgSettingsTest, OutOfRangeValuesAreCorrected) {
