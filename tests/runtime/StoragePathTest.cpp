@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -183,6 +184,17 @@ TEST_F(StoragePathTest, ExistsDataLocationSeesADirectoryMadeByAnother) {
     ASSERT_EQ(mkdir((root + "/__ZIVData").c_str(), 0700), 0);
     EXPECT_TRUE(StoragePath::ExistsDataLocation());
     EXPECT_FALSE(PathExists(root + "/__ZIVData/__Global"));
+}
+
+// Once computed, the data directory counts as there without another look.
+TEST_F(StoragePathTest, AHeldDataDirectoryCountsAsExisting) {
+    std::string root = UseStorageRoot();
+    StoragePath::GetDataLocation();
+    ASSERT_EQ(rmdir((root + "/__ZIVData").c_str()), 0);
+    EXPECT_TRUE(StoragePath::ExistsDataLocation());
+    StoragePath::ReleaseHeldLocations();
+    EXPECT_FALSE(StoragePath::ExistsDataLocation());
+    EXPECT_FALSE(PathExists(root + "/__ZIVData"));
 }
 
 // A root that does not exist yet: nothing is made above the data directory,
