@@ -465,7 +465,8 @@ void ControlManager::ListenForCommands() {
 void ControlManager::SaveChangedSites() {
     for (Site* site = Site::list; site; site = site->Next()) {
         if (!site->Changed()) continue;
-        EMsg::DebugMessage("SaveChangedSites: saving site", site->Name().CString());
+        // Site names come from mastheads: one event line each, whatever they hold.
+        EMsg::DebugMessage("SaveChangedSites: saving site", Log::Loggable(site->Name()).CString());
         try {
             site->Save();
         } catch (...) {

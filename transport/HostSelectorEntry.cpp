@@ -6,9 +6,8 @@
 
 namespace {
 
-// The HostInfo form takes 18 bytes besides the name; writers have always
-// asked for 4 bytes more room than that, and readers of the stored option
-// rely only on the bytes written.
+// The HostInfo form takes 18 bytes besides the name; the writer asks for 4
+// bytes more room than that (readers rely only on the bytes written).
 constexpr uint32_t cHostInfoFixedRoom = 22;
 // Distances, group size and weight, gateway count and every gateway slot
 // (94 bytes) less the HostInfo's extra 4: an entry with 20 gateways, N + 112.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -850,6 +851,15 @@ TEST_F(RunControl, ChangedSitesAreSavedAndAFailureAsksForAFullReport) {
     EXPECT_EQ(events.find("saving site (gamma)"), std::string::npos);
     EXPECT_NE(events.find("Failed saving site, setup for full report."), std::string::npos);
     EXPECT_TRUE(testsupport::PathExists((dir / "__ZIVData/__Global/__fullReportNeeded")));
+}
+
+TEST_F(RunControl, ASiteNameCannotSplitItsEventLine) {
+    Site site("odd\nname", "http://relay/odd");
+    ControlManager control(services);
+    control.SaveChangedSites();
+    std::string events = Events();
+    EXPECT_NE(events.find("DebugMessage SaveChangedSites: saving site (odd name)\n"), std::string::npos);
+    EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 1);
 }
 
 // ---- network connection ---------------------------------------------------------
