@@ -2,17 +2,25 @@
 
 #include <algorithm>
 
-#include "uilink/UIConnect.h"
+#include "runtime/ControlManager.h"
 
 ClientCpuBudget& ClientCpuBudget::The() {
     static ClientCpuBudget budget;
     return budget;
 }
 
-// Run control's sliced sleep (which ends early on a stop request) is not
-// built yet; until then the budget sleeps the plain millisecond sleep.
+namespace {
+
+// Pauses go through run control's sliced sleep, which ends early only on a
+// stop request (a pending command does not cut a pacing pause short).
+void RunControlSleep(uint32_t milliseconds) {
+    ControlManager::The().Sleep(static_cast<int>(milliseconds), false);
+}
+
+}  // namespace
+
 ClientCpuBudget::ClientCpuBudget(TimeMarkClock clock, Sleeper sleeper)
-    : m_workTimer(clock), m_sleeper(sleeper ? sleeper : &MilliSecondSleep) {
+    : m_workTimer(clock), m_sleeper(sleeper ? sleeper : &RunControlSleep) {
     m_workTimer.Start();
 }
 

@@ -1,8 +1,18 @@
 #include "foundation/ZlibFilter.h"
 
+namespace {
+
+// The zlib version the filter is written against; zlib accepts any version
+// text of the same major number.
+constexpr const char* cZlibVersion = "1.2.3";
+
+}  // namespace
+
 ZlibFilter::ZlibFilter(ZlibAction action) : m_action(action) {
     // zalloc, zfree and opaque left null: zlib's own allocation functions.
-    const int result = action == cCompress ? deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) : inflateInit(&m_stream);
+    constexpr int cStreamSize = static_cast<int>(sizeof(z_stream));
+    const int result = action == cCompress ? deflateInit_(&m_stream, Z_DEFAULT_COMPRESSION, cZlibVersion, cStreamSize)
+                                           : inflateInit_(&m_stream, cZlibVersion, cStreamSize);
     if (result != Z_OK) throw ZlibInitError();
 }
 

@@ -190,8 +190,10 @@ void FreeTables(ConfigurationState& s) {
     s.relay = nullptr;
 }
 
-// Copies the ".default" template to the missing client file, keeping the
-// template's mode, through the same replacement as a save.
+// Copies the ".default" template to the missing client file, through the
+// same replacement as a save. The copy takes the template's mode and owner
+// without any right for other users: a template is commonly installed
+// readable by everyone, and the file made from it will hold passwords.
 void CopyDefaultFile(const std::string& path) {
     std::string defaultPath = path + cDefaultSuffix;
     struct stat defaultStatus;
@@ -199,6 +201,8 @@ void CopyDefaultFile(const std::string& path) {
         Complain("No default config file found\n");
         return;
     }
+    constexpr mode_t cOthersBits = 0007;
+    defaultStatus.st_mode &= ~cOthersBits;
     std::string text;
     try {
         StringReceiver receiver(text);
@@ -245,15 +249,21 @@ void Reparse(ConfigurationState& s) {
     // between only makes the next look reload again.
     FileStamp clientStamp = FileStamp::Of(status);
     bool changed = clientStamp != s.clientStamp;
-    s.clientStamp = clientStamp;
+    FileStamp relayStamp = s.relayStamp;
     if (relayVariable && StatPath(relayVariable, status)) {
-        FileStamp relayStamp = FileStamp::Of(status);
+        relayStamp = FileStamp::Of(status);
         changed = changed || relayStamp != s.relayStamp;
-        s.relayStamp = relayStamp;
     }
     if (!changed) return;
     FreeTables(s);
+    s.relayStamp = relayStamp;
+    // The client's stamp is kept only once its file was read: a load that
+    // failed (a read error, say) is tried again at the next reload rather
+    // than leaving the process without its settings, and refusing every
+    // write, until the file changes. There is no table to lose meanwhile.
+    s.clientStamp = FileStamp();
     s.client = ini_load(FileLocation(clientPath.c_str()));
+    if (s.client) s.clientStamp = clientStamp;
     if (relayVariable) s.relay = ini_load(FileLocation(relayVariable));
 }
 

@@ -44,6 +44,7 @@ AccessLock& ConfigurationLock();
 // config file '<path>': <system error text>\n" when that fails; the tables
 // stay as they were). With ZIVClientConfigPath unset it writes
 // "ZIVClientConfigPath must be set\n" to standard error and changes nothing.
+// A client file that could not be read is tried again at the next call.
 void ReparseConfigFile();
 
 // Every operation below first loads the tables when no load was attempted

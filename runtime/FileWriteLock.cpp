@@ -117,6 +117,7 @@ void FileWriteLock::Lock(const LockingDataLocation& location) {
 
 void FileWriteLock::Lock() {
     if (IsHeld()) return;
+    ThrowWhenNoLocation(m_location);
     const FileLocation writeSide = m_location.WriteSideFile();
     int writeFd = -1;
     int readFd = -1;

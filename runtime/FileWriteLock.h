@@ -57,7 +57,8 @@ public:
     // not gone within the limit, lets go again and throws FileLockError.
     // Open failures throw through FileErrors::ThrowOpenError (a symbolic link
     // at a side file gives FileIOError); other lock failures through
-    // ThrowLockError. Nothing stays open or locked after a failure.
+    // ThrowLockError. No location (never given one) gives FileNotFoundError
+    // before anything is opened. Nothing stays open or locked after a failure.
     void Lock() override;
     // Releases the record lock and closes the side file; nothing when not
     // held. The lock is not held afterwards whatever happens; a failed

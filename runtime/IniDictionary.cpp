@@ -311,8 +311,14 @@ int ini_dump_ini(const dictionary* d, FILE* out) {
 
 // ---- escaping -------------------------------------------------------------
 
+// The reader takes a value of exactly two single quotes for the empty value,
+// so that value is written with both quotes escaped to come back as itself.
+constexpr char cTwoSingleQuotes[] = "''";
+constexpr char cTwoSingleQuotesEscaped[] = "%27%27";
+
 std::string EncodeToFileFormat(std::string_view source) {
     if (source.empty()) return "\"\"";
+    if (source == cTwoSingleQuotes) return cTwoSingleQuotesEscaped;
     std::string escaped;
     escaped.reserve(source.size());
     for (char c : source) {
@@ -354,6 +360,11 @@ bool EncodeToFileFormat(const char* source, char* destination, uint32_t size) {
     if (!source || !destination || size < cSmallestBuffer) return false;
     if (!*source) {
         std::memcpy(destination, "\"\"", 3);
+        return true;
+    }
+    if (std::strcmp(source, cTwoSingleQuotes) == 0) {
+        if (sizeof cTwoSingleQuotesEscaped > size - 3) return false;
+        std::memcpy(destination, cTwoSingleQuotesEscaped, sizeof cTwoSingleQuotesEscaped);
         return true;
     }
     // The output stops once it reaches size - 3, where one more escape

@@ -102,7 +102,9 @@ int ini_dump_ini(const dictionary* d, FILE* out);
 
 // ---- escaping -------------------------------------------------------------
 // Bytes 0x21 to 0x7F stand for themselves except '%' and '"'; every other
-// byte becomes "%XX" in upper case; the empty text is written as "\"\"".
+// byte becomes "%XX" in upper case; the empty text is written as "\"\"", and
+// the text of two single quotes as "%27%27" (the reader would take "''" for
+// the empty value).
 std::string EncodeToFileFormat(std::string_view source);
 // Every "%" followed by two hexadecimal digits (either case) is that byte,
 // every other byte itself; false (out unspecified) for a "%" without two

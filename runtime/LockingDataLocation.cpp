@@ -41,6 +41,12 @@ bool WouldBeBlocked(const FileLocation& sideFile, short lockType) {
 
 }  // namespace
 
+void ThrowWhenNoLocation(const LockingDataLocation& location) {
+    // An empty path would name the side files ".write" and ".read" in the
+    // working directory, locking a stray file instead of failing.
+    if (location.IsEmpty()) FileErrors::ThrowOpenError(ENOENT);
+}
+
 int OpenLockSideFile(const FileLocation& file) {
     return RETRY_open3(file.FullPathName(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY, cSideFileMode);
 }
@@ -48,6 +54,7 @@ int OpenLockSideFile(const FileLocation& file) {
 bool LockingDataLocation::Exists() const { return FileItem().TryToGet(*this); }
 
 bool LockingDataLocation::IsDataWriteLocked() const {
+    ThrowWhenNoLocation(*this);
     FileLocation sideFile = WriteSideFile();
     // Closing any descriptor of the file would drop the lock this process
     // holds on it; and its own lock never blocks it anyway.
@@ -55,7 +62,10 @@ bool LockingDataLocation::IsDataWriteLocked() const {
     return WouldBeBlocked(sideFile, F_RDLCK);
 }
 
-bool LockingDataLocation::IsDataReadLocked() const { return WouldBeBlocked(ReadSideFile(), F_WRLCK); }
+bool LockingDataLocation::IsDataReadLocked() const {
+    ThrowWhenNoLocation(*this);
+    return WouldBeBlocked(ReadSideFile(), F_WRLCK);
+}
 
 FileLocation LockingDataLocation::WriteSideFile() const { return WithSuffix(*this, cWriteSideSuffix); }
 

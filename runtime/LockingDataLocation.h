@@ -28,7 +28,8 @@ public:
     // holds the lock, it answers false without opening the side file, since
     // closing a descriptor of it would drop that lock. An open failure (a
     // symbolic link in its place included) throws through
-    // FileErrors::ThrowOpenError, a failed question through ThrowLockError.
+    // FileErrors::ThrowOpenError, a failed question through ThrowLockError;
+    // an empty location gives FileNotFoundError.
     bool IsDataWriteLocked() const;
     // Whether another process holds any lock on the ".read" side file; the
     // same failures.
@@ -44,6 +45,10 @@ public:
     // directory, otherwise in its parent.
     static LockingDataLocation MakeDirectoryLockLocation(const LockingDataLocation& location);
 };
+
+// An empty location names no data: FileNotFoundError (through
+// FileErrors::ThrowOpenError), before any side file is opened.
+void ThrowWhenNoLocation(const LockingDataLocation& location);
 
 // Opens a lock side file read-write, creating it (mode 0666 less the mask),
 // close-on-exec, never through a symbolic link; repeated on EINTR. -1 with

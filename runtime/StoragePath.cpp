@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/Numeral.h"
+#include "runtime/FileErrors.h"
 #include "runtime/FileItem.h"
 #include "runtime/FileUtilities.h"
 #include "runtime/SimpleName.h"
@@ -216,7 +217,11 @@ const FileLocation& StoragePath::GetUIAppLocation() {
 
 // One site by name.
 
-FileLocation StoragePath::SiteAdviceLocation(const char* siteName) { return FileLocation(GetDataLocation(), siteName); }
+FileLocation StoragePath::SiteAdviceLocation(const char* siteName) {
+    // Without a name the site's directory would be the data directory itself.
+    if (!siteName || !*siteName) throw BadFileNameError();
+    return FileLocation(GetDataLocation(), siteName);
+}
 
 FileLocation StoragePath::GetSiteDataFileLocation(const Stringy& siteName) {
     return FileLocation(SiteDataLocation(SiteAdviceLocation(siteName)), cRESERVED_SITE_SITEDATA);

@@ -152,7 +152,8 @@ public:
     static const FileLocation& GetTemporaryLocation() { return GetDataLocation(); }
 
     // Locations of one site by its name; a new location each call, nothing
-    // created below the data directory.
+    // created below the data directory. An empty or null name throws
+    // BadFileNameError: it would name the data directory itself.
     static FileLocation SiteAdviceLocation(const char* siteName);
     static FileLocation GetSiteDataFileLocation(const Stringy& siteName);
     static FileLocation GetSiteDataTempFileLocation(const Stringy& siteName);

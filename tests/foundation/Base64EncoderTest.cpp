@@ -144,6 +144,24 @@ TEST(Base64EncodingLineMaker, MakesLinesOf64Characters) {
     }
 }
 
+TEST(Base64EncodingLineMaker, StartForgetsAnUnfinishedText) {
+    LineRecorder recorder;
+    Base64EncodingLineMaker maker;
+    DataReceiver& receiver = maker(recorder);
+    receiver.Start();
+    receiver.Receive(ConstData("ab"));  // two bytes held in the encoder, 'YW' in the area
+    recorder.calls.clear();
+    recorder.lines.assign(1, "");
+    const std::string input(48, 'x');
+    receiver.Start();
+    receiver.Receive(ConstData(input));
+    receiver.ReceiveEnd();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"S0", "R64", "B64,64", "R0", "B64,64", "E64"}));
+    std::string line;
+    for (int i = 0; i < 16; ++i) line += "eHh4";  // "xxx"
+    EXPECT_EQ(recorder.lines[0], line);
+}
+
 TEST(Base64EncodingLineMaker, LinesAreTheBase64TextCutEvery64Characters) {
     std::mt19937 random(5);
     std::string input(1000, '\0');

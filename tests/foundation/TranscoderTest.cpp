@@ -253,6 +253,22 @@ TEST(Utf8ToUtf32, ChunksToTheReceiverHoldAtMost1024Units) {
     EXPECT_EQ(collector.chunks, (std::vector<uint32_t>{1024, 1024, 1024, 1024, 904}));
 }
 
+TEST(Utf8ToUtf32, AFailingChunkPassesOnOnlyTheAreasAlreadyFull) {
+    Bytes text(3000, 'a');
+    text.push_back(0xFF);
+    text.insert(text.end(), {'x', 'y', 'z'});
+    Collector<UTF32> collector;
+    StreamTranscoder<UTF32, UTF8> transcoder(collector);
+    transcoder.Start(UTF8{});
+    const uint8_t first[] = {'o', 'k'};
+    transcoder.Receive(ConstArrayOf<uint8_t>{first, first + 2});
+    EXPECT_THROW(transcoder.Receive(ConstArrayOf<uint8_t>{text.data(), text.data() + text.size()}),
+                 InvalidTextEncoding);
+    // The earlier chunk and the two full areas went on; the 952 units before
+    // the bad byte were still in the area.
+    EXPECT_EQ(collector.chunks, (std::vector<uint32_t>{2, 1024, 1024}));
+}
+
 // ---- UTF-32 to UTF-8 ------------------------------------------------------
 
 TEST(Utf32ToUtf8, EncodesLikePythonAndRefusesSurrogatesAndBigValues) {
@@ -284,6 +300,33 @@ TEST(Utf32ToUtf8, OutputIsCutAtCodeBoundaries) {
     EXPECT_EQ(total, 9000u);
 }
 
+// Into UTF-8 the area is passed on before a code whenever less than four
+// bytes (the longest code) are left, so the cut does not depend on how long
+// the next code really is.
+TEST(Utf32ToUtf8, AreasArePassedOnWhenLessThanALongestCodeIsLeft) {
+    struct Case {
+        uint32_t unit;
+        size_t count;
+        std::vector<uint32_t> chunks;
+    };
+    const Case cases[] = {
+        {'a', 5000, {4093, 907}},             // 4093 bytes leave 3
+        {0xE9, 5000, {4094, 4094, 1812}},     // 4094 leave 2
+        {0x20AC, 3000, {4095, 4095, 810}},    // 4095 leave 1
+        {0x1F600, 2048, {4096, 4096}},        // exactly full
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const Points text(c.count, c.unit);
+        Collector<UTF8> collector;
+        StreamTranscoder<UTF8, UTF32> transcoder(collector);
+        transcoder.Start(UTF32{});
+        transcoder.Receive(ConstArrayOf<uint32_t>{text.data(), text.data() + text.size()});
+        transcoder.ReceiveEnd();
+        EXPECT_EQ(collector.chunks, c.chunks);
+    }
+}
+
 // ---- Latin-1 and US-ASCII to UTF-8 ----------------------------------------
 
 TEST(Latin1ToUtf8, AgreesWithPython) {
@@ -310,6 +353,17 @@ TEST(Latin1ToUtf8, ChunksAreAtMost4096BytesOfWholeCodes) {
         total += chunk;
     }
     EXPECT_EQ(total, 10000u);
+    // Cut as every area of UTF-8 output: before a code when less than four
+    // bytes are left.
+    EXPECT_EQ(collector.chunks, (std::vector<uint32_t>{4094, 4094, 1812}));
+
+    const Bytes ascii(5000, 'a');
+    Collector<UTF8> plain;
+    StreamTranscoder<UTF8, Latin1> asciiTranscoder(plain);
+    asciiTranscoder.Start(Latin1{});
+    asciiTranscoder.Receive(ConstArrayOf<uint8_t>{ascii.data(), ascii.data() + ascii.size()});
+    asciiTranscoder.ReceiveEnd();
+    EXPECT_EQ(plain.chunks, (std::vector<uint32_t>{4093, 907}));
 }
 
 TEST(UsAsciiToUtf8, PassesChunksUnchangedOrNothingOfThem) {
@@ -391,7 +445,9 @@ TEST(SimpleIANATranscoder, UnknownCharsetsThrowBeforeAnyTextFlows) {
 
 // Replays what the RFC 2047 decoder of the MIME layer does with a header
 // text: one Start, then per run the receiver it is given (started, fed the
-// run's decoded bytes, ended), then one ReceiveEnd.
+// run's decoded bytes, ended), then one ReceiveEnd. The test from raw header
+// bytes through that decoder into this transcoder belongs with the decoder
+// (formats/) and is added when it is built.
 struct TextRun {
     const char* charset;  // null for unencoded text
     std::string bytes;

@@ -138,6 +138,23 @@ TEST(ZlibFilter, ATruncatedStreamThrowsAtFlush) {
     }
 }
 
+TEST(ZlibFilter, NoMoreInputBeforeTheEndOfTheStreamThrows) {
+    const std::string stream = Python("compress", SampleText(10000, 9)).output;
+    ZlibFilter inflater(ZlibFilter::cDecompress);
+    std::string area(65536, '\0');
+    ConstBuffer in(ConstData(stream.data(), static_cast<uint32_t>(stream.size() / 2)));
+    Buffer out(Data(area.data(), static_cast<uint32_t>(area.size())));
+    inflater(in, out);
+    ASSERT_TRUE(in.Exhausted());
+    ASSERT_EQ(inflater.LastResult(), Z_OK);
+    // Everything that half could give is out; the next call can make no progress.
+    ConstBuffer none;
+    Buffer rest(Data(area.data(), static_cast<uint32_t>(area.size())));
+    EXPECT_THROW(inflater(none, rest), ZlibError);
+    EXPECT_EQ(inflater.LastResult(), Z_BUF_ERROR);
+    EXPECT_EQ(rest.UsedLength(), 0u);
+}
+
 TEST(ZlibFilter, DamagedInputThrows) {
     std::string stream = Python("compress", SampleText(10000, 7)).output;
     stream[0] = '\x00';  // not a zlib header

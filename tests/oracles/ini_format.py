@@ -26,6 +26,9 @@ def tohex(data):
 def escape(value):
     if not value:
         return b'""'
+    if value == b"''":
+        # Escaped, so that it does not read back as the empty value.
+        return b"%27%27"
     out = bytearray()
     for b in value:
         if 0x21 <= b <= 0x7F and b not in (0x25, 0x22):

@@ -96,6 +96,26 @@ TEST_F(Registry, AMissingFileIsMadeFromTheDefaultTemplate) {
     EXPECT_EQ(ModeOf(m_client), 0640u);
 }
 
+// A template readable by everyone does not make the file that will hold the
+// passwords readable by everyone.
+TEST_F(Registry, ACopyOfTheTemplateGivesOthersNoRights) {
+    struct Row {
+        mode_t templateMode;
+        mode_t clientMode;
+    } rows[] = {{0644, 0640}, {0666, 0660}, {0604, 0600}, {0600, 0600}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.templateMode);
+        unlink(m_client.c_str());
+        WriteWholeFile(m_client + ".default", "[s]\nk = 1\n");
+        chmod((m_client + ".default").c_str(), row.templateMode);
+        ResetConfigurationForTesting();
+        EXPECT_EQ(Read("s", "k"), "1");
+        EXPECT_EQ(ModeOf(m_client), row.clientMode);
+        ASSERT_TRUE(SetRegString(0, "s", "proxy password", "secret"));
+        EXPECT_EQ(ModeOf(m_client), row.clientMode);
+    }
+}
+
 TEST_F(Registry, MissingFilesAreReportedAndAnEmptyPrivateFileIsMade) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Read(cPath, "k"), "<missing>");
@@ -139,6 +159,30 @@ TEST_F(Registry, ReloadsWhenTheFileChangesEvenWithinOneSecond) {
     SetModificationTime(m_client, 1700000000, 200);
     ReparseConfigFile();
     EXPECT_EQ(Read("s", "k"), "two");
+}
+
+// A load that failed is tried again at the next reload, though the file did
+// not change since: otherwise the process would run without its settings
+// (and refuse every write) until someone else saved the file.
+TEST_F(Registry, AFailedLoadIsRetriedAtTheNextReload) {
+    WriteWholeFile(m_client, "[s]\nk = one\n");
+    UseRelay("[r]\nk = relay\n");
+    {
+        FileSystemCallsOverride override;
+        override.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        };
+        ReparseConfigFile();
+    }
+    EXPECT_EQ(Read("s", "k"), "<missing>");
+    EXPECT_FALSE(SetRegString(0, "s", "j", "lost"));
+    EXPECT_EQ(ReadWholeFile(m_client), "[s]\nk = one\n");
+    ReparseConfigFile();
+    EXPECT_EQ(Read("s", "k"), "one");
+    EXPECT_EQ(Read("r", "k"), "relay");
+    ASSERT_TRUE(SetRegString(0, "s", "j", "two"));
+    EXPECT_EQ(Read("s", "j"), "two");
 }
 
 // ---- reading --------------------------------------------------------------
@@ -461,6 +505,45 @@ TEST_F(Registry, TwoProcessesSavingAtOnceLoseNothing) {
             std::string key = std::string(prefix) + std::to_string(i);
             EXPECT_EQ(Read("s", key.c_str()), "x") << key;
         }
+}
+
+// Another process in the middle of its read-modify-write holds the record
+// lock on the side file; a save waits for it and then merges what that
+// process wrote, instead of saving first and being overwritten.
+TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
+    WriteWholeFile(m_client, "[s]\nstart = 1\n");
+    EXPECT_EQ(Read("s", "start"), "1");
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    std::string client = m_client;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open((client + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
+        // Read, then tell the parent, then write a while later.
+        std::string text = ReadWholeFile(client);
+        if (write(locked[1], "l", 1) != 1) _exit(1);
+        usleep(200000);
+        WriteWholeFile(client + ".other", text + "theirs = 2\n");
+        if (rename((client + ".other").c_str(), client.c_str()) != 0) _exit(1);
+        _exit(0);
+    }
+    close(locked[1]);
+    char signal = 0;
+    ASSERT_EQ(read(locked[0], &signal, 1), 1);
+    close(locked[0]);
+    ASSERT_TRUE(SetRegString(0, "s", "mine", "3"));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ResetConfigurationForTesting();
+    EXPECT_EQ(Read("s", "start"), "1");
+    EXPECT_EQ(Read("s", "theirs"), "2");
+    EXPECT_EQ(Read("s", "mine"), "3");
 }
 
 // A save killed at any moment leaves the old file or the new one, whole.

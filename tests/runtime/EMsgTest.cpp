@@ -253,9 +253,57 @@ TEST_F(EMsgTest, EachEventHasItsLevel) {
         {EMsg::ConnectionEvent, 100},
         {[] { EMsg::VerboseMessage("x"); }, 1000},
         {[] { EMsg::EvaluationFileTime("a", "b"); }, 2000},
+        // Every other event, so that none of them drifts to a neighbouring level.
+        {EMsg::MinimumSystemRequirements, 1},
+        {EMsg::HasRequiredPermissions, 1},
+        {EMsg::MissingEngine, 1},
+        {EMsg::IncompatibleEngine, 1},
+        {EMsg::StorageCreationError, 1},
+        {EMsg::FailedToLoadActionSite, 1},
+        {EMsg::UnexpectedEvaluationException, 1},
+        {EMsg::DiskFullError, 1},
+        {EMsg::FilePermissionError, 1},
+        {EMsg::UnexpectedError, 1},
+        {EMsg::MissingRegistrationUrl, 1},
+        {[] { EMsg::ErrorLoadingInspector("l"); }, 1},
+        {[] { EMsg::IncompatibleInspector("l"); }, 1},
+        {EMsg::MastheadIncompatible, 2},
+        {EMsg::MastheadBadAssert, 2},
+        {[] { EMsg::MastheadInvalidSignature(); }, 2},
+        {[] { EMsg::MastheadNotRelevant(); }, 2},
+        {EMsg::FormatError, 2},
+        {EMsg::FileIOError, 2},
+        {EMsg::ReplaceMastheadFailed, 2},
+        {[] { EMsg::MessageLoadSiteFailed("s", URL()); }, 2},
+        {[] { EMsg::FailedToLoadSite("s", URL()); }, 2},
+        {[] { EMsg::MastheadNotRelevant("s", URL()); }, 2},
+        {[] { EMsg::MastheadInvalidSignature("t"); }, 2},
+        {EMsg::Pausing, 3},
+        {EMsg::Resuming, 3},
+        {[] { EMsg::SiteSynchronization("a", "b"); }, 3},
+        {[] { EMsg::DownloadSuccess("a", "b"); }, 3},
+        {[] { EMsg::DownloadError("a", "b"); }, 3},
+        {[] { EMsg::RelaySelect("a", "b"); }, 4},
+        {EMsg::Unregistered, 5},
+        {[] { EMsg::PostReportError("t"); }, 5},
+        {[] { EMsg::EvaluationUnSideLinedFile(FileLocation("/f")); }, 5},
+        {[] { EMsg::UDPMessage("x"); }, 10},
+        {[] { EMsg::DebugMessage("a", "b"); }, 10},
+        {[] { EMsg::DebugMessage("a", FileLocation("/f")); }, 10},
+        {[] { EMsg::ActionDebugMessage(1, "x"); }, 10},
+        {[] { EMsg::NewActionSiteVersion(1, ConstManyVersionRef()); }, 10},
+        {EMsg::EvaluationResumeNoSite, 20},
+        {EMsg::EvaluationResumeNoFile, 20},
+        {EMsg::ResetResumeState, 20},
+        {[] { EMsg::EvaluationSuspend("s", "f", 1); }, 20},
+        {[] { EMsg::EvaluationResumeSkipSite("s"); }, 20},
+        {[] { EMsg::EvaluationResumeSkipFile("f"); }, 20},
+        {[] { EMsg::EvaluationResumeAtSite("s"); }, 20},
+        {[] { EMsg::EvaluationResumeAtFile("f"); }, 20},
+        {[] { EMsg::EvaluationResumeSiteNotMarked("s"); }, 20},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.level);
+        SCOPED_TRACE("row " + std::to_string(&row - rows) + ", level " + std::to_string(row.level));
         unlink(m_file.c_str());
         EMsg::ConfigureForTesting(row.level - 1, EMsg::cDefaultMaxSize, m_file.c_str());
         row.event();
@@ -400,6 +448,24 @@ TEST_F(EMsgSettingsTest, AFileNameTooLongForItsBufferIsNotTaken) {
     EMsg::SetLogDetail();
     EMsg::Starting();
     EXPECT_EQ(Texts().size(), 1u);
+}
+
+// The longest name the buffer holds is taken (nested directories keep each
+// part within the file system's limit).
+TEST_F(EMsgSettingsTest, AFileNameOfTheLongestLengthIsTaken) {
+    std::string path = m_dir.Path();
+    constexpr size_t cLongest = 1022;
+    constexpr size_t cPart = 200;
+    while (path.size() + 1 + cPart + 1 + 1 < cLongest) {
+        path += "/" + std::string(cPart, 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    path += "/" + std::string(cLongest - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), cLongest);
+    WriteSettings("5", nullptr, path.c_str());
+    EMsg::SetLogDetail();
+    EMsg::Starting();
+    EXPECT_NE(ReadWholeFile(path).find("Starting client version 7.1.8.13"), std::string::npos);
 }
 
 // Values out of range are corrected with the limits of the settings and

@@ -68,7 +68,9 @@ TEST(IniEscaping, EachByteClassHasItsForm) {
         {"\t\r\n", "%09%0D%0A"},
         {"\x80\xFF\xE9", "%80%FF%E9"},
         {"a=b;c#d[e]", "a=b;c#d[e]"},
-        {"''", "''"},
+        {"''", "%27%27"},
+        {"'''", "'''"},
+        {"'a'", "'a'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.plain);
@@ -339,6 +341,26 @@ TEST(IniWriting, ValuesOfAnyLengthAreWrittenAndReadBack) {
     EXPECT_EQ(std::string(dictionary_get(back.get(), "s:plain")), std::string(16382, 'p'));
 }
 
+// Values that look like the reader's quoting forms come back as they were
+// stored: two single quotes alone would otherwise read as the empty value.
+TEST(IniWriting, ValuesThatLookLikeQuotingFormsReadBackUnchanged) {
+    const std::string values[] = {"''", "'", "'a'", "\"\"", "\"", "'' ", " ''", "'''", "x''", "", "%27%27"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        Table d(dictionary_new(0));
+        ini_add_entry(d.get(), "s", nullptr, nullptr);
+        ini_add_entry(d.get(), "s", "k", value.c_str());
+        Table back = Parse(ini_dump_text(d.get()));
+        const char* read = dictionary_get(back.get(), "s:k");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::string(read), value);
+        // The buffer form escapes alike.
+        char buffer[64];
+        ASSERT_TRUE(EncodeToFileFormat(value.c_str(), buffer, sizeof buffer));
+        EXPECT_EQ(std::string(buffer), EncodeToFileFormat(value));
+    }
+}
+
 TEST(IniWriting, StreamFailuresGiveMinusOne) {
     Table d = Parse("[s]\nk = v\n");
     EXPECT_EQ(ini_dump_ini(d.get(), nullptr), -1);
@@ -368,6 +390,7 @@ Table OracleTable() {
                   "Tue, 15 Dec 2026 13:59:36 +0000");
     ini_add_entry(d.get(), "Software\\Tavrel\\VornixClient\\GlobalOptions", "Empty", "");
     ini_add_entry(d.get(), "Software\\Tavrel\\VornixClient\\GlobalOptions", "Quotes", "\"\"");
+    ini_add_entry(d.get(), "Software\\Tavrel\\VornixClient\\GlobalOptions", "SingleQuotes", "''");
     ini_add_entry(d.get(), "Software\\Tavrel\\VornixClient\\GlobalOptions", "Spaces", "  a  b  ");
     for (int b = 1; b < 256; ++b) {
         std::string one(1, static_cast<char>(b));

@@ -249,6 +249,72 @@ TEST_F(LockFilesTest, SideFilesStayAndAreReused) {
     EXPECT_EQ(InodeOf(m_dir / "data.read"), read);
 }
 
+// Side files and lock files are made with 0666 less the creation mask, as
+// any other file the agent creates, and stay empty.
+TEST_F(LockFilesTest, LockFilesTakeTheCreationMaskAndStayEmpty) {
+    struct Row {
+        mode_t mask;
+        mode_t expected;
+    };
+    const Row rows[] = {{022, 0644}, {0, 0666}, {077, 0600}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mask);
+        const std::string dir = m_dir / ("mask" + std::to_string(row.mask));
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(RunInChild([&] {
+                      umask(row.mask);
+                      LockingDataLocation data((dir + "/data").c_str());
+                      { FileWriteLock lock(data); }
+                      LockingDataLocation asked((dir + "/asked").c_str());
+                      asked.IsDataWriteLocked();
+                      asked.IsDataReadLocked();
+                      InterProcessLock plain((dir + "/plain.lock").c_str());
+                      return plain.Lock() ? 0 : 1;
+                  }),
+                  0);
+        for (const char* name : {"data.write", "data.read", "asked.write", "asked.read", "plain.lock"}) {
+            SCOPED_TRACE(name);
+            struct stat status;
+            ASSERT_EQ(lstat((dir + "/" + name).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, row.expected);
+            EXPECT_EQ(status.st_size, 0);
+        }
+    }
+}
+
+// A lock object that was never given a location has no side files: it must
+// not make and lock ".write" and ".read" in whatever the working directory is.
+TEST_F(LockFilesTest, NoLocationNoLock) {
+    const std::string cwd = m_dir / "cwd";
+    ASSERT_EQ(mkdir(cwd.c_str(), 0700), 0);
+    EXPECT_EQ(RunInChild([&] {
+                  if (chdir(cwd.c_str()) != 0) return 9;
+                  int result = 0;
+                  FileWriteLock lock;
+                  try {
+                      lock.Lock();
+                      result |= 1;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  if (lock.IsHeld()) result |= 2;
+                  try {
+                      LockingDataLocation().IsDataWriteLocked();
+                      result |= 4;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  try {
+                      LockingDataLocation().IsDataReadLocked();
+                      result |= 8;
+                  } catch (const FileNotFoundError&) {
+                  }
+                  return result;
+              }),
+              0);
+    EXPECT_FALSE(PathExists(cwd + "/.write"));
+    EXPECT_FALSE(PathExists(cwd + "/.read"));
+}
+
 TEST_F(LockFilesTest, TheDestructorReleases) {
     LockingDataLocation data = Data();
     { FileWriteLock lock(data); }

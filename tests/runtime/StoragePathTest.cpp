@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -185,6 +186,17 @@ TEST_F(StoragePathTest, ExistsDataLocationSeesADirectoryMadeByAnother) {
     EXPECT_FALSE(PathExists(root + "/__ZIVData/__Global"));
 }
 
+// Once computed, the data directory counts as there without another look.
+TEST_F(StoragePathTest, AHeldDataDirectoryCountsAsExisting) {
+    std::string root = UseStorageRoot();
+    StoragePath::GetDataLocation();
+    ASSERT_EQ(rmdir((root + "/__ZIVData").c_str()), 0);
+    EXPECT_TRUE(StoragePath::ExistsDataLocation());
+    StoragePath::ReleaseHeldLocations();
+    EXPECT_FALSE(StoragePath::ExistsDataLocation());
+    EXPECT_FALSE(PathExists(root + "/__ZIVData"));
+}
+
 // A root that does not exist yet: nothing is made above the data directory,
 // nothing is held, and a later request succeeds once the root is there.
 TEST_F(StoragePathTest, AFailedCreationHoldsNothing) {
@@ -313,6 +325,18 @@ TEST_F(StoragePathTest, LocationsOfOneSite) {
         EXPECT_EQ(std::string(row.location.FullPathName()), row.expected);
     }
     EXPECT_FALSE(PathExists(site));
+}
+
+// The empty name (what CreateSiteNameFromMasthead gives when every numbered
+// name is taken) would make the data directory itself the site's directory,
+// to be gathered into, cleaned and deleted as a site.
+TEST_F(StoragePathTest, ASiteWithoutANameHasNoDirectory) {
+    UseStorageRoot();
+    EXPECT_THROW(StoragePath::SiteAdviceLocation(""), BadFileNameError);
+    EXPECT_THROW(StoragePath::SiteAdviceLocation(nullptr), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetSiteDataFileLocation(Stringy()), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetSiteDeletedStoreLocation(Stringy("")), BadFileNameError);
+    EXPECT_THROW(StoragePath::GetUIImageLocation(Stringy()), BadFileNameError);
 }
 
 TEST_F(StoragePathTest, TemporaryPagesAreNumberedAcrossSites) {

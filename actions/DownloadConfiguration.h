@@ -1,0 +1,22 @@
+// DownloadConfiguration: the settings of the action download manager. So far
+// its port-redirection tunnel: written once by start-up on the main thread
+// before any download; not locked.
+#pragma once
+
+#include <cstdint>
+
+class DownloadConfiguration {
+public:
+    // Both ports non-zero turn the tunnel on; otherwise it is off and both
+    // ports are cleared.
+    static void SetPortRedirectionTunnel(uint32_t sourcePort, uint32_t destinationPort);
+
+    static bool TunnelEnabled() { return s_tunnelEnabled; }
+    static uint32_t TunnelSourcePort() { return s_tunnelSourcePort; }
+    static uint32_t TunnelDestinationPort() { return s_tunnelDestinationPort; }
+
+private:
+    static bool s_tunnelEnabled;
+    static uint32_t s_tunnelSourcePort;
+    static uint32_t s_tunnelDestinationPort;
+};

@@ -1,0 +1,34 @@
+// RelaySelector: the process-wide relay selection, which decides through
+// which relay the agent talks to the server, and the selected relay itself
+// (one process-wide HostSelectorEntry, empty until a selection or run
+// control sets it). So far the selector holds its retry-now flag. Main
+// thread only.
+#pragma once
+
+#include "foundation/FileLocation.h"
+#include "transport/HostSelectorEntry.h"
+
+class RelaySelector {
+public:
+    // Built on first use, destroyed at process exit.
+    static RelaySelector& The();
+
+    // When set, the next DoWork runs a relay selection and registration
+    // attempt without waiting for its retry timer, and clears the flag.
+    void SetRetryNow() { m_retryNow = true; }
+    bool RetryNow() const { return m_retryNow; }
+    void ClearRetryNow() { m_retryNow = false; }
+
+private:
+    RelaySelector() = default;
+
+    bool m_retryNow = false;
+};
+
+// The selected relay entry.
+const HostSelectorEntry& SelectedHostSelectorEntry();
+// Replaces the selected relay entry.
+void SetSelectedHostSelectorEntry(const HostSelectorEntry& entry);
+// Whether the selected relay may still be used for the site directory; on
+// this platform always true.
+bool IsValidRelay(const FileLocation& location, const HostSelectorEntry& entry);

@@ -1,0 +1,3 @@
+#include "evaluation/AdviceListReceiver.h"
+
+InspectorContext* AdviceListReceiver::context = nullptr;

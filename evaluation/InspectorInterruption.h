@@ -1,0 +1,22 @@
+// InspectorInterruption: the exception by which the engine's interruption
+// callback ends a running evaluation; the evaluation code lets it pass.
+// DeferredAction: an interruption carrying a code for whoever catches it
+// above the evaluation. Values; any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/DebuggableException.h"
+
+ZIV_EXCEPTION_CLASS(InspectorInterruption, DebuggableException);
+
+class DeferredAction : public InspectorInterruption {
+public:
+    explicit DeferredAction(uint32_t code) : m_code(code) {}
+    ZIV_EXCEPTION_NAME(DeferredAction)
+
+    uint32_t Code() const { return m_code; }
+
+private:
+    uint32_t m_code;
+};

@@ -1,0 +1,6 @@
+#include "reporting/ReportManager.h"
+
+ReportManager& ReportManager::The() {
+    static ReportManager manager;
+    return manager;
+}

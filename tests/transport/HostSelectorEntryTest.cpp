@@ -1,0 +1,211 @@
+#include "transport/HostSelectorEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/AsciiNumeral.h"
+#include "foundation/ByteOrder.h"
+#include "transport/Download.h"
+#include "transport/GetHostByName.h"
+#include "transport/HttpGet.h"
+#include "transport/HttpRequest.h"
+#include "transport/IPAddress.h"
+
+namespace {
+
+std::string ThrownBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const DebuggableException& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(TextToIPAddress, ReadsDottedDecimal) {
+    struct Row {
+        const char* text;
+        IPAddress expected;
+    };
+    const Row rows[] = {
+        {"192.168.1.17", 0xC0A80111u}, {"0.0.0.0", 0},           {"255.255.255.255", 0xFFFFFFFFu},
+        {"010.001.0.1", 0x0A010001u},  {"1.2.3.4", 0x01020304u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(TextToIPAddress(row.text), row.expected);
+    }
+}
+
+TEST(TextToIPAddress, RejectsMalformedTexts) {
+    struct Row {
+        const char* text;
+        const char* thrown;
+    };
+    const Row rows[] = {
+        {"0255.255.255.255", "NotAnIPAddress"},  // 16 bytes
+        {"1.2.3", "NotAnIPAddress"},
+        {"1.2.3.256", "NotAnIPAddress"},
+        {"256.1.1.1", "NotAnIPAddress"},
+        {"1.2.3.4.5", "NotANumeral"},  // the fourth number is the rest
+        {"1..3.4", "NotANumeral"},
+        {"1.2.3.", "NotANumeral"},
+        {"a.b.c.d", "NotANumeral"},
+        {"", "NotAnIPAddress"},
+        {"99999999999.1.1", "NumeralTooLarge"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ThrownBy([&] { TextToIPAddress(row.text); }), row.thrown);
+    }
+}
+
+HostSelectorEntry SampleEntry(uint8_t minimumDistance) {
+    HostSelectorEntry entry;
+    entry.name = "relay.example.test";
+    entry.expiry = Instant(1700000000ll * 1000000);
+    entry.address = 0x0A010203u;
+    entry.port = 52311;
+    entry.priority = 7;
+    entry.weight = 3;
+    entry.minimumDistance = minimumDistance;
+    entry.maximumDistance = 30;
+    entry.groupSize = 4;
+    entry.groupWeight = 12;
+    for (uint32_t i = 0; i < HostSelectorEntry::cGatewaySlots; ++i) entry.gateways[i] = 0xC0A80000u + i;
+    return entry;
+}
+
+TEST(HostSelectorEntry, DefaultIsTheEmptySelection) {
+    HostSelectorEntry entry;
+    EXPECT_TRUE(entry.name.empty());
+    EXPECT_EQ(entry.minimumDistance, 255);
+    EXPECT_EQ(entry.maximumDistance, 255);
+    EXPECT_EQ(entry.priority, 0xFFFF);
+    EXPECT_EQ(entry.expiry, Instant::Never());
+    EXPECT_EQ(FlattenedLength(entry), 112u);
+}
+
+TEST(HostSelectorEntry, StoredFormIsBigEndian) {
+    HostSelectorEntry entry = SampleEntry(2);
+    entry.name = "ab";
+    byte area[1024];
+    Buffer out(Data(area, sizeof area));
+    out << entry;
+    const byte expected[] = {
+        0, 0, 0, 2, 'a', 'b',                     // name
+        0x65, 0x53, 0xF1, 0x00,                   // 1700000000 s
+        0x0A, 0x01, 0x02, 0x03, 0xCC, 0x57,       // address, port 52311
+        0x00, 0x07, 0x00, 0x03,                   // priority, weight
+        2, 30,                                    // distances
+        0, 0, 0, 4, 0, 0, 0, 12,                  // group size, weight
+        0, 0, 0, 2,                               // gateway count = min distance
+        0xC0, 0xA8, 0, 0, 0xC0, 0xA8, 0, 1,       // two gateways
+    };
+    ASSERT_EQ(out.UsedLength(), sizeof expected);
+    EXPECT_EQ(out.Used(), ConstData(expected, sizeof expected));
+}
+
+TEST(HostSelectorEntry, RoundTripsWhatItKnows) {
+    for (uint8_t distance : {uint8_t(0), uint8_t(1), uint8_t(20), uint8_t(255)}) {
+        SCOPED_TRACE(distance);
+        HostSelectorEntry entry = SampleEntry(distance);
+        // Slots past the known distance are not stored.
+        for (uint32_t i = entry.GatewayCount(); i < HostSelectorEntry::cGatewaySlots; ++i) entry.gateways[i] = 0;
+        byte area[1024];
+        Buffer out(Data(area, sizeof area));
+        out << entry;
+        ConstBuffer in(out.Used());
+        HostSelectorEntry read = SampleEntry(9);
+        in >> read;
+        EXPECT_TRUE(in.Exhausted());
+        EXPECT_EQ(read, entry);
+    }
+}
+
+TEST(HostSelectorEntry, WriterNeedsItsFullRoom) {
+    HostSelectorEntry entry = SampleEntry(0);
+    std::vector<byte> area(FlattenedLength(entry) - 1, 0xEE);
+    Buffer out(Data(area.data(), static_cast<uint32_t>(area.size())));
+    EXPECT_EQ(ThrownBy([&] { out << entry; }), "DataTooSmall");
+    EXPECT_EQ(out.UsedLength(), 0u);
+    EXPECT_EQ(area[0], 0xEE);
+}
+
+TEST(HostSelectorEntry, ReaderFailsOnEveryShortForm) {
+    HostSelectorEntry entry = SampleEntry(3);
+    byte area[1024];
+    Buffer out(Data(area, sizeof area));
+    out << entry;
+    for (uint32_t cut = 0; cut < out.UsedLength(); ++cut) {
+        SCOPED_TRACE(cut);
+        ConstBuffer in(ConstData(area, cut));
+        HostSelectorEntry read;
+        EXPECT_EQ(ThrownBy([&] { in >> read; }), "ConstDataTooSmall");
+    }
+    // A name length beyond the bytes left.
+    const byte lying[] = {0, 0, 1, 0, 'x'};
+    ConstBuffer in(ConstData(lying, sizeof lying));
+    HostSelectorEntry read;
+    EXPECT_EQ(ThrownBy([&] { in >> read; }), "ConstDataTooSmall");
+}
+
+TEST(HostSelectorEntry, ReaderSkipsGatewaysPastTheSlots) {
+    HostSelectorEntry entry;
+    entry.minimumDistance = 0;
+    byte area[1024];
+    Buffer out(Data(area, sizeof area));
+    out << entry;
+    // Rewrite the gateway count to 22 and append 22 addresses.
+    uint32_t count = 22;
+    Data(out.Current() - 4, 4) << BigEndian<4>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t address = 100 + i;
+        out << BigEndian<4>(address);
+    }
+    ConstBuffer in(out.Used());
+    HostSelectorEntry read;
+    in >> read;
+    EXPECT_TRUE(in.Exhausted());
+    EXPECT_EQ(read.gateways[19], 119u);
+}
+
+TEST(GetHostByName, ResolvesAndFails) {
+    hostent entry;
+    char buffer[2048];
+    hostent* found = GetHostByName("localhost", entry, buffer, sizeof buffer);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &entry);
+    EXPECT_EQ(entry.h_addrtype, AF_INET);
+    EXPECT_EQ(entry.h_length, 4);
+
+    // The reserved top-level name never resolves.
+    EXPECT_EQ(GetHostByName("no-such-host.invalid", entry, buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(entry.h_name, nullptr);
+    for (char c : buffer) ASSERT_EQ(c, 0);
+}
+
+TEST(TransportSettings, TunnelNeedsBothPorts) {
+    Download::SetPortRedirectionTunnel(8080, 52311);
+    EXPECT_TRUE(Download::TunnelEnabled());
+    EXPECT_EQ(Download::TunnelSourcePort(), 8080u);
+    EXPECT_EQ(Download::TunnelDestinationPort(), 52311u);
+    Download::SetPortRedirectionTunnel(8080, 0);
+    EXPECT_FALSE(Download::TunnelEnabled());
+    EXPECT_EQ(Download::TunnelSourcePort(), 0u);
+    EXPECT_EQ(Download::TunnelDestinationPort(), 0u);
+}
+
+TEST(TransportSettings, CertificateFilesAreKeptApart) {
+    OverrideHttps("/etc/a.pem");
+    HttpOverrideHttps("/etc/b.pem");
+    EXPECT_EQ(HttpsCertificateFile(), "/etc/a.pem");
+    EXPECT_EQ(HttpGetCertificateFile(), "/etc/b.pem");
+    OverrideHttps("");
+    EXPECT_TRUE(HttpsCertificateFile().IsEmpty());
+}
+
+}  // namespace

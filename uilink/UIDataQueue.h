@@ -1,0 +1,33 @@
+// UIDataQueue: a locked first-in first-out queue of owned UI records, the
+// only hand-over of records between the main thread and the I/O manager
+// thread. Every operation holds the queue's lock; any thread. A record's
+// ownership passes to the queue with WriteMessage and to the reader with
+// ReadMessage.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "runtime/AccessLock.h"
+#include "uilink/UIData.h"
+
+class UIDataQueue {
+public:
+    UIDataQueue() = default;
+    UIDataQueue(const UIDataQueue&) = delete;
+    UIDataQueue& operator=(const UIDataQueue&) = delete;
+
+    // Appends the record; a null record is not queued.
+    void WriteMessage(std::unique_ptr<UIData> record);
+    // False when empty; otherwise moves the first record into record (whose
+    // earlier content is destroyed) and returns true.
+    bool ReadMessage(std::unique_ptr<UIData>& record);
+    // Swaps the queue's records with records (pass an empty one to take all,
+    // in order).
+    void ReadMessages(std::deque<std::unique_ptr<UIData>>& records);
+    bool IsPendingMessage();
+
+private:
+    AccessLock m_lock;
+    std::deque<std::unique_ptr<UIData>> m_records;
+};
