@@ -6,19 +6,21 @@
 
 #include <cstdint>
 
+#include "transport/PortRedirectionTunnel.h"
+
 class Download {
 public:
     // Both ports non-zero turn the tunnel on (connections to sourcePort are
     // sent to destinationPort over TLS); otherwise it is off and both ports
     // are cleared.
-    static void SetPortRedirectionTunnel(uint32_t sourcePort, uint32_t destinationPort);
+    static void SetPortRedirectionTunnel(uint32_t sourcePort, uint32_t destinationPort) {
+        s_tunnel.Set(sourcePort, destinationPort);
+    }
 
-    static bool TunnelEnabled() { return s_tunnelEnabled; }
-    static uint32_t TunnelSourcePort() { return s_tunnelSourcePort; }
-    static uint32_t TunnelDestinationPort() { return s_tunnelDestinationPort; }
+    static bool TunnelEnabled() { return s_tunnel.Enabled(); }
+    static uint32_t TunnelSourcePort() { return s_tunnel.SourcePort(); }
+    static uint32_t TunnelDestinationPort() { return s_tunnel.DestinationPort(); }
 
 private:
-    static bool s_tunnelEnabled;
-    static uint32_t s_tunnelSourcePort;
-    static uint32_t s_tunnelDestinationPort;
+    static PortRedirectionTunnel s_tunnel;
 };
