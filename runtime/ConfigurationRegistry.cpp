@@ -17,6 +17,7 @@
 #include "runtime/FileErrors.h"
 #include "runtime/FileSystemCalls.h"
 #include "runtime/IniDictionary.h"
+#include "runtime/LockingDataLocation.h"
 #include "runtime/ReadFile.h"
 #include "runtime/SettingName.h"
 
@@ -163,11 +164,7 @@ public:
         else if (errno == EEXIST)
             m_fd = calls.Open(side.c_str(), cFlags, 0);
         if (m_fd < 0) return;
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 0;
+        struct flock lock = WholeFileLock(F_WRLCK);
         if (RETRY_fcntl(m_fd, F_SETLKW, &lock) != 0) {
             CloseQuietly(m_fd);
             m_fd = -1;

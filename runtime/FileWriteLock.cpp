@@ -50,15 +50,6 @@ bool IdentityOfDescriptor(int fd, FileIdentity& identity) {
     return true;
 }
 
-struct flock WholeFile(short lockType) {
-    struct flock lock = {};
-    lock.l_type = lockType;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // to the end and beyond
-    return lock;
-}
-
 bool IsHeldElsewhere(int error) { return error == EAGAIN || error == EACCES; }
 
 void CloseBoth(int first, int second) {
@@ -75,7 +66,7 @@ bool WaitForReaders(int readFd, int& error) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(gReaderWaitLimitMilliseconds.load());
     error = 0;
     for (;;) {
-        struct flock question = WholeFile(F_WRLCK);
+        struct flock question = WholeFileLock(F_WRLCK);
         if (RETRY_fcntl(readFd, F_GETLK, &question) != 0) {
             if (!IsHeldElsewhere(errno)) {
                 error = errno;
@@ -137,7 +128,7 @@ void FileWriteLock::Lock() {
             FileErrors::ThrowOpenError(error);
         }
 
-        struct flock take = WholeFile(F_WRLCK);
+        struct flock take = WholeFileLock(F_WRLCK);
         if (RETRY_fcntl(writeFd, F_SETLK, &take) != 0) {
             int error = errno;
             CloseBoth(writeFd, readFd);
@@ -172,7 +163,7 @@ void FileWriteLock::Unlock() {
     std::lock_guard<std::mutex> guard(HeldFilesLock());
     HeldFiles().erase(FileIdentity{getpid(), static_cast<dev_t>(m_device), static_cast<ino_t>(m_inode)});
 
-    struct flock release = WholeFile(F_UNLCK);
+    struct flock release = WholeFileLock(F_UNLCK);
     int result = RETRY_fcntl(m_descriptor, F_SETLK, &release);
     int error = errno;
     // The close releases the lock in any case, so the lock is gone either way.

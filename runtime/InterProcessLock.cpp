@@ -5,19 +5,6 @@
 #include "runtime/FileErrors.h"
 #include "runtime/LockingDataLocation.h"
 
-namespace {
-
-struct flock WholeFile(short lockType) {
-    struct flock lock = {};
-    lock.l_type = lockType;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // to the end and beyond
-    return lock;
-}
-
-}  // namespace
-
 InterProcessLock::InterProcessLock(const char* path) : m_descriptor(-1), m_held(false) {
     if (!path) throw InterProcessLockCreateError();
     m_descriptor = OpenLockSideFile(FileLocation(path));
@@ -30,14 +17,14 @@ InterProcessLock::~InterProcessLock() {
 }
 
 bool InterProcessLock::Lock() {
-    struct flock take = WholeFile(F_WRLCK);
+    struct flock take = WholeFileLock(F_WRLCK);
     m_held = RETRY_fcntl(m_descriptor, F_SETLK, &take) == 0;
     return m_held;
 }
 
 void InterProcessLock::Unlock() {
     if (!m_held) return;
-    struct flock release = WholeFile(F_UNLCK);
+    struct flock release = WholeFileLock(F_UNLCK);
     RETRY_fcntl(m_descriptor, F_SETLK, &release);
     m_held = false;
 }

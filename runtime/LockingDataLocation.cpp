@@ -27,11 +27,7 @@ FileLocation WithSuffix(const FileLocation& location, const char* suffix) {
 bool WouldBeBlocked(const FileLocation& sideFile, short lockType) {
     int fd = OpenLockSideFile(sideFile);
     if (fd < 0) FileErrors::ThrowOpenError(errno);
-    struct flock question = {};
-    question.l_type = lockType;
-    question.l_whence = SEEK_SET;
-    question.l_start = 0;
-    question.l_len = 0;  // to the end and beyond
+    struct flock question = WholeFileLock(lockType);
     int result = RETRY_fcntl(fd, F_GETLK, &question);
     int error = errno;
     RETRY_close(fd);
@@ -49,6 +45,15 @@ void ThrowWhenNoLocation(const LockingDataLocation& location) {
 
 int OpenLockSideFile(const FileLocation& file) {
     return RETRY_open3(file.FullPathName(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY, cSideFileMode);
+}
+
+struct flock WholeFileLock(short lockType) {
+    struct flock lock = {};
+    lock.l_type = lockType;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end and beyond
+    return lock;
 }
 
 bool LockingDataLocation::Exists() const { return FileItem().TryToGet(*this); }

@@ -8,6 +8,8 @@
 // thread at a time.
 #pragma once
 
+#include <fcntl.h>
+
 #include "foundation/FileLocation.h"
 
 class LockingDataLocation : public FileLocation {
@@ -54,3 +56,7 @@ void ThrowWhenNoLocation(const LockingDataLocation& location);
 // close-on-exec, never through a symbolic link; repeated on EINTR. -1 with
 // errno set on failure.
 int OpenLockSideFile(const FileLocation& file);
+
+// A record lock request of the given type (F_RDLCK, F_WRLCK, F_UNLCK) over
+// the whole file, from its start to beyond its end. Throws nothing.
+struct flock WholeFileLock(short lockType);
