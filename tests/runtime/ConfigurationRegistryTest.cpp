@@ -16,9 +16,11 @@
 #include "runtime/FileSystemCalls.h"
 #include "runtime/IniDictionary.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 namespace {
 
+using testconfig::ReadRegString;
 using testsupport::PathExists;
 using testsupport::ReadWholeFile;
 using testsupport::TempDir;
@@ -37,12 +39,6 @@ void SetModificationTime(const std::string& path, time_t seconds, long nanosecon
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-std::string Read(const char* path, const char* name) {
-    AccessLocker locker(ConfigurationLock());
-    const char* value = nullptr;
-    if (!GetRegString(0, path, name, value)) return "<missing>";
-    return value;
-}
 
 // Every test starts from a fresh process state over a client file in its own
 // directory and no relay file.
@@ -50,13 +46,10 @@ class Registry : public testing::Test {
 protected:
     void SetUp() override {
         m_client = dir / "client.ini";
-        setenv("ZIVClientConfigPath", m_client.c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
+        testconfig::UseClientFile(m_client);
     }
     void TearDown() override {
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
+        testconfig::ForgetClientFile();
         unsetenv("ZIVRelayConfigPath");
     }
     void UseRelay(const std::string& text) {
@@ -75,7 +68,7 @@ protected:
 TEST_F(Registry, WithoutTheVariableEveryWriteSaysSo) {
     unsetenv("ZIVClientConfigPath");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Read(cPath, "k"), "<missing>");
+    EXPECT_EQ(ReadRegString(cPath, "k"), "<missing>");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZIVClientConfigPath must be set\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SetRegString(0, cPath, "k", "v"));
@@ -89,7 +82,7 @@ TEST_F(Registry, AMissingFileIsMadeFromTheDefaultTemplate) {
     WriteWholeFile(m_client + ".default", "[" + std::string(cPath) + "]\nStoragePath = /srv/ziv\n");
     chmod((m_client + ".default").c_str(), 0640);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Read(cPath, "StoragePath"), "/srv/ziv");
+    EXPECT_EQ(ReadRegString(cPath, "StoragePath"), "/srv/ziv");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(ReadWholeFile(m_client), ReadWholeFile(m_client + ".default"));
     // The copy keeps the template's mode rather than 0666 less the mask.
@@ -109,7 +102,7 @@ TEST_F(Registry, ACopyOfTheTemplateGivesOthersNoRights) {
         WriteWholeFile(m_client + ".default", "[s]\nk = 1\n");
         chmod((m_client + ".default").c_str(), row.templateMode);
         ResetConfigurationForTesting();
-        EXPECT_EQ(Read("s", "k"), "1");
+        EXPECT_EQ(ReadRegString("s", "k"), "1");
         EXPECT_EQ(ModeOf(m_client), row.clientMode);
         ASSERT_TRUE(SetRegString(0, "s", "proxy password", "secret"));
         EXPECT_EQ(ModeOf(m_client), row.clientMode);
@@ -118,7 +111,7 @@ TEST_F(Registry, ACopyOfTheTemplateGivesOthersNoRights) {
 
 TEST_F(Registry, MissingFilesAreReportedAndAnEmptyPrivateFileIsMade) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Read(cPath, "k"), "<missing>");
+    EXPECT_EQ(ReadRegString(cPath, "k"), "<missing>");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No default config file found\n");
     EXPECT_EQ(ReadWholeFile(m_client), "");
     EXPECT_EQ(ModeOf(m_client), 0600u);
@@ -138,7 +131,7 @@ TEST_F(Registry, AClientFileThatCannotBeMadeIsReported) {
     std::string path = dir / "no/such/dir/client.ini";
     setenv("ZIVClientConfigPath", path.c_str(), 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Read(cPath, "k"), "<missing>");
+    EXPECT_EQ(ReadRegString(cPath, "k"), "<missing>");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "No default config file found\nCould not open config file '" + path +
                   "': No such file or directory\n");
@@ -148,17 +141,17 @@ TEST_F(Registry, AClientFileThatCannotBeMadeIsReported) {
 TEST_F(Registry, ReloadsWhenTheFileChangesEvenWithinOneSecond) {
     WriteWholeFile(m_client, "[s]\nk = one\n");
     SetModificationTime(m_client, 1700000000, 100);
-    EXPECT_EQ(Read("s", "k"), "one");
+    EXPECT_EQ(ReadRegString("s", "k"), "one");
     // Reads are served from memory; a reload happens only when the file's
     // stamp changed, so a rewrite that keeps size and time is not seen.
     WriteWholeFile(m_client, "[s]\nk = two\n");
     SetModificationTime(m_client, 1700000000, 100);
     ReparseConfigFile();
-    EXPECT_EQ(Read("s", "k"), "one");
+    EXPECT_EQ(ReadRegString("s", "k"), "one");
     // Touching it, within the same second, is.
     SetModificationTime(m_client, 1700000000, 200);
     ReparseConfigFile();
-    EXPECT_EQ(Read("s", "k"), "two");
+    EXPECT_EQ(ReadRegString("s", "k"), "two");
 }
 
 // A load that failed is tried again at the next reload, though the file did
@@ -175,14 +168,14 @@ TEST_F(Registry, AFailedLoadIsRetriedAtTheNextReload) {
         };
         ReparseConfigFile();
     }
-    EXPECT_EQ(Read("s", "k"), "<missing>");
+    EXPECT_EQ(ReadRegString("s", "k"), "<missing>");
     EXPECT_FALSE(SetRegString(0, "s", "j", "lost"));
     EXPECT_EQ(ReadWholeFile(m_client), "[s]\nk = one\n");
     ReparseConfigFile();
-    EXPECT_EQ(Read("s", "k"), "one");
-    EXPECT_EQ(Read("r", "k"), "relay");
+    EXPECT_EQ(ReadRegString("s", "k"), "one");
+    EXPECT_EQ(ReadRegString("r", "k"), "relay");
     ASSERT_TRUE(SetRegString(0, "s", "j", "two"));
-    EXPECT_EQ(Read("s", "j"), "two");
+    EXPECT_EQ(ReadRegString("s", "j"), "two");
 }
 
 // ---- reading --------------------------------------------------------------
@@ -190,12 +183,12 @@ TEST_F(Registry, AFailedLoadIsRetriedAtTheNextReload) {
 TEST_F(Registry, TheRelayFileIsTheFallbackForReads) {
     UseRelay("[s]\nk = relay\nonly = r\n");
     WriteWholeFile(m_client, "[s]\nother = c\n");
-    EXPECT_EQ(Read("s", "k"), "relay");
-    EXPECT_EQ(Read("S", "ONLY"), "r");
+    EXPECT_EQ(ReadRegString("s", "k"), "relay");
+    EXPECT_EQ(ReadRegString("S", "ONLY"), "r");
     ASSERT_TRUE(SetRegString(0, "s", "k", "client"));
-    EXPECT_EQ(Read("s", "k"), "client");
+    EXPECT_EQ(ReadRegString("s", "k"), "client");
     ASSERT_TRUE(DeleteRegString(0, "s", "k"));
-    EXPECT_EQ(Read("s", "k"), "relay");
+    EXPECT_EQ(ReadRegString("s", "k"), "relay");
     // The relay file is never written.
     EXPECT_EQ(ReadWholeFile(m_relay), "[s]\nk = relay\nonly = r\n");
     EXPECT_TRUE(RegKeyExists(0, "s:only"));
@@ -299,7 +292,7 @@ TEST_F(Registry, WritingSavesTheWholeFileAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(PathExists(m_client + ".tmp"));
     ASSERT_TRUE(DeleteRegString(0, "s", "old"));
     EXPECT_EQ(ReadWholeFile(m_client).find("old"), std::string::npos);
-    EXPECT_EQ(Read("s", "old"), "<missing>");
+    EXPECT_EQ(ReadRegString("s", "old"), "<missing>");
     EXPECT_TRUE(RegKeyExists(0, "s:old"));
 }
 
@@ -309,8 +302,8 @@ TEST_F(Registry, ValuesOfAnyLengthAreSavedAndReadBack) {
     ASSERT_TRUE(SetRegString(0, cPath, "Long", value.c_str()));
     ASSERT_TRUE(SetRegString(0, cPath, "Plain", std::string(16383, 'p').c_str()));
     ResetConfigurationForTesting();
-    EXPECT_EQ(Read(cPath, "Long"), value);
-    EXPECT_EQ(Read(cPath, "Plain"), std::string(16383, 'p'));
+    EXPECT_EQ(ReadRegString(cPath, "Long"), value);
+    EXPECT_EQ(ReadRegString(cPath, "Plain"), std::string(16383, 'p'));
 }
 
 TEST_F(Registry, UnsafeSectionPathsAndValueNamesAreNotWritten) {
@@ -327,7 +320,7 @@ TEST_F(Registry, UnsafeSectionPathsAndValueNamesAreNotWritten) {
         EXPECT_FALSE(SetRegString(0, "s", name, "v"));
     }
     EXPECT_EQ(ReadWholeFile(m_client), "[s]\nk = 1\n");
-    EXPECT_EQ(Read("s", "[x"), "<missing>");
+    EXPECT_EQ(ReadRegString("s", "[x"), "<missing>");
 }
 
 // ---- the file's mode, owner and durability ---------------------------------
@@ -436,7 +429,7 @@ TEST_F(Registry, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
         EXPECT_EQ(ReadWholeFile(m_client), before);
         EXPECT_FALSE(PathExists(m_client + ".tmp"));
         // The table keeps the change; the next save writes it.
-        EXPECT_EQ(Read("s", "k"), "2");
+        EXPECT_EQ(ReadRegString("s", "k"), "2");
         ASSERT_TRUE(SetRegString(0, "s", "j", "3"));
         EXPECT_NE(ReadWholeFile(m_client).find("k                              = 2"), std::string::npos);
     }
@@ -447,17 +440,17 @@ TEST_F(Registry, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
 TEST_F(Registry, ASaveMergesEditsOthersMadeSinceTheLastLoad) {
     WriteWholeFile(m_client, "[s]\nmine = 1\ntheirs = 1\ngone = 1\n");
     SetModificationTime(m_client, 1700000000, 0);
-    EXPECT_EQ(Read("s", "mine"), "1");
+    EXPECT_EQ(ReadRegString("s", "mine"), "1");
     // Another writer changes one key, removes one and adds a section; the
     // size stays and only the nanoseconds of the time differ.
     WriteWholeFile(m_client, "[s]\nmine = 1\ntheirs = 2\n[t]\nnew = 12345\n");
     SetModificationTime(m_client, 1700000000, 5);
     ASSERT_TRUE(SetRegString(0, "s", "mine", "3"));
     ResetConfigurationForTesting();
-    EXPECT_EQ(Read("s", "mine"), "3");
-    EXPECT_EQ(Read("s", "theirs"), "2");
-    EXPECT_EQ(Read("s", "gone"), "<missing>");
-    EXPECT_EQ(Read("t", "new"), "12345");
+    EXPECT_EQ(ReadRegString("s", "mine"), "3");
+    EXPECT_EQ(ReadRegString("s", "theirs"), "2");
+    EXPECT_EQ(ReadRegString("s", "gone"), "<missing>");
+    EXPECT_EQ(ReadRegString("t", "new"), "12345");
 }
 
 TEST_F(Registry, AMergeKeepsEnumerationHandlesValid) {
@@ -499,11 +492,11 @@ TEST_F(Registry, TwoProcessesSavingAtOnceLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     ResetConfigurationForTesting();
-    EXPECT_EQ(Read("s", "start"), "1");
+    EXPECT_EQ(ReadRegString("s", "start"), "1");
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < cKeys; ++i) {
             std::string key = std::string(prefix) + std::to_string(i);
-            EXPECT_EQ(Read("s", key.c_str()), "x") << key;
+            EXPECT_EQ(ReadRegString("s", key.c_str()), "x") << key;
         }
 }
 
@@ -512,7 +505,7 @@ TEST_F(Registry, TwoProcessesSavingAtOnceLoseNothing) {
 // process wrote, instead of saving first and being overwritten.
 TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
     WriteWholeFile(m_client, "[s]\nstart = 1\n");
-    EXPECT_EQ(Read("s", "start"), "1");
+    EXPECT_EQ(ReadRegString("s", "start"), "1");
     int locked[2];
     ASSERT_EQ(pipe(locked), 0);
     std::string client = m_client;
@@ -541,9 +534,9 @@ TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ResetConfigurationForTesting();
-    EXPECT_EQ(Read("s", "start"), "1");
-    EXPECT_EQ(Read("s", "theirs"), "2");
-    EXPECT_EQ(Read("s", "mine"), "3");
+    EXPECT_EQ(ReadRegString("s", "start"), "1");
+    EXPECT_EQ(ReadRegString("s", "theirs"), "2");
+    EXPECT_EQ(ReadRegString("s", "mine"), "3");
 }
 
 // A save killed at any moment leaves the old file or the new one, whole.

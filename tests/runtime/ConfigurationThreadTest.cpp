@@ -8,6 +8,7 @@
 #include "runtime/ConfigurationRegistry.h"
 #include "runtime/SettingValueAccess.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ TEST(ConfigurationThreads, ReadsWritesAndReloadsFromManyThreads) {
     TempDir dir;
     std::string client = dir / "client.ini";
     WriteWholeFile(client, "[s]\nshared = 0\n");
-    setenv("ZIVClientConfigPath", client.c_str(), 1);
-    unsetenv("ZIVRelayConfigPath");
-    ResetConfigurationForTesting();
+    testconfig::UseClientFile(client);
 
     constexpr int cThreads = 4;
     constexpr int cWrites = 15;
@@ -54,8 +53,7 @@ TEST(ConfigurationThreads, ReadsWritesAndReloadsFromManyThreads) {
         EXPECT_TRUE(GetSettingValueNumeric(name.c_str(), value, 0, 1000, 999));
         EXPECT_EQ(value, static_cast<uint32_t>(cWrites - 1));
     }
-    ResetConfigurationForTesting();
-    unsetenv("ZIVClientConfigPath");
+    testconfig::ForgetClientFile();
 }
 
 }  // namespace

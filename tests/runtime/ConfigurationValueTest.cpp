@@ -8,6 +8,7 @@
 #include "runtime/ConfigurationString.h"
 #include "runtime/SettingStores.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 namespace {
 
@@ -19,25 +20,12 @@ constexpr char cChunkSection[] = "Software\\Tavrel\\VornixClient\\Settings\\Clie
 constexpr char cReservedSection[] =
     "Software\\Tavrel\\VornixClient\\Settings\\Client\\__ZIVClient_UploadManager_ChunkSize";
 
-class Values : public testing::Test {
+class Values : public testconfig::EmptyClientFileTest {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        WriteWholeFile(m_client, "");
-        setenv("ZIVClientConfigPath", m_client.c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
-    }
-    void TearDown() override {
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
-    }
     void Stored(const std::string& text) {
         WriteWholeFile(m_client, text);
         ResetConfigurationForTesting();
     }
-    TempDir dir;
-    std::string m_client;
 };
 
 TEST_F(Values, AClientSettingNumberKeepsItsDefaultUnlessADecimalNumeralIsStored) {

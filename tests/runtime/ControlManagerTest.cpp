@@ -33,6 +33,7 @@
 #include "sites/GatherManager.h"
 #include "sites/Site.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 #include "transport/AuthenticationHandler.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UIConnect.h"
@@ -95,10 +96,7 @@ public:
 class RunControl : public testing::Test {
 protected:
     void SetUp() override {
-        WriteWholeFile(dir / "client.ini", "");
-        setenv("ZIVClientConfigPath", (dir / "client.ini").c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
+        testconfig::UseEmptyClientFile(dir / "client.ini");
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
         Log::ResetForTesting();
@@ -118,8 +116,7 @@ protected:
         Log::ResetForTesting();
         EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, "");
         StoragePath::Reset();
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
+        testconfig::ForgetClientFile();
     }
     static void DrainQueues() {
         std::deque<std::unique_ptr<UIData>> records;

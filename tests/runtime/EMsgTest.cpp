@@ -14,6 +14,7 @@
 #include "formats/URL.h"
 #include "runtime/ConfigurationRegistry.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 using testsupport::PathExists;
 using testsupport::ReadWholeFile;
@@ -367,13 +368,10 @@ protected:
     void SetUp() override {
         EMsgTest::SetUp();
         EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        setenv("ZIVClientConfigPath", m_config.c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
+        testconfig::UseClientFile(m_config);
     }
     void TearDown() override {
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
+        testconfig::ForgetClientFile();
         EMsgTest::TearDown();
     }
 

@@ -20,6 +20,7 @@
 #include "runtime/StoragePath.h"
 #include "sites/Site.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ protected:
         m_hadZone = zone != nullptr;
         setenv("TZ", "EST5", 1);
         tzset();
-        WriteWholeFile(dir / "client.ini", "");
-        setenv("ZIVClientConfigPath", (dir / "client.ini").c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
+        testconfig::UseEmptyClientFile(dir / "client.ini");
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
         s_now = LocalTime(2024, Month::January, 5, 14, 5, 9);
@@ -70,8 +68,7 @@ protected:
         EMsg::SetClockForTesting(nullptr);
         EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, "");
         StoragePath::Reset();
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
+        testconfig::ForgetClientFile();
         if (m_hadZone) {
             setenv("TZ", m_savedZone.c_str(), 1);
         } else {

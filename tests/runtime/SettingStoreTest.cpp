@@ -15,9 +15,11 @@
 #include "runtime/SettingValueAccess.h"
 #include "runtime/ZIVSettingsContext.h"
 #include "support/TestSupport.h"
+#include "runtime/ClientConfigurationFixture.h"
 
 namespace {
 
+using testconfig::ReadRegString;
 using testsupport::PathExists;
 using testsupport::ReadWholeFile;
 using testsupport::TempDir;
@@ -32,29 +34,9 @@ Instant At(int hour, int minute = 0) {
     return Instant((cDay + hour * 3600 + minute * 60) * 1000000LL);
 }
 
-std::string Raw(const std::string& section, const char* name) {
-    AccessLocker locker(ConfigurationLock());
-    const char* value = nullptr;
-    if (!GetRegString(0, section.c_str(), name, value)) return "<missing>";
-    return value;
-}
-
-class Settings : public testing::Test {
+class Settings : public testconfig::EmptyClientFileTest {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        WriteWholeFile(m_client, "");
-        setenv("ZIVClientConfigPath", m_client.c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
-    }
-    void TearDown() override {
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
-    }
     UnixPlatform::UnixSettingStore& store = UnixPlatform::ZIVSettingStore();
-    TempDir dir;
-    std::string m_client;
 };
 
 std::vector<std::string> Names(UnixSettingIterator it) {
@@ -79,7 +61,7 @@ TEST_F(Settings, AnOlderSetIsRefusedAndAnEqualDateAccepted) {
     EXPECT_FALSE(older);
     EXPECT_EQ(store.Find("Client", "_A").Current().Value(), "ten again");
     // The date is stored as a mail-style text in the local zone.
-    EXPECT_EQ(Instant(TextToTime(ConstData(Raw(std::string(cClient) + "\\_A", "effective date")))), At(10));
+    EXPECT_EQ(Instant(TextToTime(ConstData(ReadRegString(std::string(cClient) + "\\_A", "effective date")))), At(10));
 }
 
 TEST_F(Settings, ADeletedSettingKeepsItsDateAndRefusesOlderChanges) {
@@ -88,8 +70,8 @@ TEST_F(Settings, ADeletedSettingKeepsItsDateAndRefusesOlderChanges) {
     ASSERT_TRUE(store.Clear("Client", "_A", At(11), &older, false));
     EXPECT_FALSE(older);
     std::string section = std::string(cClient) + "\\_A";
-    EXPECT_EQ(Raw(section, "value"), "<missing>");
-    EXPECT_NE(Raw(section, "effective date"), "<missing>");
+    EXPECT_EQ(ReadRegString(section, "value"), "<missing>");
+    EXPECT_NE(ReadRegString(section, "effective date"), "<missing>");
     UnixSettingIterator it = store.Find("Client", "_A");
     ASSERT_FALSE(it.Ended());
     EXPECT_TRUE(it.Current().Exists());
@@ -228,7 +210,7 @@ TEST_F(Settings, PlainKeySectionsReadNumbersByTheirOwnRules) {
     EXPECT_FALSE(found);
     ASSERT_TRUE(global.SetUInt64("ComputerId", 12345678901234ull));
     EXPECT_EQ(global.GetUInt64("ComputerId", found, false), 12345678901234ull);
-    EXPECT_EQ(Raw("Software\\Tavrel\\VornixClient\\GlobalOptions", "ComputerId"), "12345678901234");
+    EXPECT_EQ(ReadRegString("Software\\Tavrel\\VornixClient\\GlobalOptions", "ComputerId"), "12345678901234");
     // Texts of any length come back whole.
     std::string longText(20000, 'z');
     ASSERT_TRUE(global.SetString("Long", longText));
@@ -327,7 +309,7 @@ TEST_F(ClientSettings, NumbersAreCorrectedAndWrittenBack) {
             EXPECT_EQ(ReadWholeFile(m_client), before);
             continue;
         }
-        EXPECT_EQ(Raw(Section("_ZIVClient_Test_Seconds"), "value"), row.after);
+        EXPECT_EQ(ReadRegString(Section("_ZIVClient_Test_Seconds"), "value"), row.after);
         if (std::string(row.after) == row.stored) {
             EXPECT_EQ(ReadWholeFile(m_client), before);
         }
@@ -339,7 +321,7 @@ TEST_F(ClientSettings, NumbersAreCorrectedAndWrittenBack) {
     uint32_t value = 0;
     EXPECT_TRUE(GetSettingValueNumeric("_X", value, 5, 9, 2));
     EXPECT_EQ(value, 5u);
-    EXPECT_EQ(Raw(Section("_X"), "value"), "5");
+    EXPECT_EQ(ReadRegString(Section("_X"), "value"), "5");
 }
 
 TEST_F(ClientSettings, YesNoSettingsAreNumbersFromZeroToOne) {
@@ -347,17 +329,17 @@ TEST_F(ClientSettings, YesNoSettingsAreNumbersFromZeroToOne) {
     bool value = false;
     EXPECT_TRUE(GetSettingValueBoolean("_Two", value, false));
     EXPECT_TRUE(value);
-    EXPECT_EQ(Raw(Section("_Two"), "value"), "1");
+    EXPECT_EQ(ReadRegString(Section("_Two"), "value"), "1");
     Store("_X", "x");
     EXPECT_TRUE(GetSettingValueBoolean("_X", value, true));
     EXPECT_TRUE(value);
-    EXPECT_EQ(Raw(Section("_X"), "value"), "1");
+    EXPECT_EQ(ReadRegString(Section("_X"), "value"), "1");
     EXPECT_FALSE(GetSettingValueBoolean("_Missing", value, false));
     EXPECT_FALSE(value);
     ASSERT_TRUE(SetSettingValueBoolean("_B", false));
-    EXPECT_EQ(Raw(Section("_B"), "value"), "0");
+    EXPECT_EQ(ReadRegString(Section("_B"), "value"), "0");
     ASSERT_TRUE(SetSettingValueNumeric("_N", 4294967295u));
-    EXPECT_EQ(Raw(Section("_N"), "value"), "4294967295");
+    EXPECT_EQ(ReadRegString(Section("_N"), "value"), "4294967295");
 }
 
 TEST_F(ClientSettings, TextsNeedTwoSpareBytesInTheBuffer) {

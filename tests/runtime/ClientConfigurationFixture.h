@@ -1,0 +1,57 @@
+// Points this process's configuration layer at a client configuration file
+// of the test's own and no relay file, from a fresh state, and lets go of it
+// afterwards; plus a fixture over an empty client file in a scratch
+// directory. Single-threaded: set-up and tear-down of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "runtime/ConfigurationRegistry.h"
+#include "support/TestSupport.h"
+
+namespace testconfig {
+
+// The client file is the given path; no relay file; nothing loaded yet.
+inline void UseClientFile(const std::string& path) {
+    setenv("ZIVClientConfigPath", path.c_str(), 1);
+    unsetenv("ZIVRelayConfigPath");
+    ResetConfigurationForTesting();
+}
+
+// The same over an empty file written at the path first.
+inline void UseEmptyClientFile(const std::string& path) {
+    testsupport::WriteWholeFile(path, "");
+    UseClientFile(path);
+}
+
+// Drops what was loaded and the client file's variable.
+inline void ForgetClientFile() {
+    ResetConfigurationForTesting();
+    unsetenv("ZIVClientConfigPath");
+}
+
+// A key's value as the configuration layer reads it, "<missing>" when absent.
+inline std::string ReadRegString(const std::string& section, const char* name) {
+    AccessLocker locker(ConfigurationLock());
+    const char* value = nullptr;
+    if (!GetRegString(0, section.c_str(), name, value)) return "<missing>";
+    return value;
+}
+
+// Every test starts over an empty "client.ini" in its own directory.
+class EmptyClientFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_client = dir / "client.ini";
+        UseEmptyClientFile(m_client);
+    }
+    void TearDown() override { ForgetClientFile(); }
+
+    testsupport::TempDir dir;
+    std::string m_client;
+};
+
+}  // namespace testconfig
