@@ -6,18 +6,11 @@
 #include <string>
 
 #include "foundation/AsciiNumeral.h"
+#include "runtime/ThrownBy.h"
 
 namespace {
 
-// The class name of whatever the call throws, "" when it returns.
-std::string ThrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DebuggableException& e) {
-        return e.what();
-    }
-    return "";
-}
+using testexception::ThrownBy;
 
 TEST(TextToMACAddress, ReadsSixHexParts) {
     struct Row {

@@ -8,6 +8,7 @@
 
 #include "foundation/AsciiNumeral.h"
 #include "foundation/ByteOrder.h"
+#include "runtime/ThrownBy.h"
 #include "transport/Download.h"
 #include "transport/GetHostByName.h"
 #include "transport/HttpGet.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-std::string ThrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DebuggableException& e) {
-        return e.what();
-    }
-    return "";
-}
+using testexception::ThrownBy;
 
 TEST(TextToIPAddress, ReadsDottedDecimal) {
     struct Row {
