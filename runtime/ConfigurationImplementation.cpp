@@ -13,6 +13,31 @@ constexpr char cClientSettingRoot[] = "Software\\Tavrel\\VornixClient\\Settings\
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
+// A number at a location: types 0 and 1 through the registry's own reader
+// for the width; types 2 and 3 from the setting's text, taken only when it
+// is a decimal numeral that fits. out stays unchanged otherwise.
+template <typename Number>
+void ReadNumber(ConfigurationImplementation& configuration, ConfigurationType type, const char* product,
+                const char* section, const char* name, Number& out,
+                bool (*readRegistryNumber)(int32_t, const char*, const char*, Number&),
+                Number (*readNumeral)(ConstData)) {
+    Stringy path;
+    Stringy valueName;
+    if (!ConfigurationImplementation::Location(type, product, section, name, path, valueName)) return;
+    if (type == cConfigurationProductValue || type == cConfigurationProductValue1) {
+        readRegistryNumber(0, path, valueName, out);
+        return;
+    }
+    Stringy text;
+    configuration.ReadString(type, product, section, name, text);
+    if (text.IsEmpty()) return;
+    try {
+        out = readNumeral(text.AsConstData());
+    } catch (const NotANumeral&) {
+    } catch (const NumeralTooLarge&) {
+    }
+}
+
 }  // namespace
 
 ConfigurationImplementation& ConfigurationImplementation::The() {
@@ -73,40 +98,12 @@ bool ConfigurationImplementation::WriteString(ConfigurationType type, const char
 
 void ConfigurationImplementation::ReadInteger(ConfigurationType type, const char* product, const char* section,
                                               const char* name, uint32_t& out) {
-    Stringy path;
-    Stringy valueName;
-    if (!Location(type, product, section, name, path, valueName)) return;
-    if (type == cConfigurationProductValue || type == cConfigurationProductValue1) {
-        GetRegUint32(0, path, valueName, out);
-        return;
-    }
-    Stringy text;
-    ReadString(type, product, section, name, text);
-    if (text.IsEmpty()) return;
-    try {
-        out = ReadAsciiDecimalNumeral(text.AsConstData());
-    } catch (const NotANumeral&) {
-    } catch (const NumeralTooLarge&) {
-    }
+    ReadNumber(*this, type, product, section, name, out, &GetRegUint32, &ReadAsciiDecimalNumeral);
 }
 
 void ConfigurationImplementation::ReadInteger64(ConfigurationType type, const char* product, const char* section,
                                                 const char* name, uint64_t& out) {
-    Stringy path;
-    Stringy valueName;
-    if (!Location(type, product, section, name, path, valueName)) return;
-    if (type == cConfigurationProductValue || type == cConfigurationProductValue1) {
-        GetRegUint64(0, path, valueName, out);
-        return;
-    }
-    Stringy text;
-    ReadString(type, product, section, name, text);
-    if (text.IsEmpty()) return;
-    try {
-        out = ReadAsciiDecimalNumeral64(text.AsConstData());
-    } catch (const NotANumeral&) {
-    } catch (const NumeralTooLarge&) {
-    }
+    ReadNumber(*this, type, product, section, name, out, &GetRegUint64, &ReadAsciiDecimalNumeral64);
 }
 
 bool ConfigurationImplementation::WriteInteger(ConfigurationType type, const char* product, const char* section,
