@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/USAsciiStringOfCapacity.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -272,17 +273,7 @@ TEST(AsciiNumeral, MakersAgreeWithPythonAndReadersReadThemBack) {
         EXPECT_EQ(ReadAsciiHexNumeral64(MakeAsciiHexNumeral64(v, pad1)), v);
         EXPECT_EQ(ReadAsciiSignedDecimalNumeral64(MakeAsciiSignedDecimalNumeral64(s64, pad1)), s64);
     }
-    testsupport::ProcessResult result = testsupport::RunPython("oracles/numerals.py", {}, requests.str());
-    ASSERT_EQ(result.exitCode, 0);
-    std::istringstream answers(result.output);
-    std::istringstream asked(requests.str());
-    std::string expected, request;
-    for (const std::string& text : ours) {
-        ASSERT_TRUE(std::getline(answers, expected));
-        std::getline(asked, request);
-        SCOPED_TRACE(request);
-        EXPECT_EQ(text, expected);
-    }
+    testsupport::ExpectOracleAgrees("oracles/numerals.py", requests.str(), ours);
 }
 
 TEST(USAsciiStringOfCapacity, HoldsAtMostItsCapacity) {

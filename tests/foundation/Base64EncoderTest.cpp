@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/HexText.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {

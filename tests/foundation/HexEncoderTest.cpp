@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/HexText.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 #include "foundation/AsciiNumeral.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/Transcode.h"
 #include "foundation/UStringBuilder.h"
 #include "foundation/UStringReceiver.h"
-#include "support/HexText.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
-// Hex text for the Python oracles: the tests send bytes to an oracle, and read
-// its answers back, as lower-case hex so that any byte survives a text line or
-// a command-line argument. Header only; pure functions except OracleLines,
-// which runs the oracle and records a test failure when it misbehaves.
+// Text exchanged with the Python oracles: bytes go to an oracle, and come back,
+// as lower-case hex so that any byte survives a text line or a command-line
+// argument; answer lines are compared with ours one for one. Header only; pure
+// functions except the two that run an oracle and record test failures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,6 +56,23 @@ inline std::vector<std::string> OracleLines(const std::string& script, const std
     EXPECT_EQ(answers.size(), inputs.size());
     answers.resize(inputs.size());
     return answers;
+}
+
+// Sends the request lines to the Python oracle script and expects its answer
+// lines to equal ours, one for one; each mismatch names its request line.
+inline void ExpectOracleAgrees(const std::string& script, const std::string& requests,
+                               const std::vector<std::string>& ours) {
+    const ProcessResult result = RunPython(script, {}, requests);
+    ASSERT_EQ(result.exitCode, 0);
+    std::istringstream answers(result.output);
+    std::istringstream asked(requests);
+    std::string expected, request;
+    for (const std::string& text : ours) {
+        ASSERT_TRUE(std::getline(answers, expected));
+        std::getline(asked, request);
+        SCOPED_TRACE(request);
+        EXPECT_EQ(text, expected);
+    }
 }
 
 }  // namespace testsupport
