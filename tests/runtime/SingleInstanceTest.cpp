@@ -1,0 +1,149 @@
+#include "runtime/SingleInstance.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/FileWriteLock.h"
+#include "runtime/StoragePath.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::TempDir;
+
+// A child process that runs until its pipe is closed; it reports over the
+// other pipe whether fn succeeded ('y' or 'n') first.
+class Holder {
+public:
+    template <typename Fn>
+    explicit Holder(Fn fn) {
+        int report[2];
+        int hold[2];
+        EXPECT_EQ(pipe(report), 0);
+        EXPECT_EQ(pipe(hold), 0);
+        fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(report[0]);
+            close(hold[1]);
+            char answer = fn() ? 'y' : 'n';
+            if (write(report[1], &answer, 1) != 1) _exit(2);
+            char byte;
+            while (read(hold[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(report[1]);
+        close(hold[0]);
+        m_hold = hold[1];
+        if (read(report[0], &m_answer, 1) != 1) m_answer = '?';
+        close(report[0]);
+    }
+    ~Holder() { End(); }
+    char Answer() const { return m_answer; }
+    // The holder ends: its locks go with it.
+    void End() {
+        if (m_pid <= 0) return;
+        close(m_hold);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_hold = -1;
+    char m_answer = '?';
+};
+
+// IsOnlyInstance in a child of its own, standard error into a file.
+struct Attempt {
+    bool only;
+    std::string errors;
+};
+
+Attempt AttemptInChild(const TempDir& dir) {
+    std::string errors = dir / "stderr";
+    int code = testsupport::RunInChild([&errors]() -> int {
+        int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
+        close(file);
+        return IsOnlyInstance() ? 1 : 0;
+    });
+    EXPECT_TRUE(code == 0 || code == 1) << code;
+    return {code == 1, ReadWholeFile(errors)};
+}
+
+class SingleInstance : public testing::Test {
+protected:
+    void SetUp() override {
+        StoragePath::Reset();
+        StoragePath::SetStorageLocation(FileLocation(storage.Path().c_str()));
+    }
+    void TearDown() override {
+        ReleaseOnlyInstance();
+        FileWriteLock::SetReaderWait(FileWriteLock::cDefaultReaderPollMilliseconds,
+                                     FileWriteLock::cDefaultReaderWaitLimitMilliseconds);
+        StoragePath::Reset();
+    }
+    TempDir storage;
+    TempDir scratch;
+};
+
+TEST_F(SingleInstance, TheLocationIsInTheStorageRoot) {
+    EXPECT_EQ(std::string(MakeZIVClientRunningLocation().FullPathName()), storage / ".ZIVClientRunning");
+    StoragePath::Reset();
+    EXPECT_THROW(MakeZIVClientRunningLocation(), UnsetStorageLocation);
+    EXPECT_THROW(IsOnlyInstance(), UnsetStorageLocation);
+}
+
+TEST_F(SingleInstance, ASecondAgentIsRefusedUntilTheFirstEnds) {
+    Holder first([] { return IsOnlyInstance(); });
+    ASSERT_EQ(first.Answer(), 'y');
+
+    Attempt second = AttemptInChild(scratch);
+    EXPECT_FALSE(second.only);
+    EXPECT_EQ(second.errors, "ZIVClient is already running.\n");
+
+    first.End();
+    Attempt third = AttemptInChild(scratch);
+    EXPECT_TRUE(third.only);
+    EXPECT_EQ(third.errors, "");
+}
+
+TEST_F(SingleInstance, ReleasingLetsTheNextOneIn) {
+    Holder first([] { return IsOnlyInstance() && ReleaseOnlyInstance(); });
+    ASSERT_EQ(first.Answer(), 'y');
+    EXPECT_TRUE(AttemptInChild(scratch).only) << "released although the first process still runs";
+
+    ASSERT_TRUE(IsOnlyInstance());
+    EXPECT_TRUE(IsOnlyInstance()) << "the holder itself asking again";
+    EXPECT_FALSE(AttemptInChild(scratch).only);
+    EXPECT_TRUE(ReleaseOnlyInstance());
+    EXPECT_TRUE(ReleaseOnlyInstance()) << "a second release does nothing";
+    EXPECT_TRUE(AttemptInChild(scratch).only);
+}
+
+TEST_F(SingleInstance, ALockThatCannotBeTakenIsReported) {
+    // A reader elsewhere that never lets go: taking the lock gives up.
+    FileWriteLock::SetReaderWait(5, 50);
+    std::string readSide = storage / ".ZIVClientRunning.read";
+    Holder reader([&readSide] {
+        int fd = open(readSide.c_str(), O_RDWR | O_CREAT, 0666);
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        return fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+    });
+    ASSERT_EQ(reader.Answer(), 'y');
+    Attempt attempt = AttemptInChild(scratch);
+    EXPECT_FALSE(attempt.only);
+    EXPECT_EQ(attempt.errors, "Unable to acquire ZIVClientRunning lock.\n");
+}
+
+}  // namespace
