@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "runtime/FileSystemCalls.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::HexOrDash;
 using testsupport::ReadWholeFile;
 using testsupport::RunPython;
 using testsupport::TempDir;
+using testsupport::Unhex;
 using testsupport::WriteWholeFile;
 
 struct TableDeleter {
@@ -25,24 +28,6 @@ struct TableDeleter {
 using Table = std::unique_ptr<dictionary, TableDeleter>;
 
 Table Parse(const std::string& text) { return Table(ini_parse(ConstData(text))); }
-
-std::string Hex(const std::string& bytes) {
-    if (bytes.empty()) return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string bytes;
-    if (hex == "-") return bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 // A string of every byte from 0x01 to 0xFF.
 std::string AllBytes() {
@@ -407,11 +392,11 @@ TEST(IniOracle, PythonWritesTheSameBytes) {
     std::ostringstream input;
     for (int h = ini_getnextsection(d.get(), -1); h != -1; h = ini_getnextsection(d.get(), h)) {
         std::string section = d->key[h];
-        input << "S " << Hex(section) << "\n";
+        input << "S " << HexOrDash(section) << "\n";
         for (int e = 0; e < d->n; ++e) {
             const std::string& key = d->key[e];
             if (key.size() <= section.size() || key.compare(0, section.size() + 1, section + ":") != 0) continue;
-            input << "K " << Hex(key.substr(section.size() + 1)) << " " << Hex(*d->val[e]) << "\n";
+            input << "K " << HexOrDash(key.substr(section.size() + 1)) << " " << HexOrDash(*d->val[e]) << "\n";
         }
     }
     testsupport::ProcessResult result = RunPython("oracles/ini_format.py", {"dump"}, input.str());
@@ -440,7 +425,7 @@ TEST(IniOracle, ConfigparserReadsWhatWeWrite) {
         SCOPED_TRACE(section + ":" + Unhex(first));
         const char* ours = dictionary_get(d.get(), (section + ":" + Unhex(first)).c_str());
         ASSERT_NE(ours, nullptr);
-        EXPECT_EQ(Hex(ours), second);
+        EXPECT_EQ(HexOrDash(ours), second);
         ++keys;
     }
     int ourKeys = 0;
