@@ -186,6 +186,26 @@ TEST_F(Table, StartTimesComeFromTheRecords) {
     EXPECT_EQ(app->lastStart, Instant((cBootSeconds + 300) * cSecond));
 }
 
+TEST_F(Table, WithoutTheBootTimeStartsAreUnknown) {
+    unlink((std::string(proc.Root()) + "/stat").c_str());
+    proc.Add(10, "app", 100);
+    table.BeginLoop(gNow);
+    const ProcessEntry* app = Find(table, "app");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->firstStart, gNow) << "the refresh time, not 100 seconds after 1970";
+    EXPECT_EQ(app->lastStart, gNow);
+
+    // Coming back after an absence moves the last start to the refresh.
+    proc.Remove(10);
+    table.BeginLoop(gNow);
+    Instant later = gNow + TimeInterval(5 * cMinute);
+    gNow = later;
+    proc.Add(11, "app", 200);
+    table.BeginLoop(gNow);
+    EXPECT_EQ(app->firstStart, later - TimeInterval(5 * cMinute));
+    EXPECT_EQ(app->lastStart, later);
+}
+
 TEST_F(Table, LooksUpEntriesByNameAndBaseName) {
     proc.Add(10, "kworker/0:1", 1);
     proc.Add(11, "sh", 1);
