@@ -387,6 +387,30 @@ TEST_F(Statistics, TheTenMinuteRule) {
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 22 * cMinute + cSecond));
 }
 
+// Entries of one base name share one file: each write folds in the later
+// entries of that base name and resets them with its own.
+TEST_F(Statistics, EntriesOfOneBaseNameShareTheirFile) {
+    Configure();
+    proc.Add(10, "app", 100);
+    proc.Add(11, "x/app", 300);
+    int64_t earlier = (cBootSeconds + 100) * cSecond;
+    int64_t later = (cBootSeconds + 300) * cSecond;
+    int64_t t0 = gNow.Microseconds();
+    table.BeginLoop(gNow);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0)) << "both starts counted";
+
+    Step(4 * cMinute);
+    Step(4 * cMinute);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0));
+    // The first entry passes ten minutes alone; the write adds the other's.
+    Step(4 * cMinute);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, gNow.Microseconds(), 20 * cMinute));
+    const ProcessEntry* first = &table.GetProcessEntry(0);
+    const ProcessEntry* second = &table.GetProcessEntry(1);
+    EXPECT_EQ(first->totalTime + second->totalTime, TimeInterval(4 * cMinute))
+        << "reset by the write, then the second one's refresh";
+}
+
 TEST_F(Statistics, RunsCountEveryStart) {
     Configure();
     proc.Add(10, "app", 100);
