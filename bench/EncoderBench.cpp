@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "foundation/Base64Encoder.h"
-#include "foundation/DataReceiver.h"
 #include "foundation/HexEncoder.h"
 
 namespace {
@@ -29,18 +29,6 @@ const std::string& Input() {
     return input;
 }
 
-// Counts what it receives, as a sink that does nothing more would.
-class Counter final : public DataReceiver {
-public:
-    using DataReceiver::Receive;
-    void Receive(ConstData data) override { bytes += data.Length(); }
-    uint64_t bytes = 0;
-};
-
-void SetBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cInputSize));
-}
-
 // ---- Base64 ---------------------------------------------------------------
 
 void OpenSslEncodeBlock(benchmark::State& state) {
@@ -51,7 +39,7 @@ void OpenSslEncodeBlock(benchmark::State& state) {
                                 reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()));
         benchmark::DoNotOptimize(n);
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(OpenSslEncodeBlock);
 
@@ -71,7 +59,7 @@ void PlainTableBase64(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(output.data());
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(PlainTableBase64);
 
@@ -86,7 +74,7 @@ void Base64EncoderIntoOneArea(benchmark::State& state) {
         encoder.Flush(out);
         benchmark::DoNotOptimize(out.UsedLength());
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(Base64EncoderIntoOneArea);
 
@@ -94,11 +82,11 @@ void Base64EncoderThroughFilteredReceive(benchmark::State& state) {
     const std::string& input = Input();
     for (auto _ : state) {
         Base64Encoder encoder;
-        Counter counter;
+        ByteCounter counter;
         counter.Receive(ConstData(input), encoder);
         benchmark::DoNotOptimize(counter.bytes);
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(Base64EncoderThroughFilteredReceive);
 
@@ -116,7 +104,7 @@ void PlainTableHex(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(output.data());
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(PlainTableHex);
 
@@ -130,7 +118,7 @@ void HexEncoderIntoOneArea(benchmark::State& state) {
         encoder(in, out);
         benchmark::DoNotOptimize(out.UsedLength());
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(HexEncoderIntoOneArea);
 
@@ -138,11 +126,11 @@ void HexEncoderThroughFilteredReceive(benchmark::State& state) {
     const std::string& input = Input();
     for (auto _ : state) {
         HexEncoder encoder;
-        Counter counter;
+        ByteCounter counter;
         counter.Receive(ConstData(input), encoder);
         benchmark::DoNotOptimize(counter.bytes);
     }
-    SetBytes(state);
+    ReportBytes(state, cInputSize);
 }
 BENCHMARK(HexEncoderThroughFilteredReceive);
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/DataReceiver.h"
+#include "bench/ByteCounter.h"
 #include "foundation/ZlibFilter.h"
 
 namespace {
@@ -51,19 +51,8 @@ const std::string& Compressed() {
     return compressed;
 }
 
-class Counter final : public DataReceiver {
-public:
-    using DataReceiver::Receive;
-    void Receive(ConstData data) override { bytes += data.Length(); }
-    uint64_t bytes = 0;
-};
-
-void SetBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cTextSize));
-}
-
 // Drains a filter after its input: Flush into the area until the stream ends.
-void FlushAll(ZlibFilter& filter, Counter& counter) {
+void FlushAll(ZlibFilter& filter, ByteCounter& counter) {
     byte area[2048];
     do {
         Buffer out(Data(area, sizeof area));
@@ -86,7 +75,7 @@ void RawDeflate(benchmark::State& state) {
         benchmark::DoNotOptimize(stream.total_out);
         deflateEnd(&stream);
     }
-    SetBytes(state);
+    ReportBytes(state, cTextSize);
 }
 BENCHMARK(RawDeflate)->Unit(benchmark::kMillisecond);
 
@@ -94,12 +83,12 @@ void FilteredReceiveDeflate(benchmark::State& state) {
     const std::string& text = Text();
     for (auto _ : state) {
         ZlibFilter filter(ZlibFilter::cCompress);
-        Counter counter;
+        ByteCounter counter;
         counter.Receive(ConstData(text), filter);
         FlushAll(filter, counter);
         benchmark::DoNotOptimize(counter.bytes);
     }
-    SetBytes(state);
+    ReportBytes(state, cTextSize);
 }
 BENCHMARK(FilteredReceiveDeflate)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +106,7 @@ void RawInflate(benchmark::State& state) {
         benchmark::DoNotOptimize(stream.total_out);
         inflateEnd(&stream);
     }
-    SetBytes(state);
+    ReportBytes(state, cTextSize);
 }
 BENCHMARK(RawInflate)->Unit(benchmark::kMillisecond);
 
@@ -125,12 +114,12 @@ void FilteredReceiveInflate(benchmark::State& state) {
     const std::string& compressed = Compressed();
     for (auto _ : state) {
         ZlibFilter filter(ZlibFilter::cDecompress);
-        Counter counter;
+        ByteCounter counter;
         counter.Receive(ConstData(compressed), filter);
         FlushAll(filter, counter);
         benchmark::DoNotOptimize(counter.bytes);
     }
-    SetBytes(state);
+    ReportBytes(state, cTextSize);
 }
 BENCHMARK(FilteredReceiveInflate)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 
 #include "foundation/ConstData.h"
 #include "foundation/DebuggableException.h"
+#include "foundation/TypedStack.h"
 
 // A push onto a stack whose storage is full.
 ZIV_EXCEPTION_CLASS(StackFull, DebuggableException);
@@ -48,43 +49,18 @@ private:
 // The typed stack: elements are constructed in the pushed slot and destroyed
 // when popped; the destructor pops everything.
 template <typename T, uint32_t N>
-class FiniteStack {
+class FiniteStack : public TypedStack<T, N, FiniteStackBase> {
     static_assert(N > 0, "a stack holds at least one element");
+    using Typed = TypedStack<T, N, FiniteStackBase>;
 
 public:
-    FiniteStack() : m_base(m_storage, sizeof(T), N) {}
-    FiniteStack(const FiniteStack&) = delete;
-    FiniteStack& operator=(const FiniteStack&) = delete;
-    ~FiniteStack() { Pop(Depth()); }
+    FiniteStack() : Typed([](byte* storage) { return FiniteStackBase(storage, sizeof(T), N); }) {}
 
     // Throws StackFull when N elements are on the stack (nothing changes),
     // or what T's constructor throws.
     template <typename... Args>
     T& Push(Args&&... args) {
-        void* slot = m_base.Allocate(sizeof(T));
-        try {
-            return *new (slot) T(std::forward<Args>(args)...);
-        } catch (...) {
-            m_base.Release(slot);
-            throw;
-        }
+        void* slot = this->m_base.Allocate(sizeof(T));
+        return Typed::Construct(slot, [&] { this->m_base.Release(slot); }, std::forward<Args>(args)...);
     }
-    // Pops count elements (count at most the depth).
-    void Pop(uint32_t count = 1) {
-        for (uint32_t k = 0; k < count; ++k) AtDepth(k).~T();
-        m_base.Pop(count);
-    }
-
-    uint32_t Depth() const { return m_base.Depth(); }
-    bool IsEmpty() const { return m_base.IsEmpty(); }
-    // The newest element; the stack must not be empty.
-    T& Top() { return AtDepth(0); }
-    const T& Top() const { return AtDepth(0); }
-    // The element d below the top; d must be below the depth.
-    T& AtDepth(uint32_t d) { return *static_cast<T*>(m_base.AtDepth(d)); }
-    const T& AtDepth(uint32_t d) const { return *static_cast<const T*>(m_base.AtDepth(d)); }
-
-private:
-    alignas(T) byte m_storage[N * sizeof(T)];
-    FiniteStackBase m_base;
 };

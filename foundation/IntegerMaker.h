@@ -8,37 +8,9 @@
 
 #include <cstdint>
 
-#include "foundation/DataReceiver.h"
+#include "foundation/DecimalMaker.h"
 
-class IntegerMaker : public DataReceiver {
+class IntegerMaker : public DecimalMaker<uint32_t> {
 public:
-    IntegerMaker() = default;
-    explicit IntegerMaker(uint32_t& target) : m_target(&target) {}
-
-    // Sets the target and returns the maker.
-    DataReceiver& operator()(uint32_t& target) {
-        m_target = &target;
-        return *this;
-    }
-    // Clears the target and returns the maker.
-    DataReceiver& operator()() {
-        m_target = nullptr;
-        return *this;
-    }
-
-    bool SawDigit() const { return m_sawDigit; }
-    bool Failed() const { return m_failed; }
-    uint32_t Value() const { return m_value; }
-
-    using DataReceiver::Receive;
-    void Start() override;
-    void Receive(ConstData data) override;
-    // Stores the value when there is a target, a digit was seen and nothing failed.
-    void ReceiveEnd() override;
-
-private:
-    bool m_sawDigit = false;
-    bool m_failed = false;
-    uint32_t m_value = 0;
-    uint32_t* m_target = nullptr;
+    using DecimalMaker<uint32_t>::DecimalMaker;
 };

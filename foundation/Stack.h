@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/ConstData.h"
+#include "foundation/TypedStack.h"
 
 class StackBase {
 public:
@@ -69,43 +70,18 @@ private:
 // The typed stack: elements are constructed in the pushed unit and destroyed
 // when popped; the destructor pops everything.
 template <typename T, uint32_t N>
-class Stack {
+class Stack : public TypedStack<T, N, StackBase> {
     static_assert(N > 0, "the base space holds at least one element");
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "heap pieces are aligned for ordinary types only");
+    using Typed = TypedStack<T, N, StackBase>;
 
 public:
-    Stack() : m_base(Data(m_storage, static_cast<uint32_t>(sizeof(m_storage))), sizeof(T)) {}
-    Stack(const Stack&) = delete;
-    Stack& operator=(const Stack&) = delete;
-    ~Stack() { Pop(Depth()); }
+    Stack() : Typed([](byte* storage) { return StackBase(Data(storage, Typed::cStorageSize), sizeof(T)); }) {}
 
     // Throws std::bad_alloc or what T's constructor throws; then nothing changes.
     template <typename... Args>
     T& Push(Args&&... args) {
-        void* slot = m_base.Allocate();
-        try {
-            return *new (slot) T(std::forward<Args>(args)...);
-        } catch (...) {
-            m_base.Pop();
-            throw;
-        }
+        void* slot = this->m_base.Allocate();
+        return Typed::Construct(slot, [this] { this->m_base.Pop(); }, std::forward<Args>(args)...);
     }
-    // Pops count elements (count at most the depth).
-    void Pop(uint32_t count = 1) {
-        for (uint32_t k = 0; k < count; ++k) AtDepth(k).~T();
-        m_base.Pop(count);
-    }
-
-    uint32_t Depth() const { return m_base.Depth(); }
-    bool IsEmpty() const { return m_base.IsEmpty(); }
-    // The newest element; the stack must not be empty.
-    T& Top() { return AtDepth(0); }
-    const T& Top() const { return AtDepth(0); }
-    // The element d below the top; d must be below the depth.
-    T& AtDepth(uint32_t d) { return *static_cast<T*>(m_base.AtDepth(d)); }
-    const T& AtDepth(uint32_t d) const { return *static_cast<const T*>(m_base.AtDepth(d)); }
-
-private:
-    alignas(T) byte m_storage[N * sizeof(T)];
-    StackBase m_base;
 };

@@ -54,22 +54,35 @@ ZonedTimeOfDay MakeZonedTimeOfDay(const TimeAutomaton& automaton, TimeZone zone)
     return time;
 }
 
+// The parsed value in the zone its text names; NoTimeZone when it names none.
+template <typename T>
+T InNamedZone(const TimeAutomaton& automaton, T (*make)(const TimeAutomaton&, TimeZone)) {
+    if (!automaton.ZoneSet()) throw NoTimeZone();
+    return make(automaton, automaton.Zone());
+}
+
+// The parsed value in zone: a text naming no zone is civil time there
+// already; one naming a zone is the same moment put into zone.
+template <typename T>
+T InZone(const TimeAutomaton& automaton, TimeZone zone, T (*make)(const TimeAutomaton&, TimeZone)) {
+    if (!automaton.ZoneSet()) return make(automaton, zone);
+    T value = make(automaton, automaton.Zone());
+    value.SetTimeZone(zone);
+    return value;
+}
+
 }  // namespace
 
 TimeObject TextToTime(ConstData text) {
     TimeAutomaton automaton;
     ParseTime(text, automaton);
-    if (!automaton.ZoneSet()) throw NoTimeZone();
-    return MakeTime(automaton, automaton.Zone());
+    return InNamedZone(automaton, MakeTime);
 }
 
 TimeObject TextToTime(ConstData text, TimeZone zone) {
     TimeAutomaton automaton;
     ParseTime(text, automaton);
-    if (!automaton.ZoneSet()) return MakeTime(automaton, zone);
-    TimeObject time = MakeTime(automaton, automaton.Zone());
-    time.SetTimeZone(zone);
-    return time;
+    return InZone(automaton, zone, MakeTime);
 }
 
 DateRecord TextToDate(ConstData text) {
@@ -90,15 +103,11 @@ TimeOfDay TextToTimeOfDay(ConstData text) {
 ZonedTimeOfDay TextToZonedTimeOfDay(ConstData text) {
     TimeAutomaton automaton;
     ParseZonedTimeOfDay(text, automaton);
-    if (!automaton.ZoneSet()) throw NoTimeZone();
-    return MakeZonedTimeOfDay(automaton, automaton.Zone());
+    return InNamedZone(automaton, MakeZonedTimeOfDay);
 }
 
 ZonedTimeOfDay TextToZonedTimeOfDay(ConstData text, TimeZone zone) {
     TimeAutomaton automaton;
     ParseZonedTimeOfDay(text, automaton);
-    if (!automaton.ZoneSet()) return MakeZonedTimeOfDay(automaton, zone);
-    ZonedTimeOfDay time = MakeZonedTimeOfDay(automaton, automaton.Zone());
-    time.SetTimeZone(zone);
-    return time;
+    return InZone(automaton, zone, MakeZonedTimeOfDay);
 }

@@ -8,10 +8,10 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,33 +19,14 @@ namespace {
 std::string S(ConstData data) { return MakeString(data); }
 std::string S(const URL& url) { return S(url.TextWithFragment()); }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+using testsupport::Hex;
+using testsupport::Unhex;
 
-std::string Unhex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
+// The oracle's answers for a batch of inputs, one per input.
 std::vector<std::string> Oracle(const std::string& script, const std::vector<std::string>& args,
                                 const std::vector<std::string>& inputs) {
-    std::string stdinText;
-    for (const auto& input : inputs) stdinText += Hex(input) + "\n";
-    const testsupport::ProcessResult result = testsupport::RunPython(script, args, stdinText);
-    EXPECT_EQ(result.exitCode, 0);
-    std::vector<std::string> answers;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) answers.push_back(Unhex(line));
-    EXPECT_EQ(answers.size(), inputs.size());
-    answers.resize(inputs.size());
+    std::vector<std::string> answers = testsupport::OracleLines(script, args, inputs);
+    for (std::string& answer : answers) answer = Unhex(answer);
     return answers;
 }
 

@@ -5,29 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using testsupport::Hex;
+using testsupport::Unhex;
 
 std::string Members(const ByteSet& set) {
     std::string members;
@@ -38,15 +25,8 @@ std::string Members(const ByteSet& set) {
 
 // The oracle's answers for a batch of inputs, one per line.
 std::vector<std::string> Oracle(const std::vector<std::string>& args, const std::vector<std::string>& inputs) {
-    std::string stdinText;
-    for (const auto& input : inputs) stdinText += Hex(input) + "\n";
-    testsupport::ProcessResult result = testsupport::RunPython("oracles/percent.py", args, stdinText);
-    EXPECT_EQ(result.exitCode, 0);
-    std::vector<std::string> answers;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) answers.push_back(Unhex(line));
-    EXPECT_EQ(answers.size(), inputs.size());
-    answers.resize(inputs.size());
+    std::vector<std::string> answers = testsupport::OracleLines("oracles/percent.py", args, inputs);
+    for (std::string& answer : answers) answer = Unhex(answer);
     return answers;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,34 +23,12 @@ std::string S(ConstData data) { return MakeString(data); }
 std::string S(const URL& url) { return S(url.TextWithFragment()); }
 URL U(const std::string& text) { return URL(ConstData(text)); }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using testsupport::Hex;
+using testsupport::Unhex;
 
 // The oracle's answer lines for a batch of inputs, one per input.
 std::vector<std::string> Oracle(const std::vector<std::string>& args, const std::vector<std::string>& inputs) {
-    std::string stdinText;
-    for (const auto& input : inputs) stdinText += Hex(input) + "\n";
-    testsupport::ProcessResult result = testsupport::RunPython("oracles/urls.py", args, stdinText);
-    EXPECT_EQ(result.exitCode, 0);
-    std::vector<std::string> answers;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    EXPECT_EQ(answers.size(), inputs.size());
-    answers.resize(inputs.size());
-    return answers;
+    return testsupport::OracleLines("oracles/urls.py", args, inputs);
 }
 
 // The component, or none when its accessor throws its missing-component error.

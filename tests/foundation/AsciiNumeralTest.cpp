@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/USAsciiStringOfCapacity.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -83,6 +84,16 @@ TEST(AsciiNumeral, MakersThrowWhenMinDigitsExceedsTheCapacity) {
 // What a reader gives: a value, or one of its two exceptions.
 enum Outcome { cValue, cNotANumeral, cTooLarge };
 
+// One text through the 32-bit and the 64-bit reader of a kind: what each gives.
+template <typename T32, typename T64>
+struct ReaderRow {
+    std::string text;
+    Outcome outcome32;
+    T32 value32;
+    Outcome outcome64;
+    T64 value64;
+};
+
 template <typename T>
 void CheckReader(const char* name, const std::function<T(ConstData)>& read, const std::string& text, Outcome outcome,
                  T expected = 0) {
@@ -101,13 +112,7 @@ void CheckReader(const char* name, const std::function<T(ConstData)>& read, cons
 }
 
 TEST(AsciiNumeral, UnsignedDecimalReaders) {
-    struct Row {
-        std::string text;
-        Outcome outcome32;
-        uint32_t value32;
-        Outcome outcome64;
-        uint64_t value64;
-    } rows[] = {
+    const ReaderRow<uint32_t, uint64_t> rows[] = {
         {"", cNotANumeral, 0, cNotANumeral, 0},
         {"12a", cNotANumeral, 0, cNotANumeral, 0},
         {" 12", cNotANumeral, 0, cNotANumeral, 0},
@@ -126,7 +131,7 @@ TEST(AsciiNumeral, UnsignedDecimalReaders) {
         {cMax64.substr(0, 19) + "a", cNotANumeral, 0, cNotANumeral, 0},
         {"00000000000000000000000000000" + cMax64, cTooLarge, 0, cValue, std::numeric_limits<uint64_t>::max()},
     };
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         CheckReader<uint32_t>("ReadAsciiDecimalNumeral", ReadAsciiDecimalNumeral, row.text, row.outcome32, row.value32);
         CheckReader<uint64_t>("ReadAsciiDecimalNumeral64", ReadAsciiDecimalNumeral64, row.text, row.outcome64,
                               row.value64);
@@ -134,13 +139,7 @@ TEST(AsciiNumeral, UnsignedDecimalReaders) {
 }
 
 TEST(AsciiNumeral, HexadecimalReaders) {
-    struct Row {
-        std::string text;
-        Outcome outcome32;
-        uint32_t value32;
-        Outcome outcome64;
-        uint64_t value64;
-    } rows[] = {
+    const ReaderRow<uint32_t, uint64_t> rows[] = {
         {"FF", cValue, 255, cValue, 255},
         {"ff", cValue, 255, cValue, 255},
         {"aBcD", cValue, 0xabcd, cValue, 0xabcd},
@@ -154,7 +153,7 @@ TEST(AsciiNumeral, HexadecimalReaders) {
         {"ffffffffffffffffz", cTooLarge, 0, cTooLarge, 0},
         {"fffffffffffffffz", cNotANumeral, 0, cNotANumeral, 0},  // the 32-bit reader reads 64 bits first
     };
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         CheckReader<uint32_t>("ReadAsciiHexNumeral", ReadAsciiHexNumeral, row.text, row.outcome32, row.value32);
         CheckReader<uint64_t>("ReadAsciiHexNumeral64", ReadAsciiHexNumeral64, row.text, row.outcome64, row.value64);
     }
@@ -162,13 +161,7 @@ TEST(AsciiNumeral, HexadecimalReaders) {
 
 TEST(AsciiNumeral, SignedDecimalReaders) {
     const int64_t min64 = std::numeric_limits<int64_t>::min();
-    struct Row {
-        std::string text;
-        Outcome outcome32;
-        int32_t value32;
-        Outcome outcome64;
-        int64_t value64;
-    } rows[] = {
+    const ReaderRow<int32_t, int64_t> rows[] = {
         {"-" + cTwoTo63, cTooLarge, 0, cValue, min64},
         {cTwoTo63, cTooLarge, 0, cTooLarge, 0},
         {"+" + cTwoTo63, cTooLarge, 0, cTooLarge, 0},
@@ -189,7 +182,7 @@ TEST(AsciiNumeral, SignedDecimalReaders) {
         {"2147483648", cTooLarge, 0, cValue, 2147483648LL},
         {"-" + cTwoTo64, cTooLarge, 0, cTooLarge, 0},
     };
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         CheckReader<int32_t>("ReadAsciiSignedDecimalNumeral", ReadAsciiSignedDecimalNumeral, row.text, row.outcome32,
                              row.value32);
         CheckReader<int64_t>("ReadAsciiSignedDecimalNumeral64", ReadAsciiSignedDecimalNumeral64, row.text,
@@ -272,17 +265,7 @@ TEST(AsciiNumeral, MakersAgreeWithPythonAndReadersReadThemBack) {
         EXPECT_EQ(ReadAsciiHexNumeral64(MakeAsciiHexNumeral64(v, pad1)), v);
         EXPECT_EQ(ReadAsciiSignedDecimalNumeral64(MakeAsciiSignedDecimalNumeral64(s64, pad1)), s64);
     }
-    testsupport::ProcessResult result = testsupport::RunPython("oracles/numerals.py", {}, requests.str());
-    ASSERT_EQ(result.exitCode, 0);
-    std::istringstream answers(result.output);
-    std::istringstream asked(requests.str());
-    std::string expected, request;
-    for (const std::string& text : ours) {
-        ASSERT_TRUE(std::getline(answers, expected));
-        std::getline(asked, request);
-        SCOPED_TRACE(request);
-        EXPECT_EQ(text, expected);
-    }
+    testsupport::ExpectOracleAgrees("oracles/numerals.py", requests.str(), ours);
 }
 
 TEST(USAsciiStringOfCapacity, HoldsAtMostItsCapacity) {

@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string HexLine(const char* op, const std::string& bytes) {
-    std::ostringstream line;
-    line << op << ' ' << (bytes.empty() ? "-" : "");
-    for (unsigned char c : bytes) line << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
-    line << '\n';
-    return line.str();
-}
+using testsupport::HexLine;
 
 uint32_t ChecksumOf(const std::string& data) {
     ChecksumReceiver receiver;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/CallRecorder.h"
+
 namespace {
 
 // A reader over a text that hands out at most `step` bytes per read and
@@ -32,18 +34,7 @@ private:
     size_t m_at = 0;
 };
 
-class CallRecorder : public DataReceiver {
-public:
-    using DataReceiver::Receive;
-    void Start() override { calls.push_back("S"); }
-    void Receive(ConstData data) override {
-        calls.push_back(std::to_string(data.Length()));
-        bytes += MakeString(data);
-    }
-    void ReceiveEnd() override { calls.push_back("E"); }
-    std::vector<std::string> calls;
-    std::string bytes;
-};
+using testsupport::CallRecorder;
 
 TEST(DataReader, WholeSpanReadFillsBySeveralReads) {
     TextReader reader("abcdefgh", 3);

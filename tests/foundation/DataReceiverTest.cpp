@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/CallRecorder.h"
+
 namespace {
 
 using Calls = std::vector<std::string>;
 
-// Records the calls it gets: "S", the length of each Receive, "E".
-class CallRecorder : public DataReceiver {
-public:
-    using DataReceiver::Receive;
-    void Start() override { calls.push_back("S"); }
-    void Receive(ConstData data) override {
-        calls.push_back(std::to_string(data.Length()));
-        bytes += MakeString(data);
-    }
-    void ReceiveEnd() override { calls.push_back("E"); }
-    Calls calls;
-    std::string bytes;
-};
+using testsupport::CallRecorder;
 
 // Doubles every byte while two bytes fit: it writes more than it reads, so
 // the area fills before the input is consumed.

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Hex(const std::string& text) {
-    if (text.empty()) return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+std::string Hex(const std::string& text) { return testsupport::HexOrDash(text); }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 

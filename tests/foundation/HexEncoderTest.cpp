@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 #include "foundation/AsciiNumeral.h"
 
 namespace {
-
-std::string HexOf(const std::string& bytes) {
-    std::ostringstream line;
-    line << "hex " << (bytes.empty() ? "-" : "");
-    for (unsigned char c : bytes) line << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
-    return line.str();
-}
 
 // Encodes in chunks of the given sizes into output areas of the given
 // sizes, cycling through both lists, then makes one last call with empty
@@ -94,7 +88,7 @@ TEST(HexEncoder, ChunkingAndOutputRoomDoNotChangeTheText) {
     std::mt19937 random(7);
     std::string input(1000, '\0');
     for (char& c : input) c = static_cast<char>(random());
-    const std::string expected = testsupport::RunPython("oracles/codecs.py", {}, HexOf(input) + "\n").output;
+    const std::string expected = testsupport::RunPython("oracles/codecs.py", {}, testsupport::HexLine("hex", input)).output;
     const std::vector<std::vector<uint32_t>> chunkings = {{1000}, {1}, {3, 7}, {2, 5, 11}};
     const std::vector<std::vector<uint32_t>> roomings = {{16}, {1}, {3}, {1, 2, 5}, {7, 16}};
     for (const auto& chunks : chunkings) {

@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Hex(ConstData data) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint32_t i = 0; i < data.Length(); ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 15];
-    }
-    return text;
-}
+std::string Hex(ConstData data) { return testsupport::Hex(MakeString(data)); }
 
 // Records every call. Events() is the exact call list; Merged() joins the
 // text pieces of one line, which is what must not depend on the chunking.

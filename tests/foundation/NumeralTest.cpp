@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -166,17 +167,7 @@ TEST(Numeral, AgreesWithPythonInEveryBase) {
             ours.push_back(Text(Numeral(v, base).PadTo(pad)));
         }
     }
-    testsupport::ProcessResult result = testsupport::RunPython("oracles/numerals.py", {}, requests.str());
-    ASSERT_EQ(result.exitCode, 0);
-    std::istringstream answers(result.output);
-    std::istringstream asked(requests.str());
-    std::string expected, request;
-    for (const std::string& text : ours) {
-        ASSERT_TRUE(std::getline(answers, expected));
-        std::getline(asked, request);
-        SCOPED_TRACE(request);
-        EXPECT_EQ(text, expected);
-    }
+    testsupport::ExpectOracleAgrees("oracles/numerals.py", requests.str(), ours);
 }
 
 TEST(ConstDataToUint64, SpacesAreSkippedAnythingElseGivesZero) {

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string Hex(ConstData bytes) {
-    if (bytes.IsEmpty()) return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint32_t i = 0; i < bytes.Length(); ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
-    return hex;
-}
+std::string Hex(ConstData bytes) { return testsupport::HexOrDash(MakeString(bytes)); }
 
 int Sign(int32_t value) { return (value > 0) - (value < 0); }
 

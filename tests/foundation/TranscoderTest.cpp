@@ -11,6 +11,7 @@
 #include "foundation/Transcode.h"
 #include "foundation/UStringBuilder.h"
 #include "foundation/UStringReceiver.h"
+#include "support/OracleText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -65,14 +66,7 @@ Bytes FromLatin1(const Bytes& input, const std::vector<uint32_t>& chunking = {})
     return Transcoded<UTF8, Latin1>(input, chunking);
 }
 
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += "0123456789abcdef"[b >> 4];
-        text += "0123456789abcdef"[b & 15];
-    }
-    return text.empty() ? "-" : text;
-}
+std::string Hex(const Bytes& bytes) { return testsupport::HexOrDash(std::string(bytes.begin(), bytes.end())); }
 
 std::string PointList(const Points& points) {
     std::ostringstream text;

@@ -243,6 +243,26 @@ TEST_F(RunControl, TheFirstStopReasonWinsAndTheKillFlagStaysSet) {
     EXPECT_TRUE(ThreadKiller::m_kill.load());
 }
 
+TEST_F(RunControl, EveryStopSetsTheKillFlag) {
+    for (StopReason reason : {1u, 5u, 15u, 16u, 29u, 0u, 4294967295u}) {
+        SCOPED_TRACE(reason);
+        ThreadKiller::m_kill = false;
+        ControlManager control(services);
+        control.SetStopRequest(reason);
+        EXPECT_TRUE(ThreadKiller::m_kill.load());
+        EXPECT_TRUE(control.GetStopRequest());
+        // A later stop clears neither the flag nor the request.
+        control.SetStopRequest(0);
+        EXPECT_TRUE(ThreadKiller::m_kill.load());
+        EXPECT_TRUE(control.GetStopRequest());
+    }
+}
+
+TEST_F(RunControl, TheDestructorWritesItsDebugEvent) {
+    { ControlManager control(services); }
+    EXPECT_NE(Events().find(": DebugMessage (ControlManager destructor)\n"), std::string::npos);
+}
+
 // ---- sleep --------------------------------------------------------------------
 
 TEST_F(RunControl, SleepGoesInSlicesOfTwoHundredMilliseconds) {
@@ -375,6 +395,18 @@ TEST_F(RunControl, GatherActionMVComparesTheVersionChecksum) {
     EXPECT_TRUE(control.IsPendingCommand());
 }
 
+TEST_F(RunControl, GatherActionMVWithoutAnActionSiteIsDroppedSilently) {
+    ControlManager control(services);
+    Send(ClientCommand::GatherActionMV, 1, 0, 4242);
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(LogEntries().empty());
+    // Command polling is not told of it.
+    ControlCommand seen;
+    if (CommandPollingManager::The().LastArrived(ClientCommand::GatherActionMV, seen)) {
+        EXPECT_NE(seen.messageId, 4242u);
+    }
+}
+
 uint32_t UrlChecksum(const char* url) {
     ChecksumReceiver checksum;
     checksum.Start();
@@ -440,6 +472,17 @@ TEST_F(RunControl, ListenerLogLinesAreWrittenOnTheWayToTheCommand) {
     EXPECT_EQ(LogEntries(), std::vector<std::string>{"Received ZIV10 from 10.0.0.1"});
     EXPECT_NE(Events().find("UDPMessage (forwarded wake-on-lan)"), std::string::npos);
     EXPECT_FALSE(CommandQueue().IsPendingMessage());
+}
+
+TEST_F(RunControl, OtherRecordsOnTheCommandQueueAreDiscarded) {
+    ControlManager control(services);
+    CommandQueue().WriteMessage(std::make_unique<UIListenConfigData>(true, 1, ClientWOLForwardingParameters()));
+    CommandQueue().WriteMessage(std::make_unique<UIData>(99));
+    Send(ClientCommand::Register, 0, 0, 5);
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(control.GetPendingCommand().messageId, 5u);
+    EXPECT_FALSE(CommandQueue().IsPendingMessage());
+    EXPECT_TRUE(LogEntries().empty());
 }
 
 // The agent's evaluation context carries the interrupter port.
@@ -564,6 +607,34 @@ TEST_F(RunControl, RelaySelectionFollowsItsRetryTimer) {
     EXPECT_TRUE(control.NeedToRelaySelect());
 }
 
+TEST_F(RunControl, TheRelaySelectionSettingsAreReadAgainAtMostOnceAMinute) {
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 1200);
+    ControlManager control(services);
+    control.RelaySelected("http://relay/gather");
+    // Read again 590 s on, unchanged.
+    services.Advance(590);
+    EXPECT_FALSE(control.NeedToRelaySelect());
+    // A shorter interval is not seen within the minute after that read...
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    services.Advance(11);
+    EXPECT_FALSE(control.NeedToRelaySelect());
+    // ...and is after it: the next try moves in to 600 s after the selection.
+    services.Advance(50);
+    EXPECT_TRUE(control.NeedToRelaySelect());
+
+    // A clock set back behind the last read reads them again at once.
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 1200);
+    ControlManager other(services);
+    other.RelaySelected("http://relay/gather");
+    services.Advance(590);
+    EXPECT_FALSE(other.NeedToRelaySelect());
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    services.Advance(-1);
+    EXPECT_FALSE(other.NeedToRelaySelect());
+    services.Advance(12);
+    EXPECT_TRUE(other.NeedToRelaySelect());
+}
+
 TEST_F(RunControl, IPAddressesAreLookedUpAtMostEveryTwentySeconds) {
     ControlManager control(services);
     control.InitIPAddressList();
@@ -679,6 +750,27 @@ TEST_F(RunControl, TheSelectedRelaySurvivesARestartForTheSameGatherUrl) {
     EXPECT_EQ(untouched.name, "kept");
     moved.InitLastRelaySelectTime(siteDirectory, "http://other/cgi-bin/gather");
     EXPECT_TRUE(SelectedHostSelectorEntry().name.empty());
+}
+
+TEST_F(RunControl, TheStoredRelayIsReadBackFromTheConfigurationFile) {
+    HostSelectorEntry relay;
+    relay.name = "relay.example";
+    relay.address = 0x0A000007u;
+    relay.port = 52311;
+    relay.minimumDistance = 1;
+    relay.gateways[0] = 0x0A0D0D01u;
+    // Every byte value in the expiry and the port, the carriage return included.
+    relay.expiry = Instant(static_cast<int64_t>(0x0D0A2500) * cSecond);
+    SetSelectedHostSelectorEntry(relay);
+    ControlManager control(services);
+    control.RelaySelected("http://relay.example:52311/cgi-bin/gather");
+    // A new process reads the options from the file, not from memory.
+    ASSERT_NE(ReadWholeFile(dir / "client.ini").find("HostSelector"), std::string::npos);
+    ResetConfigurationForTesting();
+    HostSelectorEntry restored;
+    ASSERT_TRUE(control.LoadSelectedRelay(restored, "http://relay.example:52311/cgi-bin/gather"));
+    EXPECT_EQ(restored, relay);
+    SetSelectedHostSelectorEntry(HostSelectorEntry());
 }
 
 TEST_F(RunControl, AStoredRelayThatCannotBeReadIsIgnored) {
@@ -891,12 +983,32 @@ TEST_F(RunControl, ConnectingToTheNetworkTriggersOneConnectionEvent) {
     EXPECT_TRUE(ActionManager::The().RetryNowPending());
 }
 
+TEST_F(RunControl, LeavingTheNetworkOnlyStoresTheFlag) {
+    SetSettingValueBoolean("_ZIVClient_Comm_EnableConnectionTriggers", true);
+    AuthenticationHandler auth;
+    ControlManager control(services);
+    // Absent, the setting reads yes: nothing changes.
+    EXPECT_TRUE(control.GetConnectedToZIVNetwork(auth));
+    control.SetConnectedToZIVNetwork(false, auth);
+    bool connected = true;
+    ASSERT_TRUE(GetSettingValueBoolean("_ZIVClient_Comm_ConnectedToZIVNetwork", connected, true));
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(Events().find("Client detected possible network connection event."), std::string::npos);
+    EXPECT_FALSE(ReportManager::The().ForceReportPending());
+    control.SetConnectedToZIVNetwork(true, auth);
+    ASSERT_TRUE(GetSettingValueBoolean("_ZIVClient_Comm_ConnectedToZIVNetwork", connected, false));
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(ReportManager::The().ForceReportPending());
+}
+
 TEST_F(RunControl, WithoutTriggersAConnectionEventOnlyWritesItsEvent) {
     AuthenticationHandler auth;
     ControlManager control(services);
     control.RunUnregistered(true);
+    uint32_t polls = CommandPollingManager::The().PollRequests();
     control.TriggerConnectionEvent(auth);
     EXPECT_NE(Events().find("Client detected possible network connection event."), std::string::npos);
+    EXPECT_EQ(CommandPollingManager::The().PollRequests(), polls);
     EXPECT_FALSE(control.GetForceRegister());
     EXPECT_FALSE(RelaySelector::The().RetryNow());
     EXPECT_FALSE(GatherManager::The().NonTimerRetryDue());

@@ -271,6 +271,24 @@ TEST_F(ClientLog, WithASizeLimitOfZeroTheFileHoldsOnlyTheLatestEntry) {
     EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")), header + "   three\r\n");
 }
 
+TEST_F(ClientLog, AFileAlreadyOverTheLimitAtStartTakesOneEntryBeforeItRotates) {
+    SetSettingValueNumeric("_ZIVClient_Log_MaxSize", 60);
+    testsupport::RunCommand("mkdir -p " + testsupport::ShellQuote(LogsDirectory()));
+    const std::string earlier = "January 5, 2024\r\n\r\nAt 09:00:00 -0500 - \r\n   " + std::string(80, 'x') + "\r\n";
+    WriteWholeFile(DayFile("20240105.log"), earlier);
+
+    // The size is compared before a write: the first entry of the process
+    // still goes into the full file, under an "At" line but no header.
+    Log::MakeEntry("one");
+    const std::string full = earlier + "At 14:05:09 -0500 - \r\n   one\r\n";
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")), full);
+    EXPECT_FALSE(PathExists(DayFile("20240105.bkg")));
+
+    Log::MakeEntry("two");
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.bkg")), full);
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")), "January 5, 2024\r\n\r\nAt 14:05:09 -0500 - \r\n   two\r\n");
+}
+
 TEST_F(ClientLog, ARestartOnTheSameDayAppendsWithAnAtLine) {
     Log::MakeEntry("before the restart");
     Log::ResetForTesting();
@@ -335,6 +353,17 @@ TEST_F(ClientLog, TheDaysToKeepAreReadAgainOnANewDay) {
     Log::MakeEntry("tomorrow");
     EXPECT_FALSE(PathExists(logs + "/20240103.log"));
     EXPECT_TRUE(PathExists(logs + "/20240105.log"));
+}
+
+TEST_F(ClientLog, ClientShutdownLogsAndStoresItsReason) {
+    Log::ClientShutdown("Registration failure");
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")),
+              "January 5, 2024\r\n\r\nAt 14:05:09 -0500 - \r\n   Client shutdown (Registration failure)\r\n");
+    char stored[64] = {};
+    bool found = false;
+    ASSERT_TRUE(GetSettingValueString("_ZIVClient_LastShutdown_Reason", stored, sizeof stored, found));
+    EXPECT_TRUE(found);
+    EXPECT_STREQ(stored, "Registration failure");
 }
 
 // ---- failures and hostile texts ---------------------------------------------------

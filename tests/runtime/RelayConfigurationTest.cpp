@@ -213,9 +213,15 @@ TEST_F(RelayConfigurationTest, AutomaticSelectionNamesThePrimaryRelay) {
     EXPECT_EQ(m_config.StoredValue("__RelayServer2"), std::string(""));
     EXPECT_EQ(S(options.PrimaryDownloadRelayUrl()), "http://picked.example:52311/quellmirror/downloads/");
     // The relay settings take the automatic selection's effective date.
-    std::optional<std::string> date = m_config.StoredDate("__RelayServer1");
-    ASSERT_TRUE(date.has_value());
-    EXPECT_NE(date->find("2026"), std::string::npos);
+    EXPECT_EQ(m_config.StoredDate("__RelayServer1"), std::string("Mon, 01 Jun 2026 10:00:00 +0000"));
+    EXPECT_EQ(m_config.StoredDate("__RelayServer2"), std::string("Mon, 01 Jun 2026 10:00:00 +0000"));
+
+    // The other two outcomes name the action site's own relay.
+    options.SetConfigurationMain(false);
+    EXPECT_EQ(m_config.StoredValue("__RelayServer1"), std::string("http://site.example:52311/quellmirror/downloads/"));
+    options.SetConfigurationDownloadsOnly();
+    EXPECT_EQ(m_config.StoredValue("__RelayServer1"), std::string("http://site.example:52311/quellmirror/downloads/"));
+    EXPECT_EQ(m_config.StoredValue("__RelayServer2"), std::string(""));
 
     // Without automatic selection the relay settings are left alone.
     m_config.Clear();
@@ -264,6 +270,11 @@ TEST_F(RelayConfigurationTest, EventsAreWrittenWithoutCredentials) {
     // The setting itself still holds what registration needs.
     EXPECT_EQ(m_config.StoredValue("__Relay_Control_Server1"),
               std::string("http://agent:pa55word@parent.example:52311"));
+
+    // Beside the root server the attempt is an event of its own.
+    options.SetConfigurationRoot();
+    options.GetRegistrationUrl(url);
+    EXPECT_NE(testsupport::ReadWholeFile(events).find("Attempting to register via local root."), std::string::npos);
 }
 
 }  // namespace

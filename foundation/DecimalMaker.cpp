@@ -1,15 +1,17 @@
-#include "foundation/IntegerMaker.h"
+#include "foundation/DecimalMaker.h"
 
 #include "foundation/Ascii.h"
 #include "foundation/Overflow.h"
 
-void IntegerMaker::Start() {
+template <typename T>
+void DecimalMaker<T>::Start() {
     m_sawDigit = false;
     m_failed = false;
     m_value = 0;
 }
 
-void IntegerMaker::Receive(ConstData data) {
+template <typename T>
+void DecimalMaker<T>::Receive(ConstData data) {
     const ByteSet& skipped = Ascii::LinearWhiteSpace();
     for (uint32_t i = 0; i < data.Length() && !m_failed; ++i) {
         const byte b = data[i];
@@ -18,9 +20,9 @@ void IntegerMaker::Receive(ConstData data) {
             m_failed = true;
             return;
         }
-        const uint32_t digit = b - '0';
+        const T digit = b - '0';
         m_sawDigit = true;
-        if (!CanMultiply<uint32_t>(m_value, 10) || !CanAdd<uint32_t>(m_value * 10, digit)) {
+        if (!CanMultiply<T>(m_value, 10) || !CanAdd<T>(m_value * 10, digit)) {
             m_failed = true;
             return;
         }
@@ -28,6 +30,10 @@ void IntegerMaker::Receive(ConstData data) {
     }
 }
 
-void IntegerMaker::ReceiveEnd() {
+template <typename T>
+void DecimalMaker<T>::ReceiveEnd() {
     if (m_target && m_sawDigit && !m_failed) *m_target = m_value;
 }
+
+template class DecimalMaker<uint32_t>;
+template class DecimalMaker<uint64_t>;
