@@ -243,7 +243,9 @@ void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
         UnixPlatform::ProcessRecord record;
         if (!UnixPlatform::ReadProcessRecord(m_procRoot.c_str(), pid, bootSeconds, record)) continue;
         if (record.name[0] == '\0') continue;
-        AddEntry(record.name, record.start, time);
+        // Without the boot time the record's start is only an offset from an
+        // unknown moment: the start counts as unknown.
+        AddEntry(record.name, bootSeconds > 0 ? record.start : Instant(), time);
         budget.Balance(0);
     }
     closedir(directory);

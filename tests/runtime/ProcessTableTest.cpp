@@ -186,6 +186,26 @@ TEST_F(Table, StartTimesComeFromTheRecords) {
     EXPECT_EQ(app->lastStart, Instant((cBootSeconds + 300) * cSecond));
 }
 
+TEST_F(Table, WithoutTheBootTimeStartsAreUnknown) {
+    unlink((std::string(proc.Root()) + "/stat").c_str());
+    proc.Add(10, "app", 100);
+    table.BeginLoop(gNow);
+    const ProcessEntry* app = Find(table, "app");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->firstStart, gNow) << "the refresh time, not 100 seconds after 1970";
+    EXPECT_EQ(app->lastStart, gNow);
+
+    // Coming back after an absence moves the last start to the refresh.
+    proc.Remove(10);
+    table.BeginLoop(gNow);
+    Instant later = gNow + TimeInterval(5 * cMinute);
+    gNow = later;
+    proc.Add(11, "app", 200);
+    table.BeginLoop(gNow);
+    EXPECT_EQ(app->firstStart, later - TimeInterval(5 * cMinute));
+    EXPECT_EQ(app->lastStart, later);
+}
+
 TEST_F(Table, LooksUpEntriesByNameAndBaseName) {
     proc.Add(10, "kworker/0:1", 1);
     proc.Add(11, "sh", 1);
@@ -365,6 +385,30 @@ TEST_F(Statistics, TheTenMinuteRule) {
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, t12, 12 * cMinute));
     Step(1 * cSecond);
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 22 * cMinute + cSecond));
+}
+
+// Entries of one base name share one file: each write folds in the later
+// entries of that base name and resets them with its own.
+TEST_F(Statistics, EntriesOfOneBaseNameShareTheirFile) {
+    Configure();
+    proc.Add(10, "app", 100);
+    proc.Add(11, "x/app", 300);
+    int64_t earlier = (cBootSeconds + 100) * cSecond;
+    int64_t later = (cBootSeconds + 300) * cSecond;
+    int64_t t0 = gNow.Microseconds();
+    table.BeginLoop(gNow);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0)) << "both starts counted";
+
+    Step(4 * cMinute);
+    Step(4 * cMinute);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0));
+    // The first entry passes ten minutes alone; the write adds the other's.
+    Step(4 * cMinute);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, gNow.Microseconds(), 20 * cMinute));
+    const ProcessEntry* first = &table.GetProcessEntry(0);
+    const ProcessEntry* second = &table.GetProcessEntry(1);
+    EXPECT_EQ(first->totalTime + second->totalTime, TimeInterval(4 * cMinute))
+        << "reset by the write, then the second one's refresh";
 }
 
 TEST_F(Statistics, RunsCountEveryStart) {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "runtime/FileWriteLock.h"
 #include "runtime/StoragePath.h"
@@ -127,6 +129,62 @@ TEST_F(SingleInstance, ReleasingLetsTheNextOneIn) {
     EXPECT_TRUE(ReleaseOnlyInstance());
     EXPECT_TRUE(ReleaseOnlyInstance()) << "a second release does nothing";
     EXPECT_TRUE(AttemptInChild(scratch).only);
+}
+
+// Agents started at the same moment: the test and the take are two steps,
+// but the take is one attempt that does not wait, so whoever loses it between
+// the two steps is refused too. Exactly one of them runs.
+TEST_F(SingleInstance, AgentsStartingTogetherLetExactlyOneIn) {
+    constexpr int cAgents = 8;
+    constexpr int cRounds = 5;
+    for (int round = 0; round < cRounds; ++round) {
+        SCOPED_TRACE(round);
+        int go[2];
+        int report[2];
+        int hold[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(hold), 0);
+        fflush(nullptr);
+        std::vector<pid_t> agents;
+        for (int i = 0; i < cAgents; ++i) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                close(report[0]);
+                close(hold[1]);
+                int quiet = open("/dev/null", O_WRONLY);
+                dup2(quiet, 2);
+                char byte;
+                // All start when the parent closes the go pipe.
+                while (read(go[0], &byte, 1) > 0) {
+                }
+                char answer = IsOnlyInstance() ? 'y' : 'n';
+                if (write(report[1], &answer, 1) != 1) _exit(2);
+                // Keep whatever was taken until every agent has answered.
+                while (read(hold[0], &byte, 1) > 0) {
+                }
+                _exit(0);
+            }
+            agents.push_back(pid);
+        }
+        close(go[0]);
+        close(report[1]);
+        close(hold[0]);
+        close(go[1]);
+        std::string answers;
+        char answer;
+        while (answers.size() < cAgents && read(report[0], &answer, 1) == 1) answers += answer;
+        close(hold[1]);
+        close(report[0]);
+        for (pid_t pid : agents) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_EQ(answers.size(), static_cast<size_t>(cAgents));
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'y'), 1) << answers;
+    }
 }
 
 TEST_F(SingleInstance, ALockThatCannotBeTakenIsReported) {

@@ -1,0 +1,129 @@
+#include "reporting/MeasureLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reporting/MeasureLoggerStream.h"
+#include "reporting/ProcessCounts.h"
+
+namespace {
+
+struct Identity {
+    std::string name;
+    std::string versionText;
+    int64_t fileTime;
+    uint32_t count;
+};
+
+std::vector<Identity> Listed(const ProcessCounts& counts) {
+    std::vector<Identity> listed;
+    for (ProcessIdentity* identity = counts.First(); identity; identity = identity->next) {
+        listed.push_back({identity->name, identity->versionText, identity->fileTime.Microseconds(), identity->count});
+    }
+    return listed;
+}
+
+// An identity is its name, version text and file time; names and version
+// texts are compared ignoring ASCII case, and a second add of the same
+// identity leaves the first (and its count) alone.
+TEST(ProcessCountsTest, AddsEachIdentityOnce) {
+    struct Add {
+        const char* name;
+        const char* versionText;
+        int64_t fileTime;
+        uint32_t count;
+        bool added;
+    };
+    const Add adds[] = {
+        {"/usr/bin/app", "1.0", 100, 2, true},
+        {"/USR/BIN/APP", "1.0", 100, 5, false},
+        {"/usr/bin/app", "1.0A", 100, 1, true},
+        {"/usr/bin/app", "1.0a", 100, 7, false},
+        {"/usr/bin/app", "1.0", 101, 3, true},
+        {"/usr/bin/app2", "1.0", 100, 4, true},
+        {"", "", 0, 1, true},
+        {"", "", 0, 9, false},
+    };
+    ProcessCounts counts;
+    size_t expected = 0;
+    for (const Add& add : adds) {
+        SCOPED_TRACE(std::string(add.name) + " " + add.versionText + " " + std::to_string(add.fileTime));
+        counts.AddIdentify(ConstData(add.name), ConstData(add.versionText), Instant(add.fileTime), add.count);
+        if (add.added) ++expected;
+        std::vector<Identity> listed = Listed(counts);
+        ASSERT_EQ(listed.size(), expected);
+        if (!add.added) continue;
+        // The newest comes first.
+        EXPECT_EQ(listed.front().name, add.name);
+        EXPECT_EQ(listed.front().count, add.count);
+    }
+    ProcessIdentity* first = counts.Find(ConstData("/usr/bin/APP"), ConstData("1.0"), Instant(100));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->count, 2u) << "the later add of the same identity did not replace it";
+    EXPECT_EQ(first->name, "/usr/bin/app");
+
+    counts.ZeroCounts();
+    for (const Identity& identity : Listed(counts)) EXPECT_EQ(identity.count, 0u);
+    EXPECT_EQ(Listed(counts).size(), expected) << "zeroing keeps the identities";
+    counts.Reset();
+    EXPECT_EQ(counts.First(), nullptr);
+}
+
+TEST(MeasureLoggerStreamTest, StartAndTheThreePreparations) {
+    MeasureLoggerStream stream;
+    EXPECT_FALSE(stream.IsStarted());
+    stream.SetPosition(77);
+    stream.SetFlushed(true);
+    stream.SetHasInitialCounts(true);
+    stream.Start(Instant(5000));
+    EXPECT_TRUE(stream.IsStarted());
+    EXPECT_EQ(stream.Position(), 0u);
+    EXPECT_EQ(stream.StartTime(), Instant(5000));
+    EXPECT_EQ(stream.EndTime(), Instant(5000));
+    EXPECT_TRUE(stream.WantsInitialCounts());
+    EXPECT_FALSE(stream.HasInitialCounts());
+    EXPECT_FALSE(stream.IsFlushed());
+
+    stream.Counts().AddIdentify(ConstData("app"), ConstData(""), Instant(), 3);
+    stream.PrepareForInitialCounts(Instant(6000));
+    EXPECT_EQ(stream.QueuedType(), LogMeasureEventType::AppStart);
+    EXPECT_EQ(stream.QueuedTime(), Instant(6000));
+    EXPECT_EQ(stream.QueuedIdentity(), stream.Counts().First());
+    EXPECT_TRUE(stream.RangeStartPending());
+
+    stream.PrepareForFlushCounts(Instant(9000));
+    EXPECT_EQ(stream.QueuedType(), LogMeasureEventType::AppEnd);
+    EXPECT_EQ(stream.QueuedTime(), Instant(9000));
+    EXPECT_EQ(stream.EndTime(), Instant(9000));
+    EXPECT_TRUE(stream.RangeEndPending());
+    EXPECT_EQ(stream.Counts().First()->count, 3u) << "the counts are given as ends, not dropped";
+
+    stream.PrepareEmptyRange(Instant(100), Instant(200));
+    EXPECT_EQ(stream.Counts().First()->count, 0u);
+    EXPECT_EQ(stream.QueuedIdentity(), nullptr);
+    EXPECT_EQ(stream.StartTime(), Instant(100));
+    EXPECT_EQ(stream.EndTime(), Instant(200));
+    EXPECT_TRUE(stream.RangeStartPending());
+    EXPECT_TRUE(stream.RangeEndPending());
+}
+
+// The base logger records and finds nothing; its base time is 0 until set.
+class BaseLogger : public MeasureLogger {};
+
+TEST(MeasureLoggerTest, TheBaseRecordsNothingAndHoldsABaseTime) {
+    BaseLogger logger;
+    EXPECT_EQ(logger.BaseTime(), Instant());
+    logger.RecordEventApp(LogMeasureEventType::AppStart, Instant(1), 0, ConstData(""), ConstData("app"), Instant());
+    MeasureLoggerStream stream;
+    stream.Start(Instant(1));
+    EXPECT_FALSE(logger.FindAppEvent("app", 3, stream));
+    logger.SetBaseTime(Instant(42));
+    EXPECT_EQ(logger.BaseTime(), Instant(42));
+    // The event kinds keep their numbers: 1 start, 2 end.
+    EXPECT_EQ(static_cast<uint32_t>(LogMeasureEventType::AppStart), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(LogMeasureEventType::AppEnd), 2u);
+}
+
+}  // namespace
