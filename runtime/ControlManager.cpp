@@ -231,16 +231,20 @@ void ControlManager::RunUnregistered(bool relaySelectAttempted) {
     ListenForCommands();
 }
 
+bool ControlManager::ClockOrAddressMoved(CallMemory& calls, const Instant& now) {
+    if (!calls.called) calls = {true, now, IPChanged(now)};
+    bool clockWentBack = calls.previousCall - now > cClockStepLimit;
+    calls.previousCall = now;
+    const Instant& change = IPChanged(now);
+    if (change == calls.seenIPChange) return clockWentBack;
+    calls.seenIPChange = change;
+    return true;
+}
+
 bool ControlManager::NeedToRegister(const FileLocation& location, bool& needRelaySelect) {
     Instant now = Now();
-    if (!m_registerCalls.called) m_registerCalls = {true, now, IPChanged(now)};
-    if (m_registerCalls.previousCall - now > cClockStepLimit) m_forceRegister = true;
-    m_registerCalls.previousCall = now;
-
-    const Instant& change = IPChanged(now);
-    if (change != m_registerCalls.seenIPChange) {
+    if (ClockOrAddressMoved(m_registerCalls, now)) {
         m_forceRegister = true;
-        m_registerCalls.seenIPChange = change;
     } else if (!m_unregistered) {
         TimeInterval interval = TimeInterval::Seconds(OptionsManager::The().GetRegistrationIntervalSeconds());
         if (now > m_lastRegistration + interval) m_forceRegister = true;
@@ -256,15 +260,7 @@ bool ControlManager::NeedToRegister(const FileLocation& location, bool& needRela
 
 bool ControlManager::NeedToRelaySelect() {
     Instant now = Now();
-    if (!m_relaySelectCalls.called) m_relaySelectCalls = {true, now, IPChanged(now)};
-    if (m_relaySelectCalls.previousCall - now > cClockStepLimit) m_forceRelaySelect = true;
-    m_relaySelectCalls.previousCall = now;
-
-    const Instant& change = IPChanged(now);
-    if (change != m_relaySelectCalls.seenIPChange) {
-        m_forceRelaySelect = true;
-        m_relaySelectCalls.seenIPChange = change;
-    }
+    if (ClockOrAddressMoved(m_relaySelectCalls, now)) m_forceRelaySelect = true;
     if (now > RelaySelectionTimer().NextTry()) m_forceRelaySelect = true;
     return m_forceRelaySelect;
 }

@@ -255,4 +255,7 @@ private:
     };
     CallMemory m_registerCalls;
     CallMemory m_relaySelectCalls;
+    // Notes a call at now in calls; true when the clock went back more than
+    // cClockStepLimit since the previous call or the addresses changed since.
+    bool ClockOrAddressMoved(CallMemory& calls, const Instant& now);
 };
