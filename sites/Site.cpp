@@ -94,11 +94,10 @@ void Site::Save() {
         WriteStringy(cLastCountedTag, writer);
         WriteTime(writer, Instant());
         WriteStringy(cEndTag, writer);
-        // A site data file is read at every start; it reaches the disk before
-        // it replaces the old one.
-        path.Flush();
         path.Close();
     }
+    // A site data file is read at every start; the move forces the new one on
+    // the disk before it replaces the old one.
     FileUtilities::ForceMoveFile(tempFile, dataFile);
     m_changed = false;
 }
