@@ -1,7 +1,6 @@
 #include "runtime/ProcessTable.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -75,10 +74,13 @@ void CopyName(const Stringy& name, char* out) { std::memcpy(out, name.CString(),
 // A decimal directory name of the process file system; 0 for any other name.
 uint32_t ProcessNumber(const char* name) {
     uint64_t value = 0;
-    for (const char* p = name; *p >= '0' && *p <= '9'; ++p) {
+    const char* p = name;
+    for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + static_cast<uint64_t>(*p - '0');
         if (value > UINT32_MAX) return 0;
     }
+    // "12x" would otherwise stand for the process 12.
+    if (*p != '\0') return 0;
     return static_cast<uint32_t>(value);
 }
 
@@ -236,10 +238,8 @@ void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
     while (const struct dirent* item = readdir(directory)) {
         uint32_t pid = ProcessNumber(item->d_name);
         if (pid == 0) continue;
-        std::string path = m_procRoot + "/" + item->d_name;
-        struct stat status;
-        if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-        // A process that ended since the listing has no record any more.
+        // A process that ended since the listing has no record any more, and
+        // an entry that is no process directory has none either.
         UnixPlatform::ProcessRecord record;
         if (!UnixPlatform::ReadProcessRecord(m_procRoot.c_str(), pid, bootSeconds, record)) continue;
         if (record.name[0] == '\0') continue;

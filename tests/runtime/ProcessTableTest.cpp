@@ -257,6 +257,16 @@ TEST_F(Table, EntriesThatAreNotProcessesAreSkipped) {
     EXPECT_EQ(table.GetProcessCount(), 1u);
 }
 
+// A name that only begins with a process's number is no process directory:
+// it must not count that process a second time.
+TEST_F(Table, NamesThatOnlyBeginWithANumberAreSkipped) {
+    proc.Add(10, "app", 1);
+    mkdir((std::string(proc.Root()) + "/10x").c_str(), 0755);
+    table.BeginLoop(gNow);
+    ASSERT_NE(Find(table, "app"), nullptr);
+    EXPECT_EQ(Find(table, "app")->running, 1u);
+}
+
 TEST(ConfigFlagTest, ListTests) {
     struct Row {
         const char* list;
