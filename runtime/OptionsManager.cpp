@@ -153,8 +153,8 @@ uint32_t OptionsManager::PrioritySleep() const {
     return m_sleepIdle;
 }
 
-// The product is taken in 32 bits as the original arithmetic does; with the
-// catalogue's limits (3600000 x 99) it cannot overflow.
+// The product is taken in 32 bits; with the catalogue's limits (3600000 x 99)
+// it cannot overflow.
 uint32_t OptionsManager::GetActionWork() const { return std::max<uint32_t>(PriorityWork() * m_actionPercent / 100, 1); }
 
 uint32_t OptionsManager::GetActionSleep() const { return PrioritySleep() * m_actionPercent / 100; }
