@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "foundation/ChecksumReceiver.h"
 
 namespace {
@@ -29,7 +30,7 @@ void ZlibCrc32(benchmark::State& state) {
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(buffer.size()));
         benchmark::DoNotOptimize(crc);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+    ReportBytes(state, buffer.size());
 }
 BENCHMARK(ZlibCrc32);
 
@@ -42,7 +43,7 @@ void ChecksumReceiverBzip2(benchmark::State& state) {
         uint32_t crc = receiver.Checksum();
         benchmark::DoNotOptimize(crc);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+    ReportBytes(state, buffer.size());
 }
 BENCHMARK(ChecksumReceiverBzip2);
 

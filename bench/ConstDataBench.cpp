@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "foundation/ConstData.h"
 
 static void BM_ContainsAtEnd(benchmark::State& state) {
     std::string haystack(1 << 20, 'a');
     haystack += "needle";
     for (auto _ : state) benchmark::DoNotOptimize(ConstData(haystack).Contains(ConstData("needle")));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(haystack.size()));
+    ReportBytes(state, haystack.size());
 }
 BENCHMARK(BM_ContainsAtEnd);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ByteCounter.h"
 #include "foundation/LineReceiver.h"
 #include "runtime/FileLineLoop.h"
 #include "runtime/FileReadingLoop.h"
@@ -54,7 +55,7 @@ void ChunkLoop(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cFileSize));
+    ReportBytes(state, cFileSize);
 }
 BENCHMARK(ChunkLoop)->Arg(2048)->Arg(65568);
 
@@ -66,7 +67,7 @@ void LineLoop(benchmark::State& state) {
         for (FileLineLoop loop(Data(buffer.data(), 2048u), path, 0); loop.Unfinished(); ++loop) ++lines;
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cFileSize));
+    ReportBytes(state, cFileSize);
 }
 BENCHMARK(LineLoop);
 
@@ -76,7 +77,7 @@ void ReadFileIntoLines(benchmark::State& state) {
         ReadFile(FileLocation(ScratchFile().c_str()), lines, 0);
         benchmark::DoNotOptimize(lines.lines);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cFileSize));
+    ReportBytes(state, cFileSize);
 }
 BENCHMARK(ReadFileIntoLines);
 

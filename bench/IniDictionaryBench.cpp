@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "runtime/IniDictionary.h"
 
 namespace {
@@ -34,7 +35,7 @@ void BM_WriteTable(benchmark::State& state) {
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    ReportBytes(state, bytes);
     dictionary_del(d);
 }
 BENCHMARK(BM_WriteTable);
@@ -48,7 +49,7 @@ void BM_ReadTable(benchmark::State& state) {
         benchmark::DoNotOptimize(read);
         dictionary_del(read);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    ReportBytes(state, text.size());
 }
 BENCHMARK(BM_ReadTable);
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "foundation/LineMaker.h"
 
 namespace {
@@ -62,7 +63,7 @@ void MemchrSplitter(benchmark::State& state) {
         benchmark::DoNotOptimize(lines);
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ReportBytes(state, text.size());
 }
 BENCHMARK(MemchrSplitter);
 
@@ -81,7 +82,7 @@ void RunLineMaker(benchmark::State& state, const std::string& text) {
         benchmark::DoNotOptimize(counter.lines);
         benchmark::DoNotOptimize(counter.bytes);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ReportBytes(state, text.size());
 }
 
 void LineMakerLf(benchmark::State& state) { RunLineMaker(state, LfText()); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bench/ByteCounter.h"
 #include "foundation/Ascii.h"
 #include "foundation/AsciiNumeral.h"
 #include "foundation/Numeral.h"
@@ -30,7 +31,7 @@ BENCHMARK(BM_MakeAsciiHexNumeral64);
 static void BM_ReadAsciiDecimalNumeral64(benchmark::State& state) {
     const ConstData text("18446744073709551615");
     for (auto _ : state) benchmark::DoNotOptimize(ReadAsciiDecimalNumeral64(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.Length());
+    ReportBytes(state, text.Length());
 }
 BENCHMARK(BM_ReadAsciiDecimalNumeral64);
 
@@ -38,6 +39,6 @@ static void BM_CompareUppercase(benchmark::State& state) {
     const ConstData a("Content-Transfer-Encoding");
     const ConstData b("content-transfer-encodinG");
     for (auto _ : state) benchmark::DoNotOptimize(Ascii::CompareUppercase(a, b));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * a.Length());
+    ReportBytes(state, a.Length());
 }
 BENCHMARK(BM_CompareUppercase);

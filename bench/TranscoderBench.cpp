@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/ByteCounter.h"
 #include "foundation/StreamTranscoder.h"
 
 namespace {
@@ -89,7 +90,7 @@ void Iconv(benchmark::State& state) {
         benchmark::DoNotOptimize(units);
     }
     iconv_close(converter);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ReportBytes(state, text.size());
 }
 BENCHMARK(Iconv)->Arg(95)->Arg(20)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +105,7 @@ void StreamTranscoderUtf8ToUtf32(benchmark::State& state) {
         transcoder.ReceiveEnd();
         benchmark::DoNotOptimize(counter.units);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ReportBytes(state, text.size());
 }
 BENCHMARK(StreamTranscoderUtf8ToUtf32)->Arg(95)->Arg(20)->Unit(benchmark::kMillisecond);
 

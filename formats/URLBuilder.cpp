@@ -16,9 +16,8 @@ void URLBuilder::Reset() {
     m_heap = nullptr;
     m_start = m_cursor = m_inline;
     m_end = m_inline + cInlineCapacity;
-    m_schemeWritten = m_userInfoWritten = m_hostWritten = m_portWritten = false;
-    m_authorityWritten = m_opaqueWritten = m_pathAbsolute = m_pathRelative = false;
-    m_componentWritten = m_queryWritten = m_fragmentWritten = m_colonSafe = false;
+    m_userInfoWritten = m_hostWritten = m_authorityWritten = false;
+    m_pathAbsolute = m_componentWritten = m_queryWritten = m_colonSafe = false;
 }
 
 URL URLBuilder::ReleaseResult() {
@@ -95,7 +94,7 @@ void URLBuilder::StartPathComponent() {
 void URLBuilder::AddScheme(ConstData scheme) {
     AppendLiteral(scheme);
     Append(':');
-    m_schemeWritten = m_colonSafe = true;
+    m_colonSafe = true;
 }
 
 void URLBuilder::AddAuthority(ConstData authority) {
@@ -135,25 +134,20 @@ void URLBuilder::AddHost(ConstData host) {
 void URLBuilder::AddPort(uint32_t port) {
     Append(':');
     AppendLiteral(ConstData(Numeral(port)));
-    m_portWritten = true;
 }
 
 void URLBuilder::AddOpaquePart(ConstData part) {
     Append(part, URLEncoder::Uric());
-    m_opaqueWritten = true;
 }
 
 void URLBuilder::AddOpaquePart(const URLEncodedData& part) {
     AppendLiteral(part.Text());
-    m_opaqueWritten = true;
 }
 
 void URLBuilder::MakePathAbsolute() {
     if (!m_pathAbsolute) Append('/');
     m_pathAbsolute = m_colonSafe = true;
 }
-
-void URLBuilder::MakePathRelative() { m_pathRelative = true; }
 
 void URLBuilder::AddPath(const URLPath& path) {
     if (!m_componentWritten && (m_authorityWritten || m_hostWritten)) MakePathAbsolute();
@@ -231,13 +225,11 @@ void URLBuilder::AddQueryElement(ConstData name, ConstData value) {
 void URLBuilder::AddFragment(ConstData fragment) {
     Append('#');
     Append(fragment, URLEncoder::Uric());
-    m_fragmentWritten = true;
 }
 
 void URLBuilder::AddFragment(const URLEncodedData& fragment) {
     Append('#');
     AppendLiteral(fragment.Text());
-    m_fragmentWritten = true;
 }
 
 URL MakeRelativeURLFromFileName(ConstData name) {

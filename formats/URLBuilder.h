@@ -51,7 +51,8 @@ public:
     void AddOpaquePart(const URLEncodedData& part);
     // '/' unless the path's leading '/' is written already.
     void MakePathAbsolute();
-    void MakePathRelative();
+    // A path is relative until made absolute: nothing to write or record.
+    void MakePathRelative() {}
     // A whole encoded path; made absolute after an authority or host.
     void AddPath(const URLPath& path);
     // One encoded component (name and parameters), after '/' when a component came before.
@@ -93,17 +94,12 @@ private:
     byte* m_end;
     byte* m_start;
 
-    bool m_schemeWritten = false;
     bool m_userInfoWritten = false;
     bool m_hostWritten = false;
-    bool m_portWritten = false;
     bool m_authorityWritten = false;
-    bool m_opaqueWritten = false;
     bool m_pathAbsolute = false;
-    bool m_pathRelative = false;
     bool m_componentWritten = false;
     bool m_queryWritten = false;
-    bool m_fragmentWritten = false;
     // A scheme, an authority or a path '/' is written, so a ':' in later path
     // text cannot be read as a scheme colon.
     bool m_colonSafe = false;

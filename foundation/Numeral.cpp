@@ -1,28 +1,12 @@
 #include "foundation/Numeral.h"
 
-#include <cstring>
-
 #include "foundation/Overflow.h"
-
-Numeral::Numeral(const Numeral& other)
-    : m_first(other.m_first), m_sign(other.m_sign), m_negative(other.m_negative) {
-    std::memcpy(m_area, other.m_area, cAreaSize);
-}
-
-Numeral& Numeral::operator=(const Numeral& other) {
-    m_first = other.m_first;
-    m_sign = other.m_sign;
-    m_negative = other.m_negative;
-    std::memmove(m_area, other.m_area, cAreaSize);
-    return *this;
-}
 
 void Numeral::Build(uint64_t magnitude, bool negative, uint32_t base) {
     constexpr uint32_t cLeastBase = 2;
     constexpr uint32_t cGreatestBase = 36;  // ten digits and 26 letters
     if (base < cLeastBase || base > cGreatestBase) throw NumeralBaseOutOfRange();
     m_negative = negative;
-    m_sign = negative ? '-' : '+';
     m_first = cAreaSize;
     constexpr uint32_t cDecimal = 10;
     if (base == cDecimal) {

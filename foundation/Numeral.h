@@ -40,9 +40,10 @@ public:
     Numeral(unsigned char value, uint32_t base = 10) { Build(value, false, base); }
     Numeral(signed char value, uint32_t base = 10) { BuildSigned(value, base); }
 
-    // Copies point into their own digit area, never into the original's.
-    Numeral(const Numeral& other);
-    Numeral& operator=(const Numeral& other);
+    // The digit area is inside the object and m_first an index into it, so
+    // the member-wise copies are independent of the original.
+    Numeral(const Numeral& other) = default;
+    Numeral& operator=(const Numeral& other) = default;
 
     // The digit of n (0 to 35): '0' to '9', then 'a' to 'z'.
     static char Digit(uint32_t n) { return static_cast<char>(n < 10 ? '0' + n : 'a' + n - 10); }
@@ -53,7 +54,7 @@ public:
 
     // '-' for a negative value, '+' otherwise (only the '-' is ever part of
     // the text).
-    char Sign() const { return m_sign; }
+    char Sign() const { return m_negative ? '-' : '+'; }
     bool IsNegative() const { return m_negative; }
     // Count of digits, the sign not counted.
     uint32_t DigitCount() const { return cAreaSize - m_first; }
@@ -86,7 +87,6 @@ private:
     // Index of the most significant digit in m_area (an index rather than a
     // pointer, so that copies stay correct).
     uint32_t m_first;
-    char m_sign;
     bool m_negative;
     unsigned char m_area[cAreaSize];
 };
