@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "foundation/Instant.h"
+#include "foundation/time/Instant.h"
 
 class Site;
 

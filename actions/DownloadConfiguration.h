@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "transport/PortRedirectionTunnel.h"
+#include "transport/http/PortRedirectionTunnel.h"
 
 class DownloadConfiguration {
 public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "runtime/ControlCommand.h"
+#include "runtime/control/ControlCommand.h"
 
 class AuthenticationHandler;
 

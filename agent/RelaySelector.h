@@ -5,8 +5,8 @@
 // thread only.
 #pragma once
 
-#include "foundation/FileLocation.h"
-#include "transport/HostSelectorEntry.h"
+#include "foundation/strings/FileLocation.h"
+#include "transport/relay/HostSelectorEntry.h"
 
 class RelaySelector {
 public:

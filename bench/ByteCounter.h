@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/DataReceiver.h"
+#include "foundation/streams/DataReceiver.h"
 
 // Counts what it receives, as a sink that does nothing more would.
 class ByteCounter final : public DataReceiver {

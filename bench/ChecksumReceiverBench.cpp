@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/ChecksumReceiver.h"
+#include "foundation/streams/ChecksumReceiver.h"
 
 namespace {
 

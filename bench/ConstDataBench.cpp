@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/ConstData.h"
+#include "foundation/bytes/ConstData.h"
 
 static void BM_ContainsAtEnd(benchmark::State& state) {
     std::string haystack(1 << 20, 'a');

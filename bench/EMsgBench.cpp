@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/EMsg.h"
+#include "runtime/logs/EMsg.h"
 
 static void BM_SuppressedEvent(benchmark::State& state) {
     EMsg::ConfigureForTesting(1, EMsg::cDefaultMaxSize, "/nonexistent/emsg.log");

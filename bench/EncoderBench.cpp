@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/Base64Encoder.h"
-#include "foundation/HexEncoder.h"
+#include "foundation/streams/Base64Encoder.h"
+#include "foundation/streams/HexEncoder.h"
 
 namespace {
 

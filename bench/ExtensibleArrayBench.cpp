@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/ExtensibleArray.h"
-#include "foundation/TokenTable.h"
+#include "foundation/containers/ExtensibleArray.h"
+#include "foundation/containers/TokenTable.h"
 
 static void BM_ExtensibleArrayAppend(benchmark::State& state) {
     const uint32_t count = static_cast<uint32_t>(state.range(0));

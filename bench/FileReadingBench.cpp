@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench/ByteCounter.h"
-#include "foundation/LineReceiver.h"
-#include "runtime/FileLineLoop.h"
-#include "runtime/FileReadingLoop.h"
-#include "runtime/FileReadingPath.h"
-#include "runtime/ReadFile.h"
+#include "foundation/streams/LineReceiver.h"
+#include "runtime/files/FileLineLoop.h"
+#include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReadingPath.h"
+#include "runtime/files/ReadFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "runtime/IniDictionary.h"
+#include "runtime/configuration/IniDictionary.h"
 
 namespace {
 

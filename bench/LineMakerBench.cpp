@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/LineMaker.h"
+#include "foundation/streams/LineMaker.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "bench/ByteCounter.h"
-#include "foundation/Ascii.h"
-#include "foundation/AsciiNumeral.h"
-#include "foundation/Numeral.h"
+#include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/bytes/Numeral.h"
 
 static void BM_NumeralDecimal64(benchmark::State& state) {
     uint64_t value = 18446744073709551557u;

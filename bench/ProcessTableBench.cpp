@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/ProcessTable.h"
+#include "runtime/processes/ProcessTable.h"
 #include "runtime/unix/UnixProcessRecord.h"
 
 namespace {

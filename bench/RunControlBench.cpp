@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/FileLocation.h"
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/ControlManager.h"
-#include "runtime/Log.h"
-#include "runtime/StoragePath.h"
+#include "foundation/strings/FileLocation.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/logs/Log.h"
+#include "runtime/storage/StoragePath.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // many-part version, read from text (the lexer and parser allocate nothing).
 #include <benchmark/benchmark.h>
 
-#include "foundation/IntervalText.h"
-#include "foundation/ManyVersionToText.h"
-#include "foundation/TextToTime.h"
+#include "foundation/languages/IntervalText.h"
+#include "foundation/languages/ManyVersionToText.h"
+#include "foundation/languages/TextToTime.h"
 
 static void BM_TextToTime(benchmark::State& state) {
     ConstData text("Mon, 15 Jan 2024 10:30:45 +0100");

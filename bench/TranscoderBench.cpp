@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/StreamTranscoder.h"
+#include "foundation/text/StreamTranscoder.h"
 
 namespace {
 

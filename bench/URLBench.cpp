@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "formats/URL.h"
-#include "formats/URLBuilder.h"
-#include "formats/URLInfo.h"
+#include "formats/url/URL.h"
+#include "formats/url/URLBuilder.h"
+#include "formats/url/URLInfo.h"
 
 namespace {
 

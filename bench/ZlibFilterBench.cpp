@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "foundation/ZlibFilter.h"
+#include "foundation/streams/ZlibFilter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/ControlManager.h"
+#include "runtime/control/ControlManager.h"
 
 ClientCpuBudget& ClientCpuBudget::The() {
     static ClientCpuBudget budget;

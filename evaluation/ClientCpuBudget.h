@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "foundation/Stopwatch.h"
-#include "runtime/CpuBudget.h"
+#include "foundation/time/Stopwatch.h"
+#include "runtime/control/CpuBudget.h"
 
 class ClientCpuBudget : public CpuBudget {
 public:

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/ByteOrder.h"
+#include "foundation/bytes/ByteOrder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // expression. Values; any thread.
 #pragma once
 
-#include "foundation/ConstData.h"
-#include "foundation/DebuggableException.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/errors/DebuggableException.h"
 
 // An evaluation needed a context the agent could not give.
 ZIV_EXCEPTION_CLASS(NoInspectorContext, DebuggableException);

@@ -1,6 +1,6 @@
 #include "evaluation/InspectorInterrupterPort.h"
 
-#include "runtime/ControlManager.h"
+#include "runtime/control/ControlManager.h"
 
 void InspectorInterrupterPort::ResetTooSoonTimer() {
     if (!m_tooSoonTimer.Running()) return;

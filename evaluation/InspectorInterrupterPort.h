@@ -5,7 +5,7 @@
 // the process-wide context; main thread only.
 #pragma once
 
-#include "foundation/Stopwatch.h"
+#include "foundation/time/Stopwatch.h"
 
 class InspectorInterrupterPort {
 public:

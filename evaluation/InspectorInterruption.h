@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/DebuggableException.h"
+#include "foundation/errors/DebuggableException.h"
 
 ZIV_EXCEPTION_CLASS(InspectorInterruption, DebuggableException);
 

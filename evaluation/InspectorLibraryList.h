@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "foundation/DebuggableException.h"
-#include "foundation/ExtensibleArray.h"
-#include "foundation/FileLocation.h"
-#include "foundation/Stringy.h"
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/containers/ExtensibleArray.h"
+#include "foundation/strings/FileLocation.h"
+#include "foundation/strings/Stringy.h"
 
 // An index at or past the end of the list.
 ZIV_EXCEPTION_CLASS(NoSuchInspectorLibrary, DebuggableException);

@@ -3,7 +3,7 @@
 // the content store's cache is built); main thread only.
 #pragma once
 
-#include "foundation/Stringy.h"
+#include "foundation/strings/Stringy.h"
 
 class Message {
 public:

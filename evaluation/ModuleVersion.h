@@ -9,8 +9,8 @@
 
 #include "evaluation/ObjectFile.h"
 #include "evaluation/WinVersion.h"
-#include "foundation/ConstData.h"
-#include "foundation/Stringy.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/strings/Stringy.h"
 
 class ModuleVersion : public WinVersion {
 public:

@@ -4,8 +4,8 @@
 // FindSection, which closes the file again. Every failure is ResourceError.
 #pragma once
 
-#include "foundation/ConstData.h"
-#include "foundation/DebuggableException.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/errors/DebuggableException.h"
 
 // Any failure to read a module's version block or one of its properties.
 ZIV_EXCEPTION_CLASS(ResourceError, DebuggableException);

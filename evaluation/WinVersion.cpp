@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/AsciiNumeral.h"
+#include "foundation/bytes/AsciiNumeral.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/Stringy.h"
+#include "foundation/strings/Stringy.h"
 
 class WinVersion {
 public:

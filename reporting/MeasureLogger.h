@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "foundation/ConstData.h"
-#include "foundation/Instant.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/time/Instant.h"
 #include "reporting/LogMeasureEventType.h"
 #include "reporting/MeasureLoggerStream.h"
 #include "reporting/ProcessCounts.h"

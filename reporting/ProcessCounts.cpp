@@ -1,6 +1,6 @@
 #include "reporting/ProcessCounts.h"
 
-#include "foundation/Ascii.h"
+#include "foundation/bytes/Ascii.h"
 
 bool ProcessIdentity::IsSame(ConstData otherName, ConstData otherVersionText, Instant otherFileTime) const {
     return fileTime == otherFileTime && Ascii::EqualIgnoringCase(Name(), otherName) &&

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/ConstData.h"
-#include "foundation/Instant.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/time/Instant.h"
 
 struct ProcessIdentity {
     Instant fileTime;

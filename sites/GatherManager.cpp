@@ -1,6 +1,6 @@
 #include "sites/GatherManager.h"
 
-#include "foundation/ChecksumReceiver.h"
+#include "foundation/streams/ChecksumReceiver.h"
 #include "sites/Site.h"
 
 GatherManager& GatherManager::The() {

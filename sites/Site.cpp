@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "foundation/ByteOrder.h"
-#include "foundation/ManyVersionToText.h"
-#include "foundation/PercentCoding.h"
-#include "runtime/FileUtilities.h"
-#include "runtime/FileWriter.h"
-#include "runtime/FileWritingPath.h"
-#include "runtime/StoragePath.h"
-#include "runtime/StoredStringy.h"
+#include "foundation/bytes/ByteOrder.h"
+#include "foundation/languages/ManyVersionToText.h"
+#include "foundation/strings/PercentCoding.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
+#include "runtime/storage/StoragePath.h"
+#include "runtime/storage/StoredStringy.h"
 
 Site* Site::list = nullptr;
 

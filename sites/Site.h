@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "foundation/Instant.h"
-#include "foundation/ManyVersion.h"
-#include "foundation/Stringy.h"
+#include "foundation/time/Instant.h"
+#include "foundation/languages/ManyVersion.h"
+#include "foundation/strings/Stringy.h"
 
 class Site {
 public:

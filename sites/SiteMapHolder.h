@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "foundation/FileLocation.h"
-#include "foundation/Stringy.h"
-#include "formats/URL.h"
+#include "foundation/strings/FileLocation.h"
+#include "foundation/strings/Stringy.h"
+#include "formats/url/URL.h"
 
 // One registered site: its directory, its name and its masthead URL.
 class SiteMap {

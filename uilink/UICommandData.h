@@ -2,7 +2,7 @@
 // queued by the I/O manager thread for run control on the main thread.
 #pragma once
 
-#include "runtime/ControlCommand.h"
+#include "runtime/control/ControlCommand.h"
 #include "uilink/UIData.h"
 
 class UICommandData : public UIData {

@@ -3,8 +3,8 @@
 #include <sys/select.h>
 #include <unistd.h>
 
-#include "runtime/EMsg.h"
-#include "runtime/Log.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/logs/Log.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UILogData.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/ControlCommand.h"
+#include "runtime/control/ControlCommand.h"
 #include "uilink/UIData.h"
 #include "uilink/UIDataQueue.h"
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <memory>
 
-#include "runtime/AccessLock.h"
+#include "runtime/threads/AccessLock.h"
 #include "uilink/UIData.h"
 
 class UIDataQueue {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/ClientWOLForwardingParameters.h"
+#include "runtime/control/ClientWOLForwardingParameters.h"
 #include "uilink/UIData.h"
 
 class UIListenConfigData : public UIData {

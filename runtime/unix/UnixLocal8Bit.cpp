@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "foundation/AutoNullTerminated.h"
-#include "foundation/SizedAutoArray.h"
+#include "foundation/strings/AutoNullTerminated.h"
+#include "foundation/containers/SizedAutoArray.h"
 
 // The conversions write wide characters straight into UTF-32 units.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32-bit code points");

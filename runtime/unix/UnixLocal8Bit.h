@@ -5,12 +5,12 @@
 // the locale, so any thread may call them while nobody changes the locale.
 #pragma once
 
-#include "foundation/AutoUString.h"
-#include "foundation/DebuggableException.h"
-#include "foundation/IANANamedTextEncoding.h"
-#include "foundation/TextEncoding.h"
-#include "foundation/Transcode.h"
-#include "foundation/UStringRef.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/text/IANANamedTextEncoding.h"
+#include "foundation/text/TextEncoding.h"
+#include "foundation/text/Transcode.h"
+#include "foundation/text/UStringRef.h"
 
 namespace UnixPlatform {
 

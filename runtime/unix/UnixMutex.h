@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "foundation/DebuggableException.h"
-#include "foundation/TimeInterval.h"
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/time/TimeInterval.h"
 
 namespace UnixPlatform {
 

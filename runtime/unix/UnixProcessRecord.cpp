@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/Overflow.h"
+#include "foundation/bytes/Overflow.h"
 
 namespace {
 

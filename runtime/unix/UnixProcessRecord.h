@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/Instant.h"
+#include "foundation/time/Instant.h"
 
 namespace UnixPlatform {
 

@@ -1,6 +1,6 @@
 #include "runtime/unix/UnixThread.h"
 
-#include "crypto/ThreadExitRoutines.h"
+#include "crypto/openssl/ThreadExitRoutines.h"
 
 namespace {
 

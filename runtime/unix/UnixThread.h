@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "foundation/DebuggableException.h"
+#include "foundation/errors/DebuggableException.h"
 
 // 512 KiB: the least stack a thread of the agent gets.
 constexpr uint32_t DefaultThreadStackSize() { return 0x80000; }

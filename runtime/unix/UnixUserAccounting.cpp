@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/FileLoop.h"
+#include "runtime/files/FileLoop.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "crypto/AutoBIO.h"
-#include "crypto/OpenSSLError.h"
-#include "crypto/OpenSSLHash.h"
-#include "crypto/OpenSSLHashValue.h"
-#include "foundation/DataReceiver.h"
+#include "crypto/openssl/AutoBIO.h"
+#include "crypto/openssl/OpenSSLError.h"
+#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/OpenSSLHashValue.h"
+#include "foundation/streams/DataReceiver.h"
 
 #include <openssl/err.h>
 

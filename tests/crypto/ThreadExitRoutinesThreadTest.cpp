@@ -1,4 +1,4 @@
-#include "crypto/ThreadExitRoutines.h"
+#include "crypto/openssl/ThreadExitRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/NormalizeIANAEncoding.h"
+#include "formats/mime/NormalizeIANAEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "formats/URLBuilder.h"
-#include "formats/URLEncodedData.h"
-#include "formats/URLEncoder.h"
-#include "formats/URLInfo.h"
+#include "formats/url/URLBuilder.h"
+#include "formats/url/URLEncodedData.h"
+#include "formats/url/URLEncoder.h"
+#include "formats/url/URLInfo.h"
 
 #include <gtest/gtest.h>
 

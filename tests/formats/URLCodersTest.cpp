@@ -1,6 +1,6 @@
-#include "formats/URLDecoder.h"
-#include "formats/URLEncoder.h"
-#include "foundation/Ascii.h"
+#include "formats/url/URLDecoder.h"
+#include "formats/url/URLEncoder.h"
+#include "foundation/bytes/Ascii.h"
 
 #include <gtest/gtest.h>
 

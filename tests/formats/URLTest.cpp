@@ -1,6 +1,6 @@
-#include "formats/URL.h"
-#include "formats/URLBuilder.h"
-#include "formats/URLInfo.h"
+#include "formats/url/URL.h"
+#include "formats/url/URLBuilder.h"
+#include "formats/url/URLInfo.h"
 
 #include <gtest/gtest.h>
 

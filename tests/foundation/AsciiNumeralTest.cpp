@@ -1,4 +1,4 @@
-#include "foundation/AsciiNumeral.h"
+#include "foundation/bytes/AsciiNumeral.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/USAsciiStringOfCapacity.h"
+#include "foundation/strings/USAsciiStringOfCapacity.h"
 #include "support/OracleText.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/Ascii.h"
+#include "foundation/bytes/Ascii.h"
 
 #include <gtest/gtest.h>
 

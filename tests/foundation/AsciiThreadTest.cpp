@@ -1,7 +1,7 @@
 // The shared constants (named sets, case filters, the kept case-table check)
 // are built on first use; threads racing to that first use all get the same,
 // fully built object. Run under ThreadSanitizer as well.
-#include "foundation/Ascii.h"
+#include "foundation/bytes/Ascii.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/Base64Encoder.h"
-#include "foundation/Base64EncodingLineMaker.h"
+#include "foundation/streams/Base64Encoder.h"
+#include "foundation/streams/Base64EncodingLineMaker.h"
 
 #include <gtest/gtest.h>
 

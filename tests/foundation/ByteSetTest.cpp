@@ -1,4 +1,4 @@
-#include "foundation/ByteSet.h"
+#include "foundation/bytes/ByteSet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/Ascii.h"
+#include "foundation/bytes/Ascii.h"
 
 namespace {
 

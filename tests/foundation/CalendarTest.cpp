@@ -1,8 +1,8 @@
-#include "foundation/DateRecord.h"
-#include "foundation/Instant.h"
-#include "foundation/TimeObject.h"
-#include "foundation/TimeOfDay.h"
-#include "foundation/TimeZone.h"
+#include "foundation/time/DateRecord.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeOfDay.h"
+#include "foundation/time/TimeZone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Exception copying in a program that registers no copier at all.
-#include "foundation/CaughtException.h"
+#include "foundation/errors/CaughtException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/CaughtException.h"
+#include "foundation/errors/CaughtException.h"
 
 #include <gtest/gtest.h>
 

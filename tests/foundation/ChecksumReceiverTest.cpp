@@ -1,4 +1,4 @@
-#include "foundation/ChecksumReceiver.h"
+#include "foundation/streams/ChecksumReceiver.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

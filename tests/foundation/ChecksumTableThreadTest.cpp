@@ -1,7 +1,7 @@
 // The CRC table is the one piece of shared state of the checksums: the first
 // receivers made on several threads at once must all find one table, built
 // once under its lock (ThreadSanitizer runs this test).
-#include "foundation/ChecksumReceiver.h"
+#include "foundation/streams/ChecksumReceiver.h"
 
 #include <gtest/gtest.h>
 

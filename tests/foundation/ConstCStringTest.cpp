@@ -1,5 +1,5 @@
-#include "foundation/ConstCString.h"
-#include "foundation/SharingLink.h"
+#include "foundation/strings/ConstCString.h"
+#include "foundation/strings/SharingLink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/ByteOrder.h"
-#include "foundation/ConstData.h"
-#include "foundation/ConstDataRope.h"
-#include "foundation/DataFilter.h"
-#include "foundation/ExceptionPL.h"
+#include "foundation/bytes/ByteOrder.h"
+#include "foundation/bytes/ConstData.h"
+#include "foundation/bytes/ConstDataRope.h"
+#include "foundation/streams/DataFilter.h"
+#include "foundation/errors/ExceptionPL.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/DataReader.h"
-#include "foundation/ReadReader.h"
-#include "foundation/SectionReader.h"
-#include "foundation/StringReceiver.h"
+#include "foundation/streams/DataReader.h"
+#include "foundation/streams/ReadReader.h"
+#include "foundation/streams/SectionReader.h"
+#include "foundation/streams/StringReceiver.h"
 
 #include <gtest/gtest.h>
 

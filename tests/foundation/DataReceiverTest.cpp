@@ -1,7 +1,7 @@
-#include "foundation/BufferFiller.h"
-#include "foundation/DataAppender.h"
-#include "foundation/DataReceiver.h"
-#include "foundation/StringReceiver.h"
+#include "foundation/streams/BufferFiller.h"
+#include "foundation/streams/DataAppender.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/streams/StringReceiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/DebugMessage.h"
-#include "foundation/DebuggingLog.h"
-#include "foundation/StringReceiver.h"
+#include "foundation/errors/DebugMessage.h"
+#include "foundation/errors/DebuggingLog.h"
+#include "foundation/streams/StringReceiver.h"
 
 #include <gtest/gtest.h>
 

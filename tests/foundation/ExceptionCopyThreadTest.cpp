@@ -1,6 +1,6 @@
 // Exception copies made on one thread and thrown on another, while other
 // threads register copiers and copy at the same time.
-#include "foundation/CaughtException.h"
+#include "foundation/errors/CaughtException.h"
 
 #include <gtest/gtest.h>
 

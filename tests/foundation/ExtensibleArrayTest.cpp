@@ -1,4 +1,4 @@
-#include "foundation/ExtensibleArray.h"
+#include "foundation/containers/ExtensibleArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/FileLocation.h"
+#include "foundation/strings/FileLocation.h"
 
 #include <gtest/gtest.h>
 

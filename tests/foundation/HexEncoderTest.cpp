@@ -1,4 +1,4 @@
-#include "foundation/HexEncoder.h"
+#include "foundation/streams/HexEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "support/OracleText.h"
 #include "support/TestSupport.h"
-#include "foundation/AsciiNumeral.h"
+#include "foundation/bytes/AsciiNumeral.h"
 
 namespace {
 

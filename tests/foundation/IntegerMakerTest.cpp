@@ -1,5 +1,5 @@
-#include "foundation/IntegerMaker.h"
-#include "foundation/Uint64Maker.h"
+#include "foundation/streams/IntegerMaker.h"
+#include "foundation/streams/Uint64Maker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/FiniteStack.h"
-#include "foundation/IntervalAutomaton.h"
-#include "foundation/IntervalLexer.h"
-#include "foundation/IntervalText.h"
-#include "foundation/Parser.h"
+#include "foundation/containers/FiniteStack.h"
+#include "foundation/languages/IntervalAutomaton.h"
+#include "foundation/languages/IntervalLexer.h"
+#include "foundation/languages/IntervalText.h"
+#include "foundation/languages/Parser.h"
 
 #include <gtest/gtest.h>
 

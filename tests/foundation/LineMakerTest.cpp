@@ -1,6 +1,6 @@
-#include "foundation/LineFlattener.h"
-#include "foundation/LineMaker.h"
-#include "foundation/StringReceiver.h"
+#include "foundation/streams/LineFlattener.h"
+#include "foundation/streams/LineMaker.h"
+#include "foundation/streams/StringReceiver.h"
 
 #include <gtest/gtest.h>
 

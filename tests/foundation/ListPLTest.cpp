@@ -1,4 +1,4 @@
-#include "foundation/ListPL.h"
+#include "foundation/containers/ListPL.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/DataReceiver.h"
-#include "foundation/ManyVersion.h"
-#include "foundation/ManyVersionMaker.h"
-#include "foundation/ManyVersionToText.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/languages/ManyVersion.h"
+#include "foundation/languages/ManyVersionMaker.h"
+#include "foundation/languages/ManyVersionToText.h"
 
 #include <gtest/gtest.h>
 

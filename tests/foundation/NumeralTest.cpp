@@ -1,4 +1,4 @@
-#include "foundation/Numeral.h"
+#include "foundation/bytes/Numeral.h"
 
 #include <gtest/gtest.h>
 

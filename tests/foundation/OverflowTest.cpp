@@ -6,7 +6,7 @@
 // The 16-bit sweeps make 2^32 calls per test: they spread over threads, and
 // extra.cmake compiles this file optimised even in the debug build.
 
-#include "foundation/Overflow.h"
+#include "foundation/bytes/Overflow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "foundation/Ascii.h"
-#include "foundation/DataReceiver.h"
-#include "foundation/Grammar.h"
-#include "foundation/Lexemes.h"
-#include "foundation/Lexer.h"
-#include "foundation/Parser.h"
-#include "foundation/TokenTable.h"
+#include "foundation/bytes/Ascii.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/languages/Grammar.h"
+#include "foundation/languages/Lexemes.h"
+#include "foundation/languages/Lexer.h"
+#include "foundation/languages/Parser.h"
+#include "foundation/containers/TokenTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "formats/URLEncoder.h"
-#include "foundation/ByteSet.h"
-#include "foundation/PercentCoding.h"
+#include "formats/url/URLEncoder.h"
+#include "foundation/bytes/ByteSet.h"
+#include "foundation/strings/PercentCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/RetryTimer.h"
+#include "foundation/time/RetryTimer.h"
 
 #include <gtest/gtest.h>
 

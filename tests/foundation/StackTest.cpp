@@ -1,5 +1,5 @@
-#include "foundation/FiniteStack.h"
-#include "foundation/Stack.h"
+#include "foundation/containers/FiniteStack.h"
+#include "foundation/containers/Stack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/Stopwatch.h"
-#include "foundation/TimeMark.h"
+#include "foundation/time/Stopwatch.h"
+#include "foundation/time/TimeMark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/DebuggableException.h"
-#include "foundation/StringPL.h"
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/strings/StringPL.h"
 
 #include <gtest/gtest.h>
 

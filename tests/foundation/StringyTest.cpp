@@ -1,4 +1,4 @@
-#include "foundation/Stringy.h"
+#include "foundation/strings/Stringy.h"
 
 #include <gtest/gtest.h>
 

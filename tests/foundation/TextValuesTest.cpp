@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "foundation/AsciiNumeral.h"
-#include "foundation/AutoNullTerminated.h"
-#include "foundation/AutoUString.h"
-#include "foundation/CopiedUString.h"
-#include "foundation/SharedUString.h"
-#include "foundation/SizedAutoArray.h"
-#include "foundation/UStringBuilder.h"
-#include "foundation/UStringReceiver.h"
-#include "foundation/UStringRef.h"
-#include "foundation/UTextConcatenator.h"
-#include "foundation/USAsciiStringOfCapacity.h"
+#include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/strings/AutoNullTerminated.h"
+#include "foundation/text/AutoUString.h"
+#include "foundation/text/CopiedUString.h"
+#include "foundation/text/SharedUString.h"
+#include "foundation/containers/SizedAutoArray.h"
+#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/UStringReceiver.h"
+#include "foundation/text/UStringRef.h"
+#include "foundation/text/UTextConcatenator.h"
+#include "foundation/strings/USAsciiStringOfCapacity.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "foundation/FiniteStack.h"
-#include "foundation/Parser.h"
-#include "foundation/TextToTime.h"
-#include "foundation/TimeAutomaton.h"
-#include "foundation/TimeLexer.h"
-#include "foundation/TimeParser.h"
+#include "foundation/containers/FiniteStack.h"
+#include "foundation/languages/Parser.h"
+#include "foundation/languages/TextToTime.h"
+#include "foundation/languages/TimeAutomaton.h"
+#include "foundation/languages/TimeLexer.h"
+#include "foundation/languages/TimeParser.h"
 
 #include <gtest/gtest.h>
 

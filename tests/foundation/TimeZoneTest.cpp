@@ -1,5 +1,5 @@
-#include "foundation/Instant.h"
-#include "foundation/TimeZone.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeZone.h"
 
 #include <gtest/gtest.h>
 

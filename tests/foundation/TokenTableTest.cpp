@@ -1,4 +1,4 @@
-#include "foundation/TokenTable.h"
+#include "foundation/containers/TokenTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/TraceThrow.h"
+#include "foundation/errors/TraceThrow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CopiedUString.h"
-#include "foundation/HeaderTranscoder.h"
-#include "foundation/StreamTranscoder.h"
-#include "foundation/Transcode.h"
-#include "foundation/UStringBuilder.h"
-#include "foundation/UStringReceiver.h"
+#include "foundation/text/CopiedUString.h"
+#include "foundation/text/HeaderTranscoder.h"
+#include "foundation/text/StreamTranscoder.h"
+#include "foundation/text/Transcode.h"
+#include "foundation/text/UStringBuilder.h"
+#include "foundation/text/UStringReceiver.h"
 #include "support/OracleText.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/ZlibFilter.h"
+#include "foundation/streams/ZlibFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "foundation/DataReceiver.h"
-#include "foundation/StringReceiver.h"
+#include "foundation/streams/DataReceiver.h"
+#include "foundation/streams/StringReceiver.h"
 
 namespace {
 

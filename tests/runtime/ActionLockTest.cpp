@@ -6,8 +6,8 @@
 #include <string>
 
 #include "TestConfigFile.h"
-#include "foundation/TextToTime.h"
-#include "runtime/OptionsManager.h"
+#include "foundation/languages/TextToTime.h"
+#include "runtime/options/OptionsManager.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "runtime/BackgroundWorker.h"
-#include "runtime/PortableThread.h"
+#include "runtime/threads/BackgroundWorker.h"
+#include "runtime/threads/PortableThread.h"
 
 #include <gtest/gtest.h>
 

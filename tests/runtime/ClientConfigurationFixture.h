@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/ConfigurationRegistry.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 #include "support/TestSupport.h"
 
 namespace testconfig {

@@ -5,7 +5,7 @@
 // empty, absent and in range, each read through the code's reader for that
 // row (the options manager's getter where it has one) and the file examined
 // afterwards for what was written back.
-#include "runtime/ClientSettings.h"
+#include "runtime/options/ClientSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "TestConfigFile.h"
-#include "runtime/ConfigurationNumber.h"
-#include "runtime/ConfigurationString.h"
-#include "runtime/OptionsManager.h"
+#include "runtime/configuration/ConfigurationNumber.h"
+#include "runtime/configuration/ConfigurationString.h"
+#include "runtime/options/OptionsManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/ConfigurationRegistry.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/FileSystemCalls.h"
-#include "runtime/IniDictionary.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/configuration/IniDictionary.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 

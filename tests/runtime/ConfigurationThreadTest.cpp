@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/SettingValueAccess.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/configuration/SettingValueAccess.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/ConfigurationNumber.h"
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/ConfigurationString.h"
-#include "runtime/SettingStores.h"
+#include "runtime/configuration/ConfigurationNumber.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/configuration/ConfigurationString.h"
+#include "runtime/configuration/SettingStores.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 

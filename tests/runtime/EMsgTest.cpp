@@ -1,4 +1,4 @@
-#include "runtime/EMsg.h"
+#include "runtime/logs/EMsg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/URL.h"
-#include "runtime/ConfigurationRegistry.h"
+#include "formats/url/URL.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 

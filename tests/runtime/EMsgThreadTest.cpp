@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/EMsg.h"
+#include "runtime/logs/EMsg.h"
 #include "support/TestSupport.h"
 
 namespace {

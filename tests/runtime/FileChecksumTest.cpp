@@ -1,5 +1,5 @@
-#include "runtime/FileErrors.h"
-#include "runtime/FileItem.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileItem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // it: setting it to read it would let other threads create world-writable
 // files in the meantime. This program replaces umask for everything linked
 // into it, so any call the layer makes is counted.
-#include "runtime/FileUtilities.h"
-#include "runtime/FileWritingPath.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileWritingPath.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#include "runtime/Bits.h"
-#include "runtime/FileErrors.h"
-#include "runtime/FileReader.h"
-#include "runtime/FileReadingPath.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/FileType.h"
-#include "runtime/FileUtilities.h"
-#include "runtime/FileWriter.h"
-#include "runtime/FileWritingPath.h"
+#include "runtime/processes/Bits.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingPath.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileType.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
 
 #include <gtest/gtest.h>
 

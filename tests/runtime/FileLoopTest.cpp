@@ -1,8 +1,8 @@
-#include "runtime/FileErrors.h"
-#include "runtime/FileItem.h"
-#include "runtime/FileLoop.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/SimpleName.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/SimpleName.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "runtime/FileDataReceiver.h"
-#include "runtime/FileErrors.h"
-#include "runtime/FileReader.h"
-#include "runtime/FileReadingLoop.h"
-#include "runtime/FileReadingPath.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/FileWriter.h"
-#include "runtime/FileWritingPath.h"
+#include "runtime/files/FileDataReceiver.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReadingPath.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

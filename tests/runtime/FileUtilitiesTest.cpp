@@ -1,13 +1,13 @@
-#include "runtime/FileErrors.h"
-#include "runtime/FileItem.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/FileUtilities.h"
-#include "runtime/FileUtilitiesPL.h"
-#include "runtime/FileWritingPath.h"
-#include "runtime/ReadFile.h"
-#include "runtime/FileReplacingDataSink.h"
-#include "runtime/FileAppendingDataSink.h"
-#include "runtime/SetDirectory.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileUtilitiesPL.h"
+#include "runtime/files/FileWritingPath.h"
+#include "runtime/files/ReadFile.h"
+#include "runtime/files/FileReplacingDataSink.h"
+#include "runtime/files/FileAppendingDataSink.h"
+#include "runtime/files/SetDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "runtime/IniDictionary.h"
+#include "runtime/configuration/IniDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/FileSystemCalls.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/OracleText.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/InspectorLoader.h"
+#include "runtime/processes/InspectorLoader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "evaluation/InspectorLibraryList.h"
-#include "runtime/EMsg.h"
-#include "runtime/StoragePath.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
 
 namespace {

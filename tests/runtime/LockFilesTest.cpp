@@ -9,12 +9,12 @@
 #include <functional>
 #include <string>
 
-#include "runtime/FileErrors.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/FileWriteLock.h"
-#include "runtime/InterProcessLock.h"
-#include "runtime/LockingDataLocation.h"
-#include "runtime/StoragePath.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileWriteLock.h"
+#include "runtime/files/InterProcessLock.h"
+#include "runtime/files/LockingDataLocation.h"
+#include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/FileErrors.h"
-#include "runtime/FileWriteLock.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileWriteLock.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "runtime/AccessLock.h"
-#include "runtime/CriticalSectionPL.h"
-#include "runtime/ReferenceCounterPL.h"
+#include "runtime/threads/AccessLock.h"
+#include "runtime/threads/CriticalSectionPL.h"
+#include "runtime/threads/ReferenceCounterPL.h"
 #include "runtime/unix/UnixMutex.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runtime/Log.h"
+#include "runtime/logs/Log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "evaluation/MessageLocation.h"
-#include "foundation/TimeObject.h"
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/EMsg.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/SettingValueAccess.h"
-#include "runtime/StoragePath.h"
+#include "foundation/time/TimeObject.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"

@@ -8,7 +8,7 @@
 
 #include "TestConfigFile.h"
 #include "evaluation/ClientCpuBudget.h"
-#include "runtime/OptionsManager.h"
+#include "runtime/options/OptionsManager.h"
 
 namespace {
 

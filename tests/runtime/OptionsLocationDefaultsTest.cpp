@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestConfigFile.h"
-#include "runtime/OptionsManager.h"
+#include "runtime/options/OptionsManager.h"
 
 namespace {
 

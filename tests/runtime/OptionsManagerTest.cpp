@@ -1,7 +1,7 @@
 // The options manager's global options and the getters with rules of their
 // own. Every test starts from a configuration file of its own; the stored
 // texts are read back from the file independently of the code.
-#include "runtime/OptionsManager.h"
+#include "runtime/options/OptionsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "TestConfigFile.h"
 #include "evaluation/ClientCpuBudget.h"
-#include "formats/URLInfo.h"
-#include "foundation/TextToTime.h"
-#include "runtime/EMsg.h"
-#include "runtime/StoragePath.h"
+#include "formats/url/URLInfo.h"
+#include "foundation/languages/TextToTime.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/storage/StoragePath.h"
 
 namespace {
 

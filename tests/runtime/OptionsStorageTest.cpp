@@ -7,9 +7,9 @@
 #include <string>
 
 #include "TestConfigFile.h"
-#include "runtime/OptionsManager.h"
-#include "runtime/PlatformSettings.h"
-#include "runtime/StoragePath.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/options/PlatformSettings.h"
+#include "runtime/storage/StoragePath.h"
 
 namespace {
 

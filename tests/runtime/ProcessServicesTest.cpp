@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/BufferMaster.h"
-#include "runtime/ChangeWatcher.h"
-#include "runtime/ComputerName.h"
-#include "runtime/MemoryFullError.h"
+#include "runtime/processes/BufferMaster.h"
+#include "runtime/processes/ChangeWatcher.h"
+#include "runtime/processes/ComputerName.h"
+#include "runtime/processes/MemoryFullError.h"
 #include "runtime/unix/UnixDescriptors.h"
 #include "runtime/unix/UnixProcessRecord.h"
 #include "runtime/unix/UnixUserAccounting.h"

@@ -1,4 +1,4 @@
-#include "runtime/ProcessTable.h"
+#include "runtime/processes/ProcessTable.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 
 #include "reporting/MeasureLogger.h"
 #include "reporting/MeasureLoggerStream.h"
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/FileSystemCalls.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/TestSupport.h"
 
 extern char** environ;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TestConfigFile.h"
-#include "formats/URL.h"
-#include "runtime/EMsg.h"
-#include "runtime/OptionsManager.h"
+#include "formats/url/URL.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/options/OptionsManager.h"
 
 namespace {
 

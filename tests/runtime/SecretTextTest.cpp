@@ -1,4 +1,4 @@
-#include "runtime/SecretText.h"
+#include "runtime/logs/SecretText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextToTime.h"
-#include "foundation/TimeObject.h"
-#include "runtime/ConfigurationRegistry.h"
-#include "runtime/PlatformSettings.h"
-#include "runtime/SettingArray.h"
-#include "runtime/SettingName.h"
-#include "runtime/SettingStores.h"
-#include "runtime/SettingValueAccess.h"
-#include "runtime/ZIVSettingsContext.h"
+#include "foundation/languages/TextToTime.h"
+#include "foundation/time/TimeObject.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/options/PlatformSettings.h"
+#include "runtime/configuration/SettingArray.h"
+#include "runtime/configuration/SettingName.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/configuration/ZIVSettingsContext.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/SingleInstance.h"
+#include "runtime/processes/SingleInstance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/FileWriteLock.h"
-#include "runtime/StoragePath.h"
+#include "runtime/files/FileWriteLock.h"
+#include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
 
 namespace {

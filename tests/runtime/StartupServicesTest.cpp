@@ -4,11 +4,11 @@
 
 #include "TestConfigFile.h"
 #include "actions/DownloadConfiguration.h"
-#include "runtime/ProcessServices.h"
-#include "runtime/StoragePath.h"
-#include "transport/Download.h"
-#include "transport/HttpGet.h"
-#include "transport/HttpRequest.h"
+#include "runtime/processes/ProcessServices.h"
+#include "runtime/storage/StoragePath.h"
+#include "transport/http/Download.h"
+#include "transport/http/HttpGet.h"
+#include "transport/http/HttpRequest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/StoragePath.h"
+#include "runtime/storage/StoragePath.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "runtime/FileErrors.h"
-#include "runtime/FileType.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileType.h"
 #include "sites/SiteMapHolder.h"
 
 using testsupport::PathExists;

@@ -1,8 +1,8 @@
-#include "runtime/FileErrors.h"
-#include "runtime/FileReader.h"
-#include "runtime/FileWriter.h"
-#include "runtime/FileWritingPath.h"
-#include "runtime/StoredStringy.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
+#include "runtime/storage/StoredStringy.h"
 
 #include <gtest/gtest.h>
 

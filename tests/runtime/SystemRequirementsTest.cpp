@@ -1,4 +1,4 @@
-#include "runtime/SystemRequirements.h"
+#include "runtime/storage/SystemRequirements.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "runtime/EMsg.h"
-#include "runtime/Log.h"
-#include "runtime/StoragePath.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/logs/Log.h"
+#include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <regex>
 #include <string>
 
-#include "crypto/OpenSSLHash.h"
-#include "runtime/FileErrors.h"
-#include "runtime/FileRemover.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/HashFile.h"
-#include "runtime/StoragePath.h"
-#include "runtime/TemporaryFileLocation.h"
+#include "crypto/openssl/OpenSSLHash.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/storage/FileRemover.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/HashFile.h"
+#include "runtime/storage/StoragePath.h"
+#include "runtime/storage/TemporaryFileLocation.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;

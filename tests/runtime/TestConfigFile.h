@@ -15,7 +15,7 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "runtime/ConfigurationRegistry.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 
 namespace testconfig {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/ThreadExitRoutines.h"
+#include "crypto/openssl/ThreadExitRoutines.h"
 
 namespace threadevents {
 

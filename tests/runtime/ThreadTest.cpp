@@ -1,5 +1,5 @@
-#include "runtime/PortableThread.h"
-#include "runtime/Threadable.h"
+#include "runtime/threads/PortableThread.h"
+#include "runtime/threads/Threadable.h"
 #include "runtime/unix/UnixThread.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/DebuggableException.h"
+#include "foundation/errors/DebuggableException.h"
 
 namespace testexception {
 

@@ -1,11 +1,11 @@
-#include "runtime/WakeOnLANAdapterInfo.h"
+#include "runtime/options/WakeOnLANAdapterInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "foundation/AsciiNumeral.h"
+#include "foundation/bytes/AsciiNumeral.h"
 #include "runtime/ThrownBy.h"
 
 namespace {

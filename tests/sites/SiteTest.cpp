@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ChecksumReceiver.h"
-#include "foundation/ManyVersionToText.h"
-#include "runtime/FileErrors.h"
-#include "runtime/FileSystemCalls.h"
-#include "runtime/StoragePath.h"
+#include "foundation/streams/ChecksumReceiver.h"
+#include "foundation/languages/ManyVersionToText.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/storage/StoragePath.h"
 #include "sites/GatherManager.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DataReceiver.h"
+#include "foundation/streams/DataReceiver.h"
 
 namespace testsupport {
 

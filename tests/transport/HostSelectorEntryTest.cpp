@@ -1,4 +1,4 @@
-#include "transport/HostSelectorEntry.h"
+#include "transport/relay/HostSelectorEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/AsciiNumeral.h"
-#include "foundation/ByteOrder.h"
+#include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/bytes/ByteOrder.h"
 #include "runtime/ThrownBy.h"
-#include "transport/Download.h"
-#include "transport/GetHostByName.h"
-#include "transport/HttpGet.h"
-#include "transport/HttpRequest.h"
-#include "transport/IPAddress.h"
+#include "transport/http/Download.h"
+#include "transport/relay/GetHostByName.h"
+#include "transport/http/HttpGet.h"
+#include "transport/http/HttpRequest.h"
+#include "transport/relay/IPAddress.h"
 
 namespace {
 

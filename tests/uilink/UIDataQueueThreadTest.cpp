@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/ControlCommand.h"
+#include "runtime/control/ControlCommand.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UILogData.h"
 

@@ -1,0 +1,63 @@
+// Message digests of data pushed through a DataReceiver. EVPInitializer is
+// the process-wide registry of the two digests the system uses, MD5 and
+// SHA-1, each registered with OpenSSL's digest table on its first request
+// (thread-safe). OpenSSLHash computes the digest of the bytes received
+// since its Start through a chain of a digest BIO and a null sink; one
+// hasher belongs to one thread at a time.
+//
+//   OpenSSLHash hash;
+//   StartReceiveAndEnd(hash(SHA1()), data);
+//   std::string hex = hash.Value().AsHexString();
+#pragma once
+
+#include <openssl/evp.h>
+
+#include "crypto/openssl/AutoBIO.h"
+#include "crypto/openssl/OpenSSLHashValue.h"
+#include "foundation/streams/DataReceiver.h"
+
+class EVPInitializer {
+public:
+    static const EVPInitializer& The();
+
+    // Throw EVP_add_digest_Failed when OpenSSL refuses the registration;
+    // the next request then tries again.
+    const EVP_MD* MD5() const;
+    const EVP_MD* SHA1() const;
+
+    // EVP_add_digest; returns the digest. Throws EVP_add_digest_Failed.
+    static const EVP_MD* AddHash(const EVP_MD* digest);
+
+private:
+    EVPInitializer() = default;
+};
+
+// OpenSSL's SHA-1 method, registered on the first call.
+const EVP_MD* SHA1();
+
+class OpenSSLHash : public DataReceiver {
+public:
+    OpenSSLHash() : m_digest(nullptr) {}
+
+    // Binds the digest method for the next Start.
+    DataReceiver& operator()(const EVP_MD* digest);
+
+    using DataReceiver::Receive;
+    // Begins a new digest, dropping any earlier one. Throws
+    // NewDigestBIOFailed (no method bound, say) or NewBIOFailed.
+    void Start() override;
+    // Throws BIOWriteFailed.
+    void Receive(ConstData data) override;
+    // Throws FlushBIOFailed.
+    void ReceiveEnd() override;
+
+    // The digest BIO, for reading the digest state without finishing it.
+    BIO* Bio() const { return m_chain.First(); }
+    // The digest of everything received since Start. Reading it finishes
+    // the digest: Start again before digesting more.
+    OpenSSLHashValue Value() const;
+
+private:
+    const EVP_MD* m_digest;  // not owned
+    AutoBIODeque m_chain;    // the digest BIO, then the null sink
+};

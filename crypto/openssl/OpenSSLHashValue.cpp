@@ -1,0 +1,29 @@
+#include "crypto/openssl/OpenSSLHashValue.h"
+
+#include <cstring>
+
+#include "foundation/streams/HexEncoder.h"
+
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_bytes{}, m_length(0) {
+    if (bytes.Length() > cCapacity) return;
+    if (!bytes.IsEmpty()) std::memcpy(m_bytes, bytes.Start(), bytes.Length());
+    m_length = bytes.Length();
+}
+
+OpenSSLHashValue::OpenSSLHashValue(BIO* digestBIO) : m_bytes{}, m_length(0) {
+    int n = BIO_gets(digestBIO, reinterpret_cast<char*>(m_bytes), static_cast<int>(cCapacity));
+    if (n > 0 && static_cast<uint32_t>(n) <= cCapacity) m_length = static_cast<uint32_t>(n);
+}
+
+std::string OpenSSLHashValue::AsHexString() const {
+    byte area[2 * cCapacity];  // two digits per byte always fit
+    Buffer out(Data(area, sizeof area));
+    HexEncoder encoder;
+    encoder()(Bytes(), out);
+    return MakeString(out.Used());
+}
+
+bool operator==(const OpenSSLHashValue& a, const OpenSSLHashValue& b) {
+    if (a.IsEmpty() || b.IsEmpty()) return false;
+    return a.Bytes() == b.Bytes();
+}

@@ -1,0 +1,98 @@
+#include "foundation/errors/CaughtException.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/unix/UnixMutex.h"
+
+namespace {
+
+// The copiers in registration order, under one lock held for every
+// registration and every copy. The lock is recursive, so that a copy
+// constructor that itself copies or registers cannot deadlock its thread.
+struct CopierRegistry {
+    UnixPlatform::Mutex mutex;
+    std::vector<ExceptionCopierFunction> copiers;
+};
+
+// Holds the registry's lock for its scope.
+class RegistryLocker {
+public:
+    explicit RegistryLocker(CopierRegistry& registry) : m_held(UnixPlatform::WaitForMutex(registry.mutex)) {}
+    ~RegistryLocker() { UnixPlatform::ReleaseMutex(m_held); }
+    RegistryLocker(const RegistryLocker&) = delete;
+    RegistryLocker& operator=(const RegistryLocker&) = delete;
+
+private:
+    UnixPlatform::Mutex* m_held;
+};
+
+CopierRegistry& Registry() {
+    static CopierRegistry registry;
+    return registry;
+}
+
+// Made before the program's own code runs, so that no thread races to make it.
+[[maybe_unused]] const bool cRegistryMadeAtStartUp = (Registry(), true);
+
+AutoPtr<CaughtException> CopyUnrecognised() {
+    try {
+        throw;
+    } catch (const DebuggableException& exception) {
+        return MakeCaughtException<DebuggableException>(exception);
+    } catch (...) {
+        return AutoPtr<CaughtException>(new CaughtExceptionOfType<ExceptionCannotBeCopied>(ExceptionCannotBeCopied()));
+    }
+}
+
+}  // namespace
+
+template <>
+AutoPtr<CaughtException> CopyCurrentException<std::exception>() {
+    try {
+        throw;
+    } catch (const std::exception& exception) {
+        if (auto* ours = dynamic_cast<const DebuggableException*>(&exception)) {
+            return MakeCaughtException<DebuggableException>(*ours);
+        }
+        return AutoPtr<CaughtException>(new CaughtExceptionOfType<CopiedStdException>(CopiedStdException(exception.what())));
+    }
+}
+
+void RegisterExceptionCopierFunction(ExceptionCopierFunction copier) {
+    CopierRegistry& registry = Registry();
+    RegistryLocker locker(registry);
+    auto& copiers = registry.copiers;
+    if (std::find(copiers.begin(), copiers.end(), copier) != copiers.end()) return;
+    copiers.push_back(copier);
+}
+
+uint32_t RegisteredExceptionCopierCount() {
+    CopierRegistry& registry = Registry();
+    RegistryLocker locker(registry);
+    return static_cast<uint32_t>(registry.copiers.size());
+}
+
+AutoPtr<CaughtException> CopyCurrentException() {
+    if (!std::current_exception()) {
+        return AutoPtr<CaughtException>(new CaughtExceptionOfType<ExceptionCannotBeCopied>(ExceptionCannotBeCopied()));
+    }
+    CopierRegistry& registry = Registry();
+    RegistryLocker locker(registry);
+    // By index: a copier that registers another (same thread, recursive
+    // lock) must not invalidate the walk.
+    for (size_t i = registry.copiers.size(); i-- > 0;) {
+        ExceptionCopierFunction copier = registry.copiers[i];
+        try {
+            return copier();
+        } catch (...) {
+            // Not this copier's type: try the next older one.
+        }
+    }
+    return CopyUnrecognised();
+}
+
+void ConsumeAndThrowACopy(AutoPtr<CaughtException> holder) {
+    if (!holder) return;
+    holder->Throw();
+}

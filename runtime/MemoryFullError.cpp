@@ -1,9 +1,0 @@
-#include "runtime/MemoryFullError.h"
-
-namespace {
-
-[[noreturn]] void ThrowMemoryFull() { throw MemoryFullError(0); }
-
-}  // namespace
-
-void SetNewHandler() { std::set_new_handler(&ThrowMemoryFull); }

@@ -1,3 +1,0 @@
-#include "runtime/ThreadKiller.h"
-
-std::atomic<bool> ThreadKiller::m_kill{false};

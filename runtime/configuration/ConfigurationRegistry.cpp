@@ -1,0 +1,501 @@
+#include "runtime/configuration/ConfigurationRegistry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/bytes/Numeral.h"
+#include "foundation/streams/StringReceiver.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/configuration/IniDictionary.h"
+#include "runtime/files/LockingDataLocation.h"
+#include "runtime/files/ReadFile.h"
+#include "runtime/configuration/SettingName.h"
+
+namespace {
+
+// What a file looked like when this process last read or wrote it. Two
+// stamps differ when the file was replaced, resized or modified, to the
+// nanosecond of its modification time.
+struct FileStamp {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+
+    static FileStamp Of(const struct stat& status) {
+        FileStamp stamp;
+        stamp.present = true;
+        stamp.device = status.st_dev;
+        stamp.inode = status.st_ino;
+        stamp.size = status.st_size;
+        stamp.seconds = status.st_mtim.tv_sec;
+        stamp.nanoseconds = status.st_mtim.tv_nsec;
+        return stamp;
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The configuration state of the process, guarded by its lock.
+struct ConfigurationState {
+    AccessLock lock;
+    bool parsed = false;
+    dictionary* client = nullptr;
+    dictionary* relay = nullptr;
+    FileStamp clientStamp;
+    FileStamp relayStamp;
+};
+
+ConfigurationState& State() {
+    // Made on first use and never destroyed: threads may still read
+    // settings while the process exits.
+    static ConfigurationState* state = new ConfigurationState;
+    return *state;
+}
+
+constexpr char cMustBeSet[] = "ZIVClientConfigPath must be set\n";
+constexpr char cDefaultSuffix[] = ".default";
+constexpr char cTemporarySuffix[] = ".tmp";
+constexpr char cLockSuffix[] = ".lock";
+// The mode of a configuration file made where there was none: it holds
+// passwords.
+constexpr mode_t cNewFileMode = 0600;
+
+void Complain(const char* text) { std::fputs(text, stderr); }
+
+bool StatPath(const std::string& path, struct stat& status) {
+    return FileSystemCalls::The().Stat(path.c_str(), &status) == 0;
+}
+
+// Gives a new file the permission bits and owner of the file it stands in
+// for. Without the right to give a file away (not running as root) the new
+// file stays ours; the mode still keeps it as private as the old one.
+void TakeModeAndOwner(int fd, const struct stat* model) {
+    if (!model) return;
+    if (model->st_uid != geteuid() || model->st_gid != getegid()) {
+        bool givenAway = fchown(fd, model->st_uid, model->st_gid) == 0;
+        (void)givenAway;
+    }
+    fchmod(fd, model->st_mode & 07777);
+}
+
+void CloseQuietly(int fd) {
+    if (fd >= 0) RETRY_close(fd);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const FileSystemCalls& calls = FileSystemCalls::The();
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t written = calls.PWrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Makes a finished rename durable; a directory that cannot be flushed does
+// not fail the save, the file itself is already on the disk.
+void FlushDirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = FileSystemCalls::The().Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    FileSystemCalls::The().FSync(fd);
+    CloseQuietly(fd);
+}
+
+// Replaces the file at path by text, so that the path names at every moment
+// either the old file or the new one, whole: the text goes to path + ".tmp",
+// made with the mode and owner of model (0600 without one) before any byte is
+// written, flushed to the disk, then renamed over path. On success written is
+// the stamp of the new file. On failure the temporary file is removed.
+bool ReplaceFile(const std::string& path, const std::string& text, const struct stat* model, FileStamp& written) {
+    const FileSystemCalls& calls = FileSystemCalls::The();
+    std::string temporary = path + cTemporarySuffix;
+    // A temporary file left by a save that died is ours to replace; a fresh
+    // exclusive creation never writes through a planted link.
+    calls.Unlink(temporary.c_str());
+    int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cNewFileMode);
+    if (fd < 0) return false;
+    TakeModeAndOwner(fd, model);
+    struct stat status;
+    bool ok = WriteAll(fd, text) && calls.FSync(fd) == 0 && calls.FStat(fd, &status) == 0;
+    ok = RETRY_close(fd) == 0 && ok;
+    if (ok) ok = calls.Rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        calls.Unlink(temporary.c_str());
+        return false;
+    }
+    FlushDirectoryOf(path);
+    written = FileStamp::Of(status);
+    return true;
+}
+
+// An exclusive record lock on the side file path + ".lock", waited for, held
+// while the object lives. Record locks exclude processes: threads of this
+// process are kept apart by the configuration lock, which is always taken
+// first. Only this class opens the side file, so no other close of it can
+// drop the lock early.
+class SideFileLock {
+public:
+    SideFileLock(const std::string& path, const struct stat* model) {
+        const FileSystemCalls& calls = FileSystemCalls::The();
+        std::string side = path + cLockSuffix;
+        constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+        m_fd = calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode);
+        // A side file made just now takes the configuration file's mode and
+        // owner, so that every process that may write the configuration may
+        // also lock it.
+        if (m_fd >= 0)
+            TakeModeAndOwner(m_fd, model);
+        else if (errno == EEXIST)
+            m_fd = calls.Open(side.c_str(), cFlags, 0);
+        if (m_fd < 0) return;
+        struct flock lock = WholeFileLock(F_WRLCK);
+        if (RETRY_fcntl(m_fd, F_SETLKW, &lock) != 0) {
+            CloseQuietly(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SideFileLock() { CloseQuietly(m_fd); }
+    SideFileLock(const SideFileLock&) = delete;
+    SideFileLock& operator=(const SideFileLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+void FreeTables(ConfigurationState& s) {
+    dictionary_del(s.client);
+    dictionary_del(s.relay);
+    s.client = nullptr;
+    s.relay = nullptr;
+}
+
+// Copies the ".default" template to the missing client file, through the
+// same replacement as a save. The copy takes the template's mode and owner
+// without any right for other users: a template is commonly installed
+// readable by everyone, and the file made from it will hold passwords.
+void CopyDefaultFile(const std::string& path) {
+    std::string defaultPath = path + cDefaultSuffix;
+    struct stat defaultStatus;
+    if (!StatPath(defaultPath, defaultStatus)) {
+        Complain("No default config file found\n");
+        return;
+    }
+    constexpr mode_t cOthersBits = 0007;
+    defaultStatus.st_mode &= ~cOthersBits;
+    std::string text;
+    try {
+        StringReceiver receiver(text);
+        ReadFile(FileLocation(defaultPath.c_str()), receiver, 0);
+    } catch (const FileIOError&) {
+        Complain("Error copying default config file\n");
+        return;
+    }
+    SideFileLock side(path, &defaultStatus);
+    struct stat status;
+    // Another process may have made the file while this one waited.
+    if (StatPath(path, status)) return;
+    FileStamp ignored;
+    if (!side.Held() || !ReplaceFile(path, text, &defaultStatus, ignored)) Complain("Error copying default config file\n");
+}
+
+// Opens the client file for appending, which makes an empty one when there
+// is still none; false (after the message) when that fails.
+bool TouchClientFile(const std::string& path) {
+    int fd = FileSystemCalls::The().Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, cNewFileMode);
+    if (fd < 0) {
+        std::string message = "Could not open config file '" + path + "': " + std::strerror(errno) + "\n";
+        Complain(message.c_str());
+        return false;
+    }
+    CloseQuietly(fd);
+    return true;
+}
+
+void Reparse(ConfigurationState& s) {
+    s.parsed = true;
+    const char* clientVariable = std::getenv(cClientConfigPathVariable);
+    const char* relayVariable = std::getenv(cRelayConfigPathVariable);
+    if (!clientVariable) {
+        Complain(cMustBeSet);
+        return;
+    }
+    std::string clientPath = clientVariable;
+    struct stat status;
+    if (!StatPath(clientPath, status)) CopyDefaultFile(clientPath);
+    if (!TouchClientFile(clientPath)) return;
+    if (!StatPath(clientPath, status)) return;
+    // The stamps are taken before the files are read: a change that lands in
+    // between only makes the next look reload again.
+    FileStamp clientStamp = FileStamp::Of(status);
+    bool changed = clientStamp != s.clientStamp;
+    FileStamp relayStamp = s.relayStamp;
+    if (relayVariable && StatPath(relayVariable, status)) {
+        relayStamp = FileStamp::Of(status);
+        changed = changed || relayStamp != s.relayStamp;
+    }
+    if (!changed) return;
+    FreeTables(s);
+    s.relayStamp = relayStamp;
+    // The client's stamp is kept only once its file was read: a load that
+    // failed (a read error, say) is tried again at the next reload rather
+    // than leaving the process without its settings, and refusing every
+    // write, until the file changes. There is no table to lose meanwhile.
+    s.clientStamp = FileStamp();
+    s.client = ini_load(FileLocation(clientPath.c_str()));
+    if (s.client) s.clientStamp = clientStamp;
+    if (relayVariable) s.relay = ini_load(FileLocation(relayVariable));
+}
+
+ConfigurationState& Loaded(ConfigurationState& s) {
+    if (!s.parsed) Reparse(s);
+    return s;
+}
+
+std::string TableKey(const char* path, const char* name) { return std::string(path) + ":" + name; }
+
+const char* Lookup(const ConfigurationState& s, const char* path, const char* name) {
+    if (!s.client || !path || !name) return nullptr;
+    std::string key = TableKey(path, name);
+    const char* value = dictionary_get(s.client, key.c_str());
+    if (!value && s.relay) value = dictionary_get(s.relay, key.c_str());
+    return value;
+}
+
+// Brings the file's contents into the table without moving any entry, so
+// that enumeration handles stay valid: every key entry takes the file's
+// value (absent when the file no longer has it), and entries only the file
+// has are appended in its order.
+void MergeInto(dictionary* table, const dictionary* file) {
+    for (int32_t e = 0; e < table->n; ++e) {
+        if (table->key[e].find(':') == std::string::npos) continue;
+        dictionary_set(table, table->key[e].c_str(), dictionary_get(file, table->key[e].c_str()));
+    }
+    for (int32_t e = 0; e < file->n; ++e) {
+        if (ini_find_entry(table, file->key[e].c_str())) continue;
+        dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
+    }
+}
+
+void Apply(dictionary* table, const char* path, const char* name, const char* text) {
+    ini_add_entry(table, path, nullptr, nullptr);
+    ini_add_entry(table, path, name, text);
+}
+
+// Sets (or, with a null text, removes) one value and saves the client file.
+bool WriteValue(const char* path, const char* name, const char* text) {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    Loaded(s);
+    if (!path || !name || !IsSafeSectionPath(path) || !IsSafeValueName(name)) return false;
+    const char* variable = std::getenv(cClientConfigPathVariable);
+    if (!variable) {
+        // The change stays in the table (when there is one); every write
+        // without the variable says so.
+        if (s.client) Apply(s.client, path, name, text);
+        Complain(cMustBeSet);
+        return false;
+    }
+    if (!s.client) return false;
+    std::string clientPath = variable;
+    struct stat status;
+    bool exists = StatPath(clientPath, status);
+    SideFileLock side(clientPath, exists ? &status : nullptr);
+    // Looked at again under the side lock: another process may have saved
+    // while this one waited for it.
+    exists = StatPath(clientPath, status);
+    if (!side.Held()) {
+        Apply(s.client, path, name, text);
+        return false;
+    }
+    if (exists && FileStamp::Of(status) != s.clientStamp) {
+        dictionary* file = ini_load(FileLocation(clientPath.c_str()));
+        if (!file) {
+            // Writing without having read the others' edits would drop them.
+            Apply(s.client, path, name, text);
+            return false;
+        }
+        MergeInto(s.client, file);
+        dictionary_del(file);
+        s.clientStamp = FileStamp::Of(status);
+    }
+    Apply(s.client, path, name, text);
+    FileStamp written;
+    if (!ReplaceFile(clientPath, ini_dump_text(s.client), exists ? &status : nullptr, written)) return false;
+    s.clientStamp = written;
+    return true;
+}
+
+// strtoul in base 10 with a 32-bit unsigned long.
+uint32_t StrToUL32(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (magnitude > UINT32_MAX) {
+            overflow = true;
+            magnitude = UINT32_MAX;
+        }
+    }
+    if (overflow) return UINT32_MAX;
+    uint32_t value = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
+}  // namespace
+
+AccessLock& ConfigurationLock() { return State().lock; }
+
+void ReparseConfigFile() {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    Reparse(s);
+}
+
+bool GetRegString(int32_t, const char* path, const char* name, const char*& value) {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    const char* found = Lookup(Loaded(s), path, name);
+    if (!found) return false;
+    value = found;
+    return true;
+}
+
+bool GetRegString(int32_t root, const char* path, const char* name, char* buffer, uint32_t* size) {
+    AccessLocker locker(ConfigurationLock());
+    const char* value = nullptr;
+    if (!size || !GetRegString(root, path, name, value)) return false;
+    size_t length = std::strlen(value);
+    if (!buffer) {
+        if (length >= UINT32_MAX) return false;
+        *size = static_cast<uint32_t>(length + 1);
+        return true;
+    }
+    if (length >= *size) return false;
+    std::memcpy(buffer, value, length + 1);
+    *size = static_cast<uint32_t>(length);
+    return true;
+}
+
+bool GetRegUint32(int32_t root, const char* path, const char* name, uint32_t& value) {
+    AccessLocker locker(ConfigurationLock());
+    const char* text = nullptr;
+    if (!GetRegString(root, path, name, text)) return false;
+    value = StrToUL32(text);
+    return true;
+}
+
+bool GetRegInt64(int32_t root, const char* path, const char* name, int64_t& value) {
+    AccessLocker locker(ConfigurationLock());
+    const char* text = nullptr;
+    if (!GetRegString(root, path, name, text)) return false;
+    value = std::strtoll(text, nullptr, 10);
+    return true;
+}
+
+bool GetRegUint64(int32_t root, const char* path, const char* name, uint64_t& value) {
+    AccessLocker locker(ConfigurationLock());
+    const char* text = nullptr;
+    if (!GetRegString(root, path, name, text)) return false;
+    uint64_t number = value;
+    if (!ConstDataToUint64(ConstData(text), number)) return false;
+    value = number;
+    return true;
+}
+
+bool SetRegString(int32_t, const char* path, const char* name, const char* text) {
+    return WriteValue(path, name, text ? text : "");
+}
+
+bool SetRegString(int32_t root, const char* path, const char* name, ConstData text) {
+    std::string copy(text.Chars(), text.Length());
+    return SetRegString(root, path, name, copy.c_str());
+}
+
+bool SetRegUint32(int32_t root, const char* path, const char* name, uint32_t value, bool) {
+    return SetRegString(root, path, name, MakeAsciiDecimalNumeral(value));
+}
+
+bool SetRegInt64(int32_t root, const char* path, const char* name, int64_t value) {
+    return SetRegString(root, path, name, Numeral(static_cast<long long>(value)).Text());
+}
+
+bool SetRegUint64(int32_t root, const char* path, const char* name, uint64_t value) {
+    return SetRegString(root, path, name, Numeral(static_cast<unsigned long long>(value)).Text());
+}
+
+bool DeleteRegString(int32_t, const char* path, const char* name) { return WriteValue(path, name, nullptr); }
+
+bool RegKeyExists(int32_t, const char* key) {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    Loaded(s);
+    if (!s.client || !key) return false;
+    return ini_find_entry(s.client, key) || (s.relay && ini_find_entry(s.relay, key));
+}
+
+bool GetRegNextSectionName(int32_t, int32_t& handle, const char*& name) {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    Loaded(s);
+    if (!s.client) return false;
+    const dictionary* table = s.client;
+    int32_t next = ini_getnextsection(table, handle);
+    if (next < 0 && s.relay) {
+        table = s.relay;
+        next = ini_getnextsection(table, handle);
+    }
+    if (next < 0) return false;
+    const char* found = nullptr;
+    if (!ini_getsecname_fromhandle(table, next, &found)) return false;
+    handle = next;
+    name = found;
+    return true;
+}
+
+bool GetRegSectionValue(int32_t, int32_t handle, const char* name, const char*& value) {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    Loaded(s);
+    if (!s.client) return false;
+    const char* found = nullptr;
+    if (ini_getnamedvalue(s.client, handle, name, &found) && found) {
+        value = found;
+        return true;
+    }
+    if (s.relay && ini_getnamedvalue(s.relay, handle, name, &found) && found) {
+        value = found;
+        return true;
+    }
+    return false;
+}
+
+void ResetConfigurationForTesting() {
+    ConfigurationState& s = State();
+    AccessLocker locker(s.lock);
+    FreeTables(s);
+    s.parsed = false;
+    s.clientStamp = FileStamp();
+    s.relayStamp = FileStamp();
+}

@@ -1,0 +1,454 @@
+#include "runtime/configuration/IniDictionary.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "foundation/bytes/Ascii.h"
+#include "foundation/streams/StringReceiver.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/ReadFile.h"
+
+namespace {
+
+// The capacity of a table made without a size.
+constexpr int32_t cDefaultCapacity = 128;
+
+// C white space: space, tab, LF, VT, FF, CR; high bytes never are.
+bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Ascii::ToLowerCase(static_cast<byte>(a[i])) != Ascii::ToLowerCase(static_cast<byte>(b[i]))) return false;
+    return true;
+}
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(Ascii::ToLowerCase(static_cast<byte>(c)));
+    return lowered;
+}
+
+bool IsSectionKey(const std::string& key) { return key.find(':') == std::string::npos; }
+
+int32_t FindEntry(const dictionary* d, const char* key) {
+    uint32_t hash = dictionary_hash(key);
+    for (int32_t i = 0; i < d->n; ++i)
+        if (d->hash[i] == hash && EqualIgnoringCase(d->key[i], key)) return i;
+    return -1;
+}
+
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool StandsForItself(byte b) { return b >= 0x21 && b <= 0x7F && b != '%' && b != '"'; }
+
+constexpr char cHexDigits[] = "0123456789ABCDEF";
+
+// One key line: the name before the first "=" and the value text after it
+// and its white space. The quoted form, "name = \"text\"...", gives the text
+// between the quotes (a missing closing quote allowed) when at least one
+// character stands between them; otherwise the rest of the line is the
+// value. Returns false when the line is no key line.
+bool SplitKeyLine(std::string_view line, std::string_view& name, std::string_view& value) {
+    size_t equals = line.find('=');
+    if (equals == 0 || equals == std::string_view::npos) return false;
+    name = TrimRight(line.substr(0, equals));
+    std::string_view rest = TrimLeft(line.substr(equals + 1));
+    if (rest.size() >= 2 && rest[0] == '"' && rest[1] != '"') {
+        std::string_view quoted = rest.substr(1);
+        value = quoted.substr(0, quoted.find('"'));
+    } else {
+        value = rest;
+    }
+    return !value.empty();
+}
+
+// Judges one line (without its line feed) and adds what it holds.
+void ReadLine(dictionary* d, std::string_view line, std::string& section) {
+    line = TrimLeft(line.substr(0, line.find('\0')));
+    if (line.empty() || line[0] == ';' || line[0] == '#') return;
+    if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
+        std::string_view inside = line.substr(1);
+        section = std::string(inside.substr(0, inside.find(']')));
+        ini_add_entry(d, section.c_str(), nullptr, nullptr);
+        return;
+    }
+    std::string_view name;
+    std::string_view value;
+    if (!SplitKeyLine(line, name, value)) return;
+    // Trailing white space goes first, so that "" still means the empty
+    // value on a line that ends in CR LF.
+    value = TrimRight(value);
+    if (value == "\"\"" || value == "''") value = {};
+    std::string decoded;
+    if (!DecodeFromFileFormat(value, decoded)) return;
+    ini_add_entry(d, section.c_str(), std::string(name).c_str(), decoded.c_str());
+}
+
+}  // namespace
+
+// ---- the table ------------------------------------------------------------
+
+dictionary* dictionary_new(int32_t size) {
+    auto* d = new dictionary;
+    d->size = size < 1 ? cDefaultCapacity : size;
+    d->val.resize(d->size);
+    d->key.resize(d->size);
+    d->hash.resize(d->size);
+    return d;
+}
+
+void dictionary_del(dictionary* d) { delete d; }
+
+uint32_t dictionary_hash(const char* key) {
+    uint32_t h = 0;
+    if (!key) return h;
+    for (const char* p = key; *p; ++p) {
+        // The folded byte is added as a signed char, as the file's first
+        // writer did; only the in-memory table depends on it.
+        auto c = static_cast<signed char>(Ascii::ToLowerCase(static_cast<byte>(*p)));
+        h += static_cast<uint32_t>(static_cast<int32_t>(c));
+        h += h << 10;
+        h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    return h;
+}
+
+const char* dictionary_get(const dictionary* d, const char* key) {
+    if (!d || !key) return nullptr;
+    int32_t i = FindEntry(d, key);
+    if (i < 0 || !d->val[i]) return nullptr;
+    return d->val[i]->c_str();
+}
+
+void dictionary_set(dictionary* d, const char* key, const char* value) {
+    if (!d || !key) return;
+    int32_t i = FindEntry(d, key);
+    if (i >= 0) {
+        d->val[i] = value ? std::optional<std::string>(value) : std::nullopt;
+        return;
+    }
+    if (d->n == d->size) {
+        d->size *= 2;
+        d->val.resize(d->size);
+        d->key.resize(d->size);
+        d->hash.resize(d->size);
+    }
+    d->key[d->n] = key;
+    d->val[d->n] = value ? std::optional<std::string>(value) : std::nullopt;
+    d->hash[d->n] = dictionary_hash(key);
+    ++d->n;
+}
+
+// ---- reading --------------------------------------------------------------
+
+dictionary* ini_parse(ConstData text) {
+    dictionary* d = dictionary_new(0);
+    std::string_view rest(text.Chars(), text.Length());
+    std::string section;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        ReadLine(d, line, section);
+    }
+    return d;
+}
+
+dictionary* ini_load(const FileLocation& path) {
+    std::string text;
+    try {
+        StringReceiver receiver(text);
+        ReadFile(path, receiver, 0);
+    } catch (const FileIOError&) {
+        // A file that cannot be read whole gives no table rather than part
+        // of one, so that a later save cannot drop what was not read.
+        return nullptr;
+    }
+    return ini_parse(ConstData(text));
+}
+
+void ini_freedict(dictionary* d) { dictionary_del(d); }
+
+// ---- entries --------------------------------------------------------------
+
+void ini_add_entry(dictionary* d, const char* section, const char* name, const char* value) {
+    if (!d || !section) return;
+    if (!name) {
+        dictionary_set(d, section, nullptr);
+        return;
+    }
+    std::string key = std::string(section) + ":" + name;
+    dictionary_set(d, key.c_str(), value);
+}
+
+const char* ini_getstr(const dictionary* d, const char* key) { return dictionary_get(d, key); }
+
+int ini_setstr(dictionary* d, const char* key, const char* value) {
+    dictionary_set(d, key, value);
+    return 0;
+}
+
+int ini_find_entry(const dictionary* d, const char* key) {
+    if (!d || !key) return 0;
+    return FindEntry(d, key) >= 0 ? 1 : 0;
+}
+
+// ---- sections -------------------------------------------------------------
+
+int ini_getnsec(const dictionary* d) {
+    if (!d) return -1;
+    int count = 0;
+    for (int32_t i = 0; i < d->n; ++i)
+        if (IsSectionKey(d->key[i])) ++count;
+    return count;
+}
+
+const char* ini_getsecname(const dictionary* d, int i) {
+    if (!d || i < 0) return nullptr;
+    for (int32_t e = 0; e < d->n; ++e) {
+        if (!IsSectionKey(d->key[e])) continue;
+        if (i-- == 0) return d->key[e].c_str();
+    }
+    return nullptr;
+}
+
+int ini_getnextsection(const dictionary* d, int handle) {
+    if (!d || handle < -1) return -1;
+    for (int32_t e = handle + 1; e < d->n; ++e)
+        if (IsSectionKey(d->key[e])) return e;
+    return -1;
+}
+
+int ini_getsecname_fromhandle(const dictionary* d, int handle, const char** out) {
+    if (!d || !out || handle < 0 || handle >= d->n) return 0;
+    *out = d->key[handle].c_str();
+    return 1;
+}
+
+int ini_getnamedvalue(const dictionary* d, int handle, const char* name, const char** out) {
+    if (!d || !name || !out || handle < 0 || handle >= d->n) return 0;
+    for (int32_t e = handle + 1; e < d->n; ++e) {
+        const std::string& key = d->key[e];
+        size_t colon = key.find(':');
+        if (colon == std::string::npos) return 0;
+        if (!EqualIgnoringCase(std::string_view(key).substr(colon + 1), name)) continue;
+        *out = d->val[e] ? d->val[e]->c_str() : nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+// ---- writing --------------------------------------------------------------
+
+std::string ini_dump_text(const dictionary* d) {
+    std::string text;
+    if (!d) return text;
+    if (ini_getnsec(d) == 0) {
+        for (int32_t e = 0; e < d->n; ++e) {
+            if (!d->val[e]) continue;
+            text += d->key[e] + " = " + EncodeToFileFormat(*d->val[e]) + "\n";
+        }
+        return text;
+    }
+    // The keys of each section, gathered from the whole table in table order;
+    // section names hold no ':', so a key's section is the text before its
+    // first ':'.
+    std::map<std::string, std::vector<int32_t>> keysOfSection;
+    for (int32_t e = 0; e < d->n; ++e) {
+        const std::string& key = d->key[e];
+        size_t colon = key.find(':');
+        if (colon == std::string::npos || !d->val[e]) continue;
+        keysOfSection[Lowered(std::string_view(key).substr(0, colon))].push_back(e);
+    }
+    // A section written twice in the table (only possible through keys that
+    // differ in case, which the table never holds) would not be written twice.
+    for (int32_t e = 0; e < d->n; ++e) {
+        const std::string& section = d->key[e];
+        if (!IsSectionKey(section)) continue;
+        auto found = keysOfSection.find(Lowered(section));
+        if (found == keysOfSection.end()) continue;
+        text += "\n[" + section + "]\n";
+        for (int32_t k : found->second) {
+            std::string_view name = std::string_view(d->key[k]).substr(section.size() + 1);
+            text += name;
+            // "%-30s": the name padded with spaces to 30 characters.
+            constexpr size_t cNameColumn = 30;
+            if (name.size() < cNameColumn) text.append(cNameColumn - name.size(), ' ');
+            text += " = " + EncodeToFileFormat(*d->val[k]) + "\n";
+        }
+        keysOfSection.erase(found);
+    }
+    text += "\n";
+    return text;
+}
+
+int ini_dump_ini(const dictionary* d, FILE* out) {
+    if (!d || !out) return -1;
+    std::string text = ini_dump_text(d);
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return -1;
+    return std::fflush(out) == 0 ? 0 : -1;
+}
+
+// ---- escaping -------------------------------------------------------------
+
+// The reader takes a value of exactly two single quotes for the empty value,
+// so that value is written with both quotes escaped to come back as itself.
+constexpr char cTwoSingleQuotes[] = "''";
+constexpr char cTwoSingleQuotesEscaped[] = "%27%27";
+
+std::string EncodeToFileFormat(std::string_view source) {
+    if (source.empty()) return "\"\"";
+    if (source == cTwoSingleQuotes) return cTwoSingleQuotesEscaped;
+    std::string escaped;
+    escaped.reserve(source.size());
+    for (char c : source) {
+        auto b = static_cast<byte>(c);
+        if (StandsForItself(b)) {
+            escaped += c;
+            continue;
+        }
+        escaped += '%';
+        escaped += cHexDigits[b >> 4];
+        escaped += cHexDigits[b & 0x0F];
+    }
+    return escaped;
+}
+
+bool DecodeFromFileFormat(std::string_view escaped, std::string& out) {
+    out.clear();
+    out.reserve(escaped.size());
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '%') {
+            out += escaped[i];
+            continue;
+        }
+        if (i + 2 >= escaped.size()) return false;
+        int high = HexValue(escaped[i + 1]);
+        int low = HexValue(escaped[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+    // Values are texts: a decoded zero byte ends the value.
+    size_t nul = out.find('\0');
+    if (nul != std::string::npos) out.resize(nul);
+    return true;
+}
+
+bool EncodeToFileFormat(const char* source, char* destination, uint32_t size) {
+    constexpr uint32_t cSmallestBuffer = 4;
+    if (!source || !destination || size < cSmallestBuffer) return false;
+    if (!*source) {
+        std::memcpy(destination, "\"\"", 3);
+        return true;
+    }
+    if (std::strcmp(source, cTwoSingleQuotes) == 0) {
+        if (sizeof cTwoSingleQuotesEscaped > size - 3) return false;
+        std::memcpy(destination, cTwoSingleQuotesEscaped, sizeof cTwoSingleQuotesEscaped);
+        return true;
+    }
+    // The output stops once it reaches size - 3, where one more escape
+    // (three bytes) and the NUL could no longer be sure to fit.
+    uint32_t limit = size - 3;
+    uint32_t at = 0;
+    for (const char* s = source; *s && at < limit; ++s) {
+        auto b = static_cast<byte>(*s);
+        if (StandsForItself(b)) {
+            destination[at++] = *s;
+            continue;
+        }
+        destination[at++] = '%';
+        destination[at++] = cHexDigits[b >> 4];
+        destination[at++] = cHexDigits[b & 0x0F];
+    }
+    if (at >= limit) return false;
+    destination[at] = '\0';
+    return true;
+}
+
+bool DecodeFromFileFormat(const char* escaped, char* destination, uint32_t size) {
+    if (!escaped || !destination || size == 0) return false;
+    uint32_t at = 0;
+    const char* s = escaped;
+    while (*s && at < size - 1) {
+        if (*s != '%') {
+            destination[at++] = *s++;
+            continue;
+        }
+        int high = HexValue(s[1]);
+        int low = high < 0 ? -1 : HexValue(s[2]);
+        if (high < 0 || low < 0) return false;
+        destination[at++] = static_cast<char>(high << 4 | low);
+        s += 3;
+    }
+    if (*s) return false;
+    destination[at] = '\0';
+    return true;
+}
+
+// ---- conveniences ---------------------------------------------------------
+
+int ini_getint(const dictionary* d, const char* key, int notFound) {
+    const char* value = dictionary_get(d, key);
+    return value ? static_cast<int>(std::strtol(value, nullptr, 10)) : notFound;
+}
+
+double ini_getdouble(const dictionary* d, const char* key, double notFound) {
+    const char* value = dictionary_get(d, key);
+    return value ? std::strtod(value, nullptr) : notFound;
+}
+
+bool ini_getboolean(const dictionary* d, const char* key, bool notFound) {
+    const char* value = dictionary_get(d, key);
+    if (!value) return notFound;
+    if (std::strchr("1tTyY", value[0]) && value[0]) return true;
+    if (std::strchr("0fFnN", value[0]) && value[0]) return false;
+    return notFound;
+}
+
+char ini_getchar(const dictionary* d, const char* key, char notFound) {
+    const char* value = dictionary_get(d, key);
+    return value && *value ? value[0] : notFound;
+}
+
+int ini_setint(dictionary* d, const char* key, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", value);
+    return ini_setstr(d, key, text);
+}
+
+int ini_setdouble(dictionary* d, const char* key, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return ini_setstr(d, key, text);
+}
+
+void dictionary_dump(const dictionary* d, FILE* out) {
+    if (!d || !out) return;
+    for (int32_t e = 0; e < d->n; ++e) {
+        if (d->val[e])
+            std::fprintf(out, "[%s]=[%s]\n", d->key[e].c_str(), d->val[e]->c_str());
+        else
+            std::fprintf(out, "[%s]=UNDEF\n", d->key[e].c_str());
+    }
+}

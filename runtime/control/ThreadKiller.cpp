@@ -1,0 +1,3 @@
+#include "runtime/control/ThreadKiller.h"
+
+std::atomic<bool> ThreadKiller::m_kill{false};

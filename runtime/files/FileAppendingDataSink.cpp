@@ -1,0 +1,38 @@
+#include "runtime/files/FileAppendingDataSink.h"
+
+FileAppendingDataSink::~FileAppendingDataSink() {
+    try {
+        Reset();
+    } catch (...) {
+        // A destructor cannot report; the file keeps what it has.
+    }
+}
+
+DataReceiver& FileAppendingDataSink::operator()(const FileLocation& location, FileType type) {
+    Reset();
+    m_location = location;
+    m_type = type;
+    return *this;
+}
+
+void FileAppendingDataSink::Start() {
+    Reset();
+    m_path.OpenExistingOrNew(m_location, m_type);
+    m_lengthAtStart = m_path.Length();
+    m_writer.Start(m_path, m_lengthAtStart);
+}
+
+void FileAppendingDataSink::Receive(ConstData data) { m_writer << data; }
+
+void FileAppendingDataSink::ReceiveEnd() { m_path.Close(); }
+
+void FileAppendingDataSink::Reset() {
+    if (!m_path.IsOpen()) return;
+    try {
+        m_path.SetLength(m_lengthAtStart);
+    } catch (...) {
+        m_path.Close();
+        throw;
+    }
+    m_path.Close();
+}

@@ -1,0 +1,51 @@
+#include "runtime/files/FileSystemCalls.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealFcntl(int fd, int command, long argument) { return ::fcntl(fd, command, argument); }
+int RealFcntlLock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+int RealStat(const char* path, struct stat* status) { return ::stat(path, status); }
+int RealLStat(const char* path, struct stat* status) { return ::lstat(path, status); }
+int RealFStat(int fd, struct stat* status) { return ::fstat(fd, status); }
+int RealRename(const char* from, const char* to) { return ::rename(from, to); }
+
+constexpr FileSystemCalls cRealCalls = {
+    .Open = RealOpen,
+    .Close = ::close,
+    .PRead = ::pread,
+    .PWrite = ::pwrite,
+    .LSeek = ::lseek,
+    .FSync = ::fsync,
+    .FTruncate = ::ftruncate,
+    .FStat = RealFStat,
+    .Stat = RealStat,
+    .LStat = RealLStat,
+    .Fcntl = RealFcntl,
+    .FcntlLock = RealFcntlLock,
+    .Rename = RealRename,
+    .Unlink = ::unlink,
+    .MkDir = ::mkdir,
+    .RmDir = ::rmdir,
+    .ChMod = ::chmod,
+    .UTimes = ::utimes,
+    .Access = ::access,
+    .ReadLink = ::readlink,
+    .SymLink = ::symlink,
+    .ScanDir = ::scandir,
+    .ChDir = ::chdir,
+    .GetCwd = ::getcwd,
+};
+
+// Constant-initialised, so it is in place before any static constructor runs.
+constinit FileSystemCalls gCalls = cRealCalls;
+
+}  // namespace
+
+FileSystemCalls& FileSystemCalls::The() { return gCalls; }
+
+const FileSystemCalls& FileSystemCalls::Real() { return cRealCalls; }

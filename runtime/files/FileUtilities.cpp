@@ -1,0 +1,378 @@
+#include "runtime/files/FileUtilities.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
+
+namespace {
+
+// The data directory's reserved name, the default guard of tree removal.
+constexpr const char* cDataDirectoryName = "__ZIVData";
+constexpr const char* cTemporaryFilePrefix = "__a_big";
+// Less the file-creation mask, which mkdir applies.
+constexpr mode_t cNewDirectoryMode = 0777;
+constexpr mode_t cWriteBits = 0222;
+
+std::atomic<uint32_t> gTemporaryFileCounter{0};
+
+bool IsEmptyPath(const FileLocation& location) { return location.FullPathName()[0] == '\0'; }
+
+// The status of the entry itself, links not followed; false when nothing is there.
+bool GetLinkStatus(const FileLocation& location, struct stat& status) {
+    return FileSystemCalls::The().LStat(location.FullPathName(), &status) == 0;
+}
+
+bool GetStatus(const FileLocation& location, struct stat& status) {
+    return FileSystemCalls::The().Stat(location.FullPathName(), &status) == 0;
+}
+
+void Unlink(const FileLocation& location) {
+    if (FileSystemCalls::The().Unlink(location.FullPathName()) != 0) FileUtilities::ThrowError(errno);
+}
+
+// Forces the data of a file on the disk, through a descriptor of its own.
+void FlushFile(const FileLocation& location) {
+    FileSystemCalls& calls = FileSystemCalls::The();
+    int fd = calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) FileUtilities::ThrowError(errno);
+    int result = calls.FSync(fd);
+    int error = errno;
+    calls.Close(fd);
+    if (result != 0) FileUtilities::ThrowError(error);
+}
+
+enum class TargetMode { Exclusive, Replace };
+
+// The copy itself; the source was checked by the caller. flush forces the
+// copy on the disk before its descriptor is closed (moves delete the source
+// afterwards, so the copy must survive a crash). removePartial deletes a
+// target this call created when the copy then fails.
+void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode mode, bool flush,
+                  bool removePartial = false) {
+    // Large enough that a copy is a few system calls per megabyte.
+    constexpr uint32_t cCopyChunkSize = 65568;
+    std::vector<byte> chunk(cCopyChunkSize);
+    FileReadingPath source(from);
+    FileWritingPath target;
+    if (mode == TargetMode::Exclusive) {
+        target.OpenNew(to, AdviceFileTypes::Miscellany());
+    } else {
+        target.OpenNewOrAsNew(to, AdviceFileTypes::Miscellany());
+    }
+    try {
+        FileWriter writer(target, 0);
+        for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), source, 0); loop.Unfinished(); ++loop) {
+            writer << loop.Chunk();
+        }
+        if (flush) target.Flush();
+        target.Close();
+        source.Close();
+        FileItem sourceItem(from);
+        FileItem copy(to);
+        copy.SetModificationTime(sourceItem.ModificationTime());
+        copy.Set();
+    } catch (...) {
+        if (removePartial) FileSystemCalls::The().Unlink(to.FullPathName());
+        throw;
+    }
+}
+
+void CheckCopySource(const FileLocation& from) {
+    FileItem source(from);
+    if (!source.IsFile()) throw FileNotFoundError();
+}
+
+// The directory entries of a directory, each with its own status (links not
+// followed); entries that vanish are left out.
+template <typename Visit>
+void ForEachEntryItself(const FileLocation& directory, Visit visit) {
+    FileLoop loop;
+    for (loop.LinkStart(directory); loop.Unfinished(); ++loop) visit(loop.Item());
+}
+
+bool ContainsIgnoringCase(const char* text, const char* needle) {
+    size_t n = std::strlen(needle);
+    for (const char* p = text; *p; ++p) {
+        if (strncasecmp(p, needle, n) == 0) return true;
+    }
+    return n == 0;
+}
+
+// The mask as the kernel reports it, without setting it; -1 when unreadable.
+int ReadMaskFromProcess() {
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[8192];
+    ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* field = std::strstr(text, "\nUmask:");
+    if (!field) return -1;
+    unsigned mask = 0;
+    if (std::sscanf(field + 7, "%o", &mask) != 1) return -1;
+    return static_cast<int>(mask & 0777);
+}
+
+// Read once before main, while the process has one thread, for kernels that
+// do not report the mask; setting it to read it is harmless only then.
+mode_t ReadMaskAtStartUp() {
+    int reported = ReadMaskFromProcess();
+    if (reported >= 0) return static_cast<mode_t>(reported);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+const mode_t gMaskAtStartUp = ReadMaskAtStartUp();
+
+}  // namespace
+
+void FileUtilities::ThrowError(int error) { FileErrors::ThrowGeneralError(error); }
+
+mode_t FileUtilities::FileCreationMask() {
+    int reported = ReadMaskFromProcess();
+    if (reported >= 0) return static_cast<mode_t>(reported);
+    return gMaskAtStartUp;
+}
+
+void FileUtilities::DeleteFile(const FileLocation& location) {
+    if (IsEmptyPath(location)) throw FileNotFoundError();
+    Unlink(location);
+}
+
+void FileUtilities::ForceNonexistence(const FileLocation& location) {
+    struct stat status;
+    if (!GetLinkStatus(location, status)) return;
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
+        DeleteFile(location);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) DeleteDirectory(location);
+}
+
+void FileUtilities::DeleteDirectory(const FileLocation& location) {
+    if (IsEmptyPath(location)) throw DirectoryNotFoundError();
+    struct stat status;
+    if (!GetLinkStatus(location, status)) throw FileItemError(errno);
+    if (!S_ISDIR(status.st_mode)) throw DirectoryNotFoundError();
+    if (FileSystemCalls::The().RmDir(location.FullPathName()) != 0) ThrowError(errno);
+}
+
+void FileUtilities::CreateDirectory(const FileLocation& location) {
+    if (IsEmptyPath(location)) throw DirectoryNotFoundError();
+    struct stat status;
+    if (GetLinkStatus(location, status)) throw FileExistsError();
+    if (FileSystemCalls::The().MkDir(location.FullPathName(), cNewDirectoryMode) == 0) return;
+    if (errno == EEXIST) throw FileExistsError(errno);
+    ThrowError(errno);
+}
+
+void FileUtilities::ForceDirectoryExistence(const FileLocation& location) {
+    if (IsEmptyPath(location)) throw DirectoryNotFoundError();
+    struct stat status;
+    if (GetStatus(location, status)) {
+        if (S_ISDIR(status.st_mode)) return;
+        throw DirectoryNotFoundError();
+    }
+    if (FileSystemCalls::The().MkDir(location.FullPathName(), cNewDirectoryMode) == 0) return;
+    int error = errno;
+    // Somebody else made it in the meantime.
+    if (error == EEXIST && GetStatus(location, status) && S_ISDIR(status.st_mode)) return;
+    ThrowError(error);
+}
+
+void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName) {
+    if (!dataName) dataName = cDataDirectoryName;
+    const char* path = location.FullPathName();
+    if (!*path || std::strstr(path, "..") || !ContainsIgnoringCase(path, dataName)) throw DirectoryNotFoundError();
+    struct stat status;
+    if (!GetLinkStatus(location, status)) return;
+    if (!S_ISDIR(status.st_mode)) throw DirectoryNotFoundError();
+    ForEachEntryItself(location, [dataName](const FileItem& entry) {
+        if (entry.IsFile() || entry.IsSymbolicLink()) {
+            ForceNonexistence(entry.Location());
+            return;
+        }
+        DeleteBelowDataDirectoryTree(entry.Location(), dataName);
+    });
+    ForceNonexistence(location);
+}
+
+void FileUtilities::CopyFile(const FileLocation& from, const FileLocation& to) {
+    CheckCopySource(from);
+    CopyContents(from, to, TargetMode::Exclusive, false);
+}
+
+void FileUtilities::ForceCopyFile(const FileLocation& from, const FileLocation& to) {
+    CheckCopySource(from);
+    CopyContents(from, to, TargetMode::Replace, false);
+}
+
+void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
+    if (IsEmptyPath(from) || IsEmptyPath(to)) throw FileMoveError();
+    CheckCopySource(from);
+    struct stat status;
+    if (GetLinkStatus(to, status)) throw FileExistsError();
+    if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
+    if (errno != EXDEV) ThrowError(errno);
+    // Another file system: copy, and delete the source only once the copy is
+    // on the disk. A failed copy is removed again; the source stays.
+    CopyContents(from, to, TargetMode::Exclusive, true, true);
+    DeleteFile(from);
+}
+
+void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
+    // The source is judged first: an empty one is a missing file.
+    struct stat status;
+    if (IsEmptyPath(from) || !GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    if (IsEmptyPath(to)) throw FileMoveError();
+    if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
+    FlushFile(from);
+    if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
+    if (errno != EXDEV) ThrowError(errno);
+    // Another file system: the copy is made under a fresh name beside the
+    // target and then renamed over it, so the target is never missing.
+    FileLocation temporary = LocationForTemporaryFile(to);
+    CopyContents(from, temporary, TargetMode::Exclusive, true, true);
+    if (FileSystemCalls::The().Rename(temporary.FullPathName(), to.FullPathName()) != 0) {
+        int error = errno;
+        FileSystemCalls::The().Unlink(temporary.FullPathName());
+        ThrowError(error);
+    }
+    DeleteFile(from);
+}
+
+uint32_t FileUtilities::DiskUsage(const FileLocation& directory) {
+    if (IsEmptyPath(directory)) return 0;
+    constexpr uint64_t cBytesPerKiB = 1024;
+    uint64_t total = 0;
+    for (FileLoop loop(directory); loop.Unfinished(); ++loop) {
+        if (loop.Item().IsFile()) total += loop.Item().Length();
+    }
+    return StoredLength32(total / cBytesPerKiB);
+}
+
+bool FileUtilities::SetFileReadOnly(const FileLocation& location, bool readOnly) {
+    if (IsEmptyPath(location)) return false;
+    struct stat status;
+    if (!GetStatus(location, status)) ThrowError(errno);
+    mode_t mode = status.st_mode & 07777;
+    if (readOnly) {
+        mode &= ~cWriteBits;
+    } else {
+        mode |= cWriteBits;
+        mode &= ~FileCreationMask();
+    }
+    if (FileSystemCalls::The().ChMod(location.FullPathName(), mode) != 0) ThrowError(errno);
+    return readOnly;
+}
+
+FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
+    const char* path = location.FullPathName();
+    const char* slash = std::strrchr(path, '/');
+    if (!slash || slash == path) return FileLocation();
+    return FileLocation(std::string(path, slash).c_str());
+}
+
+FileLocation FileUtilities::LocationForTemporaryFile(const FileLocation& near) {
+    struct stat status;
+    FileLocation directory = GetStatus(near, status) && S_ISDIR(status.st_mode) ? near : DirectoryName(near);
+    for (;;) {
+        std::string name = cTemporaryFilePrefix + std::to_string(gTemporaryFileCounter++);
+        FileLocation candidate(directory, name.c_str());
+        if (!GetLinkStatus(candidate, status)) return candidate;
+    }
+}
+
+bool FileUtilities::SameFileContent(const FileLocation& a, const FileLocation& b) {
+    FileItem itemA, itemB;
+    bool hasA = itemA.TryToGet(a);
+    bool hasB = itemB.TryToGet(b);
+    if (!hasA && !hasB) return true;
+    if (hasA != hasB) return false;
+    if (itemA.Length() != itemB.Length()) return false;
+    constexpr uint32_t cChunkSize = 2048;
+    byte chunkA[cChunkSize];
+    byte chunkB[cChunkSize];
+    FileReadingPath pathA(a), pathB(b);
+    FileReader readerA(pathA, 0), readerB(pathB, 0);
+    for (uint64_t left = itemA.Length(); left > 0;) {
+        uint32_t count = left < cChunkSize ? static_cast<uint32_t>(left) : cChunkSize;
+        readerA >> Data(chunkA, count);
+        readerB >> Data(chunkB, count);
+        if (std::memcmp(chunkA, chunkB, count) != 0) return false;
+        left -= count;
+    }
+    return true;
+}
+
+void DeleteFile(const FileLocation& location) { FileUtilities::DeleteFile(location); }
+void DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName) {
+    FileUtilities::DeleteBelowDataDirectoryTree(location, dataName);
+}
+void ForceNonexistence(const FileLocation& location) { FileUtilities::ForceNonexistence(location); }
+void CopyFile(const FileLocation& from, const FileLocation& to) { FileUtilities::CopyFile(from, to); }
+void ForceCopyFile(const FileLocation& from, const FileLocation& to) { FileUtilities::ForceCopyFile(from, to); }
+void MoveFile(const FileLocation& from, const FileLocation& to) { FileUtilities::MoveFile(from, to); }
+void ForceMoveFile(const FileLocation& from, const FileLocation& to) { FileUtilities::ForceMoveFile(from, to); }
+void DeleteDirectory(const FileLocation& location) { FileUtilities::DeleteDirectory(location); }
+void CreateDirectory(const FileLocation& location) { FileUtilities::CreateDirectory(location); }
+void ForceDirectoryExistence(const FileLocation& location) { FileUtilities::ForceDirectoryExistence(location); }
+uint32_t DiskUsage(const FileLocation& directory) { return FileUtilities::DiskUsage(directory); }
+bool SetFileReadOnly(const FileLocation& location, bool readOnly) {
+    return FileUtilities::SetFileReadOnly(location, readOnly);
+}
+FileLocation DirectoryName(const FileLocation& location) { return FileUtilities::DirectoryName(location); }
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+FileLocation MakeSafeSubLocation(const FileLocation& base, const char* relative) {
+    std::string text = relative ? relative : "";
+    std::string result;
+    unsigned skip = 0;
+    // From the right: each ".." cancels the next real component to its left.
+    size_t end = text.size();
+    while (end > 0) {
+        while (end > 0 && IsSeparator(text[end - 1])) --end;
+        size_t start = end;
+        while (start > 0 && !IsSeparator(text[start - 1])) --start;
+        std::string component = text.substr(start, end - start);
+        end = start;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            ++skip;
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        result = result.empty() ? component : component + "/" + result;
+    }
+    if (result.empty()) return base;
+    return FileLocation(base, result.c_str());
+}
+
+FileLocation MakeSafeSubLocation(const FileLocation& base, const Stringy& relative) {
+    return MakeSafeSubLocation(base, relative.CString());
+}

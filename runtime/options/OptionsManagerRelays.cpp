@@ -1,0 +1,236 @@
+// The options manager's relay configuration: where the action site, the
+// selected relay and the relay the agent registered through are, and the
+// service URLs built from them. Main thread.
+#include "foundation/bytes/AsciiNumeral.h"
+#include "formats/url/URLInfo.h"
+#include "runtime/options/ClientSettings.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/logs/SecretText.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/configuration/SettingValueAccess.h"
+
+namespace {
+
+using Id = ClientSettingId;
+
+constexpr const char* cSchemeSeparator = "://";
+constexpr const char* cLocalHost = "127.0.0.1";
+constexpr const char* cGatherQuery = "?url=";
+// The buffer the date of "__RelaySelect_Automatic" is read into.
+constexpr uint32_t cSettingDateBufferSize = 64;
+
+void WriteSetting(Id id, const Stringy& text) { SetSettingValueString(SettingKey(id), text.CString()); }
+
+// Relay addresses come from relays and settings; any user information in
+// them stays out of the event-message file.
+Stringy Loggable(const Stringy& text) { return RedactAddressCredentials(text.AsConstData()); }
+
+}  // namespace
+
+void OptionsManager::SetActionSiteInfo(const URL& actionSite) {
+    URLInfo info(actionSite);
+    // Every part is read before any is kept, so a bad URL changes nothing.
+    Stringy authority(info.Authority().Text());
+    Stringy port = info.HasPort() ? Stringy(MakeAsciiDecimalNumeral(info.Port()).Text()) : m_actionSitePort;
+    if (info.HasScheme()) m_actionSiteScheme = Stringy(info.Scheme());
+    m_actionSitePort = port;
+    m_actionSiteAddrPort = authority;
+}
+
+void OptionsManager::SetRelayControlServer(const char* url) {
+    EMsg::RelaySelect("Setting control server", Loggable(Stringy(url)).CString());
+    m_relayControlServer = url;
+    if (!m_relayControlServer.IsEmpty() && m_relayControlServer[m_relayControlServer.GetLength() - 1] != '/') {
+        m_relayControlServer += '/';
+    }
+}
+
+// ---- the four outcomes of relay selection -------------------------------------------
+
+void OptionsManager::SetConfigurationRoot() {
+    m_rootServer = true;
+    m_controlViaLocal = true;
+    m_relaySelectAddrPort = Stringy();
+    m_downloadsFromControlServer = true;
+    SetPrimaryDownloadRelayUrl(Stringy(""));
+    SetSecondaryDownloadRelayUrl(Stringy(""));
+}
+
+void OptionsManager::SetConfigurationMain(bool viaLocal) {
+    m_rootServer = false;
+    m_controlViaLocal = viaLocal;
+    m_relaySelectAddrPort = m_actionSiteAddrPort;
+    m_downloadsFromControlServer = true;
+    BuildPrimaryRelayFromSelection();
+}
+
+void OptionsManager::SetConfigurationDownloadsOnly() {
+    m_rootServer = false;
+    m_controlViaLocal = false;
+    m_relaySelectAddrPort = m_actionSiteAddrPort;
+    m_downloadsFromControlServer = false;
+    BuildPrimaryRelayFromSelection();
+}
+
+void OptionsManager::SetConfiguration(bool viaLocal, const Stringy& relayAddrPort) {
+    m_rootServer = false;
+    m_controlViaLocal = viaLocal;
+    m_relaySelectAddrPort = relayAddrPort;
+    m_downloadsFromControlServer = true;
+    BuildPrimaryRelayFromSelection();
+}
+
+// Only an automatic selection names the download relays.
+void OptionsManager::BuildPrimaryRelayFromSelection() {
+    if (!GetRelaySelectAutomatic()) return;
+    Stringy primary = m_actionSiteScheme;
+    primary += cSchemeSeparator;
+    primary += m_relaySelectAddrPort;
+    primary += '/';
+    primary += PathToDownloadRelayUrl();
+    primary += '/';
+    SetPrimaryDownloadRelayUrl(primary);
+    SetSecondaryDownloadRelayUrl(Stringy(""));
+}
+
+// ---- service URLs ----------------------------------------------------------------------
+
+Stringy OptionsManager::PortPart() const {
+    if (m_actionSitePort.IsEmpty()) return Stringy();
+    return Stringy(":") + m_actionSitePort;
+}
+
+void OptionsManager::GetRegistrationUrl(Stringy& url) {
+    const Stringy& cgi = PathToRegistrationRelayCGI();
+    if (m_rootServer) {
+        url = m_actionSiteScheme + Stringy(cSchemeSeparator) + Stringy(cLocalHost) + PortPart() + '/' + cgi;
+        EMsg::RelaySelect("Attempting to register via local root.");
+        WriteSetting(Id::RelayControlServer1, Stringy(""));
+        WriteSetting(Id::RelayControlServer2, Stringy(""));
+    } else if (m_controlViaLocal) {
+        Stringy parent = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relaySelectAddrPort;
+        url = m_actionSiteScheme + Stringy(cSchemeSeparator) + Stringy(cLocalHost) + PortPart() + '/' + cgi;
+        EMsg::RelaySelect("Attempting to register via local relay to potential parent.", Loggable(parent).CString());
+        WriteSetting(Id::RelayControlServer1, parent);
+        WriteSetting(Id::RelayControlServer2, Stringy(""));
+    } else {
+        url = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relaySelectAddrPort + '/' + cgi;
+        EMsg::RelaySelect("Attempting to register via with parent.", Loggable(url).CString());
+    }
+    m_lastAttemptedRegisterUrl = url;
+}
+
+void OptionsManager::BuildRegistrationUrl(Stringy& url) {
+    if (m_relayControlServer.IsEmpty()) {
+        url = m_registrationUrl;
+        return;
+    }
+    url = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relayControlServer + PathToRegistrationRelayCGI();
+}
+
+void OptionsManager::BuildReportUrl(Stringy& url) {
+    if (m_relayControlServer.IsEmpty()) {
+        url = m_reportUrl;
+        return;
+    }
+    url = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relayControlServer + PathToReportRelayCGI();
+}
+
+void OptionsManager::BuildGatherUrl(bool flag, ConstData siteUrl, Stringy& url) {
+    (void)flag;
+    Stringy site(siteUrl);
+    if (!m_relayControlServer.IsEmpty()) {
+        url = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relayControlServer + PathToGatherRelayCGI() +
+              Stringy(cGatherQuery) + site;
+        return;
+    }
+    if (!m_mirrorGatherUrl.IsEmpty()) {
+        url = m_mirrorGatherUrl + Stringy(cGatherQuery) + site;
+        return;
+    }
+    url = site;
+}
+
+void OptionsManager::BuildUploadParentRelay(Stringy& url) const {
+    const Stringy& server = m_relayControlServer.IsEmpty() ? m_actionSiteAddrPort : m_relayControlServer;
+    url = m_actionSiteScheme + Stringy(cSchemeSeparator) + server;
+    if (url.GetLength() > 0 && url[url.GetLength() - 1] == '/') url = url.Left(static_cast<int32_t>(url.GetLength() - 1));
+}
+
+void OptionsManager::BuildLocalDownloadRelayUrl(Stringy& url) {
+    if (!m_downloadsFromControlServer) {
+        url = Stringy();
+        return;
+    }
+    if (!m_controlViaLocal) {
+        url = m_actionSiteScheme + Stringy(cSchemeSeparator) + m_relaySelectAddrPort + '/' + PathToDownloadRelayUrl();
+        return;
+    }
+    url = m_actionSiteScheme + Stringy(cSchemeSeparator) + Stringy(cLocalHost) + PortPart() + '/' + PathToDownloadRelayUrl();
+}
+
+void OptionsManager::BuildManualRelayUrl(ConstData entry, Stringy& url) {
+    url = m_actionSiteScheme + Stringy(cSchemeSeparator) + Stringy(entry) + PortPart() + '/' + PathToDownloadRelayUrl() + '/';
+}
+
+// ---- relay-service paths and relay URL settings ------------------------------------------
+
+const Stringy& OptionsManager::ReadServicePath(ClientSettingId id, Stringy& held) {
+    held = ReadTextSettingOrDefault(id);
+    return held;
+}
+
+const Stringy& OptionsManager::PathToGatherRelayCGI() { return ReadServicePath(Id::PathToGatherRelayCGI, m_pathToGatherRelayCGI); }
+const Stringy& OptionsManager::PathToRegistrationRelayCGI() {
+    return ReadServicePath(Id::PathToRegistrationRelayCGI, m_pathToRegistrationRelayCGI);
+}
+const Stringy& OptionsManager::PathToReportRelayCGI() { return ReadServicePath(Id::PathToReportRelayCGI, m_pathToReportRelayCGI); }
+const Stringy& OptionsManager::PathToDownloadRelayUrl() {
+    return ReadServicePath(Id::PathToDownloadRelayUrl, m_pathToDownloadRelayUrl);
+}
+
+// The catalogue marks these rows for reset, so an over-long value is
+// rewritten as the empty text by the reader itself.
+const Stringy& OptionsManager::ReadRelayUrlSetting(ClientSettingId id, Stringy& held) {
+    held = Stringy();
+    ReadTextSetting(id, held);
+    return held;
+}
+
+const Stringy& OptionsManager::PrimaryDownloadRelayUrl() { return ReadRelayUrlSetting(Id::RelayServer1, m_primaryDownloadRelayUrl); }
+const Stringy& OptionsManager::SecondaryDownloadRelayUrl() {
+    return ReadRelayUrlSetting(Id::RelayServer2, m_secondaryDownloadRelayUrl);
+}
+const Stringy& OptionsManager::FailoverRelayUrl() { return ReadRelayUrlSetting(Id::RelaySelectFailoverRelay, m_failoverRelayUrl); }
+const Stringy& OptionsManager::ManualRelayList() {
+    return ReadRelayUrlSetting(Id::RelaySelectTertiaryRelayList, m_manualRelayList);
+}
+
+// The relay settings written after an automatic selection carry that
+// selection's effective date.
+void OptionsManager::WriteRelayUrlSetting(ClientSettingId id, Stringy& held, const Stringy& url) {
+    char date[cSettingDateBufferSize];
+    bool found = false;
+    bool dated = GetSettingDateString(SettingKey(Id::RelaySelectAutomatic), date, sizeof date, found);
+    held = url;
+    WriteSetting(id, url);
+    if (dated) SetSettingDateString(SettingKey(id), date);
+}
+
+void OptionsManager::SetPrimaryDownloadRelayUrl(const Stringy& url) {
+    WriteRelayUrlSetting(Id::RelayServer1, m_primaryDownloadRelayUrl, url);
+}
+
+void OptionsManager::SetSecondaryDownloadRelayUrl(const Stringy& url) {
+    WriteRelayUrlSetting(Id::RelayServer2, m_secondaryDownloadRelayUrl, url);
+}
+
+void OptionsManager::SetManualRelayList(const Stringy& list) {
+    WriteRelayUrlSetting(Id::RelaySelectTertiaryRelayList, m_manualRelayList, list);
+}
+
+void OptionsManager::SetFailoverRelayUrl(const Stringy& url) {
+    m_failoverRelayUrl = url;
+    WriteSetting(Id::RelaySelectFailoverRelay, url);
+}

@@ -1,0 +1,40 @@
+#include "runtime/processes/SingleInstance.h"
+
+#include <cstdio>
+
+#include "runtime/files/FileWriteLock.h"
+
+namespace {
+
+FileWriteLock& SingleInstanceLock() {
+    static FileWriteLock lock;
+    return lock;
+}
+
+}  // namespace
+
+LockingDataLocation MakeZIVClientRunningLocation() {
+    return LockingDataLocation(FileLocation(LockingDataLocation::MakeRoot(), cZIVClientRunningName));
+}
+
+bool IsOnlyInstance() {
+    LockingDataLocation location = MakeZIVClientRunningLocation();
+    if (location.IsDataWriteLocked()) {
+        std::fputs("ZIVClient is already running.\n", stderr);
+        return false;
+    }
+    try {
+        SingleInstanceLock().Lock(location);
+    } catch (...) {
+        std::fputs("Unable to acquire ZIVClientRunning lock.\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+void ReleaseSingleInstanceLock() { SingleInstanceLock().Unlock(); }
+
+bool ReleaseOnlyInstance() {
+    ReleaseSingleInstanceLock();
+    return true;
+}

@@ -1,3 +1,0 @@
-#include "transport/Download.h"
-
-PortRedirectionTunnel Download::s_tunnel;

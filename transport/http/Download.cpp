@@ -1,0 +1,3 @@
+#include "transport/http/Download.h"
+
+PortRedirectionTunnel Download::s_tunnel;

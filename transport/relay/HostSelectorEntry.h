@@ -1,0 +1,76 @@
+// HostInfo (what a relay list says about one relay) and HostSelectorEntry
+// (that, plus what relay selection learned about it), with their big-endian
+// stored form, in which run control keeps the selected relay between runs.
+// Plain values; one thread at a time per object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/time/Instant.h"
+#include "transport/relay/IPAddress.h"
+
+class HostInfo {
+public:
+    std::string name;
+    // When the information goes stale.
+    Instant expiry = Instant::Never();
+    IPAddress address = 0;
+    IPPort port = 0;
+    // Lower is preferred.
+    uint16_t priority = 0xFFFF;
+    // The relative chance among candidates of equal priority.
+    uint16_t weight = 0;
+    // The largest time-to-live the relay may be probed with; not stored.
+    uint8_t ttlLimit = 255;
+
+    uint16_t Priority() const { return priority; }
+    uint16_t Weight() const { return weight; }
+};
+
+class HostSelectorEntry : public HostInfo {
+public:
+    static constexpr uint32_t cGatewaySlots = 20;
+
+    // At least minimumDistance and at most maximumDistance routers away;
+    // 0 and 255 mean nothing is known, a minimum of 255 marks it unreachable.
+    uint8_t minimumDistance = 255;
+    uint8_t maximumDistance = 255;
+    // Candidates and their summed weight in the priority group the entry was
+    // last ordered in.
+    uint32_t groupSize = 0;
+    uint32_t groupWeight = 0;
+    // Slot k: the router at hop k + 1.
+    IPAddress gateways[cGatewaySlots] = {};
+
+    uint8_t MaximumDistance() const { return maximumDistance; }
+    // The known gateways: min(minimumDistance, 20) slots.
+    uint32_t GatewayCount() const {
+        return minimumDistance < cGatewaySlots ? minimumDistance : cGatewaySlots;
+    }
+    const IPAddress* GatewayAddresses() const { return gateways; }
+};
+
+bool operator==(const HostInfo& a, const HostInfo& b);
+bool operator==(const HostSelectorEntry& a, const HostSelectorEntry& b);
+
+// The room a writer requires: name length + 22 for a HostInfo, name length
+// + 112 (an entry with every gateway slot) for a HostSelectorEntry.
+uint32_t FlattenedLength(const HostInfo& info);
+uint32_t FlattenedLength(const HostSelectorEntry& entry);
+
+// Stored form, big-endian: name length (4), name, expiry in whole seconds
+// (low 32 bits, 4), address (4), port (2), priority (2), weight (2); an entry
+// adds minimum and maximum distance (1 each), group size and weight (4 each),
+// the gateway count G = min(minimum distance, 20) (4) and G addresses.
+// Writing throws DataTooSmall, before anything is written, when fewer than
+// FlattenedLength bytes of room remain.
+Buffer& operator<<(Buffer& out, const HostInfo& info);
+Buffer& operator<<(Buffer& out, const HostSelectorEntry& entry);
+// Reading throws ConstDataTooSmall when the bytes end early (a name longer
+// than what remains included), leaving the value partly read. An entry is
+// reset to the defaults first; gateways past the 20 slots are skipped. The
+// TTL limit becomes 255, the expiry the stored seconds taken as unsigned.
+ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info);
+ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry);

@@ -1,0 +1,22 @@
+// IPv4 addresses and ports as plain numbers, and TextToIPAddress, the reader
+// of dotted-decimal texts. The first number of a dotted text is the most
+// significant byte. Pure values and functions; any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/errors/DebuggableException.h"
+
+typedef uint32_t IPAddress;
+typedef uint16_t IPPort;
+
+// A text that is not four dotted decimal numbers below 256.
+ZIV_EXCEPTION_CLASS(NotAnIPAddress, DebuggableException);
+
+// Reads at most 15 bytes of four decimal numbers separated by '.': the first
+// three each up to the next '.', the fourth the rest. Throws NotAnIPAddress
+// for a longer text, a missing '.' or a number of 256 or more; an empty or
+// non-digit number throws NotANumeral and an enormous one NumeralTooLarge
+// (from ReadAsciiDecimalNumeral).
+IPAddress TextToIPAddress(ConstData text);
