@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/strings/PathParts.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -284,10 +285,9 @@ bool FileUtilities::SetFileReadOnly(const FileLocation& location, bool readOnly)
 }
 
 FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
-    const char* path = location.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    if (!slash || slash == path) return FileLocation();
-    return FileLocation(std::string(path, slash).c_str());
+    PathParts parts = SplitAtLastSlash(location.FullPathName());
+    if (parts.directory.empty()) return FileLocation();
+    return FileLocation(std::string(parts.directory).c_str());
 }
 
 FileLocation FileUtilities::LocationForTemporaryFile(const FileLocation& near) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/languages/ManyVersionToText.h"
+#include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -72,8 +73,7 @@ const char* OrStandIn(const char* text, const char* standIn) { return text && *t
 // Such a user could put a link or a FIFO at the file's name. An unreadable
 // directory counts as such.
 bool InDirectoryOthersMayWrite(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    std::string directory = !slash ? "." : slash == path ? "/" : std::string(path, slash);
+    std::string directory = SplitAtLastSlash(path).DirectoryToOpen();
     struct stat status;
     if (FileSystemCalls::The().Stat(directory.c_str(), &status) != 0) return true;
     if (status.st_mode & (S_IWGRP | S_IWOTH)) return true;
@@ -367,9 +367,7 @@ void EMsg::EvaluationResumeAtOffset(uint32_t offset) {
 
 void EMsg::EvaluationUnSideLinedFile(const FileLocation& file) {
     if (!IsOn(cLevelReporting)) return;
-    const char* path = file.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    Write(cLevelReporting, std::string("UnSideLined file: ") + (slash ? slash + 1 : path));
+    Write(cLevelReporting, std::string("UnSideLined file: ") + SplitAtLastSlash(file.FullPathName()).name.data());
 }
 
 void EMsg::EvaluationSideLinedFile(const FileLocation& file) {

@@ -7,14 +7,13 @@
 
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteOrder.h"
-#include "foundation/streams/DataReceiver.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
-#include "runtime/files/FileReplacingDataSink.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/unix/UnixProcessRecord.h"
 #include "reporting/MeasureLogger.h"
@@ -399,10 +398,10 @@ bool ProcessTable::WriteStatistics(const ConstData& baseName, const ApplicationU
         ForceDirectoryExistence(m_statisticsDirectory);
         // The file is replaced whole, so a crash leaves the old statistics
         // or the new ones, never a file cut short.
-        FileReplacingDataSink sink;
-        StartReceiveAndEnd(sink(StatisticsFileLocation(baseName), m_statisticsDirectory,
-                                AdviceFileTypes::Miscellany()),
-                           ConstData(bytes, sizeof bytes));
+        FileReplacement replacement;
+        replacement.BeginBeside(StatisticsFileLocation(baseName), m_statisticsDirectory);
+        replacement << ConstData(bytes, sizeof bytes);
+        replacement.Commit();
     } catch (const FileIOError&) {
         return false;
     }
