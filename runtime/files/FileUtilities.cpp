@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/strings/PathParts.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -49,12 +50,9 @@ void Unlink(const FileLocation& location) {
 // Forces the data of a file on the disk, through a descriptor of its own.
 void FlushFile(const FileLocation& location) {
     FileSystemCalls& calls = FileSystemCalls::The();
-    int fd = calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) FileUtilities::ThrowError(errno);
-    int result = calls.FSync(fd);
-    int error = errno;
-    calls.Close(fd);
-    if (result != 0) FileUtilities::ThrowError(error);
+    FileDescriptor fd(calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!fd.IsOpen()) FileUtilities::ThrowError(errno);
+    if (calls.FSync(fd.Get()) != 0) FileUtilities::ThrowError(errno);
 }
 
 enum class TargetMode { Exclusive, Replace };
@@ -116,11 +114,10 @@ bool ContainsIgnoringCase(const char* text, const char* needle) {
 
 // The mask as the kernel reports it, without setting it; -1 when unreadable.
 int ReadMaskFromProcess() {
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return -1;
     char text[8192];
-    ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    ssize_t got = ::read(fd.Get(), text, sizeof text - 1);
     if (got <= 0) return -1;
     text[got] = '\0';
     const char* field = std::strstr(text, "\nUmask:");

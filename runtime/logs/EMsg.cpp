@@ -13,6 +13,7 @@
 #include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/configuration/SettingValueAccess.h"
 
@@ -142,12 +143,11 @@ void EMsg::Write(uint32_t level, ConstData text) {
     // Never through a link another user planted, and never stuck on a FIFO.
     if (InDirectoryOthersMayWrite(fileName.CString())) flags |= O_NOFOLLOW | O_NONBLOCK;
     constexpr mode_t cNewFileMode = 0666;  // less the file-creation mask
-    int fd = calls.Open(fileName.CString(), flags, cNewFileMode);
-    if (fd < 0) return;
+    FileDescriptor fd(calls.Open(fileName.CString(), flags, cNewFileMode));
+    if (!fd.IsOpen()) return;
     // One write per line: with O_APPEND each lands whole at the end.
-    ssize_t written = ::write(fd, line.data(), line.size());
+    ssize_t written = calls.Write(fd.Get(), line.data(), line.size());
     (void)written;  // a line that cannot be written is dropped
-    calls.Close(fd);
 }
 
 // Fixed texts.

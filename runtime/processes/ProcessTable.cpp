@@ -8,6 +8,7 @@
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -231,10 +232,10 @@ void ProcessTable::ReportChanges(ProcessEntry& entry) {
 }
 
 void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
-    DIR* directory = opendir(m_procRoot.c_str());
-    if (!directory) return;
+    DirectoryStream directory(m_procRoot.c_str());
+    if (!directory.IsOpen()) return;
     int64_t bootSeconds = UnixPlatform::KernelBootSeconds(m_procRoot.c_str());
-    while (const struct dirent* item = readdir(directory)) {
+    while (const struct dirent* item = directory.Next()) {
         uint32_t pid = ProcessNumber(item->d_name);
         if (pid == 0) continue;
         // A process that ended since the listing has no record any more, and
@@ -247,7 +248,6 @@ void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
         AddEntry(record.name, bootSeconds > 0 ? record.start : Instant(), time);
         budget.Balance(0);
     }
-    closedir(directory);
 }
 
 void ProcessTable::RefreshFileTime(ProcessEntry& entry) const {
