@@ -7,7 +7,6 @@
 
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteOrder.h"
-#include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -16,38 +15,18 @@
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/options/ClientSettings.h"
 #include "runtime/unix/UnixProcessRecord.h"
 #include "reporting/MeasureLogger.h"
 #include "reporting/MeasureLoggerStream.h"
 
 namespace {
 
-constexpr char cEnableAppUsageSection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsage";
-constexpr char cEnableAppUsageSummarySection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsageSummary";
-constexpr char cEnableAppUsageSummaryAppsSection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsageSummaryApps";
-constexpr char cSettingValueKey[] = "value";
-// Room for the two switches ("1" and a little more) and for the list.
-constexpr uint32_t cSwitchBufferSize = 10;
-constexpr uint32_t cListBufferSize = 2048;
-
-// The setting's text, read into a buffer of size bytes; empty when it is
-// missing or does not fit. A NUL counted in the returned size is dropped.
-std::string ReadSetting(const char* section, uint32_t bufferSize) {
-    std::string buffer(bufferSize, '\0');
-    uint32_t size = bufferSize;
-    if (!GetRegString(0, section, cSettingValueKey, buffer.data(), &size)) return std::string();
-    if (size > bufferSize) return std::string();
-    if (size > 0 && buffer[size - 1] == '\0') --size;
-    buffer.resize(size);
-    return buffer;
-}
-
-bool SwitchIsOn(const char* section) {
-    std::string value = ReadSetting(section, cSwitchBufferSize);
-    return !value.empty() && value[0] == '1';
+// A usage switch is on when its value begins with "1"; a missing value, or
+// one too long for its row, is off.
+bool SwitchIsOn(ClientSettingId id) {
+    Stringy value;
+    return ReadTextSetting(id, value) && value.GetLength() > 0 && value.CString()[0] == '1';
 }
 
 ConstData BaseNameOf(const Stringy& name) {
@@ -415,13 +394,15 @@ void ProcessTable::SerializeStatistics() {
 }
 
 void ProcessTable::RefreshConfigurationStatistics(const FileLocation& directory) {
-    m_serverStatisticsEnabled = SwitchIsOn(cEnableAppUsageSection);
+    m_serverStatisticsEnabled = SwitchIsOn(ClientSettingId::UsageEnableAppUsage);
     m_applications.m_enabled = false;
-    if (directory.IsEmpty() || !SwitchIsOn(cEnableAppUsageSummarySection)) return;
+    if (directory.IsEmpty() || !SwitchIsOn(ClientSettingId::UsageEnableAppUsageSummary)) return;
     m_applications.m_enabled = true;
 
-    std::string list = ReadSetting(cEnableAppUsageSummaryAppsSection, cListBufferSize);
-    if (!m_applications.Set(ConstData(list))) return;
+    // A list too long for its row reads as no list.
+    Stringy list;
+    ReadTextSetting(ClientSettingId::UsageEnableAppUsageSummaryApps, list);
+    if (!m_applications.Set(list.AsConstData())) return;
 
     m_statisticsDirectory = directory;
     for (uint32_t i = 0; i < GetProcessCount(); ++i) {
