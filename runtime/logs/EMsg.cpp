@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
@@ -110,7 +111,8 @@ void EMsg::SetLogDetail() {
         if (!GetSettingValueString(cFileSettingName, fileName, cFileSettingBufferSize, found)) return;
         std::lock_guard<std::mutex> guard(gFileNameLock);
         if (std::strcmp(gFileName.CString(), fileName) != 0) gFileName = fileName;
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // A setting that cannot be read leaves the trace as it was (above).
     }
 }
 

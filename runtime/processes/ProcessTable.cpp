@@ -88,6 +88,7 @@ void DeleteDamagedStatistics(FileReadingPath& path, const FileLocation& location
         path.Close();
         ForceNonexistence(location);
     } catch (const FileIOError&) {
+        // The damaged file stays; the next read meets it and tries again.
     }
 }
 
@@ -427,6 +428,7 @@ void ProcessTable::DeleteUnlistedStatistics() {
         try {
             DeleteFile(loop.Current());
         } catch (const FileIOError&) {
+            // The file stays; the next refresh of the list tries again.
         }
     }
 }
