@@ -17,6 +17,7 @@
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
@@ -89,6 +90,26 @@ void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode m
         if (removePartial) FileSystemCalls::The().Unlink(to.FullPathName());
         throw;
     }
+}
+
+// Replaces the target by a copy of the file from another file system, whole
+// (FileReplacement: made beside the target, flushed, renamed over it). The
+// copy carries what the rename would have kept: the source's mode, owner
+// and modification time.
+void ReplaceByCopy(const FileLocation& from, const FileLocation& to, const struct stat& source) {
+    constexpr uint32_t cCopyChunkSize = 65568;
+    std::vector<byte> chunk(cCopyChunkSize);
+    FileReadingPath input(from);
+    FileReplacement replacement;
+    replacement.BeginBeside(to, to, {.model = &source});
+    for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), input, 0); loop.Unfinished(); ++loop) {
+        replacement << loop.Chunk();
+    }
+    input.Close();
+    FileItem copy(replacement.Temporary());
+    copy.SetModificationTime(FileItem(from).ModificationTime());
+    copy.Set();
+    replacement.Commit();
 }
 
 void CheckCopySource(const FileLocation& from) {
@@ -237,22 +258,17 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
 
 void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
     // The source is judged first: an empty one is a missing file.
-    struct stat status;
-    if (IsEmptyPath(from) || !GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    struct stat source;
+    if (IsEmptyPath(from) || !GetStatus(from, source) || !S_ISREG(source.st_mode)) throw FileNotFoundError();
     if (IsEmptyPath(to)) throw FileMoveError();
+    struct stat status;
     if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
     FlushFile(from);
     if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
     if (errno != EXDEV) ThrowError(errno);
-    // Another file system: the copy is made under a fresh name beside the
-    // target and then renamed over it, so the target is never missing.
-    FileLocation temporary = LocationForTemporaryFile(to);
-    CopyContents(from, temporary, TargetMode::Exclusive, true, true);
-    if (FileSystemCalls::The().Rename(temporary.FullPathName(), to.FullPathName()) != 0) {
-        int error = errno;
-        FileSystemCalls::The().Unlink(temporary.FullPathName());
-        ThrowError(error);
-    }
+    // Another file system: the target is replaced whole by a copy, so it is
+    // never missing, and the source goes only once the copy is in place.
+    ReplaceByCopy(from, to, source);
     DeleteFile(from);
 }
 
