@@ -91,8 +91,9 @@ bool ReplaceFile(const std::string& path, const std::string& text, const struct 
     // mode from, so the default applies.
     FileReplacementPermissions permissions{.model = model, .newFileMode = cNewFileMode};
     try {
-        written = FileStamp::Of(FileReplacement::ReplaceWith(FileLocation(path.c_str()), FileLocation(temporary.c_str()),
-                                                             ConstData(text), permissions));
+        struct stat status = FileReplacement::ReplaceWith(FileLocation(path.c_str()), FileLocation(temporary.c_str()),
+                                                          ConstData(text), permissions);
+        written = FileStamp::Of(status);
     } catch (const FileIOError&) {
         return false;
     }
