@@ -9,11 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) {
         return 0;
     }
-    dictionary* table = ini_parse(ConstData(data, static_cast<uint32_t>(size)));
+    OwnedDictionary table(ini_parse(ConstData(data, static_cast<uint32_t>(size))));
     if (table == nullptr) {
         return 0;
     }
-    (void)ini_dump_text(table);
-    ini_freedict(table);
+    (void)ini_dump_text(table.get());
     return 0;
 }

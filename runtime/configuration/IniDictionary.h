@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ struct dictionary {
 dictionary* dictionary_new(int32_t size);
 // Frees the table and its texts; null does nothing.
 void dictionary_del(dictionary* d);
+
+// The owner of a table from the moment it is made: frees it (dictionary_del)
+// when it goes, so no function frees by hand on each of its exits.
+struct DictionaryDeleter {
+    void operator()(dictionary* d) const { dictionary_del(d); }
+};
+using OwnedDictionary = std::unique_ptr<dictionary, DictionaryDeleter>;
 // The one-at-a-time hash of the key with ASCII letters folded to lower case;
 // the empty key (and null) hash to 0.
 uint32_t dictionary_hash(const char* key);

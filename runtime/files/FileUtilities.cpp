@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/strings/PathParts.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
@@ -48,12 +51,9 @@ void Unlink(const FileLocation& location) {
 // Forces the data of a file on the disk, through a descriptor of its own.
 void FlushFile(const FileLocation& location) {
     FileSystemCalls& calls = FileSystemCalls::The();
-    int fd = calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) FileUtilities::ThrowError(errno);
-    int result = calls.FSync(fd);
-    int error = errno;
-    calls.Close(fd);
-    if (result != 0) FileUtilities::ThrowError(error);
+    FileDescriptor fd(calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!fd.IsOpen()) FileUtilities::ThrowError(errno);
+    if (calls.FSync(fd.Get()) != 0) FileUtilities::ThrowError(errno);
 }
 
 enum class TargetMode { Exclusive, Replace };
@@ -92,6 +92,26 @@ void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode m
     }
 }
 
+// Replaces the target by a copy of the file from another file system, whole
+// (FileReplacement: made beside the target, flushed, renamed over it). The
+// copy carries what the rename would have kept: the source's mode, owner
+// and modification time.
+void ReplaceByCopy(const FileLocation& from, const FileLocation& to, const struct stat& source) {
+    constexpr uint32_t cCopyChunkSize = 65568;
+    std::vector<byte> chunk(cCopyChunkSize);
+    FileReadingPath input(from);
+    FileReplacement replacement;
+    replacement.BeginBeside(to, to, {.model = &source});
+    for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), input, 0); loop.Unfinished(); ++loop) {
+        replacement << loop.Chunk();
+    }
+    input.Close();
+    FileItem copy(replacement.Temporary());
+    copy.SetModificationTime(FileItem(from).ModificationTime());
+    copy.Set();
+    replacement.Commit();
+}
+
 void CheckCopySource(const FileLocation& from) {
     FileItem source(from);
     if (!source.IsFile()) throw FileNotFoundError();
@@ -115,11 +135,10 @@ bool ContainsIgnoringCase(const char* text, const char* needle) {
 
 // The mask as the kernel reports it, without setting it; -1 when unreadable.
 int ReadMaskFromProcess() {
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return -1;
     char text[8192];
-    ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    ssize_t got = ::read(fd.Get(), text, sizeof text - 1);
     if (got <= 0) return -1;
     text[got] = '\0';
     const char* field = std::strstr(text, "\nUmask:");
@@ -239,22 +258,17 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
 
 void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
     // The source is judged first: an empty one is a missing file.
-    struct stat status;
-    if (IsEmptyPath(from) || !GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    struct stat source;
+    if (IsEmptyPath(from) || !GetStatus(from, source) || !S_ISREG(source.st_mode)) throw FileNotFoundError();
     if (IsEmptyPath(to)) throw FileMoveError();
+    struct stat status;
     if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
     FlushFile(from);
     if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
     if (errno != EXDEV) ThrowError(errno);
-    // Another file system: the copy is made under a fresh name beside the
-    // target and then renamed over it, so the target is never missing.
-    FileLocation temporary = LocationForTemporaryFile(to);
-    CopyContents(from, temporary, TargetMode::Exclusive, true, true);
-    if (FileSystemCalls::The().Rename(temporary.FullPathName(), to.FullPathName()) != 0) {
-        int error = errno;
-        FileSystemCalls::The().Unlink(temporary.FullPathName());
-        ThrowError(error);
-    }
+    // Another file system: the target is replaced whole by a copy, so it is
+    // never missing, and the source goes only once the copy is in place.
+    ReplaceByCopy(from, to, source);
     DeleteFile(from);
 }
 
@@ -284,10 +298,9 @@ bool FileUtilities::SetFileReadOnly(const FileLocation& location, bool readOnly)
 }
 
 FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
-    const char* path = location.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    if (!slash || slash == path) return FileLocation();
-    return FileLocation(std::string(path, slash).c_str());
+    PathParts parts = SplitAtLastSlash(location.FullPathName());
+    if (parts.directory.empty()) return FileLocation();
+    return FileLocation(std::string(parts.directory).c_str());
 }
 
 FileLocation FileUtilities::LocationForTemporaryFile(const FileLocation& near) {

@@ -58,8 +58,10 @@ struct FileUtilities {
     static void MoveFile(const FileLocation& from, const FileLocation& to);
     // Moves the file over the target in one rename, so the target is at every
     // moment either the old or the new file; the source's data is flushed
-    // first. Across file systems the copy is made beside the target, flushed
-    // and renamed over it, then the source deleted. Missing, empty or
+    // first. Across file systems the target is replaced by a copy through
+    // FileReplacement (beside the target, flushed, renamed over it), with the
+    // source's mode, owner and modification time, then the source deleted; a
+    // failed copy leaves the target and the source as they were. Missing, empty or
     // non-regular source: FileNotFoundError; empty target path: FileMoveError;
     // a target that exists and is not a regular file: DirectoryFoundError.
     static void ForceMoveFile(const FileLocation& from, const FileLocation& to);

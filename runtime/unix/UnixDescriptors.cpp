@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/files/FileDescriptor.h"
+
 namespace {
 
 constexpr char cOwnDescriptorDirectory[] = "/proc/self/fd";
@@ -42,8 +44,9 @@ namespace UnixPlatform {
 
 void CloseListedFileDescriptors(int first) {
     if (first < 0) first = 0;
-    int directory = open(cOwnDescriptorDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return;
+    FileDescriptor listing(open(cOwnDescriptorDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.IsOpen()) return;
+    const int directory = listing.Get();
 
     int highest = -1;
     alignas(LinuxDirent64) char buffer[cDirectoryBufferSize];
@@ -62,7 +65,6 @@ void CloseListedFileDescriptors(int first) {
         // Descriptors that are not open fail with EBADF, which is harmless.
         if (fd != directory) close(fd);
     }
-    close(directory);
 }
 
 }  // namespace UnixPlatform

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/bytes/Overflow.h"
+#include "runtime/files/FileDescriptor.h"
 
 namespace {
 
@@ -20,20 +21,16 @@ constexpr uint32_t cStartFieldAfterName = 20;
 // Reads up to size - 1 bytes of a small file into buffer and NUL-terminates
 // it; -1 when it cannot be opened or read.
 int64_t ReadSmallFile(const std::string& path, char* buffer, uint32_t size) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return -1;
     uint32_t total = 0;
     while (total + 1 < size) {
-        ssize_t got = read(fd, buffer + total, size - 1 - total);
+        ssize_t got = read(fd.Get(), buffer + total, size - 1 - total);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return -1;
-        }
+        if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<uint32_t>(got);
     }
-    close(fd);
     buffer[total] = '\0';
     return total;
 }

@@ -571,7 +571,7 @@ TEST_F(Registry, ASaveKilledAtAnyMomentLeavesAWholeFile) {
         // The file parses, holds both keys, and they agree: it was saved
         // after the payload of n, or after the payload of n + 1.
         std::string text = ReadWholeFile(m_client);
-        std::unique_ptr<dictionary, void (*)(dictionary*)> d(ini_parse(ConstData(text)), dictionary_del);
+        OwnedDictionary d(ini_parse(ConstData(text)));
         const char* payload = dictionary_get(d.get(), "s:payload");
         const char* n = dictionary_get(d.get(), "s:n");
         ASSERT_NE(payload, nullptr);

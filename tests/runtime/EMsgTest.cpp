@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "formats/url/URL.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -136,6 +138,29 @@ TEST_F(EMsgTest, AFullFileKeepsItsContent) {
     EMsg::Starting();  // below the limit: the line may pass it
     EMsg::Starting();
     EXPECT_EQ(Texts().size(), 1u);
+}
+
+ssize_t gWrites = 0;
+ssize_t RefusedWrite(int, const void*, size_t) {
+    ++gWrites;
+    errno = ENOSPC;
+    return -1;
+}
+
+// Every line goes out in one write through the file layer's seam; a write
+// that fails drops the line, and the file and the caller carry on.
+TEST_F(EMsgTest, AFailedWriteDropsTheLineOnly) {
+    EMsg::Starting();
+    {
+        FileSystemCallsOverride seam;
+        seam.Calls().Write = RefusedWrite;
+        gWrites = 0;
+        EMsg::Starting();
+        EMsg::Starting();
+        EXPECT_EQ(gWrites, 2);
+    }
+    EMsg::Starting();
+    EXPECT_EQ(Texts(), std::vector<std::string>(2, "Starting client version 7.1.8.13"));
 }
 
 TEST_F(EMsgTest, ALimitOfZeroAllowsOneLineInANewFile) {

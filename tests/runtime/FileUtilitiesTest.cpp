@@ -403,10 +403,18 @@ TEST_F(Utilities, InjectedCrossDeviceMoves) {
     auto leftovers = testsupport::RunCommand("ls " + testsupport::ShellQuote(dir.Path()));
     EXPECT_EQ(leftovers.output, "b\ntarget\n");
     seam.Calls().PWrite = FileSystemCalls::Real().PWrite;
+    // The copy keeps what the rename would have kept: mode and modification time.
+    chmod(P("b").c_str(), 0604);
+    struct timeval times[2] = {{1600000000, 0}, {1500000000, 0}};
+    utimes(P("b").c_str(), times);
     gCrossDeviceRenames = 1;
     ForceMoveFile(L(P("b")), L(P("target")));
     EXPECT_EQ(ReadWholeFile(P("target")), "AAA");
     EXPECT_FALSE(PathExists(P("b")));
+    struct stat moved;
+    ASSERT_EQ(stat(P("target").c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_mode & 07777, 0604u);
+    EXPECT_EQ(MTimeOf(P("target")), 1500000000);
 }
 
 // Every open of the layer is checked as it is made; the descriptors it

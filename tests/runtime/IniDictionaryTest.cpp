@@ -22,10 +22,7 @@ using testsupport::TempDir;
 using testsupport::Unhex;
 using testsupport::WriteWholeFile;
 
-struct TableDeleter {
-    void operator()(dictionary* d) const { dictionary_del(d); }
-};
-using Table = std::unique_ptr<dictionary, TableDeleter>;
+using Table = OwnedDictionary;
 
 Table Parse(const std::string& text) { return Table(ini_parse(ConstData(text))); }
 
