@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/bytes/Ascii.h"
@@ -63,9 +64,20 @@ uint32_t ProcessNumber(const char* name) {
     return static_cast<uint32_t>(value);
 }
 
+// Counts that reach their field's maximum stay there: a run counter that
+// wrapped to 0, or a running time that overflowed into a negative one, would
+// report less use than there was.
+uint32_t SaturatedSum(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
+
+TimeInterval SaturatedSum(TimeInterval a, TimeInterval b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a.Microseconds(), b.Microseconds(), &sum)) return TimeInterval(sum);
+    return TimeInterval(b.Microseconds() < 0 ? INT64_MIN : INT64_MAX);
+}
+
 void Fold(ApplicationUsage& into, const ProcessEntry& entry) {
-    into.runs += entry.runs;
-    into.totalTime += entry.totalTime;
+    into.runs = SaturatedSum(into.runs, entry.runs);
+    into.totalTime = SaturatedSum(into.totalTime, entry.totalTime);
     into.firstStart = std::min(into.firstStart, entry.firstStart);
     into.lastStart = std::max(into.lastStart, entry.lastStart);
     into.lastSeen = std::max(into.lastSeen, entry.lastSeen);
@@ -171,7 +183,9 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
         m_lastRefresh = clock;
         m_lastRefreshSet = true;
     }
-    TimeInterval elapsed = clock - m_lastRefresh;
+    // A clock set back gives no negative running time: the time the clock
+    // went back counts as none.
+    TimeInterval elapsed = std::max(clock - m_lastRefresh, TimeInterval());
     m_lastRefresh = clock;
 
     uint32_t countBefore = GetProcessCount();
@@ -266,10 +280,10 @@ void ProcessTable::UpdateStatistics(uint32_t index, const TimeInterval& elapsed,
     ProcessEntry& entry = m_entries[index];
     if (!entry.tracked) return;
     if (entry.seen > 0 && entry.running == 0) {
-        ++entry.runs;
+        entry.runs = SaturatedSum(entry.runs, 1);
         ProcessEntrySerialize(index);
     } else if (entry.seen > 0) {
-        entry.totalTime += elapsed;
+        entry.totalTime = SaturatedSum(entry.totalTime, elapsed);
         if (entry.totalTime > cStatisticsWriteInterval) ProcessEntrySerialize(index);
     } else if (entry.running > 0) {
         ProcessEntrySerialize(index);
@@ -342,11 +356,11 @@ void ProcessTable::AddSerializedStatistics(const ConstData& baseName, Applicatio
     }
 
     if (merge) {
-        usage.runs += runs;
+        usage.runs = SaturatedSum(usage.runs, runs);
         usage.firstStart = std::min(usage.firstStart, Instant(firstStart));
         if (usage.lastStart == Instant()) usage.lastStart = Instant(lastStart);
         if (usage.lastSeen == Instant()) usage.lastSeen = Instant(lastSeen);
-        usage.totalTime += TimeInterval(totalTime);
+        usage.totalTime = SaturatedSum(usage.totalTime, TimeInterval(totalTime));
     } else {
         usage.runs = runs;
         usage.firstStart = Instant(firstStart);
@@ -411,7 +425,7 @@ void ProcessTable::RefreshConfigurationStatistics(const FileLocation& directory)
         bool wasTracked = entry.tracked;
         entry.tracked = m_applications.IsFlagged(entry.BaseName());
         if (wasTracked || !entry.tracked || entry.running == 0) continue;
-        ++entry.runs;
+        entry.runs = SaturatedSum(entry.runs, 1);
         ProcessEntrySerialize(i);
     }
     DeleteUnlistedStatistics();
