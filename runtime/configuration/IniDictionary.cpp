@@ -183,6 +183,10 @@ dictionary* ini_load(const FileLocation& path) {
         // A file that cannot be read whole gives no table rather than part
         // of one, so that a later save cannot drop what was not read.
         return nullptr;
+    } catch (const FileReadingLoopEndOfFileError&) {
+        // The same for a file that shrank while it was read (rewritten in
+        // place): what was read is only part of either version.
+        return nullptr;
     }
     return ini_parse(ConstData(text));
 }

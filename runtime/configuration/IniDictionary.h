@@ -59,7 +59,8 @@ const char* dictionary_get(const dictionary* d, const char* key);
 void dictionary_set(dictionary* d, const char* key, const char* value);
 
 // ---- reading --------------------------------------------------------------
-// A new table holding the file; null when the file cannot be opened or read.
+// A new table holding the file; null, and no exception, when the file cannot
+// be opened or read whole (also when it shrinks while it is read).
 dictionary* ini_load(const FileLocation& path);
 // A new table holding the INI text (the reading rules of ini_load).
 dictionary* ini_parse(ConstData text);

@@ -35,7 +35,14 @@ FileReplacement::~FileReplacement() { Abandon(); }
 int FileReplacement::TakeModeAndOwner(int fd, const struct stat& model) {
     FileSystemCalls& calls = FileSystemCalls::The();
     if (model.st_uid != geteuid() || model.st_gid != getegid()) {
-        if (calls.FChOwn(fd, model.st_uid, model.st_gid) != 0 && errno != EPERM) return errno;
+        if (calls.FChOwn(fd, model.st_uid, model.st_gid) != 0) {
+            if (errno != EPERM) return errno;
+            // Not root: the owner cannot be given away, but a member of the
+            // model's group may still keep the file in that group, so that
+            // the group keeps the access the bits give it.
+            constexpr uid_t cKeepOwner = static_cast<uid_t>(-1);
+            if (calls.FChOwn(fd, cKeepOwner, model.st_gid) != 0 && errno != EPERM) return errno;
+        }
     }
     // After the owner: a change of owner may clear the set-id bits.
     if (calls.FChMod(fd, model.st_mode & cPermissionBits) != 0) return errno;

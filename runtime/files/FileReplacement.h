@@ -89,7 +89,9 @@ public:
 
     // Gives the open file fd the permission bits and owner of model. The owner
     // is only changed where it differs, and a refusal (EPERM: not running as
-    // root) leaves the file ours, its bits still as private as the model's.
+    // root) leaves the file ours, though in the model's group where we may
+    // give it that group (we are a member), its bits still as private as the
+    // model's.
     // 0, or the error number of the call that failed.
     static int TakeModeAndOwner(int fd, const struct stat& model);
 
