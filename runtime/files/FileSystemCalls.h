@@ -33,6 +33,8 @@ struct FileSystemCalls {
     int (*MkDir)(const char* path, mode_t mode);
     int (*RmDir)(const char* path);
     int (*ChMod)(const char* path, mode_t mode);
+    int (*FChMod)(int fd, mode_t mode);
+    int (*FChOwn)(int fd, uid_t owner, gid_t group);
     int (*UTimes)(const char* path, const struct timeval times[2]);
     int (*Access)(const char* path, int mode);
     ssize_t (*ReadLink)(const char* path, char* buffer, size_t size);
