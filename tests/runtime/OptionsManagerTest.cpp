@@ -21,6 +21,15 @@ using testconfig::TestConfigFile;
 
 std::string S(const Stringy& s) { return std::string(s.CString(), s.GetLength()); }
 OptionsManager& Options() { return OptionsManager::The(); }
+// The boot-time options as their getters give them, "<absent>" when absent.
+std::string BootTime() {
+    Stringy text;
+    return OptionsManager::The().GetBootTime(text) ? S(text) : "<absent>";
+}
+std::string PostponedBootTime() {
+    Stringy text;
+    return OptionsManager::The().GetActionPostponedBootTime(text) ? S(text) : "<absent>";
+}
 
 class OptionsManagerTest : public ::testing::Test {
 protected:
@@ -66,8 +75,8 @@ TEST_F(OptionsManagerTest, GlobalOptionDefaults) {
     EXPECT_FALSE(options.GetRestartAttempted());
     EXPECT_TRUE(options.GetCarbonCopyLocation().IsEmpty());
     EXPECT_TRUE(options.GetEncryptedCarbonCopyPath().IsEmpty());
-    EXPECT_EQ(options.GetBootTime(), nullptr);
-    EXPECT_EQ(options.GetActionPostponedBootTime(), nullptr);
+    EXPECT_EQ(BootTime(), "<absent>");
+    EXPECT_EQ(PostponedBootTime(), "<absent>");
     EXPECT_EQ(options.AskToConnect(), 0u);
     EXPECT_FALSE(options.GetUseUrlMoniker());
     EXPECT_EQ(options.GetMaxSleepAdjust(), 1000u);
@@ -119,10 +128,9 @@ TEST_F(OptionsManagerTest, GlobalOptionsAreStoredAsTheirTypes) {
     EXPECT_TRUE(options.GatherManualOnly());
     EXPECT_TRUE(options.GetRestartAttempted());
     EXPECT_EQ(S(options.GetServerName()), "server one");
-    EXPECT_EQ(std::string(options.GetBootTime()), "Tue, 02 Jun 2026 08:00:00 +0000");
+    EXPECT_EQ(BootTime(), "Tue, 02 Jun 2026 08:00:00 +0000");
     // Present but empty is not absent.
-    ASSERT_NE(options.GetActionPostponedBootTime(), nullptr);
-    EXPECT_EQ(std::string(options.GetActionPostponedBootTime()), "");
+    EXPECT_EQ(PostponedBootTime(), "");
     EXPECT_EQ(options.GetPostponedActionRemindIntervalSeconds(), -5);
 }
 
