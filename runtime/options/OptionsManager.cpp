@@ -1,6 +1,7 @@
 #include "runtime/options/OptionsManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "evaluation/ClientCpuBudget.h"
 #include "foundation/bytes/AsciiNumeral.h"
@@ -61,9 +62,17 @@ constexpr const char* cTechSupportSiteUrl = "http://support.tavrel.invalid/cgi-b
 SubsectionStore& GlobalOptions() { return UnixPlatform::ZIVGlobalOptionStore(); }
 
 int64_t SecondsFromInstant(const Instant& time) { return time.WholeSeconds(); }
-Instant InstantFromSeconds(uint64_t seconds) {
-    return Instant(static_cast<int64_t>(seconds) * TimeInterval::cMicrosecondsPerSecond);
+// Stored seconds are the two's complement of a signed count. A count whose
+// microseconds do not fit 64 signed bits (only a damaged or hand-edited file
+// has one) saturates at the largest value of its sign.
+int64_t MicrosecondsFromStoredSeconds(uint64_t stored) {
+    int64_t microseconds = 0;
+    if (!__builtin_mul_overflow(static_cast<int64_t>(stored), TimeInterval::cMicrosecondsPerSecond, &microseconds)) {
+        return microseconds;
+    }
+    return static_cast<int64_t>(stored) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
+Instant InstantFromSeconds(uint64_t seconds) { return Instant(MicrosecondsFromStoredSeconds(seconds)); }
 
 // The option's text into text when it is present; text untouched otherwise.
 bool ReadPresentString(const char* option, Stringy& text) {
@@ -300,7 +309,7 @@ void OptionsManager::SetLastFullReportSequenceNumber(uint32_t number) const {
 // the unsigned option.
 TimeInterval OptionsManager::GetLastKnownClockShift() const {
     uint64_t stored = GlobalOptions().GetUInt64WithDefault(cLastKnownClockShiftOption, 0, false);
-    return TimeInterval::Seconds(static_cast<int64_t>(stored));
+    return TimeInterval(MicrosecondsFromStoredSeconds(stored));
 }
 
 void OptionsManager::SetLastKnownClockShift(TimeInterval shift) const {

@@ -217,6 +217,9 @@ public:
     void SetReportSequenceNumber(uint32_t number) const;
     uint32_t GetLastFullReportSequenceNumber() const;
     void SetLastFullReportSequenceNumber(uint32_t number) const;
+    // The stored times and the clock shift are whole seconds, a count whose
+    // microseconds do not fit 64 signed bits saturating at its sign's end
+    // (Instant::Latest() or Instant::Never() for the times).
     TimeInterval GetLastKnownClockShift() const;
     // Whole seconds, truncated toward zero.
     void SetLastKnownClockShift(TimeInterval shift) const;
