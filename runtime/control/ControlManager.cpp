@@ -305,7 +305,10 @@ void ControlManager::RelaySelected(const ConstData& gatherUrl) {
 
 bool ControlManager::InitLastRelaySelectTime(const FileLocation& location, const ConstData& gatherUrl) {
     Instant stored;
-    if (OptionsManager::The().GetLastRelaySelectTime(stored)) {
+    // A selection stored as later than now was timed by a clock that has
+    // since been set back (or the file is damaged): selection is due, as
+    // when the clock goes back while the agent runs.
+    if (OptionsManager::The().GetLastRelaySelectTime(stored) && stored <= Now()) {
         m_lastRelaySelection = stored;
         RelaySelectionTimer().MarkSuccess(stored);
     }

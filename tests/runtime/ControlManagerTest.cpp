@@ -811,6 +811,37 @@ TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndTheTime1970) {
     EXPECT_TRUE(control.NeedToRelaySelect());
 }
 
+// A stored selection time at or beyond the ends of the clock's range (a
+// damaged file) is taken at the nearest end without overflowing; one later
+// than now (a clock set back since it was stored) makes selection due, so
+// neither end stops relay selection for good.
+TEST_F(RunControl, AStoredRelaySelectionTimeAtTheEndsOfTheRangeSaturates) {
+    const struct {
+        const char* stored;
+        Instant kept;
+    } rows[] = {
+        {"9223372036854775807", Instant()},
+        {"9223372036855", Instant()},
+        {"9223372036854775808", Instant::Never()},
+        {"18446734850337514761", Instant::Never()},
+    };
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    FileLocation siteDirectory(dir.Path().c_str());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        UnixPlatform::ZIVGlobalOptionStore().SetString("LastRelaySelectTime", row.stored);
+        ControlManager control(services);
+        EXPECT_TRUE(control.InitLastRelaySelectTime(siteDirectory, "http://relay/gather"));
+        EXPECT_EQ(control.LastRelaySelection(), row.kept);
+        control.RelaySelected("http://relay/gather");
+        EXPECT_EQ(control.LastRelaySelection(), services.now);
+        services.Advance(600);
+        EXPECT_FALSE(control.NeedToRelaySelect());
+        services.Advance(1);
+        EXPECT_TRUE(control.NeedToRelaySelect());
+    }
+}
+
 // ---- the listener -----------------------------------------------------------------
 
 TEST_F(RunControl, TheListenerConfigurationCarriesTheForwardingParameters) {
