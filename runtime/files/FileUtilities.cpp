@@ -63,17 +63,11 @@ enum class TargetMode { Exclusive, Replace };
 // copy fails.
 enum class CopyPurpose { Copying, Moving };
 
-// The source's owner and mode for a moved copy, set on its descriptor. A
-// mover who may not give the file away keeps it, and then the set-ID bits
-// that would lend it the source owner's or group's rights are dropped.
+// The source's owner and mode for a moved copy, set on its descriptor by
+// the rules every replaced file follows.
 void KeepOwnerAndMode(const FileWritingPath& target, const struct stat& source) {
-    FileSystemCalls& calls = FileSystemCalls::The();
-    mode_t mode = source.st_mode & 07777;
-    if (calls.FChOwn(target.Descriptor(), source.st_uid, source.st_gid) != 0) {
-        mode &= ~S_ISUID;
-        if (calls.FChOwn(target.Descriptor(), static_cast<uid_t>(-1), source.st_gid) != 0) mode &= ~S_ISGID;
-    }
-    if (calls.FChMod(target.Descriptor(), mode) != 0) FileUtilities::ThrowError(errno);
+    int error = FileReplacement::TakeModeAndOwner(target.Descriptor(), source);
+    if (error != 0) FileUtilities::ThrowError(error);
 }
 
 // The copy itself; the source was checked by the caller. A target that is
