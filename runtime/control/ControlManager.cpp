@@ -355,7 +355,7 @@ bool ControlManager::LoadSelectedRelay(HostSelectorEntry& entry, const ConstData
         ConstBuffer in{ConstData(decoded)};
         in >> entry;
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         entry = HostSelectorEntry();
         return false;
     }
@@ -443,7 +443,7 @@ void ControlManager::ListenForCommands() {
             wanted.forwardingEnabled = true;
             parameters = wanted;
             Log::MakeEntry(("Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").").c_str());
-        } catch (...) {
+        } catch (const DebuggableException&) {
             parameters = ClientWOLForwardingParameters();
             Log::MakeEntry(
                 ("Configuring listener failed to initialize as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").")
@@ -465,7 +465,7 @@ void ControlManager::SaveChangedSites() {
         EMsg::DebugMessage("SaveChangedSites: saving site", Log::Loggable(site->Name()).CString());
         try {
             site->Save();
-        } catch (...) {
+        } catch (const DebuggableException&) {
             EMsg::DebugMessage("Failed saving site, setup for full report.");
             OptionsManager::The().SetFullReportNeeded(true);
         }

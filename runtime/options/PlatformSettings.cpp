@@ -71,7 +71,7 @@ bool SetActionMasthead(const FileLocation& file) {
     } catch (...) {
         try {
             if (!temporary.IsEmpty()) FileUtilities::ForceNonexistence(temporary);
-        } catch (...) {
+        } catch (const FileIOError&) {
             // Left behind; the next temporary name differs.
         }
         return false;

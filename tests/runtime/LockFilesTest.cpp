@@ -41,6 +41,7 @@ public:
             try {
                 answer = setUp() ? 'y' : 'n';
             } catch (...) {
+                // A set-up that throws answers 'n', which the parent reports.
             }
             if (write(ready[1], &answer, 1) != 1) _exit(2);
             char ignored;
@@ -296,17 +297,20 @@ TEST_F(LockFilesTest, NoLocationNoLock) {
                       lock.Lock();
                       result |= 1;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   if (lock.IsHeld()) result |= 2;
                   try {
                       LockingDataLocation().IsDataWriteLocked();
                       result |= 4;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   try {
                       LockingDataLocation().IsDataReadLocked();
                       result |= 8;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   return result;
               }),
