@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "runtime/configuration/ConfigurationRegistry.h"
@@ -33,6 +34,46 @@ inline void ForgetClientFile() {
     unsetenv("ZIVClientConfigPath");
 }
 
+// The scope-guard form of UseClientFile: the client file (written empty first
+// when asked) for the guard's life; afterwards nothing loaded and the two
+// variables as they were before.
+class ClientFileOverride {
+public:
+    enum class Content { cAsItIs, cEmpty };
+    explicit ClientFileOverride(const std::string& path, Content content = Content::cAsItIs)
+        : m_client(Saved(cClientVariable)), m_relay(Saved(cRelayVariable)) {
+        if (content == Content::cEmpty) testsupport::WriteWholeFile(path, "");
+        UseClientFile(path);
+    }
+    ~ClientFileOverride() {
+        ResetConfigurationForTesting();
+        Restore(cClientVariable, m_client);
+        Restore(cRelayVariable, m_relay);
+    }
+    ClientFileOverride(const ClientFileOverride&) = delete;
+    ClientFileOverride& operator=(const ClientFileOverride&) = delete;
+
+private:
+    static constexpr char cClientVariable[] = "ZIVClientConfigPath";
+    static constexpr char cRelayVariable[] = "ZIVRelayConfigPath";
+
+    static std::optional<std::string> Saved(const char* name) {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (!value) {
+            unsetenv(name);
+            return;
+        }
+        setenv(name, value->c_str(), 1);
+    }
+
+    std::optional<std::string> m_client;
+    std::optional<std::string> m_relay;
+};
+
 // A key's value as the configuration layer reads it, "<missing>" when absent.
 inline std::string ReadRegString(const std::string& section, const char* name) {
     AccessLocker locker(ConfigurationLock());
@@ -44,14 +85,9 @@ inline std::string ReadRegString(const std::string& section, const char* name) {
 // Every test starts over an empty "client.ini" in its own directory.
 class EmptyClientFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        UseEmptyClientFile(m_client);
-    }
-    void TearDown() override { ForgetClientFile(); }
-
     testsupport::TempDir dir;
-    std::string m_client;
+    std::string m_client = dir / "client.ini";
+    ClientFileOverride m_clientFile{m_client, ClientFileOverride::Content::cEmpty};
 };
 
 }  // namespace testconfig
