@@ -152,7 +152,8 @@ protected:
     testsupport::RelaySelectorOverride relaySelection;
     testsupport::GatherManagerOverride gathering;
     testsupport::ReportManagerOverride reporting;
-    testsupport::ActionManagerOverride actions;
+    ActionManagerOverride actions;
+    CommandPollingManagerOverride commandPolling;
     testsupport::SelectedRelayOverride selectedRelay;
     testsupport::EvaluationContextOverride evaluationContext;
 };

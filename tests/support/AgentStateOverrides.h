@@ -1,16 +1,18 @@
 // Scope guards for the agent's process-wide state that run-control tests
-// change: the managers' pending requests, the selected relay, the evaluation
-// context and the queues between the threads. Each saves what it guards and
-// clears it when it is made, and puts the saved state back when it ends, the
-// way FileSystemCallsOverride does for the system-call table (the queues,
-// whose records cannot be put back, start and end empty). Single-threaded:
-// set-up and tear-down of a test.
+// change, made of the owners' public operations: the relay selector's, the
+// gather manager's and the report manager's pending requests, the selected
+// relay, the evaluation context and the queues between the threads. Each
+// saves what it guards and clears it when it is made, and puts the saved
+// state back when it ends, the way FileSystemCallsOverride does for the
+// system-call table (the queues, whose records cannot be put back, start and
+// end empty). Guards that need an owner's private state stand in its header:
+// ActionManagerOverride, CommandPollingManagerOverride, ListenPortOverride.
+// Single-threaded: set-up and tear-down of a test.
 #pragma once
 
 #include <deque>
 #include <memory>
 
-#include "actions/ActionManager.h"
 #include "agent/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "reporting/ReportManager.h"
@@ -67,27 +69,6 @@ public:
 
 private:
     bool m_forceReport;
-};
-
-// ActionManager's retry-now request and its action site (kept as it is: a
-// test that sets one clears it through this guard's end).
-class ActionManagerOverride {
-public:
-    ActionManagerOverride()
-        : m_retryNow(ActionManager::The().RetryNowPending()), m_actionSite(ActionManager::The().GetActionSite()) {
-        ActionManager::The().ClearRetryNow();
-    }
-    ~ActionManagerOverride() {
-        ActionManager::The().SetActionSite(m_actionSite);
-        ActionManager::The().ClearRetryNow();
-        if (m_retryNow) ActionManager::The().NonTimerTriggerPendingDownloads();
-    }
-    ActionManagerOverride(const ActionManagerOverride&) = delete;
-    ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
-
-private:
-    bool m_retryNow;
-    const Site* m_actionSite;
 };
 
 // The selected relay entry; none while the guard lives.
