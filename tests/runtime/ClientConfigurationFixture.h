@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace testconfig {
@@ -35,43 +36,27 @@ inline void ForgetClientFile() {
 }
 
 // The scope-guard form of UseClientFile: the client file (written empty first
-// when asked) for the guard's life; afterwards nothing loaded and the two
-// variables as they were before.
+// when asked) and no relay file for the guard's life; afterwards nothing
+// loaded and the two variables as they were before.
 class ClientFileOverride {
 public:
     enum class Content { cAsItIs, cEmpty };
     explicit ClientFileOverride(const std::string& path, Content content = Content::cAsItIs)
-        : m_client(Saved(cClientVariable)), m_relay(Saved(cRelayVariable)) {
-        if (content == Content::cEmpty) testsupport::WriteWholeFile(path, "");
-        UseClientFile(path);
-    }
-    ~ClientFileOverride() {
+        : m_client("ZIVClientConfigPath", WrittenAsAsked(path, content)), m_relay("ZIVRelayConfigPath", std::nullopt) {
         ResetConfigurationForTesting();
-        Restore(cClientVariable, m_client);
-        Restore(cRelayVariable, m_relay);
     }
+    ~ClientFileOverride() { ResetConfigurationForTesting(); }
     ClientFileOverride(const ClientFileOverride&) = delete;
     ClientFileOverride& operator=(const ClientFileOverride&) = delete;
 
 private:
-    static constexpr char cClientVariable[] = "ZIVClientConfigPath";
-    static constexpr char cRelayVariable[] = "ZIVRelayConfigPath";
-
-    static std::optional<std::string> Saved(const char* name) {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (!value) {
-            unsetenv(name);
-            return;
-        }
-        setenv(name, value->c_str(), 1);
+    static std::string WrittenAsAsked(const std::string& path, Content content) {
+        if (content == Content::cEmpty) testsupport::WriteWholeFile(path, "");
+        return path;
     }
 
-    std::optional<std::string> m_client;
-    std::optional<std::string> m_relay;
+    testsupport::EnvironmentVariableOverride m_client;
+    testsupport::EnvironmentVariableOverride m_relay;
 };
 
 // A key's value as the configuration layer reads it, "<missing>" when absent.
