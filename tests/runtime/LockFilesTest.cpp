@@ -15,6 +15,7 @@
 #include "runtime/files/InterProcessLock.h"
 #include "runtime/files/LockingDataLocation.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;
@@ -87,16 +88,12 @@ private:
 
 class LockFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override { FileWriteLock::SetReaderWait(5, 2000); }
-    void TearDown() override {
-        FileWriteLock::SetReaderWait(FileWriteLock::cDefaultReaderPollMilliseconds,
-                                     FileWriteLock::cDefaultReaderWaitLimitMilliseconds);
-        StoragePath::Reset();
-    }
-
     LockingDataLocation Data(const char* name = "data") const { return LockingDataLocation((m_dir / name).c_str()); }
 
     TempDir m_dir;
+    testsupport::ReaderWaitOverride m_readerWait{5, 2000};
+    // No storage location, for the tests that set one.
+    testsupport::StoragePathOverride m_storage;
 };
 
 // A record lock held on a file by raw calls, as another program would.

@@ -1,6 +1,7 @@
 // Scope guards for the runtime's process-wide state that tests change: an
 // environment variable and the time zone, which are saved and put back, and
-// the storage location, the client log and the event-message file, which
+// the storage location, the client log, the event-message file and the
+// write lock's reader wait, which
 // are put into the form a test asks for when the guard is made and back into
 // the state of a fresh process when it ends (that state is where every test
 // starts, and none of the three can hand out what it holds); the way
@@ -17,6 +18,7 @@
 
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"
+#include "runtime/files/FileWriteLock.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
@@ -114,6 +116,21 @@ public:
     }
     EMsgOverride(const EMsgOverride&) = delete;
     EMsgOverride& operator=(const EMsgOverride&) = delete;
+};
+
+// FileWriteLock's reader wait at the given poll and limit; the defaults
+// afterwards.
+class ReaderWaitOverride {
+public:
+    ReaderWaitOverride(uint32_t pollMilliseconds, uint32_t limitMilliseconds) {
+        FileWriteLock::SetReaderWait(pollMilliseconds, limitMilliseconds);
+    }
+    ~ReaderWaitOverride() {
+        FileWriteLock::SetReaderWait(FileWriteLock::cDefaultReaderPollMilliseconds,
+                                     FileWriteLock::cDefaultReaderWaitLimitMilliseconds);
+    }
+    ReaderWaitOverride(const ReaderWaitOverride&) = delete;
+    ReaderWaitOverride& operator=(const ReaderWaitOverride&) = delete;
 };
 
 }  // namespace testsupport
