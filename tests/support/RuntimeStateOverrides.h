@@ -1,19 +1,15 @@
-// Scope guards for the runtime's process-wide state that tests change: an
-// environment variable and the time zone, which are saved and put back, and
-// the storage location, the client log, the event-message file and the
-// write lock's reader wait, which
-// are put into the form a test asks for when the guard is made and back into
-// the state of a fresh process when it ends (that state is where every test
-// starts, and none of the three can hand out what it holds); the way
-// FileSystemCallsOverride does for the system-call table. Declare them as
-// fixture members after the directories they name, so that they end first.
-// Single-threaded: set-up and tear-down of a test.
+// Scope guards for the runtime's process-wide state that tests change, the
+// way FileSystemCallsOverride does for the system-call table. The action
+// masthead's path is saved and put back. The storage location, the client
+// log, the event-message file and the write lock's reader wait cannot hand
+// out what they hold: they are put into the form a test asks for when the
+// guard is made and back into the state of a fresh process (where every test
+// starts) when it ends. Declare guards as fixture members after the
+// directories they name, so that they end first. Single-threaded: set-up and
+// tear-down of a test.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "foundation/strings/FileLocation.h"
@@ -21,55 +17,25 @@
 #include "runtime/files/FileWriteLock.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
+#include "runtime/options/PlatformSettings.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/EnvironmentOverrides.h"
 
 namespace testsupport {
 
-// The variable set to value (removed for nothing) while the guard lives;
-// afterwards as it was, set or not.
-class EnvironmentVariableOverride {
+// The action masthead at path (ZIVClientActionMastheadPath) while the guard
+// lives, with the location found so far forgotten at both ends.
+class ActionMastheadPathOverride {
 public:
-    EnvironmentVariableOverride(const char* name, const std::optional<std::string>& value)
-        : m_name(name), m_saved(Current(name)) {
-        Install(value);
+    explicit ActionMastheadPathOverride(const std::string& path)
+        : m_forget(&UnixPlatform::ResetActionMastheadForTesting), m_variable("ZIVClientActionMastheadPath", path) {
+        UnixPlatform::ResetActionMastheadForTesting();
     }
-    ~EnvironmentVariableOverride() { Install(m_saved); }
-    EnvironmentVariableOverride(const EnvironmentVariableOverride&) = delete;
-    EnvironmentVariableOverride& operator=(const EnvironmentVariableOverride&) = delete;
+    ActionMastheadPathOverride(const ActionMastheadPathOverride&) = delete;
+    ActionMastheadPathOverride& operator=(const ActionMastheadPathOverride&) = delete;
 
 private:
-    static std::optional<std::string> Current(const char* name) {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    }
-    void Install(const std::optional<std::string>& value) const {
-        if (!value) {
-            unsetenv(m_name.c_str());
-            return;
-        }
-        setenv(m_name.c_str(), value->c_str(), 1);
-    }
-
-    std::string m_name;
-    std::optional<std::string> m_saved;
-};
-
-// The C library's local zone is the POSIX TZ text zone while the guard
-// lives; afterwards the zone of the saved TZ, read again.
-class TimeZoneOverride {
-public:
-    explicit TimeZoneOverride(const char* zone) : m_variable("TZ", std::string(zone)) { tzset(); }
-    TimeZoneOverride(const TimeZoneOverride&) = delete;
-    TimeZoneOverride& operator=(const TimeZoneOverride&) = delete;
-
-private:
-    // Ends after m_variable has put TZ back, and makes the library read it.
-    struct ZoneReread {
-        ~ZoneReread() { tzset(); }
-    };
-
-    ZoneReread m_reread;
+    AtEnd m_forget;
     EnvironmentVariableOverride m_variable;
 };
 
