@@ -11,33 +11,14 @@
 #include <string>
 
 #include "runtime/configuration/ConfigurationRegistry.h"
-#include "support/RuntimeStateOverrides.h"
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 
 namespace testconfig {
 
-// The client file is the given path; no relay file; nothing loaded yet.
-inline void UseClientFile(const std::string& path) {
-    setenv("ZIVClientConfigPath", path.c_str(), 1);
-    unsetenv("ZIVRelayConfigPath");
-    ResetConfigurationForTesting();
-}
-
-// The same over an empty file written at the path first.
-inline void UseEmptyClientFile(const std::string& path) {
-    testsupport::WriteWholeFile(path, "");
-    UseClientFile(path);
-}
-
-// Drops what was loaded and the client file's variable.
-inline void ForgetClientFile() {
-    ResetConfigurationForTesting();
-    unsetenv("ZIVClientConfigPath");
-}
-
-// The scope-guard form of UseClientFile: the client file (written empty first
-// when asked) and no relay file for the guard's life; afterwards nothing
-// loaded and the two variables as they were before.
+// The client file (written empty first when asked) and no relay file for the
+// guard's life, from nothing loaded; afterwards nothing loaded and the two
+// variables as they were before.
 class ClientFileOverride {
 public:
     enum class Content { cAsItIs, cEmpty };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/strings/FileLocation.h"
@@ -23,11 +24,12 @@
 
 namespace testsupport {
 
-// The action masthead at path (ZIVClientActionMastheadPath) while the guard
-// lives, with the location found so far forgotten at both ends.
+// The action masthead at path (ZIVClientActionMastheadPath; none for
+// nothing) while the guard lives, with the location found so far forgotten
+// at both ends.
 class ActionMastheadPathOverride {
 public:
-    explicit ActionMastheadPathOverride(const std::string& path)
+    explicit ActionMastheadPathOverride(const std::optional<std::string>& path)
         : m_forget(&UnixPlatform::ResetActionMastheadForTesting), m_variable("ZIVClientActionMastheadPath", path) {
         UnixPlatform::ResetActionMastheadForTesting();
     }
