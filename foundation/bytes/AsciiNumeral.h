@@ -32,17 +32,17 @@ USAsciiStringOfCapacity<21> MakeAsciiSignedDecimalNumeral64(int64_t value, uint3
 // The one reader of a whole text as an unsigned decimal number, for every
 // place that takes only digits and refuses overflow (process and descriptor
 // names under /proc, ports, stored numbers); the throwing readers below are
-// made of it. Edge cases:
-//   ""                        NotANumeral
-//   "+7", "-7", " 7", "7 "    NotANumeral: no sign, no white space anywhere
+// made of its loop. Edge cases:
+//   ""                        cNotANumeral
+//   "+7", "-7", " 7", "7 "    cNotANumeral: no sign, no white space anywhere
 //   "007", "0000000000000000000000"
 //                             7 and 0: leading zeros are digits like others
-//   "4294967296"              TooLarge for the 32-bit form (2^32); 2^32 - 1 reads
-//   "18446744073709551616"    TooLarge for every form (2^64); 2^64 - 1 reads in 64
-//   "12x", "12\n", "1\0"      NotANumeral: any byte after the digits
+//   "4294967296"              cTooLarge for the 32-bit form (2^32); 2^32 - 1 reads
+//   "18446744073709551616"    cTooLarge for every form (2^64); 2^64 - 1 reads in 64
+//   "12x", "12\n", "1\0"      cNotANumeral: any byte after the digits
 // The value is built in 64 bits and the overflow test of a position comes
 // before its digit test, so 20 digits that fill 64 bits followed by 'a' are
-// TooLarge, while "4294967296x" is NotANumeral even for the 32-bit form.
+// cTooLarge, while "4294967296x" is cNotANumeral even for the 32-bit form.
 // Pure; any thread; never throws nor allocates (safe in a forked child).
 enum class NumeralFault { cNone, cNotANumeral, cTooLarge };
 // The value of text when it is at most maximum; value is set only when the
@@ -55,7 +55,7 @@ std::optional<uint64_t> ReadStrictDecimal64(ConstData text);
 // ---- reading numerals -----------------------------------------------------
 // The whole text must be digits of the base, with the edge cases of
 // ReadStrictDecimal (hexadecimal digits in either case for the Hex forms):
-// NotANumeral and TooLarge there throw NotANumeral and NumeralTooLarge.
+// cNotANumeral and cTooLarge there throw NotANumeral and NumeralTooLarge.
 uint32_t ReadAsciiDecimalNumeral(ConstData text);
 uint32_t ReadAsciiHexNumeral(ConstData text);
 uint64_t ReadAsciiDecimalNumeral64(ConstData text);
