@@ -5,7 +5,7 @@
 
 #include "formats/url/URLBuilder.h"
 #include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/Overflow.h"
+#include "foundation/bytes/AsciiNumeral.h"
 
 namespace {
 
@@ -100,15 +100,12 @@ ConstData URLInfo::Host() const {
 
 uint32_t URLInfo::Port() const {
     if (!HasPort()) throw NoPortError();
-    constexpr uint32_t cBase = 10;
-    uint32_t port = 0;
-    for (const byte* p = m_portColon + 1; p != EndOfAuthority(); ++p) {
-        if (!Ascii::Numeric().Contains(*p)) throw InvalidPortNumber();
-        const uint32_t digit = *p - uint32_t{'0'};
-        if (!CanMultiply(port, cBase) || !CanAdd(port * cBase, digit)) throw InvalidPortNumber();
-        port = port * cBase + digit;
-    }
-    return port;
+    const ConstData digits(m_portColon + 1, EndOfAuthority());
+    // "http://host:/" names the scheme's default port, reported as 0.
+    if (digits.IsEmpty()) return 0;
+    const std::optional<uint32_t> port = ReadStrictDecimal32(digits);
+    if (!port) throw InvalidPortNumber();
+    return *port;
 }
 
 URLPath URLInfo::Path() const {

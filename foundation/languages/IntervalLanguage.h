@@ -21,7 +21,7 @@ struct IntervalLanguage {
         stop = 9,
     };
 
-    typedef ::Grammar<IntervalLanguage, IntervalRPNSemantics> Grammar;
+    using Grammar = ::Grammar<IntervalLanguage, IntervalRPNSemantics>;
 
     // An optional sign, then a day count, a time 'h:m:s', or both joined by
     // a comma.

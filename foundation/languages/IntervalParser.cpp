@@ -1,6 +1,6 @@
 #include "foundation/languages/IntervalParser.h"
 
-typedef IntervalLanguage L;
+using L = IntervalLanguage;
 
 IntervalParser::IntervalParser(IntervalRPNSemantics& semantics)
     : m_semantics(semantics), m_parser(IntervalLanguage::TheGrammar(), semantics) {}

@@ -9,7 +9,7 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/bytes/Range.h"
 
-typedef Range<uint32_t> LexemeRange;
+using LexemeRange = Range<uint32_t>;
 
 // Told when the lexer starts a text (Reset) and when the text ends.
 class EndLexemeAcceptor {

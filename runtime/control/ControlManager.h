@@ -28,7 +28,7 @@
 
 class AuthenticationHandler;
 
-typedef uint32_t StopReason;
+using StopReason = uint32_t;
 
 // The exception thrown into a running evaluation when a stop is requested or
 // a command waits; the evaluation code lets it pass.

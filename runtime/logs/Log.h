@@ -103,7 +103,7 @@ public:
 
 // Why an item's relevance is logged: 0 an evaluation result, 1 its site was
 // unsubscribed, 3 the item's action is monitored.
-typedef uint32_t RelevanceLogReason;
+using RelevanceLogReason = uint32_t;
 
 // The fixed wordings of the client log. Never throw (as MakeEntry).
 class LogMessage {

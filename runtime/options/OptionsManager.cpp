@@ -11,6 +11,7 @@
 #include "runtime/options/ClientSettings.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileErrors.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWritingPath.h"
 #include "runtime/configuration/SettingStores.h"
@@ -225,10 +226,10 @@ void OptionsManager::SetFullReportNeeded(bool needed) const {
         FileUtilities::ForceNonexistence(FullReportMarker());
         return;
     }
-    // A marker that cannot be made only costs a full report later.
     try {
         FileWritingPath marker(FullReportMarker(), FileWritingPath::OpenNewFileOrAsNewFile(), AdviceFileTypes::Miscellany());
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // A marker that cannot be made only costs a full report later.
     }
 }
 
@@ -458,7 +459,7 @@ bool OptionsManager::SetActionMasthead(const FileLocation& file) const {
         // The platform copies beside the masthead and renames, so a reader
         // never sees half a masthead.
         return UnixPlatform::SetActionMasthead(file);
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return false;
     }
 }

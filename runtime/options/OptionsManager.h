@@ -446,4 +446,26 @@ private:
     ActionLockController m_actionLockController = ActionLockControllerNobody;
     std::vector<Stringy> m_omitActionLockList;
     Stringy m_actionLockInitialValue;
+
+    friend class ListenPortOverride;
+};
+
+// Saves the listen port and the wake-on-LAN adapter text the process keeps
+// and puts them back when it ends (nothing is written to the options), the
+// way FileSystemCallsOverride does for the system-call table; for tests that
+// call SetListenPort. Main thread only.
+class ListenPortOverride {
+public:
+    ListenPortOverride()
+        : m_listenPort(OptionsManager::The().m_listenPort), m_adapterText(OptionsManager::The().m_wolAdapterText) {}
+    ~ListenPortOverride() {
+        OptionsManager::The().m_listenPort = m_listenPort;
+        OptionsManager::The().m_wolAdapterText = m_adapterText;
+    }
+    ListenPortOverride(const ListenPortOverride&) = delete;
+    ListenPortOverride& operator=(const ListenPortOverride&) = delete;
+
+private:
+    uint16_t m_listenPort;
+    Stringy m_adapterText;
 };

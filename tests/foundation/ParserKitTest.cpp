@@ -112,7 +112,7 @@ std::vector<std::string> Lex(const std::string& text, Chunking chunking) {
     return acceptor.events;
 }
 
-typedef std::vector<std::string> Events;
+using Events = std::vector<std::string>;
 
 TEST(Lexer, ReportsEachLexemeWithItsRange) {
     struct Row {
@@ -264,9 +264,9 @@ public:
     void Whole() { actions += "!"; }
 };
 
-typedef Grammar<TinyLanguage, Recorder> TinyGrammar;
-typedef Parser<TinyLanguage, Recorder> TinyParser;
-typedef TinyLanguage T;
+using TinyGrammar = Grammar<TinyLanguage, Recorder>;
+using TinyParser = Parser<TinyLanguage, Recorder>;
+using T = TinyLanguage;
 template <unsigned N>
 using TinyRule = ProductionRule<TinyLanguage, Recorder, N>;
 

@@ -44,14 +44,6 @@ void SetModificationTime(const std::string& path, time_t seconds, long nanosecon
 // directory and no relay file.
 class Registry : public testing::Test {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        testconfig::UseClientFile(m_client);
-    }
-    void TearDown() override {
-        testconfig::ForgetClientFile();
-        unsetenv("ZIVRelayConfigPath");
-    }
     void UseRelay(const std::string& text) {
         m_relay = dir / "relay.ini";
         WriteWholeFile(m_relay, text);
@@ -59,8 +51,10 @@ protected:
     }
 
     TempDir dir;
-    std::string m_client;
+    std::string m_client = dir / "client.ini";
     std::string m_relay;
+    // Also puts back the relay variable that UseRelay sets.
+    testconfig::ClientFileOverride m_clientFile{m_client};
 };
 
 // ---- loading --------------------------------------------------------------

@@ -222,6 +222,7 @@ TEST_F(Utilities, AForcedCopyDoesNotOverrideAReadOnlyMark) {
             ForceCopyFile(L(src), L(locked));
             return 1;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         return 0;
     });
@@ -266,11 +267,13 @@ TEST_F(Utilities, DeletionNeedsOnlyTheDirectorysPermission) {
             DeleteFile(L(inClosed));
             return 1;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         try {
             SetFileReadOnly(L(inClosed), true);
             return 2;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         return 0;
     });
