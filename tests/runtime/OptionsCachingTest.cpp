@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
+#include "runtime/BootTimeTexts.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"
 
@@ -15,15 +16,8 @@ namespace {
 using testconfig::TestConfigFile;
 
 std::string S(const Stringy& s) { return std::string(s.CString(), s.GetLength()); }
-// The boot-time options as their getters give them, "<absent>" when absent.
-std::string BootTime() {
-    Stringy text;
-    return OptionsManager::The().GetBootTime(text) ? S(text) : "<absent>";
-}
-std::string PostponedBootTime() {
-    Stringy text;
-    return OptionsManager::The().GetActionPostponedBootTime(text) ? S(text) : "<absent>";
-}
+using testoptions::BootTime;
+using testoptions::PostponedBootTime;
 
 void Fill(TestConfigFile& config, const std::string& suffix, const std::string& number, const std::string& yesNo) {
     config.Clear();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
+#include "runtime/BootTimeTexts.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "formats/url/URLInfo.h"
 #include "foundation/languages/TextToTime.h"
@@ -22,15 +23,8 @@ using testconfig::TestConfigFile;
 
 std::string S(const Stringy& s) { return std::string(s.CString(), s.GetLength()); }
 OptionsManager& Options() { return OptionsManager::The(); }
-// The boot-time options as their getters give them, "<absent>" when absent.
-std::string BootTime() {
-    Stringy text;
-    return OptionsManager::The().GetBootTime(text) ? S(text) : "<absent>";
-}
-std::string PostponedBootTime() {
-    Stringy text;
-    return OptionsManager::The().GetActionPostponedBootTime(text) ? S(text) : "<absent>";
-}
+using testoptions::BootTime;
+using testoptions::PostponedBootTime;
 
 class OptionsManagerTest : public ::testing::Test {
 protected:
