@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 const char Base64Encoder::cAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -23,22 +24,32 @@ constexpr std::array<char, 8192> cCharacterPairs = MakeCharacterPairs();
 
 void PutPair(byte* to, uint64_t twelveBits) { std::memcpy(to, &cCharacterPairs[2 * twelveBits], 2); }
 
+// The six bytes at p as one number, the first byte highest, read by one
+// 8-byte load: the two bytes after them must be readable too.
+uint64_t LoadSixBytes(const byte* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v >> 16;
+}
+
 // Whole groups of three bytes into four characters. Two groups go per step,
 // their six bytes read as one number, so the four lookups do not wait on
-// each other's loads.
+// each other's loads; while a third group follows, the load may read past
+// the two.
 void EncodeGroups(const byte* from, byte* to, uint32_t groups) {
-    for (; groups >= 2; groups -= 2, from += 6, to += 8) {
-        const uint64_t v = uint64_t(from[0]) << 40 | uint64_t(from[1]) << 32 | uint64_t(from[2]) << 24 |
-                           uint64_t(from[3]) << 16 | uint64_t(from[4]) << 8 | from[5];
+    for (; groups >= 3; groups -= 2, from += 6, to += 8) {
+        const uint64_t v = LoadSixBytes(from);
         PutPair(to, v >> 36);
         PutPair(to + 2, (v >> 24) & 0xFFF);
         PutPair(to + 4, (v >> 12) & 0xFFF);
         PutPair(to + 6, v & 0xFFF);
     }
-    if (groups == 0) return;
-    const uint32_t v = uint32_t(from[0]) << 16 | uint32_t(from[1]) << 8 | from[2];
-    PutPair(to, v >> 12);
-    PutPair(to + 2, v & 0xFFF);
+    for (; groups > 0; --groups, from += 3, to += 4) {
+        const uint32_t v = uint32_t(from[0]) << 16 | uint32_t(from[1]) << 8 | from[2];
+        PutPair(to, v >> 12);
+        PutPair(to + 2, v & 0xFFF);
+    }
 }
 
 }  // namespace
