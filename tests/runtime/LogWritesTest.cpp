@@ -18,6 +18,8 @@
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/EnvironmentOverrides.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -45,38 +47,16 @@ CallCounts s_counts;
 
 class LogWrites : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        m_savedZone = zone ? zone : "";
-        m_hadZone = zone != nullptr;
-        setenv("TZ", "EST5", 1);
-        tzset();
-        testconfig::UseEmptyClientFile(dir / "client.ini");
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
-        s_now = At(9);
-        Log::ResetForTesting();
-        Log::SetClockForTesting(&FixedNow);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, "");
-    }
-    void TearDown() override {
-        Log::ResetForTesting();
-        Log::SetClockForTesting(nullptr);
-        StoragePath::Reset();
-        testconfig::ForgetClientFile();
-        if (m_hadZone) {
-            setenv("TZ", m_savedZone.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    void SetUp() override { s_now = At(9); }
 
     std::string DayFile() { return dir / "__ZIVData/__Global/Logs/20240105.log"; }
 
+    testsupport::TimeZoneOverride zone{"EST5"};
     testsupport::TempDir dir;
-    std::string m_savedZone;
-    bool m_hadZone = false;
+    testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    testsupport::StoragePathOverride storage{dir.Path()};
+    testsupport::LogOverride clientLog{&FixedNow};
+    testsupport::EMsgOverride eventMessages{0, "", &FixedNow};
 };
 
 const std::string cHeader = "January 5, 2024\r\n\r\n";
