@@ -8,6 +8,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/bytes/Range.h"
+#include "foundation/languages/FixedDecimal.h"
 
 typedef Range<uint32_t> LexemeRange;
 
@@ -55,6 +56,12 @@ class FloatingPointNumeralLexemeAcceptor {
 public:
     virtual ~FloatingPointNumeralLexemeAcceptor() = default;
     virtual void AcceptNumeral(double value) = 0;
+};
+
+class DecimalNumeralLexemeAcceptor {
+public:
+    virtual ~DecimalNumeralLexemeAcceptor() = default;
+    virtual void AcceptNumeral(FixedDecimal value) = 0;
 };
 
 // A run of text arrives in pieces, one per Lex call, then its end.

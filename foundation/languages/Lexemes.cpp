@@ -118,6 +118,36 @@ void FloatingPointNumeralLexeme::Lex(LexemeRange, ConstBuffer& input) {
     m_acceptor.AcceptNumeral(m_value);
 }
 
+void DecimalNumeralLexeme::Start(uint32_t) {
+    m_value = 0;
+    m_afterPoint = false;
+}
+
+void DecimalNumeralLexeme::Lex(LexemeRange, ConstBuffer& input) {
+    constexpr int32_t cBase = 10;
+    if (!m_afterPoint) {
+        while (!input.Exhausted() && IsDigit(*input.Current())) {
+            const FixedDecimal digit = *input.Current() - '0';
+            m_value = AddFixedDecimals(MultiplyFixedDecimal(m_value, cBase), digit * cFixedDecimalOne);
+            input.Advance(1);
+        }
+        if (!input.Exhausted() && *input.Current() == '.') {
+            m_afterPoint = true;
+            m_weight = cFixedDecimalOne / cBase;
+            input.Advance(1);
+        }
+    }
+    if (input.Exhausted()) return;  // the numeral may go on in the next chunk
+    while (!input.Exhausted() && IsDigit(*input.Current())) {
+        // Past the 24th digit the weight is 0: the digit is dropped.
+        m_value = AddFixedDecimals(m_value, (*input.Current() - '0') * m_weight);
+        m_weight /= cBase;
+        input.Advance(1);
+    }
+    if (input.Exhausted()) return;
+    m_acceptor.AcceptNumeral(m_value);
+}
+
 void TextLexeme::Lex(LexemeRange soFar, ConstBuffer& input) {
     ConstData rest = input.Unread();
     uint32_t n = LeadingMembers(*m_members, rest);
