@@ -22,8 +22,12 @@ constexpr FixedDecimal SaturatedFixedDecimal(FixedDecimal value) {
     return value;
 }
 
-// a + b and a * factor (factor at most 10^6), saturated; a and b within the limits.
+// a + b and a * factor (factor above 0), saturated; a and b within the limits.
 constexpr FixedDecimal AddFixedDecimals(FixedDecimal a, FixedDecimal b) { return SaturatedFixedDecimal(a + b); }
 constexpr FixedDecimal MultiplyFixedDecimal(FixedDecimal a, int32_t factor) {
-    return SaturatedFixedDecimal(a * factor);
+    // Asked before multiplying: the product of a limit and a factor above 17
+    // would not fit 128 bits.
+    if (a > cFixedDecimalLimit / factor) return cFixedDecimalLimit;
+    if (a < -cFixedDecimalLimit / factor) return -cFixedDecimalLimit;
+    return a * factor;
 }

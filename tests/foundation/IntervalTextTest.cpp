@@ -136,6 +136,10 @@ TEST(TextToInterval, FractionsOfEveryFieldAreReadExactly) {
         {"0:0:0.9999999", 999999},                 // truncated, not rounded
         {"-0:0:0.0000019", -1},                    // toward zero
         {"104249991 days, 0:0:0.000001", 104249991 * cDay + 1},
+        // Saturated long before 128 bits overflow (found by fuzzing).
+        {"39999999999999999999339:1666:6", cLargest},
+        {"99999999999999999999999999 days", cLargest},
+        {"-0:0:99999999999999999999999999.5", cSmallest},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
