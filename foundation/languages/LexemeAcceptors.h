@@ -52,12 +52,6 @@ public:
     virtual void AcceptNumeralOverflow(LexemeRange range) = 0;
 };
 
-class FloatingPointNumeralLexemeAcceptor {
-public:
-    virtual ~FloatingPointNumeralLexemeAcceptor() = default;
-    virtual void AcceptNumeral(double value) = 0;
-};
-
 class DecimalNumeralLexemeAcceptor {
 public:
     virtual ~DecimalNumeralLexemeAcceptor() = default;

@@ -91,33 +91,6 @@ void NumeralLexeme::Deliver(LexemeRange range) {
     m_acceptor.AcceptNumeral(range, m_value);
 }
 
-void FloatingPointNumeralLexeme::Start(uint32_t) {
-    m_value = 0.0;
-    m_afterPoint = false;
-}
-
-void FloatingPointNumeralLexeme::Lex(LexemeRange, ConstBuffer& input) {
-    if (!m_afterPoint) {
-        while (!input.Exhausted() && IsDigit(*input.Current())) {
-            m_value = m_value * 10.0 + (*input.Current() - '0');
-            input.Advance(1);
-        }
-        if (!input.Exhausted() && *input.Current() == '.') {
-            m_afterPoint = true;
-            m_scale = 1.0;
-            input.Advance(1);
-        }
-    }
-    if (input.Exhausted()) return;  // the numeral may go on in the next chunk
-    while (!input.Exhausted() && IsDigit(*input.Current())) {
-        m_scale = m_scale / 10.0;
-        m_value = m_value + m_scale * (*input.Current() - '0');
-        input.Advance(1);
-    }
-    if (input.Exhausted()) return;
-    m_acceptor.AcceptNumeral(m_value);
-}
-
 void DecimalNumeralLexeme::Start(uint32_t) {
     m_value = 0;
     m_afterPoint = false;
