@@ -454,6 +454,18 @@ TEST(SimpleIANATranscoder, TextAfterARefusedCharsetIsRefusedToo) {
     transcoder.Receive(ConstArrayOf<uint8_t>{text, text + 2});
     transcoder.ReceiveEnd();
     EXPECT_EQ(Hex(collector.units), "6162");
+
+    // The same through the header transcoder, as a relay's charset name
+    // reaches it: the run's receiver keeps refusing after its Start did.
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> header;
+    MulticharsetTextReceiver& runs = header(IANANamedTextEncoding("iso-8859-1"), output);
+    runs.Start();
+    DataReceiver& run = runs.ReceiverForEncoding(ConstData("x-relay-charset"));
+    EXPECT_THROW(run.Start(), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(run.Receive(ConstData("ab")), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(run.ReceiveEnd(), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_TRUE(output.units.empty());
 }
 
 // ---- header texts ---------------------------------------------------------
