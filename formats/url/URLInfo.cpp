@@ -221,6 +221,37 @@ bool EmptyPathResolvesBack(const URLInfo& target, const URLInfo& base, bool writ
     return target.HasFragment() || !base.HasFragment();
 }
 
+enum class PathForm { relativeWherePossible, absolute };
+
+// The reference from base to target in the form asked for; both have the
+// same scheme and the base's authority is the target's, if any.
+URL Reference(const URLInfo& target, const URLInfo& base, PathForm form) {
+    const bool textsDiffer = target.TextWithoutFragment() != base.TextWithoutFragment();
+    const bool writeQuery = target.HasQuery() && textsDiffer;
+    const bool writeFragment = target.HasFragment() && target.TextWithFragment() != base.TextWithFragment();
+
+    URLBuilder builder;
+    if (target.HasAuthority() && (!base.HasAuthority() || target.Authority() != base.Authority())) {
+        builder.AddAuthority(target.Authority());
+        builder.AddPath(target.Path());
+    } else if (target.Path() != base.Path()) {
+        if (form == PathForm::absolute)
+            WriteAbsolutePath(builder, target);
+        else
+            WritePathFromBase(builder, target, base.Path());
+    } else if (!EmptyPathResolvesBack(target, base, writeQuery)) {
+        WriteAbsolutePath(builder, target);
+    }
+    // A reference with a path never takes the base's query.
+    if (target.HasQuery() && (writeQuery || !builder.Text().IsEmpty())) builder.AddQuery(target.Query());
+    if (writeFragment) builder.AddFragment(target.Fragment());
+    return builder.ReleaseResult();
+}
+
+bool ResolvesBack(const URL& reference, const URLInfo& base, const URLInfo& target) {
+    return URLInfo(reference) + base == URL(target.TextWithFragment());
+}
+
 }  // namespace
 
 URL operator+(const URLInfo& reference, const URLInfo& base) {
@@ -265,23 +296,14 @@ URL operator-(const URLInfo& target, const URLInfo& base) {
     // No reference can take the base's authority away.
     if (!target.HasAuthority() && base.HasAuthority()) return URL(target.TextWithFragment());
 
-    const bool textsDiffer = target.TextWithoutFragment() != base.TextWithoutFragment();
-    const bool writeQuery = target.HasQuery() && textsDiffer;
-    const bool writeFragment = target.HasFragment() && target.TextWithFragment() != base.TextWithFragment();
-
-    URLBuilder builder;
-    if (target.HasAuthority() && (!base.HasAuthority() || target.Authority() != base.Authority())) {
-        builder.AddAuthority(target.Authority());
-        builder.AddPath(target.Path());
-    } else if (target.Path() != base.Path()) {
-        WritePathFromBase(builder, target, base.Path());
-    } else if (!EmptyPathResolvesBack(target, base, writeQuery)) {
-        WriteAbsolutePath(builder, target);
-    }
-    // A reference with a path never takes the base's query.
-    if (target.HasQuery() && (writeQuery || !builder.Text().IsEmpty())) builder.AddQuery(target.Query());
-    if (writeFragment) builder.AddFragment(target.Fragment());
-    return builder.ReleaseResult();
+    // The relative form is checked by resolving it: the escaping of its first
+    // segment can change a parameter ("x;a:b" would become "x;a%3ab"), and
+    // the resolution takes away the target's "." and ".." segments.
+    URL reference = Reference(target, base, PathForm::relativeWherePossible);
+    if (ResolvesBack(reference, base, target)) return reference;
+    reference = Reference(target, base, PathForm::absolute);
+    if (ResolvesBack(reference, base, target)) return reference;
+    return URL(target.TextWithFragment());
 }
 
 bool IsLocalFile(const URLInfo& url) {

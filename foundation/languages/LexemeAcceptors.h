@@ -8,6 +8,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/bytes/Range.h"
+#include "foundation/languages/FixedDecimal.h"
 
 using LexemeRange = Range<uint32_t>;
 
@@ -51,10 +52,10 @@ public:
     virtual void AcceptNumeralOverflow(LexemeRange range) = 0;
 };
 
-class FloatingPointNumeralLexemeAcceptor {
+class DecimalNumeralLexemeAcceptor {
 public:
-    virtual ~FloatingPointNumeralLexemeAcceptor() = default;
-    virtual void AcceptNumeral(double value) = 0;
+    virtual ~DecimalNumeralLexemeAcceptor() = default;
+    virtual void AcceptNumeral(FixedDecimal value) = 0;
 };
 
 // A run of text arrives in pieces, one per Lex call, then its end.

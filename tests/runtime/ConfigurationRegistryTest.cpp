@@ -447,6 +447,29 @@ TEST_F(Registry, ASaveMergesEditsOthersMadeSinceTheLastLoad) {
     EXPECT_EQ(ReadRegString("t", "new"), "12345");
 }
 
+// A hand-written section named with a ':' reads like key b of section a; it
+// must neither blank that key nor lose its own keys, at a save or a merge.
+TEST_F(Registry, ASectionNamedWithAColonSurvivesSavesAndMerges) {
+    WriteWholeFile(m_client, "[a]\nb = 1\n[a:b]\nk = v\n");
+    EXPECT_EQ(ReadRegString("a", "b"), "1");
+    ASSERT_TRUE(SetRegString(0, "a", "c", "2"));
+    const std::string saved =
+        "\n[a]\n"
+        "b                              = 1\n"
+        "c                              = 2\n"
+        "\n[a:b]\n"
+        "k                              = v\n"
+        "\n";
+    EXPECT_EQ(ReadWholeFile(m_client), saved);
+    // Another writer edits the aside section; our next save merges that in.
+    WriteWholeFile(m_client, "[a]\nb = 1\nc = 2\n[a:b]\nk = w\n");
+    SetModificationTime(m_client, 1700000000, 7);
+    ASSERT_TRUE(SetRegString(0, "a", "d", "3"));
+    EXPECT_EQ(ReadRegString("a", "b"), "1");
+    EXPECT_NE(ReadWholeFile(m_client).find("\n[a:b]\nk                              = w\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(m_client).find("\nb                              = 1\n"), std::string::npos);
+}
+
 TEST_F(Registry, AMergeKeepsEnumerationHandlesValid) {
     WriteWholeFile(m_client, "[a]\nk = 1\n[b]\nk = 1\n[c]\nk = 1\n");
     int32_t handle = -1;
