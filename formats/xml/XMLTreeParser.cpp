@@ -1,0 +1,33 @@
+#include "formats/xml/XMLTreeParser.h"
+
+#include "formats/xml/SimpleXMLSAXParser.h"
+
+std::unique_ptr<XMLElement> XMLTreeParser::Parse(ConstData text) {
+    XMLTreeParser tree;
+    SimpleXML::SAXParser parser(tree);
+    parser.Parse(text);
+    return tree.TakeRoot();
+}
+
+std::unique_ptr<XMLElement> XMLTreeParser::Parse(UStringRef<UTF8> text) {
+    return Parse(EncodingCast<ConstData>(text));
+}
+
+void XMLTreeParser::StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) {
+    if (m_openElements.empty()) {
+        m_root = std::make_unique<XMLElement>(name, attributes);
+        m_openElements.push_back(m_root.get());
+        return;
+    }
+    XMLElement& child = m_openElements.back()->AddChildElement(XMLElement(name, attributes));
+    m_openElements.push_back(&child);
+}
+
+void XMLTreeParser::EndElement() {
+    if (!m_openElements.empty()) m_openElements.pop_back();
+}
+
+void XMLTreeParser::Characters(UStringRef<UTF8> text) {
+    if (m_openElements.empty()) return;
+    m_openElements.back()->AppendCharacters(text);
+}
