@@ -14,6 +14,12 @@ const StringPL cDecodedGreaterThan(">");
 const StringPL cDecodedAmpersand("&");
 const StringPL cDecodedQuote("\"");
 
+// Byte-wise equality with a literal, without a pass over the text for its length.
+template <size_t N>
+bool Equals(const StringPL& text, const char (&literal)[N]) {
+    return text.GetLength() == N - 1 && std::memcmp(text.AsChar(), literal, N - 1) == 0;
+}
+
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int HexValue(char c) {
@@ -124,7 +130,7 @@ void SimpleXMLParserPL::Step(char c) {
                 return;
             }
             m_tagName.Append(&c, 1);
-            if (m_tagName == cCDataTagName) {
+            if (Equals(m_tagName, cCDataTagName)) {
                 m_tagName.MakeEmpty();
                 m_olderByte = 0;
                 m_newerByte = 0;
@@ -190,7 +196,7 @@ void SimpleXMLParserPL::Leave(State newState) {
             m_text.MakeEmpty();
             return;
         case readingTextEntity:
-            m_entity += ";";
+            m_entity.Append(";", 1);
             m_handler->Characters(DecodeEscapeString());
             return;
         case readingTagName:
@@ -204,8 +210,8 @@ void SimpleXMLParserPL::Leave(State newState) {
             if (newState != readingValueEntity) ++m_attributeCount;
             return;
         case readingValueEntity: {
-            m_entity += ";";
-            const StringPL decoded = DecodeEscapeString();
+            m_entity.Append(";", 1);
+            const StringPL& decoded = DecodeEscapeString();
             m_attributeValue->Append(decoded.AsChar(), decoded.GetLength());
             return;
         }
@@ -218,7 +224,9 @@ void SimpleXMLParserPL::Enter(State newState) {
     switch (newState) {
         case readingTextEntity:
         case readingValueEntity:
-            m_entity = "&";
+            // Emptied rather than assigned, so the buffer is kept.
+            m_entity.MakeEmpty();
+            m_entity.Append("&", 1);
             return;
         case readingTagName:
             m_dashCount = 0;
@@ -255,15 +263,17 @@ void SimpleXMLParserPL::ReportTag() {
     m_handler->StartElement(m_tagName, m_attributePointers);
 }
 
-StringPL SimpleXMLParserPL::DecodeEscapeString() const {
-    if (m_entity == "&lt;") return cDecodedLessThan;
-    if (m_entity == "&gt;") return cDecodedGreaterThan;
-    if (m_entity == "&amp;") return cDecodedAmpersand;
-    if (m_entity == "&quot;") return cDecodedQuote;
+const StringPL& SimpleXMLParserPL::DecodeEscapeString() {
+    if (Equals(m_entity, "&lt;")) return cDecodedLessThan;
+    if (Equals(m_entity, "&gt;")) return cDecodedGreaterThan;
+    if (Equals(m_entity, "&amp;")) return cDecodedAmpersand;
+    if (Equals(m_entity, "&quot;")) return cDecodedQuote;
     uint32_t value = 0;
     if (std::strncmp(m_entity.AsChar(), "&#x", 3) == 0 && ReadCharacterReference(m_entity.AsChar() + 3, value)) {
         const char byteValue = static_cast<char>(value);
-        return StringPL(&byteValue, 1);
+        m_decoded.MakeEmpty();
+        m_decoded.Append(&byteValue, 1);
+        return m_decoded;
     }
     return m_entity;
 }

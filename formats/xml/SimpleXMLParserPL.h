@@ -60,8 +60,9 @@ protected:
     // Runs the leaving action of the current state, the entering action of
     // the new one, then makes it current.
     void TransitionState(State newState);
-    // The collected entity text ("&" up to ";") decoded, or unchanged.
-    StringPL DecodeEscapeString() const;
+    // The collected entity text ("&" up to ";") decoded, or unchanged; valid
+    // until the next reference is decoded.
+    const StringPL& DecodeEscapeString();
 
 private:
     // One byte through the state table.
@@ -80,6 +81,7 @@ private:
     char m_quote = 0;
     StringPL m_text;
     StringPL m_entity;
+    StringPL m_decoded;  // the byte of the last character reference
     StringPL m_tagName;
     XMLAttributePointers m_attributePointers;
     std::vector<XMLAttributePL> m_attributeStore;  // reused from tag to tag; only grows

@@ -1,13 +1,20 @@
 #include "formats/xml/SimpleXMLSAXParser.h"
 
+#include <cstring>
+
 #include "foundation/text/AutoUString.h"
 
 namespace SimpleXML {
 
 namespace {
 
-// The text up to its first zero byte.
-UStringRef<UTF8> UpToZero(const StringPL& text) { return EncodingCast<UStringRef<UTF8>>(text.AsChar()); }
+// The text up to its first zero byte, looked for within the known length.
+UStringRef<UTF8> UpToZero(const StringPL& text) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(text.AsChar());
+    const void* zero = std::memchr(begin, 0, text.GetLength());
+    const auto* end = zero ? static_cast<const uint8_t*>(zero) : begin + text.GetLength();
+    return UStringRef<UTF8>{begin, end, true};
+}
 
 }  // namespace
 

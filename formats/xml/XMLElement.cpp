@@ -1,14 +1,28 @@
 #include "formats/xml/XMLElement.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/text/AutoUString.h"
+
+namespace {
+
+// First room for an element's text and children: most texts of a message
+// arrive in several pieces (references split them), and most elements have
+// few children, so growing from one unit would reallocate several times.
+constexpr size_t cFirstTextCapacity = 32;
+constexpr size_t cFirstChildCapacity = 4;
+
+}  // namespace
 
 XMLElement::XMLElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes)
     : m_name(MakeUString(name)), m_attributes(attributes) {}
 
 XMLElement::XMLElement(const char* name, const XMLAttributeMap& attributes)
     : XMLElement(EncodingCast<UStringRef<UTF8>>(name), attributes) {}
+
+XMLElement::XMLElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes)
+    : m_name(name), m_attributes(attributes) {}
 
 void XMLElement::CopyOwnFields(const XMLElement& other) {
     m_name = other.m_name;
@@ -50,10 +64,27 @@ XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// Subtrees up to this depth are destroyed by plain recursion, which is the
+// fastest way for the shallow trees of protocol messages; below it the rest
+// of a deeper tree goes through the work list. A few hundred frames of a
+// destructor are far from any thread's stack size.
+constexpr uint32_t cMaxRecursiveDepth = 256;
+thread_local uint32_t tDestructionDepth = 0;
+
+}  // namespace
+
 XMLElement::~XMLElement() { DestroyChildren(); }
 
 void XMLElement::DestroyChildren() noexcept {
     if (m_children.empty()) return;
+    if (tDestructionDepth < cMaxRecursiveDepth) {
+        ++tDestructionDepth;
+        m_children.clear();
+        --tDestructionDepth;
+        return;
+    }
     // Children are moved onto one flat list, each leaving its own children
     // behind it on the list, so every element dies childless.
     std::vector<XMLElement> doomed = std::move(m_children);
@@ -69,7 +100,16 @@ XMLElement& XMLElement::AddChildElement(const XMLElement& element) { return m_ch
 
 XMLElement& XMLElement::AddChildElement(XMLElement&& element) { return m_children.emplace_back(std::move(element)); }
 
-void XMLElement::AppendCharacters(UStringRef<UTF8> text) { m_text.insert(m_text.end(), text.begin, text.end); }
+XMLElement& XMLElement::AddChildElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes) {
+    if (m_children.empty()) m_children.reserve(cFirstChildCapacity);
+    return m_children.emplace_back(name, attributes);
+}
+
+void XMLElement::AppendCharacters(UStringRef<UTF8> text) {
+    const size_t needed = m_text.size() + text.Length();
+    if (needed > m_text.capacity()) m_text.reserve(std::max({needed, 2 * m_text.capacity(), cFirstTextCapacity}));
+    m_text.insert(m_text.end(), text.begin, text.end);
+}
 
 UStringRef<UTF8> XMLElement::GetValue() const {
     if (m_text.empty()) return UStringRef<UTF8>{};

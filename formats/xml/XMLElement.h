@@ -2,8 +2,9 @@
 // (ordered by the byte order of the names, one value each), all of its
 // character data concatenated (the white space between child elements
 // included), and its children in document order, held by value. A value
-// type: copying copies the subtree. Copying and destroying walk the subtree
-// with a work list of their own rather than the call stack, so a tree nested
+// type: copying copies the subtree. Copying walks the subtree with a work
+// list of its own rather than the call stack, and destroying recurses only a
+// bounded number of levels before it does the same, so a tree nested
 // hundreds of thousands of levels deep (a 2 MiB frame of start tags) is
 // safe. Views from GetValue and GetAttribute live as long as the element.
 // An element belongs to one thread at a time.
@@ -26,6 +27,7 @@ public:
     // No text, no children; the map is copied.
     XMLElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes);
     XMLElement(const char* name, const XMLAttributeMap& attributes);
+    XMLElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes);
     XMLElement(const XMLElement& other);
     XMLElement(XMLElement&& other) noexcept = default;
     XMLElement& operator=(const XMLElement& other);
@@ -36,6 +38,8 @@ public:
     // is added to this element).
     XMLElement& AddChildElement(const XMLElement& element);
     XMLElement& AddChildElement(XMLElement&& element);
+    // Appends a new child made from a name and attributes, without a copy.
+    XMLElement& AddChildElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes);
     void AppendCharacters(UStringRef<UTF8> text);
     // A view of the character data; the null view when there is none.
     UStringRef<UTF8> GetValue() const;
@@ -54,6 +58,6 @@ public:
 private:
     // Name, attributes and text only.
     void CopyOwnFields(const XMLElement& other);
-    // Frees the subtree below this element without recursion.
+    // Frees the subtree below this element, recursing only to a bounded depth.
     void DestroyChildren() noexcept;
 };

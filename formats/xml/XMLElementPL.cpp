@@ -7,6 +7,12 @@ namespace {
 // Returned for a missing attribute; never changed.
 const StringPL cEmptyAttributeValue;
 
+// Assignment that keeps the target's buffer when the text fits it.
+void Overwrite(StringPL& target, const StringPL& text) {
+    target.MakeEmpty();
+    target.Append(text.AsChar(), text.GetLength());
+}
+
 }  // namespace
 
 XMLElementPL::XMLElementPL(const StringPL& name, const std::vector<XMLAttributePL>& attributes)
@@ -95,9 +101,13 @@ XMLElementPL& XMLElementPL::AddChildElement(const StringPL& name, const XMLAttri
 }
 
 void XMLElementPL::Reset(const StringPL& name, const XMLAttributePointers& attributes) {
-    m_name = name;
-    m_attributes.clear();
-    for (const XMLAttributePL* attribute : attributes) m_attributes.push_back(*attribute);
+    // The strings of the previous start tag are rewritten in place.
+    Overwrite(m_name, name);
+    m_attributes.resize(attributes.size());
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        Overwrite(m_attributes[i].first, attributes[i]->first);
+        Overwrite(m_attributes[i].second, attributes[i]->second);
+    }
     m_text.MakeEmpty();
     m_reuse = m_children.begin();
 }

@@ -1,5 +1,7 @@
 #include "formats/xml/XMLTreeParserPL.h"
 
+#include <cstring>
+
 void XMLTreeParserPL::Reset() { m_openElements.clear(); }
 
 void XMLTreeParserPL::StartElement(const StringPL& name, const XMLAttributePointers& attributes) {
@@ -21,5 +23,9 @@ void XMLTreeParserPL::EndElement(const StringPL&) {
 
 void XMLTreeParserPL::Characters(const StringPL& text) {
     if (m_openElements.empty()) return;
-    m_openElements.back()->m_text += text.AsChar();
+    // Up to the first zero byte, found within the known length.
+    const void* zero = std::memchr(text.AsChar(), 0, text.GetLength());
+    const uint32_t length =
+        zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - text.AsChar()) : text.GetLength();
+    m_openElements.back()->m_text.Append(text.AsChar(), length);
 }
