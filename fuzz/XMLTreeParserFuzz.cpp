@@ -1,12 +1,13 @@
-// The UTF-8 XML reader on arbitrary bytes: the tree it builds can be read,
-// copied, written back with the UTF-8 writer and destroyed, whatever its
-// depth; written back in compact layout and read again, the names and
-// attribute values come back unchanged.
+// The UTF-8 XML reader on arbitrary bytes: fed whole or in pieces it builds
+// trees of the same shape, which can be read, copied, written back with the
+// UTF-8 writer, read again and destroyed, whatever their depth.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "formats/xml/SimpleXMLSAXParser.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "formats/xml/XMLWriter.h"
 #include "foundation/text/UStringBuilder.h"
@@ -51,7 +52,19 @@ size_t CountElements(const XMLElement& root) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
     const auto root = XMLTreeParser::Parse(ConstData(data, static_cast<uint32_t>(size)));
-    if (!root) return 0;
+    // The same bytes in pieces of a size the first byte picks.
+    XMLTreeParser tree;
+    SimpleXML::SAXParser pieces(tree);
+    const size_t piece = size ? 1 + data[0] % 13 : 1;
+    for (size_t at = 0; at < size; at += piece) {
+        pieces.Parse(ConstData(data + at, static_cast<uint32_t>(std::min(piece, size - at))));
+    }
+    const auto fromPieces = tree.TakeRoot();
+    if (!root || !fromPieces) {
+        if (root || fromPieces) std::abort();
+        return 0;
+    }
+    if (CountElements(*root) != CountElements(*fromPieces)) std::abort();
     for (const auto& [name, value] : root->m_attributes) {
         if (!root->HasAttribute(name.Ref())) std::abort();
         (void)root->GetAttribute(name.Ref());
