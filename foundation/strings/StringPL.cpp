@@ -96,7 +96,7 @@ StringPL& StringPL::operator+=(const char* s) {
     return Append(s, TextLength(s));
 }
 
-StringPL& StringPL::Append(const char* s, uint32_t n) {
+StringPL& StringPL::AppendGrowing(const char* s, uint32_t n) {
     if (!s || n == 0) return *this;
     const uint32_t length = GetLength();
     const uint64_t needed = static_cast<uint64_t>(length) + n + 1;
@@ -208,11 +208,6 @@ void StringPL::MakeUpper() {
 void StringPL::MakeLower() {
     for (uint32_t i = 0; i < GetLength(); ++i)
         m_text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_text[i])));
-}
-
-void StringPL::MakeEmpty() {
-    Info()->stringLength = 0;
-    m_text[0] = '\0';
 }
 
 void StringPL::Replace(const char* from, const char* to) { ReplaceOccurrences(from, to, false); }
