@@ -1,10 +1,13 @@
 #include "crypto/openssl/OpenSSLHash.h"
 
 #include "crypto/openssl/OpenSSLError.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 
-// OpenSSL 3 initialises itself on first use and cleans up at exit, so the
-// registry has nothing to set up or tear down of its own.
+// OpenSSL 3 keeps its digest table itself and frees it at exit (EVP_cleanup
+// is gone), so the registry has nothing to tear down; registering keeps the
+// methods findable by name as the 1.0 code relied on.
 const EVPInitializer& EVPInitializer::The() {
+    CheckOpenSSLInitialized();
     static const EVPInitializer registry;
     return registry;
 }
@@ -33,13 +36,34 @@ DataReceiver& OpenSSLHash::operator()(const EVP_MD* digest) {
 }
 
 void OpenSSLHash::Start() {
+    // The chain of the last digest is kept for the next one of the same
+    // method: starting again only resets the digest BIO's context.
+    if (m_context && m_digest && EVP_MD_CTX_get0_md(m_context) == m_digest &&
+        EVP_DigestInit_ex(m_context, m_digest, nullptr) == 1) {
+        return;
+    }
+    m_context = nullptr;
     AutoBIODeque chain(NewDigestBIO(m_digest));
     chain.PushBack(NewBIO(BIO_s_null()));
+    EVP_MD_CTX* context = nullptr;
+    if (BIO_get_md_ctx(chain.First(), &context) < 1 || !context) throw NewDigestBIOFailed();
     m_chain = std::move(chain);
+    m_context = context;
 }
 
-void OpenSSLHash::Receive(ConstData data) { m_chain.First() << data; }
+// The bytes go straight into the digest BIO's context: passing them through
+// the BIO as well would only hand them on to the null sink.
+void OpenSSLHash::Receive(ConstData data) {
+    if (data.IsEmpty()) return;
+    if (!m_context || EVP_DigestUpdate(m_context, data.Start(), data.Length()) != 1) throw BIOWriteFailed();
+}
 
 void OpenSSLHash::ReceiveEnd() { FlushBIO(m_chain.First()); }
 
-OpenSSLHashValue OpenSSLHash::Value() const { return OpenSSLHashValue(m_chain.First()); }
+OpenSSLHashValue OpenSSLHash::Value() const {
+    if (!m_context) return OpenSSLHashValue();
+    byte digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(m_context, digest, &length) != 1) return OpenSSLHashValue();
+    return OpenSSLHashValue(ConstData(digest, length));
+}
