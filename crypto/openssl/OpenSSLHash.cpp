@@ -35,15 +35,29 @@ DataReceiver& OpenSSLHash::operator()(const EVP_MD* digest) {
     return *this;
 }
 
+OpenSSLHash::~OpenSSLHash() { EVP_MD_free(m_fetched); }
+
+// OpenSSL 3 looks a built-in method such as EVP_sha1() up among the
+// providers every time a context is initialised with it; the method fetched
+// once by its name skips that, under the default properties in force (FIPS
+// or not) when the hasher first starts with it. When no provider offers it,
+// the built-in method is used and OpenSSL reports the failure.
+void OpenSSLHash::FetchMethod() {
+    EVP_MD_free(m_fetched);
+    m_fetched = m_digest ? EVP_MD_fetch(nullptr, EVP_MD_get0_name(m_digest), nullptr) : nullptr;
+    m_fetchedFor = m_digest;
+}
+
 void OpenSSLHash::Start() {
     // The chain of the last digest is kept for the next one of the same
     // method: starting again only resets the digest BIO's context.
-    if (m_context && m_digest && EVP_MD_CTX_get0_md(m_context) == m_digest &&
-        EVP_DigestInit_ex(m_context, m_digest, nullptr) == 1) {
+    if (m_context && m_digest && m_fetchedFor == m_digest &&
+        EVP_DigestInit_ex(m_context, m_fetched ? m_fetched : m_digest, nullptr) == 1) {
         return;
     }
     m_context = nullptr;
-    AutoBIODeque chain(NewDigestBIO(m_digest));
+    FetchMethod();
+    AutoBIODeque chain(NewDigestBIO(m_fetched ? m_fetched : m_digest));
     chain.PushBack(NewBIO(BIO_s_null()));
     EVP_MD_CTX* context = nullptr;
     if (BIO_get_md_ctx(chain.First(), &context) < 1 || !context) throw NewDigestBIOFailed();
@@ -58,7 +72,8 @@ void OpenSSLHash::Receive(ConstData data) {
     if (!m_context || EVP_DigestUpdate(m_context, data.Start(), data.Length()) != 1) throw BIOWriteFailed();
 }
 
-void OpenSSLHash::ReceiveEnd() { FlushBIO(m_chain.First()); }
+// Nothing waits in the chain: the bytes never pass through its BIOs.
+void OpenSSLHash::ReceiveEnd() {}
 
 OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();

@@ -42,7 +42,10 @@ const EVP_MD* SHA1();
 
 class OpenSSLHash : public DataReceiver {
 public:
-    OpenSSLHash() : m_digest(nullptr), m_context(nullptr) {}
+    OpenSSLHash() : m_digest(nullptr), m_context(nullptr), m_fetched(nullptr), m_fetchedFor(nullptr) {}
+    ~OpenSSLHash() override;
+    OpenSSLHash(const OpenSSLHash&) = delete;
+    OpenSSLHash& operator=(const OpenSSLHash&) = delete;
 
     // Binds the digest method for the next Start.
     DataReceiver& operator()(const EVP_MD* digest);
@@ -53,7 +56,7 @@ public:
     void Start() override;
     // Throws BIOWriteFailed (also before Start).
     void Receive(ConstData data) override;
-    // Throws FlushBIOFailed.
+    // Nothing to do: no byte waits in the chain.
     void ReceiveEnd() override;
 
     // The digest BIO, for reading the digest state without finishing it.
@@ -67,4 +70,8 @@ private:
     const EVP_MD* m_digest;  // not owned
     AutoBIODeque m_chain;    // the digest BIO, then the null sink
     EVP_MD_CTX* m_context;   // the digest BIO's context; null until Start
+    EVP_MD* m_fetched;       // the provider's method for m_fetchedFor; owned
+    const EVP_MD* m_fetchedFor;
+
+    void FetchMethod();
 };
