@@ -245,4 +245,31 @@ TEST_F(PKCS7Files, RefusedObjects) {
     EXPECT_TRUE(signer.IsEmpty());
 }
 
+TEST_F(PKCS7Files, CertificatesAndListsAdded) {
+    auto a = LoadCertificate(Path("a.pem"));
+    auto c = LoadCertificate(Path("c.pem"));
+    AutoPKCS7 signedData = CreatePKCS7();
+    SetType(signedData, NID_pkcs7_signed);
+    STACK_OF(X509)* two = sk_X509_new_null();
+    sk_X509_push(two, a.get());
+    sk_X509_push(two, c.get());
+    AddCertificates(signedData, two);
+    sk_X509_free(two);
+    STACK_OF(X509)* held = GetSigned(signedData)->cert;
+    ASSERT_EQ(sk_X509_num(held), 2);
+    EXPECT_EQ(X509_cmp(sk_X509_value(held, 0), a.get()), 0);
+    EXPECT_EQ(X509_cmp(sk_X509_value(held, 1), c.get()), 0);
+
+    STACK_OF(X509_CRL)* lists = sk_X509_CRL_new_null();
+    X509_CRL* crl = X509_CRL_new();
+    sk_X509_CRL_push(lists, crl);
+    AddRevocationLists(signedData, lists);
+    sk_X509_CRL_pop_free(lists, X509_CRL_free);  // the object holds a reference of its own
+    EXPECT_EQ(sk_X509_CRL_num(GetSigned(signedData)->crl), 1);
+
+    AutoPKCS7 envelope = CreatePKCS7();
+    SetType(envelope, NID_pkcs7_enveloped);
+    EXPECT_THROW(AddCertificate(envelope, a.get()), PKCS7AddCertificateFailed);
+}
+
 }  // namespace

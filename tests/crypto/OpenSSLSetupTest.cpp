@@ -9,6 +9,7 @@
 #include <openssl/provider.h>
 
 #include <string>
+#include <thread>
 
 #include "crypto/openssl/OpenSSLHash.h"
 #include "foundation/streams/DataReceiver.h"
@@ -96,6 +97,9 @@ TEST(OpenSSLSetup, UnseededGeneratorFailsTheSetUp) {
                   }
                   CHILD_CHECK(gFake.polls == 3);
                   CHILD_CHECK(gFake.statusCalls == 4);
+                  // The lock went with the exception: another thread gets it.
+                  std::thread other([] { CurrentFIPSMode(); });
+                  other.join();
                   try {
                       CheckOpenSSLInitialized();
                       return __LINE__;
