@@ -6,7 +6,11 @@
 // null sink so that signature checks can find the digest state in it. The
 // chain is made by the first Start and reused by later ones of the same
 // method, so a hasher that digests many small pieces costs no more than the
-// digest itself. One hasher belongs to one thread at a time.
+// digest itself. The hasher fetches its method from OpenSSL 3's providers
+// once, under the default properties in force at its first Start with that
+// method (FIPS or not), and keeps it while it lives. OpenSSL 3 frees its
+// digest table at exit by itself (EVP_cleanup is gone), so the registry has
+// nothing to tear down. One hasher belongs to one thread at a time.
 //
 //   OpenSSLHash hash;
 //   StartReceiveAndEnd(hash(SHA1()), data);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/ThreadExitRoutines.h"
 #include "foundation/streams/DataReceiver.h"
 #include "support/TestSupport.h"
 
@@ -78,6 +79,15 @@ TEST(OpenSSLSetup, NothingBeforeTheSetUp) {
                   CheckOpenSSLInitialized();
                   CHILD_CHECK(SHA1Of("abc") == "a9993e364706816aba3e25717850c26c9cd0d89d");
                   CHILD_CHECK(!CurrentFIPSMode());
+                  // A thread that digested ends with the exit routines, the
+                  // release of OpenSSL's state for the thread among them.
+                  std::string other;
+                  std::thread worker([&other] {
+                      other = SHA1Of("");
+                      DoThreadExitRoutines();
+                  });
+                  worker.join();
+                  CHILD_CHECK(other == "da39a3ee5e6b4b0d3255bfef95601890afd80709");
                   return 0;
               }),
               0);
