@@ -49,6 +49,7 @@ void OpenSSLHash::FetchMethod() {
 }
 
 void OpenSSLHash::Start() {
+    m_finished = false;
     // The chain of the last digest is kept for the next one of the same
     // method: starting again only resets the digest BIO's context.
     if (m_context && m_digest && m_fetchedFor == m_digest &&
@@ -77,8 +78,11 @@ void OpenSSLHash::ReceiveEnd() {}
 
 OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();
+    if (m_finished) return m_value;
     byte digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_context, digest, &length) != 1) return OpenSSLHashValue();
-    return OpenSSLHashValue(ConstData(digest, length));
+    m_value = EVP_DigestFinal_ex(m_context, digest, &length) == 1 ? OpenSSLHashValue(ConstData(digest, length))
+                                                                   : OpenSSLHashValue();
+    m_finished = true;
+    return m_value;
 }

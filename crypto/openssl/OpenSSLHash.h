@@ -46,7 +46,8 @@ const EVP_MD* SHA1();
 
 class OpenSSLHash : public DataReceiver {
 public:
-    OpenSSLHash() : m_digest(nullptr), m_context(nullptr), m_fetched(nullptr), m_fetchedFor(nullptr) {}
+    OpenSSLHash()
+        : m_digest(nullptr), m_context(nullptr), m_fetched(nullptr), m_fetchedFor(nullptr), m_finished(false) {}
     ~OpenSSLHash() override;
     OpenSSLHash(const OpenSSLHash&) = delete;
     OpenSSLHash& operator=(const OpenSSLHash&) = delete;
@@ -66,8 +67,8 @@ public:
     // The digest BIO, for reading the digest state without finishing it.
     BIO* Bio() const { return m_chain.First(); }
     // The digest of everything received since Start. Reading it finishes
-    // the digest: Start again before digesting more. Before Start, or asked
-    // twice, it is the empty value.
+    // the digest: Start again before digesting more. Asked again, it gives
+    // the same value; before any Start, the empty value.
     OpenSSLHashValue Value() const;
 
 private:
@@ -76,6 +77,8 @@ private:
     EVP_MD_CTX* m_context;   // the digest BIO's context; null until Start
     EVP_MD* m_fetched;       // the provider's method for m_fetchedFor; owned
     const EVP_MD* m_fetchedFor;
+    mutable bool m_finished;  // Value() has finished the digest since Start
+    mutable OpenSSLHashValue m_value;  // what it gave
 
     void FetchMethod();
 };

@@ -83,6 +83,7 @@ TEST(OpenSSLHash, RestartsAndMethodChanges) {
     EXPECT_EQ(BIO_method_type(first), BIO_TYPE_MD);
     EXPECT_NE(BIO_next(first), nullptr);
     EXPECT_EQ(hash.Value().AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(hash.Value().AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");  // asked again
     StartReceiveAndEnd(hash(EVPInitializer::The().MD5()), ConstData("abc"));
     EXPECT_EQ(hash.Value().AsHexString(), "900150983cd24fb0d6963f7d28e17f72");
     StartReceiveAndEnd(hash(SHA1()), ConstData(""));
