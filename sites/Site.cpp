@@ -5,9 +5,8 @@
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "foundation/strings/PercentCoding.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileUtilities.h"
-#include "runtime/files/FileWriter.h"
-#include "runtime/files/FileWritingPath.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/storage/StoredStringy.h"
 
@@ -54,7 +53,7 @@ constexpr char cEndTag[] = ">End";
 constexpr uint32_t cDefaultRepeatSeconds = 86400;
 
 // A time field: the low 32 bits of the whole seconds.
-void WriteTime(FileWriter& writer, Instant time) {
+void WriteTime(DataWriter& writer, Instant time) {
     uint32_t seconds = static_cast<uint32_t>(time.WholeSeconds());
     writer << BigEndian<4>(seconds);
 }
@@ -66,10 +65,11 @@ void Site::Save() {
     FileLocation tempFile = StoragePath::GetSiteDataTempFileLocation(m_name);
     FileUtilities::ForceDirectoryExistence(StoragePath::SiteAdviceLocation(m_name));
     FileUtilities::ForceDirectoryExistence(FileUtilities::DirectoryName(dataFile));
-    FileUtilities::ForceNonexistence(tempFile);
+    // A site data file is read at every start: it is replaced whole, never
+    // left cut short.
+    FileReplacement writer;
+    writer.Begin(dataFile, tempFile);
     {
-        FileWritingPath path(tempFile, FileWritingPath::OpenNewFileOrAsNewFile(), AdviceFileTypes::Site());
-        FileWriter writer(path, 0);
         const uint32_t zero = 0;
         const uint32_t defaultRepeat = cDefaultRepeatSeconds;
         const int64_t processingTime = 0;
@@ -94,10 +94,7 @@ void Site::Save() {
         WriteStringy(cLastCountedTag, writer);
         WriteTime(writer, Instant());
         WriteStringy(cEndTag, writer);
-        path.Close();
     }
-    // A site data file is read at every start; the move forces the new one on
-    // the disk before it replaces the old one.
-    FileUtilities::ForceMoveFile(tempFile, dataFile);
+    writer.Commit();
     m_changed = false;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/strings/PathParts.h"
+
 namespace {
 
 // A new NUL-terminated buffer holding the count bytes.
@@ -87,9 +89,7 @@ void FileLocation::SetFullPathName(const char* path) {
 }
 
 const char* FileLocation::Name() const {
-    if (!m_path) return "";
-    const char* slash = std::strrchr(m_path, '/');
-    return slash ? slash + 1 : "";
+    return SplitAtLastSlash(m_path).NameAfterSlash().data();
 }
 
 FileLocation MakeFileLocation(const char* path) { return FileLocation(path); }

@@ -319,14 +319,18 @@ bool operator>(const char* a, const StringPL& b) { return b.Compare(a) < 0; }
 bool operator<=(const char* a, const StringPL& b) { return b.Compare(a) >= 0; }
 bool operator>=(const char* a, const StringPL& b) { return b.Compare(a) <= 0; }
 
-StringPL FormatToStringPL(uint32_t value) {
-    const Numeral digits(value);
+namespace {
+
+StringPL DecimalText(const Numeral& digits) {
     const ConstData text = digits;
     return StringPL(text.Chars(), text.Length());
 }
 
-StringPL FormatToStringPL(int32_t value) {
-    const Numeral digits(value);
-    const ConstData text = digits;
-    return StringPL(text.Chars(), text.Length());
-}
+}  // namespace
+
+StringPL FormatToStringPL(uint32_t value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(int32_t value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(unsigned long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(unsigned long long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(long long value) { return DecimalText(Numeral(value)); }

@@ -152,6 +152,11 @@ bool operator>(const char* a, const StringPL& b);
 bool operator<=(const char* a, const StringPL& b);
 bool operator>=(const char* a, const StringPL& b);
 
-// The decimal text of a value.
+// The decimal text of a value; the long types have their own overloads, so
+// that a 64-bit value is neither ambiguous nor cut.
 StringPL FormatToStringPL(uint32_t value);
 StringPL FormatToStringPL(int32_t value);
+StringPL FormatToStringPL(unsigned long value);
+StringPL FormatToStringPL(long value);
+StringPL FormatToStringPL(unsigned long long value);
+StringPL FormatToStringPL(long long value);

@@ -34,7 +34,9 @@ void ReadNumber(ConfigurationImplementation& configuration, ConfigurationType ty
     try {
         out = readNumeral(text.AsConstData());
     } catch (const NotANumeral&) {
+        // Not a number: out keeps the value it came with.
     } catch (const NumeralTooLarge&) {
+        // Too large for out, which keeps the value it came with.
     }
 }
 

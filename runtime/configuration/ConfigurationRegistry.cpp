@@ -14,7 +14,9 @@
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Numeral.h"
 #include "foundation/streams/StringReceiver.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/configuration/IniDictionary.h"
 #include "runtime/files/LockingDataLocation.h"
@@ -51,8 +53,8 @@ struct FileStamp {
 struct ConfigurationState {
     AccessLock lock;
     bool parsed = false;
-    dictionary* client = nullptr;
-    dictionary* relay = nullptr;
+    OwnedDictionary client;
+    OwnedDictionary relay;
     FileStamp clientStamp;
     FileStamp relayStamp;
 };
@@ -78,69 +80,23 @@ bool StatPath(const std::string& path, struct stat& status) {
     return FileSystemCalls::The().Stat(path.c_str(), &status) == 0;
 }
 
-// Gives a new file the permission bits and owner of the file it stands in
-// for. Without the right to give a file away (not running as root) the new
-// file stays ours; the mode still keeps it as private as the old one.
-void TakeModeAndOwner(int fd, const struct stat* model) {
-    if (!model) return;
-    if (model->st_uid != geteuid() || model->st_gid != getegid()) {
-        bool givenAway = fchown(fd, model->st_uid, model->st_gid) == 0;
-        (void)givenAway;
-    }
-    fchmod(fd, model->st_mode & 07777);
-}
-
-void CloseQuietly(int fd) {
-    if (fd >= 0) RETRY_close(fd);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const FileSystemCalls& calls = FileSystemCalls::The();
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = calls.PWrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Makes a finished rename durable; a directory that cannot be flushed does
-// not fail the save, the file itself is already on the disk.
-void FlushDirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = FileSystemCalls::The().Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    FileSystemCalls::The().FSync(fd);
-    CloseQuietly(fd);
-}
-
 // Replaces the file at path by text, so that the path names at every moment
 // either the old file or the new one, whole: the text goes to path + ".tmp",
 // made with the mode and owner of model (0600 without one) before any byte is
 // written, flushed to the disk, then renamed over path. On success written is
 // the stamp of the new file. On failure the temporary file is removed.
 bool ReplaceFile(const std::string& path, const std::string& text, const struct stat* model, FileStamp& written) {
-    const FileSystemCalls& calls = FileSystemCalls::The();
     std::string temporary = path + cTemporarySuffix;
-    // A temporary file left by a save that died is ours to replace; a fresh
-    // exclusive creation never writes through a planted link.
-    calls.Unlink(temporary.c_str());
-    int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cNewFileMode);
-    if (fd < 0) return false;
-    TakeModeAndOwner(fd, model);
-    struct stat status;
-    bool ok = WriteAll(fd, text) && calls.FSync(fd) == 0 && calls.FStat(fd, &status) == 0;
-    ok = RETRY_close(fd) == 0 && ok;
-    if (ok) ok = calls.Rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        calls.Unlink(temporary.c_str());
+    // Without a model there is no file at path yet: nothing to take the
+    // mode from, so the default applies.
+    FileReplacementPermissions permissions{.model = model, .newFileMode = cNewFileMode};
+    try {
+        struct stat status = FileReplacement::ReplaceWith(FileLocation(path.c_str()), FileLocation(temporary.c_str()),
+                                                          ConstData(text), permissions);
+        written = FileStamp::Of(status);
+    } catch (const FileIOError&) {
         return false;
     }
-    FlushDirectoryOf(path);
-    written = FileStamp::Of(status);
     return true;
 }
 
@@ -155,36 +111,32 @@ public:
         const FileSystemCalls& calls = FileSystemCalls::The();
         std::string side = path + cLockSuffix;
         constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
-        m_fd = calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode);
+        m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
         // A side file made just now takes the configuration file's mode and
         // owner, so that every process that may write the configuration may
-        // also lock it.
-        if (m_fd >= 0)
-            TakeModeAndOwner(m_fd, model);
-        else if (errno == EEXIST)
-            m_fd = calls.Open(side.c_str(), cFlags, 0);
-        if (m_fd < 0) return;
-        struct flock lock = WholeFileLock(F_WRLCK);
-        if (RETRY_fcntl(m_fd, F_SETLKW, &lock) != 0) {
-            CloseQuietly(m_fd);
-            m_fd = -1;
+        // also lock it. Where that fails the lock still works for this
+        // process, which is all this save needs.
+        if (m_fd.IsOpen()) {
+            if (model) FileReplacement::TakeModeAndOwner(m_fd.Get(), *model);
+        } else if (errno == EEXIST) {
+            m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
         }
+        if (!m_fd.IsOpen()) return;
+        struct flock lock = WholeFileLock(F_WRLCK);
+        if (RETRY_fcntl(m_fd.Get(), F_SETLKW, &lock) != 0) m_fd.Reset();
     }
-    ~SideFileLock() { CloseQuietly(m_fd); }
     SideFileLock(const SideFileLock&) = delete;
     SideFileLock& operator=(const SideFileLock&) = delete;
 
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_fd.IsOpen(); }
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd;
 };
 
 void FreeTables(ConfigurationState& s) {
-    dictionary_del(s.client);
-    dictionary_del(s.relay);
-    s.client = nullptr;
-    s.relay = nullptr;
+    s.client.reset();
+    s.relay.reset();
 }
 
 // Copies the ".default" template to the missing client file, through the
@@ -219,13 +171,13 @@ void CopyDefaultFile(const std::string& path) {
 // Opens the client file for appending, which makes an empty one when there
 // is still none; false (after the message) when that fails.
 bool TouchClientFile(const std::string& path) {
-    int fd = FileSystemCalls::The().Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, cNewFileMode);
-    if (fd < 0) {
+    FileDescriptor fd(
+        FileSystemCalls::The().Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, cNewFileMode));
+    if (!fd.IsOpen()) {
         std::string message = "Could not open config file '" + path + "': " + std::strerror(errno) + "\n";
         Complain(message.c_str());
         return false;
     }
-    CloseQuietly(fd);
     return true;
 }
 
@@ -259,9 +211,9 @@ void Reparse(ConfigurationState& s) {
     // than leaving the process without its settings, and refusing every
     // write, until the file changes. There is no table to lose meanwhile.
     s.clientStamp = FileStamp();
-    s.client = ini_load(FileLocation(clientPath.c_str()));
+    s.client.reset(ini_load(FileLocation(clientPath.c_str())));
     if (s.client) s.clientStamp = clientStamp;
-    if (relayVariable) s.relay = ini_load(FileLocation(relayVariable));
+    if (relayVariable) s.relay.reset(ini_load(FileLocation(relayVariable)));
 }
 
 ConfigurationState& Loaded(ConfigurationState& s) {
@@ -274,8 +226,8 @@ std::string TableKey(const char* path, const char* name) { return std::string(pa
 const char* Lookup(const ConfigurationState& s, const char* path, const char* name) {
     if (!s.client || !path || !name) return nullptr;
     std::string key = TableKey(path, name);
-    const char* value = dictionary_get(s.client, key.c_str());
-    if (!value && s.relay) value = dictionary_get(s.relay, key.c_str());
+    const char* value = dictionary_get(s.client.get(), key.c_str());
+    if (!value && s.relay) value = dictionary_get(s.relay.get(), key.c_str());
     return value;
 }
 
@@ -292,6 +244,8 @@ void MergeInto(dictionary* table, const dictionary* file) {
         if (ini_find_entry(table, file->key[e].c_str())) continue;
         dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
     }
+    // The sections kept aside are only ever hand-written: the file's are the current ones.
+    table->aside = file->aside;
 }
 
 void Apply(dictionary* table, const char* path, const char* name, const char* text) {
@@ -309,7 +263,7 @@ bool WriteValue(const char* path, const char* name, const char* text) {
     if (!variable) {
         // The change stays in the table (when there is one); every write
         // without the variable says so.
-        if (s.client) Apply(s.client, path, name, text);
+        if (s.client) Apply(s.client.get(), path, name, text);
         Complain(cMustBeSet);
         return false;
     }
@@ -322,23 +276,22 @@ bool WriteValue(const char* path, const char* name, const char* text) {
     // while this one waited for it.
     exists = StatPath(clientPath, status);
     if (!side.Held()) {
-        Apply(s.client, path, name, text);
+        Apply(s.client.get(), path, name, text);
         return false;
     }
     if (exists && FileStamp::Of(status) != s.clientStamp) {
-        dictionary* file = ini_load(FileLocation(clientPath.c_str()));
+        OwnedDictionary file(ini_load(FileLocation(clientPath.c_str())));
         if (!file) {
             // Writing without having read the others' edits would drop them.
-            Apply(s.client, path, name, text);
+            Apply(s.client.get(), path, name, text);
             return false;
         }
-        MergeInto(s.client, file);
-        dictionary_del(file);
+        MergeInto(s.client.get(), file.get());
         s.clientStamp = FileStamp::Of(status);
     }
-    Apply(s.client, path, name, text);
+    Apply(s.client.get(), path, name, text);
     FileStamp written;
-    if (!ReplaceFile(clientPath, ini_dump_text(s.client), exists ? &status : nullptr, written)) return false;
+    if (!ReplaceFile(clientPath, ini_dump_text(s.client.get()), exists ? &status : nullptr, written)) return false;
     s.clientStamp = written;
     return true;
 }
@@ -452,7 +405,7 @@ bool RegKeyExists(int32_t, const char* key) {
     AccessLocker locker(s.lock);
     Loaded(s);
     if (!s.client || !key) return false;
-    return ini_find_entry(s.client, key) || (s.relay && ini_find_entry(s.relay, key));
+    return ini_find_entry(s.client.get(), key) || (s.relay && ini_find_entry(s.relay.get(), key));
 }
 
 bool GetRegNextSectionName(int32_t, int32_t& handle, const char*& name) {
@@ -460,10 +413,10 @@ bool GetRegNextSectionName(int32_t, int32_t& handle, const char*& name) {
     AccessLocker locker(s.lock);
     Loaded(s);
     if (!s.client) return false;
-    const dictionary* table = s.client;
+    const dictionary* table = s.client.get();
     int32_t next = ini_getnextsection(table, handle);
     if (next < 0 && s.relay) {
-        table = s.relay;
+        table = s.relay.get();
         next = ini_getnextsection(table, handle);
     }
     if (next < 0) return false;
@@ -480,11 +433,11 @@ bool GetRegSectionValue(int32_t, int32_t handle, const char* name, const char*& 
     Loaded(s);
     if (!s.client) return false;
     const char* found = nullptr;
-    if (ini_getnamedvalue(s.client, handle, name, &found) && found) {
+    if (ini_getnamedvalue(s.client.get(), handle, name, &found) && found) {
         value = found;
         return true;
     }
-    if (s.relay && ini_getnamedvalue(s.relay, handle, name, &found) && found) {
+    if (s.relay && ini_getnamedvalue(s.relay.get(), handle, name, &found) && found) {
         value = found;
         return true;
     }

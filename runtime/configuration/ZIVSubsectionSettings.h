@@ -40,7 +40,9 @@ public:
         try {
             return ReadAsciiDecimalNumeral(text.AsConstData());
         } catch (const NotANumeral&) {
+            // Not a number: counts as no value, below.
         } catch (const NumeralTooLarge&) {
+            // Too large to be this value: counts as none, below.
         }
         found = false;
         return 0;
@@ -52,7 +54,9 @@ public:
         try {
             return ReadAsciiDecimalNumeral64(text.AsConstData());
         } catch (const NotANumeral&) {
+            // Not a number: counts as no value, below.
         } catch (const NumeralTooLarge&) {
+            // Too large to be this value: counts as none, below.
         }
         found = false;
         return 0;

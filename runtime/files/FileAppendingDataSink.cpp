@@ -1,9 +1,11 @@
 #include "runtime/files/FileAppendingDataSink.h"
 
+#include "runtime/files/FileErrors.h"
+
 FileAppendingDataSink::~FileAppendingDataSink() {
     try {
         Reset();
-    } catch (...) {
+    } catch (const FileIOError&) {
         // A destructor cannot report; the file keeps what it has.
     }
 }

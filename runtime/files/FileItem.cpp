@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/streams/ChecksumReceiver.h"
+#include "foundation/strings/PathParts.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileReadingLoop.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -86,9 +87,7 @@ bool FileItem::IsReadOnly() const {
 
 const char* FileItem::Name() const {
     RequireValid();
-    const char* path = m_location.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    return SplitAtLastSlash(m_location.FullPathName()).name.data();
 }
 
 uint64_t FileItem::Length() const {

@@ -19,6 +19,21 @@ int ListedEntry(const struct dirent* entry) {
     return std::strlen(name) <= cMaxListedNameLength;
 }
 
+// The owner of a scandir listing: every entry and the array are freed when
+// it goes, also when taking the names throws.
+struct ScanList {
+    struct dirent** entries = nullptr;
+    int count = 0;
+
+    ScanList() = default;
+    ~ScanList() {
+        for (int i = 0; i < count; ++i) std::free(entries[i]);
+        std::free(entries);
+    }
+    ScanList(const ScanList&) = delete;
+    ScanList& operator=(const ScanList&) = delete;
+};
+
 }  // namespace
 
 bool FileLoop::MatchesPattern(const char* name, const char* pattern) {
@@ -54,13 +69,11 @@ void FileLoop::LinkStart(const FileLocation& directory) {
 void FileLoop::Scan(const char* pattern) {
     m_names.clear();
     m_index = 0;
-    struct dirent** list = nullptr;
-    int count = FileSystemCalls::The().ScanDir(m_directory.c_str(), &list, ListedEntry, alphasort);
-    for (int i = 0; i < count; ++i) {
-        if (MatchesPattern(list[i]->d_name, pattern)) m_names.emplace_back(list[i]->d_name);
-        std::free(list[i]);
+    ScanList list;
+    list.count = FileSystemCalls::The().ScanDir(m_directory.c_str(), &list.entries, ListedEntry, alphasort);
+    for (int i = 0; i < list.count; ++i) {
+        if (MatchesPattern(list.entries[i]->d_name, pattern)) m_names.emplace_back(list.entries[i]->d_name);
     }
-    std::free(list);
     ReadFromIndex();
 }
 

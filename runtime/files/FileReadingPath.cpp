@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
 
@@ -58,19 +59,12 @@ void FileReadingPath::OpenExisting(const FileLocation& location) {
     if (!IsReadableKind(status)) throw FileIOError();
     // O_NONBLOCK keeps a FIFO swapped in after the test from blocking the
     // open; it has no effect on the regular file that is checked again below.
-    int fd = calls.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) ThrowError(errno);
+    FileDescriptor fd(calls.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!fd.IsOpen()) ThrowError(errno);
     struct stat opened;
-    if (calls.FStat(fd, &opened) != 0) {
-        int error = errno;
-        calls.Close(fd);
-        ThrowError(error);
-    }
-    if (!IsReadableKind(opened)) {
-        calls.Close(fd);
-        throw FileIOError();
-    }
-    m_descriptor = fd;
+    if (calls.FStat(fd.Get(), &opened) != 0) ThrowError(errno);
+    if (!IsReadableKind(opened)) throw FileIOError();
+    m_descriptor = fd.Release();
     m_noLength = false;
 }
 

@@ -18,10 +18,14 @@ struct FileSystemCalls {
     int (*Close)(int fd);
     ssize_t (*PRead)(int fd, void* buffer, size_t count, off_t offset);
     ssize_t (*PWrite)(int fd, const void* buffer, size_t count, off_t offset);
+    // write at the file's position (with O_APPEND: at its end).
+    ssize_t (*Write)(int fd, const void* buffer, size_t count);
     off_t (*LSeek)(int fd, off_t offset, int whence);
     int (*FSync)(int fd);
     int (*FTruncate)(int fd, off_t length);
     int (*FStat)(int fd, struct stat* status);
+    int (*FChMod)(int fd, mode_t mode);
+    int (*FChOwn)(int fd, uid_t owner, gid_t group);
     int (*Stat)(const char* path, struct stat* status);
     int (*LStat)(const char* path, struct stat* status);
     // fcntl with an integer argument (F_GETFD, F_SETFD, F_GETFL, F_SETFL).

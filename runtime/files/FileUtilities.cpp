@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/strings/PathParts.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
@@ -48,38 +51,65 @@ void Unlink(const FileLocation& location) {
 // Forces the data of a file on the disk, through a descriptor of its own.
 void FlushFile(const FileLocation& location) {
     FileSystemCalls& calls = FileSystemCalls::The();
-    int fd = calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) FileUtilities::ThrowError(errno);
-    int result = calls.FSync(fd);
-    int error = errno;
-    calls.Close(fd);
-    if (result != 0) FileUtilities::ThrowError(error);
+    FileDescriptor fd(calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!fd.IsOpen()) FileUtilities::ThrowError(errno);
+    if (calls.FSync(fd.Get()) != 0) FileUtilities::ThrowError(errno);
 }
 
 enum class TargetMode { Exclusive, Replace };
+// A copy for moving is flushed before its descriptor is closed (the source
+// is deleted afterwards, so the copy must survive a crash), takes the
+// source's owner and mode as a rename would, and is deleted again when the
+// copy fails.
+enum class CopyPurpose { Copying, Moving };
 
-// The copy itself; the source was checked by the caller. flush forces the
-// copy on the disk before its descriptor is closed (moves delete the source
-// afterwards, so the copy must survive a crash). removePartial deletes a
-// target this call created when the copy then fails.
-void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode mode, bool flush,
-                  bool removePartial = false) {
+// The source's owner and mode for a moved copy, set on its descriptor by
+// the rules every replaced file follows.
+void KeepOwnerAndMode(const FileWritingPath& target, const struct stat& source) {
+    int error = FileReplacement::TakeModeAndOwner(target.Descriptor(), source);
+    if (error != 0) FileUtilities::ThrowError(error);
+}
+
+// The copy itself; the source was checked by the caller. A target that is
+// the source itself (another name of the same file) is refused before
+// anything is emptied: FileCopyError.
+void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode mode,
+                  CopyPurpose purpose = CopyPurpose::Copying) {
     // Large enough that a copy is a few system calls per megabyte.
     constexpr uint32_t cCopyChunkSize = 65568;
+    const bool moving = purpose == CopyPurpose::Moving;
     std::vector<byte> chunk(cCopyChunkSize);
     FileReadingPath source(from);
+    struct stat sourceStatus;
+    if (FileSystemCalls::The().FStat(source.Descriptor(), &sourceStatus) != 0) FileUtilities::ThrowError(errno);
     FileWritingPath target;
     if (mode == TargetMode::Exclusive) {
-        target.OpenNew(to, AdviceFileTypes::Miscellany());
+        // A moved copy is private until it has the source's mode.
+        if (moving) {
+            target.OpenNewPrivate(to, AdviceFileTypes::Miscellany());
+        } else {
+            target.OpenNew(to, AdviceFileTypes::Miscellany());
+        }
     } else {
-        target.OpenNewOrAsNew(to, AdviceFileTypes::Miscellany());
+        // Opened unchanged, so that the same file is recognised on the open
+        // descriptor before it is emptied.
+        target.OpenExistingOrNew(to, AdviceFileTypes::Miscellany());
+        struct stat targetStatus;
+        if (FileSystemCalls::The().FStat(target.Descriptor(), &targetStatus) != 0) FileUtilities::ThrowError(errno);
+        if (targetStatus.st_dev == sourceStatus.st_dev && targetStatus.st_ino == sourceStatus.st_ino) {
+            throw FileCopyError();
+        }
+        target.SetLength(0);
     }
     try {
         FileWriter writer(target, 0);
         for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), source, 0); loop.Unfinished(); ++loop) {
             writer << loop.Chunk();
         }
-        if (flush) target.Flush();
+        if (moving) {
+            KeepOwnerAndMode(target, sourceStatus);
+            target.Flush();
+        }
         target.Close();
         source.Close();
         FileItem sourceItem(from);
@@ -87,9 +117,29 @@ void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode m
         copy.SetModificationTime(sourceItem.ModificationTime());
         copy.Set();
     } catch (...) {
-        if (removePartial) FileSystemCalls::The().Unlink(to.FullPathName());
+        if (moving) FileSystemCalls::The().Unlink(to.FullPathName());
         throw;
     }
+}
+
+// Replaces the target by a copy of the file from another file system, whole
+// (FileReplacement: made beside the target, flushed, renamed over it). The
+// copy carries what the rename would have kept: the source's mode, owner
+// and modification time.
+void ReplaceByCopy(const FileLocation& from, const FileLocation& to, const struct stat& source) {
+    constexpr uint32_t cCopyChunkSize = 65568;
+    std::vector<byte> chunk(cCopyChunkSize);
+    FileReadingPath input(from);
+    FileReplacement replacement;
+    replacement.BeginBeside(to, to, {.model = &source});
+    for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), input, 0); loop.Unfinished(); ++loop) {
+        replacement << loop.Chunk();
+    }
+    input.Close();
+    FileItem copy(replacement.Temporary());
+    copy.SetModificationTime(FileItem(from).ModificationTime());
+    copy.Set();
+    replacement.Commit();
 }
 
 void CheckCopySource(const FileLocation& from) {
@@ -115,11 +165,10 @@ bool ContainsIgnoringCase(const char* text, const char* needle) {
 
 // The mask as the kernel reports it, without setting it; -1 when unreadable.
 int ReadMaskFromProcess() {
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return -1;
     char text[8192];
-    ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    ssize_t got = ::read(fd.Get(), text, sizeof text - 1);
     if (got <= 0) return -1;
     text[got] = '\0';
     const char* field = std::strstr(text, "\nUmask:");
@@ -216,12 +265,12 @@ void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, c
 
 void FileUtilities::CopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);
-    CopyContents(from, to, TargetMode::Exclusive, false);
+    CopyContents(from, to, TargetMode::Exclusive);
 }
 
 void FileUtilities::ForceCopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);
-    CopyContents(from, to, TargetMode::Replace, false);
+    CopyContents(from, to, TargetMode::Replace);
 }
 
 void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
@@ -233,28 +282,23 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
     if (errno != EXDEV) ThrowError(errno);
     // Another file system: copy, and delete the source only once the copy is
     // on the disk. A failed copy is removed again; the source stays.
-    CopyContents(from, to, TargetMode::Exclusive, true, true);
+    CopyContents(from, to, TargetMode::Exclusive, CopyPurpose::Moving);
     DeleteFile(from);
 }
 
 void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
     // The source is judged first: an empty one is a missing file.
-    struct stat status;
-    if (IsEmptyPath(from) || !GetStatus(from, status) || !S_ISREG(status.st_mode)) throw FileNotFoundError();
+    struct stat source;
+    if (IsEmptyPath(from) || !GetStatus(from, source) || !S_ISREG(source.st_mode)) throw FileNotFoundError();
     if (IsEmptyPath(to)) throw FileMoveError();
+    struct stat status;
     if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
     FlushFile(from);
     if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
     if (errno != EXDEV) ThrowError(errno);
-    // Another file system: the copy is made under a fresh name beside the
-    // target and then renamed over it, so the target is never missing.
-    FileLocation temporary = LocationForTemporaryFile(to);
-    CopyContents(from, temporary, TargetMode::Exclusive, true, true);
-    if (FileSystemCalls::The().Rename(temporary.FullPathName(), to.FullPathName()) != 0) {
-        int error = errno;
-        FileSystemCalls::The().Unlink(temporary.FullPathName());
-        ThrowError(error);
-    }
+    // Another file system: the target is replaced whole by a copy, so it is
+    // never missing, and the source goes only once the copy is in place.
+    ReplaceByCopy(from, to, source);
     DeleteFile(from);
 }
 
@@ -284,10 +328,9 @@ bool FileUtilities::SetFileReadOnly(const FileLocation& location, bool readOnly)
 }
 
 FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
-    const char* path = location.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    if (!slash || slash == path) return FileLocation();
-    return FileLocation(std::string(path, slash).c_str());
+    PathParts parts = SplitAtLastSlash(location.FullPathName());
+    if (parts.directory.empty()) return FileLocation();
+    return FileLocation(std::string(parts.directory).c_str());
 }
 
 FileLocation FileUtilities::LocationForTemporaryFile(const FileLocation& near) {

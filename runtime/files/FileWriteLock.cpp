@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
 
@@ -52,11 +53,6 @@ bool IdentityOfDescriptor(int fd, FileIdentity& identity) {
 
 bool IsHeldElsewhere(int error) { return error == EAGAIN || error == EACCES; }
 
-void CloseBoth(int first, int second) {
-    RETRY_close(first);
-    RETRY_close(second);
-}
-
 // Waits, sleeping between looks, until no other process holds a lock on the
 // ".read" side file. False when the limit passed first; errors other than
 // "held elsewhere" come back in error with the result false.
@@ -90,7 +86,8 @@ FileWriteLock::FileWriteLock(const LockingDataLocation& location) {
 FileWriteLock::~FileWriteLock() {
     try {
         Unlock();
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // A destructor cannot report; the close has released the lock anyway.
     }
 }
 
@@ -110,50 +107,45 @@ void FileWriteLock::Lock() {
     if (IsHeld()) return;
     ThrowWhenNoLocation(m_location);
     const FileLocation writeSide = m_location.WriteSideFile();
-    int writeFd = -1;
-    int readFd = -1;
     FileIdentity identity;
-    {
-        std::lock_guard<std::mutex> guard(HeldFilesLock());
-        // Another lock object of this process holds the file: opening and
-        // closing it here would release that lock.
-        if (IdentityOfPath(writeSide, identity) && HeldFiles().count(identity)) throw FileLockError(EAGAIN);
+    // Taken before the descriptors are opened, so that a failure closes them
+    // while it is still held: closing a descriptor of a file that another
+    // lock object of this process took in between would release that lock.
+    std::unique_lock<std::mutex> guard(HeldFilesLock());
+    // Another lock object of this process holds the file: opening and
+    // closing it here would release that lock.
+    if (IdentityOfPath(writeSide, identity) && HeldFiles().count(identity)) throw FileLockError(EAGAIN);
 
-        writeFd = OpenLockSideFile(writeSide);
-        if (writeFd < 0) FileErrors::ThrowOpenError(errno);
-        readFd = OpenLockSideFile(m_location.ReadSideFile());
-        if (readFd < 0) {
-            int error = errno;
-            RETRY_close(writeFd);
-            FileErrors::ThrowOpenError(error);
-        }
+    FileDescriptor writeFd(OpenLockSideFile(writeSide));
+    if (!writeFd.IsOpen()) FileErrors::ThrowOpenError(errno);
+    FileDescriptor readFd(OpenLockSideFile(m_location.ReadSideFile()));
+    if (!readFd.IsOpen()) FileErrors::ThrowOpenError(errno);
 
-        struct flock take = WholeFileLock(F_WRLCK);
-        if (RETRY_fcntl(writeFd, F_SETLK, &take) != 0) {
-            int error = errno;
-            CloseBoth(writeFd, readFd);
-            if (IsHeldElsewhere(error)) throw FileLockError(error);
-            FileErrors::ThrowLockError(error);
-        }
-        // Known as held from here on, so that nothing else in the process
-        // opens the file while this waits for readers.
-        if (!IdentityOfDescriptor(writeFd, identity)) identity = {getpid(), 0, 0};
-        HeldFiles().insert(identity);
+    struct flock take = WholeFileLock(F_WRLCK);
+    if (RETRY_fcntl(writeFd.Get(), F_SETLK, &take) != 0) {
+        int error = errno;
+        if (IsHeldElsewhere(error)) throw FileLockError(error);
+        FileErrors::ThrowLockError(error);
     }
+    // Known as held from here on, so that nothing else in the process opens
+    // the file while this waits for readers.
+    if (!IdentityOfDescriptor(writeFd.Get(), identity)) identity = {getpid(), 0, 0};
+    HeldFiles().insert(identity);
+    guard.unlock();
 
     int error = 0;
-    if (!WaitForReaders(readFd, error)) {
-        {
-            std::lock_guard<std::mutex> guard(HeldFilesLock());
-            HeldFiles().erase(identity);
-        }
-        // Closing the ".write" file lets go of the lock just taken.
-        CloseBoth(writeFd, readFd);
+    if (!WaitForReaders(readFd.Get(), error)) {
+        guard.lock();
+        HeldFiles().erase(identity);
+        // Closing the ".write" file lets go of the lock just taken; still
+        // under the lock, for the reason above.
+        writeFd.Reset();
+        readFd.Reset();
         if (error != 0) FileErrors::ThrowLockError(error);
         throw FileLockError(EAGAIN);
     }
-    RETRY_close(readFd);
-    m_descriptor = writeFd;
+    readFd.Reset();
+    m_file = std::move(writeFd);
     m_device = std::get<1>(identity);
     m_inode = std::get<2>(identity);
 }
@@ -164,11 +156,10 @@ void FileWriteLock::Unlock() {
     HeldFiles().erase(FileIdentity{getpid(), static_cast<dev_t>(m_device), static_cast<ino_t>(m_inode)});
 
     struct flock release = WholeFileLock(F_UNLCK);
-    int result = RETRY_fcntl(m_descriptor, F_SETLK, &release);
+    int result = RETRY_fcntl(m_file.Get(), F_SETLK, &release);
     int error = errno;
     // The close releases the lock in any case, so the lock is gone either way.
-    RETRY_close(m_descriptor);
-    m_descriptor = -1;
+    m_file.Reset();
     if (result != 0 && !IsHeldElsewhere(error)) FileErrors::ThrowLockError(error);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/LockingDataLocation.h"
 
 // An abstract lock on one location.
@@ -65,7 +66,7 @@ public:
     // release throws through ThrowLockError.
     void Unlock() override;
 
-    bool IsHeld() const { return m_descriptor >= 0; }
+    bool IsHeld() const { return m_file.IsOpen(); }
 
     // The reader wait of every lock taken from now on; the defaults above.
     // For tests, which must not wait long.
@@ -76,7 +77,8 @@ public:
     static bool IsHeldInThisProcess(const FileLocation& writeSideFile);
 
 private:
-    int32_t m_descriptor = -1;
+    // The ".write" side file, open while the lock is held.
+    FileDescriptor m_file;
     // The held ".write" file's device and inode, as this process's record of
     // held files knows it.
     uint64_t m_device = 0;

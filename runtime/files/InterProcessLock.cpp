@@ -5,26 +5,24 @@
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/LockingDataLocation.h"
 
-InterProcessLock::InterProcessLock(const char* path) : m_descriptor(-1), m_held(false) {
+InterProcessLock::InterProcessLock(const char* path) {
     if (!path) throw InterProcessLockCreateError();
-    m_descriptor = OpenLockSideFile(FileLocation(path));
-    if (m_descriptor < 0) throw InterProcessLockCreateError();
+    m_file.Reset(OpenLockSideFile(FileLocation(path)));
+    if (!m_file.IsOpen()) throw InterProcessLockCreateError();
 }
 
-InterProcessLock::~InterProcessLock() {
-    Unlock();
-    RETRY_close(m_descriptor);
-}
+// The file closes after the release, as its owner goes.
+InterProcessLock::~InterProcessLock() { Unlock(); }
 
 bool InterProcessLock::Lock() {
     struct flock take = WholeFileLock(F_WRLCK);
-    m_held = RETRY_fcntl(m_descriptor, F_SETLK, &take) == 0;
+    m_held = RETRY_fcntl(m_file.Get(), F_SETLK, &take) == 0;
     return m_held;
 }
 
 void InterProcessLock::Unlock() {
     if (!m_held) return;
     struct flock release = WholeFileLock(F_UNLCK);
-    RETRY_fcntl(m_descriptor, F_SETLK, &release);
+    RETRY_fcntl(m_file.Get(), F_SETLK, &release);
     m_held = false;
 }

@@ -6,7 +6,7 @@
 // one thread, and a process's own lock never blocks it.
 #pragma once
 
-#include <cstdint>
+#include "runtime/files/FileDescriptor.h"
 
 // The lock file could not be opened. An empty marker without base or data,
 // caught by type only.
@@ -32,6 +32,6 @@ public:
     bool IsHeld() const { return m_held; }
 
 private:
-    int32_t m_descriptor;
-    bool m_held;
+    FileDescriptor m_file;
+    bool m_held = false;
 };

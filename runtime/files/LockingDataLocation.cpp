@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
@@ -25,13 +26,10 @@ FileLocation WithSuffix(const FileLocation& location, const char* suffix) {
 // Whether a lock of the given type on the whole side file would be blocked
 // by another process.
 bool WouldBeBlocked(const FileLocation& sideFile, short lockType) {
-    int fd = OpenLockSideFile(sideFile);
-    if (fd < 0) FileErrors::ThrowOpenError(errno);
+    FileDescriptor fd(OpenLockSideFile(sideFile));
+    if (!fd.IsOpen()) FileErrors::ThrowOpenError(errno);
     struct flock question = WholeFileLock(lockType);
-    int result = RETRY_fcntl(fd, F_GETLK, &question);
-    int error = errno;
-    RETRY_close(fd);
-    if (result != 0) FileErrors::ThrowLockError(error);
+    if (RETRY_fcntl(fd.Get(), F_GETLK, &question) != 0) FileErrors::ThrowLockError(errno);
     return question.l_type != F_UNLCK;
 }
 

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/strings/PathParts.h"
+
 namespace {
 
 Stringy NameWithoutExtension(const char* text) {
     if (!text) return Stringy();
-    const char* slash = std::strrchr(text, '/');
-    const char* name = slash ? slash + 1 : text;
+    const char* name = SplitAtLastSlash(text).name.data();
     const char* dot = std::strrchr(name, '.');
     const char* end = dot ? dot : name + std::strlen(name);
     return Stringy(name, static_cast<uint32_t>(end - name));

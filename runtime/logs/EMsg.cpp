@@ -9,9 +9,12 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/ManyVersionToText.h"
+#include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/configuration/SettingValueAccess.h"
 
@@ -72,8 +75,7 @@ const char* OrStandIn(const char* text, const char* standIn) { return text && *t
 // Such a user could put a link or a FIFO at the file's name. An unreadable
 // directory counts as such.
 bool InDirectoryOthersMayWrite(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    std::string directory = !slash ? "." : slash == path ? "/" : std::string(path, slash);
+    std::string directory = SplitAtLastSlash(path).DirectoryToOpen();
     struct stat status;
     if (FileSystemCalls::The().Stat(directory.c_str(), &status) != 0) return true;
     if (status.st_mode & (S_IWGRP | S_IWOTH)) return true;
@@ -109,7 +111,8 @@ void EMsg::SetLogDetail() {
         if (!GetSettingValueString(cFileSettingName, fileName, cFileSettingBufferSize, found)) return;
         std::lock_guard<std::mutex> guard(gFileNameLock);
         if (std::strcmp(gFileName.CString(), fileName) != 0) gFileName = fileName;
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // A setting that cannot be read leaves the trace as it was (above).
     }
 }
 
@@ -142,12 +145,11 @@ void EMsg::Write(uint32_t level, ConstData text) {
     // Never through a link another user planted, and never stuck on a FIFO.
     if (InDirectoryOthersMayWrite(fileName.CString())) flags |= O_NOFOLLOW | O_NONBLOCK;
     constexpr mode_t cNewFileMode = 0666;  // less the file-creation mask
-    int fd = calls.Open(fileName.CString(), flags, cNewFileMode);
-    if (fd < 0) return;
+    FileDescriptor fd(calls.Open(fileName.CString(), flags, cNewFileMode));
+    if (!fd.IsOpen()) return;
     // One write per line: with O_APPEND each lands whole at the end.
-    ssize_t written = ::write(fd, line.data(), line.size());
+    ssize_t written = calls.Write(fd.Get(), line.data(), line.size());
     (void)written;  // a line that cannot be written is dropped
-    calls.Close(fd);
 }
 
 // Fixed texts.
@@ -367,9 +369,7 @@ void EMsg::EvaluationResumeAtOffset(uint32_t offset) {
 
 void EMsg::EvaluationUnSideLinedFile(const FileLocation& file) {
     if (!IsOn(cLevelReporting)) return;
-    const char* path = file.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    Write(cLevelReporting, std::string("UnSideLined file: ") + (slash ? slash + 1 : path));
+    Write(cLevelReporting, std::string("UnSideLined file: ") + SplitAtLastSlash(file.FullPathName()).name.data());
 }
 
 void EMsg::EvaluationSideLinedFile(const FileLocation& file) {

@@ -169,6 +169,13 @@ constexpr ClientSetting cClientSettings[] = {
     Text(I::CryptographyFipsMode, "_ZIVClient_Cryptography_FipsMode", 30, nullptr),
     Text(I::JobThreadDebugOutPath, "_ZIVClient_JobThread_DebugOutPath", T, nullptr),
 
+    // Application usage statistics, read by the process table: two switches
+    // (on when the value begins with "1") and the list of applications. The
+    // limits are the lengths the table has always read.
+    Text(I::UsageEnableAppUsage, "_ZIVClient_UsageManager_EnableAppUsage", 9, nullptr),
+    Text(I::UsageEnableAppUsageSummary, "_ZIVClient_UsageManager_EnableAppUsageSummary", 9, nullptr),
+    Text(I::UsageEnableAppUsageSummaryApps, "_ZIVClient_UsageManager_EnableAppUsageSummaryApps", 2047, nullptr),
+
     // Typed configuration values: "_", the product word, "_", the area, "_"
     // and the name; the product word "_ZIVClient" gives keys beginning "__".
     CfgText(I::UploadParentURL, "_ZIVClient_UploadManager_ParentURL", "/cgi-bin/quellport/postfile.exe"),

@@ -162,6 +162,10 @@ enum class ClientSettingId : uint16_t {
     CryptographyFipsMode,
     JobThreadDebugOutPath,
 
+    UsageEnableAppUsage,
+    UsageEnableAppUsageSummary,
+    UsageEnableAppUsageSummaryApps,
+
     UploadParentURL,
     UploadChunkSize,
     UploadThrottleKBPS,

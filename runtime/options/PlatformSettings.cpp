@@ -6,7 +6,8 @@
 #include "runtime/threads/AccessLock.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileErrors.h"
-#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileReplacingDataSink.h"
+#include "runtime/files/ReadFile.h"
 
 namespace UnixPlatform {
 
@@ -62,18 +63,13 @@ bool SetActionMasthead(const FileLocation& file) {
     FileLocation target = ActionMasthead();
     if (file == target) return true;
     if (target.IsEmpty()) return false;
-    FileLocation temporary;
+    // Others may read the masthead at any moment: it is replaced whole, and
+    // a failure has already removed the temporary file.
     try {
-        temporary = FileUtilities::LocationForTemporaryFile(target);
-        FileUtilities::ForceCopyFile(file, temporary);
-        FileUtilities::ForceMoveFile(temporary, target);
+        FileReplacingDataSink sink;
+        ReadFile(file, sink(target, target, AdviceFileTypes::Miscellany()), 0);
         return true;
-    } catch (...) {
-        try {
-            if (!temporary.IsEmpty()) FileUtilities::ForceNonexistence(temporary);
-        } catch (...) {
-            // Left behind; the next temporary name differs.
-        }
+    } catch (const FileIOError&) {
         return false;
     }
 }

@@ -6,48 +6,28 @@
 #include <cstring>
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/ByteOrder.h"
-#include "foundation/streams/DataReceiver.h"
-#include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
-#include "runtime/files/FileReplacingDataSink.h"
+#include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/options/ClientSettings.h"
 #include "runtime/unix/UnixProcessRecord.h"
 #include "reporting/MeasureLogger.h"
 #include "reporting/MeasureLoggerStream.h"
 
 namespace {
 
-constexpr char cEnableAppUsageSection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsage";
-constexpr char cEnableAppUsageSummarySection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsageSummary";
-constexpr char cEnableAppUsageSummaryAppsSection[] =
-    "Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_UsageManager_EnableAppUsageSummaryApps";
-constexpr char cSettingValueKey[] = "value";
-// Room for the two switches ("1" and a little more) and for the list.
-constexpr uint32_t cSwitchBufferSize = 10;
-constexpr uint32_t cListBufferSize = 2048;
-
-// The setting's text, read into a buffer of size bytes; empty when it is
-// missing or does not fit. A NUL counted in the returned size is dropped.
-std::string ReadSetting(const char* section, uint32_t bufferSize) {
-    std::string buffer(bufferSize, '\0');
-    uint32_t size = bufferSize;
-    if (!GetRegString(0, section, cSettingValueKey, buffer.data(), &size)) return std::string();
-    if (size > bufferSize) return std::string();
-    if (size > 0 && buffer[size - 1] == '\0') --size;
-    buffer.resize(size);
-    return buffer;
-}
-
-bool SwitchIsOn(const char* section) {
-    std::string value = ReadSetting(section, cSwitchBufferSize);
-    return !value.empty() && value[0] == '1';
+// A usage switch is on when its value begins with "1"; a missing value, or
+// one too long for its row, is off.
+bool SwitchIsOn(ClientSettingId id) {
+    Stringy value;
+    return ReadTextSetting(id, value) && value.GetLength() > 0 && value.CString()[0] == '1';
 }
 
 ConstData BaseNameOf(const Stringy& name) {
@@ -71,18 +51,9 @@ bool IsBadName(const ConstData& name) {
 
 void CopyName(const Stringy& name, char* out) { std::memcpy(out, name.CString(), name.GetLength() + 1); }
 
-// A decimal directory name of the process file system; 0 for any other name.
-uint32_t ProcessNumber(const char* name) {
-    uint64_t value = 0;
-    const char* p = name;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > UINT32_MAX) return 0;
-    }
-    // "12x" would otherwise stand for the process 12.
-    if (*p != '\0') return 0;
-    return static_cast<uint32_t>(value);
-}
+// A decimal directory name of the process file system; 0 for any other name
+// (the strict reader, so "12x" does not stand for the process 12).
+uint32_t ProcessNumber(const char* name) { return ReadStrictDecimal32(ConstData(name)).value_or(0); }
 
 void Fold(ApplicationUsage& into, const ProcessEntry& entry) {
     into.runs += entry.runs;
@@ -109,6 +80,7 @@ void DeleteDamagedStatistics(FileReadingPath& path, const FileLocation& location
         path.Close();
         ForceNonexistence(location);
     } catch (const FileIOError&) {
+        // The damaged file stays; the next read meets it and tries again.
     }
 }
 
@@ -232,10 +204,10 @@ void ProcessTable::ReportChanges(ProcessEntry& entry) {
 }
 
 void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
-    DIR* directory = opendir(m_procRoot.c_str());
-    if (!directory) return;
+    DirectoryStream directory(m_procRoot.c_str());
+    if (!directory.IsOpen()) return;
     int64_t bootSeconds = UnixPlatform::KernelBootSeconds(m_procRoot.c_str());
-    while (const struct dirent* item = readdir(directory)) {
+    while (const struct dirent* item = directory.Next()) {
         uint32_t pid = ProcessNumber(item->d_name);
         if (pid == 0) continue;
         // A process that ended since the listing has no record any more, and
@@ -248,7 +220,6 @@ void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
         AddEntry(record.name, bootSeconds > 0 ? record.start : Instant(), time);
         budget.Balance(0);
     }
-    closedir(directory);
 }
 
 void ProcessTable::RefreshFileTime(ProcessEntry& entry) const {
@@ -399,10 +370,10 @@ bool ProcessTable::WriteStatistics(const ConstData& baseName, const ApplicationU
         ForceDirectoryExistence(m_statisticsDirectory);
         // The file is replaced whole, so a crash leaves the old statistics
         // or the new ones, never a file cut short.
-        FileReplacingDataSink sink;
-        StartReceiveAndEnd(sink(StatisticsFileLocation(baseName), m_statisticsDirectory,
-                                AdviceFileTypes::Miscellany()),
-                           ConstData(bytes, sizeof bytes));
+        FileReplacement replacement;
+        replacement.BeginBeside(StatisticsFileLocation(baseName), m_statisticsDirectory);
+        replacement << ConstData(bytes, sizeof bytes);
+        replacement.Commit();
     } catch (const FileIOError&) {
         return false;
     }
@@ -416,13 +387,15 @@ void ProcessTable::SerializeStatistics() {
 }
 
 void ProcessTable::RefreshConfigurationStatistics(const FileLocation& directory) {
-    m_serverStatisticsEnabled = SwitchIsOn(cEnableAppUsageSection);
+    m_serverStatisticsEnabled = SwitchIsOn(ClientSettingId::UsageEnableAppUsage);
     m_applications.m_enabled = false;
-    if (directory.IsEmpty() || !SwitchIsOn(cEnableAppUsageSummarySection)) return;
+    if (directory.IsEmpty() || !SwitchIsOn(ClientSettingId::UsageEnableAppUsageSummary)) return;
     m_applications.m_enabled = true;
 
-    std::string list = ReadSetting(cEnableAppUsageSummaryAppsSection, cListBufferSize);
-    if (!m_applications.Set(ConstData(list))) return;
+    // A list too long for its row reads as no list.
+    Stringy list;
+    ReadTextSetting(ClientSettingId::UsageEnableAppUsageSummaryApps, list);
+    if (!m_applications.Set(list.AsConstData())) return;
 
     m_statisticsDirectory = directory;
     for (uint32_t i = 0; i < GetProcessCount(); ++i) {
@@ -447,6 +420,7 @@ void ProcessTable::DeleteUnlistedStatistics() {
         try {
             DeleteFile(loop.Current());
         } catch (const FileIOError&) {
+            // The file stays; the next refresh of the list tries again.
         }
     }
 }

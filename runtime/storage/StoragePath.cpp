@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/bytes/Numeral.h"
+#include "foundation/strings/PathParts.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
@@ -73,9 +74,7 @@ const FileLocation& HoldCreated(Slot slot, Make make) {
 
 // The text after the last '/' of a path; the whole text without one.
 const char* LastPathPart(const FileLocation& file) {
-    const char* path = file.FullPathName();
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+    return SplitAtLastSlash(file.FullPathName()).name.data();
 }
 
 bool IsNameSeparator(char c) { return c == '/' || c == '\\'; }
@@ -452,8 +451,6 @@ const char* DirectoryName(const char* path) {
     thread_local std::string directory;
     directory.clear();
     if (!path) return "";
-    const char* slash = std::strrchr(path, '/');
-    if (!slash || slash == path) return "";
-    directory.assign(path, static_cast<size_t>(slash - path));
+    directory = SplitAtLastSlash(path).directory;
     return directory.c_str();
 }

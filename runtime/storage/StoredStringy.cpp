@@ -11,7 +11,7 @@ constexpr uint32_t cHeaderLength = 6;
 
 }  // namespace
 
-void WriteStringy(const Stringy& text, FileWriter& writer) {
+void WriteStringy(const Stringy& text, DataWriter& writer) {
     const uint32_t length = text.GetLength();
     if (length >= cMaxStoredStringLength - 1) throw FormatError();
     const uint32_t stored = length + 1;

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
+#include "foundation/streams/DataWriter.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/files/FileReader.h"
-#include "runtime/files/FileWriter.h"
 
 // Writes one record (a string without a buffer as L = 1 and one NUL).
 // FormatError, and nothing written, when L would be cMaxStoredStringLength
 // or more; file errors of the writer pass on.
-void WriteStringy(const Stringy& text, FileWriter& writer);
+void WriteStringy(const Stringy& text, DataWriter& writer);
 // Reads one record: FormatError for a wrong bracket or L of
 // cMaxStoredStringLength or more; EndOfFileError when the file ends inside
 // the record. The string is changed only when the whole record was read;

@@ -60,7 +60,8 @@ void TemporaryFileLocation::Create(const FileLocation& directory) {
 void TemporaryFileLocation::Delete() {
     try {
         FileUtilities::ForceNonexistence(m_location);
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // Called from destructors, which cannot report; at worst the file stays.
     }
 }
 

@@ -29,7 +29,8 @@ public:
     // meantime makes it choose another. Throws the file exceptions of
     // FileWritingPath::OpenNew (a missing directory, say).
     void Create(const FileLocation& directory);
-    // Removes the file now, whoever else holds it; swallows every exception.
+    // Removes the file now, whoever else holds it; swallows the file layer's
+    // errors (FileIOError).
     void Delete();
 
     const FileLocation& Location() const { return m_location; }

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/bytes/AsciiNumeral.h"
+#include "runtime/files/FileDescriptor.h"
+
 namespace {
 
 constexpr char cOwnDescriptorDirectory[] = "/proc/self/fd";
@@ -26,13 +29,8 @@ struct LinuxDirent64 {
 
 // The decimal number of a descriptor entry's name; -1 for "." and "..".
 int DescriptorNumber(const char* name) {
-    if (*name == '\0') return -1;
-    long value = 0;
-    for (const char* p = name; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) return -1;
-    }
+    uint64_t value = 0;
+    if (ReadStrictDecimal(ConstData(name), INT_MAX, value) != NumeralFault::cNone) return -1;
     return static_cast<int>(value);
 }
 
@@ -42,8 +40,9 @@ namespace UnixPlatform {
 
 void CloseListedFileDescriptors(int first) {
     if (first < 0) first = 0;
-    int directory = open(cOwnDescriptorDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return;
+    FileDescriptor listing(open(cOwnDescriptorDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.IsOpen()) return;
+    const int directory = listing.Get();
 
     int highest = -1;
     alignas(LinuxDirent64) char buffer[cDirectoryBufferSize];
@@ -62,7 +61,6 @@ void CloseListedFileDescriptors(int first) {
         // Descriptors that are not open fail with EBADF, which is harmless.
         if (fd != directory) close(fd);
     }
-    close(directory);
 }
 
 }  // namespace UnixPlatform

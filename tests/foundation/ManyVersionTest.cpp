@@ -16,8 +16,8 @@
 
 namespace {
 
-typedef ManyVersionOfSize<ManyVersion::fixedSize> Version;
-typedef std::vector<uint32_t> Parts;
+using Version = ManyVersionOfSize<ManyVersion::fixedSize>;
+using Parts = std::vector<uint32_t>;
 
 ConstManyVersionRef Ref(const Parts& parts) { return ConstManyVersionRef(parts.data(), parts.data() + parts.size()); }
 

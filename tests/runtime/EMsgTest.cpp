@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "formats/url/URL.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/files/FileSystemCalls.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -35,25 +38,7 @@ constexpr const char* cZone = "EST5EDT,M3.2.0,M11.1.0";
 
 class EMsgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_savedZone = getenv("TZ") ? getenv("TZ") : "";
-        m_hadZone = getenv("TZ") != nullptr;
-        setenv("TZ", cZone, 1);
-        tzset();
-        gNowSeconds = cMarch2009;
-        EMsg::SetClockForTesting(FixedNow);
-        EMsg::ConfigureForTesting(4294967295u, EMsg::cDefaultMaxSize, m_file.c_str());
-    }
-    void TearDown() override {
-        EMsg::SetClockForTesting(nullptr);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        if (m_hadZone) {
-            setenv("TZ", m_savedZone.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    void SetUp() override { gNowSeconds = cMarch2009; }
 
     // The event texts written so far, each without its date and ": ".
     std::vector<std::string> Texts() const {
@@ -78,10 +63,10 @@ protected:
         return dates;
     }
 
+    testsupport::TimeZoneOverride m_zone{cZone};
     TempDir m_dir;
     std::string m_file = m_dir / "emsg.log";
-    std::string m_savedZone;
-    bool m_hadZone = false;
+    testsupport::EMsgOverride m_eventMessages{4294967295u, m_file, FixedNow};
 };
 
 TEST_F(EMsgTest, LinesCarryTheLocalDateAndTheText) {
@@ -136,6 +121,29 @@ TEST_F(EMsgTest, AFullFileKeepsItsContent) {
     EMsg::Starting();  // below the limit: the line may pass it
     EMsg::Starting();
     EXPECT_EQ(Texts().size(), 1u);
+}
+
+ssize_t gWrites = 0;
+ssize_t RefusedWrite(int, const void*, size_t) {
+    ++gWrites;
+    errno = ENOSPC;
+    return -1;
+}
+
+// Every line goes out in one write through the file layer's seam; a write
+// that fails drops the line, and the file and the caller carry on.
+TEST_F(EMsgTest, AFailedWriteDropsTheLineOnly) {
+    EMsg::Starting();
+    {
+        FileSystemCallsOverride seam;
+        seam.Calls().Write = RefusedWrite;
+        gWrites = 0;
+        EMsg::Starting();
+        EMsg::Starting();
+        EXPECT_EQ(gWrites, 2);
+    }
+    EMsg::Starting();
+    EXPECT_EQ(Texts(), std::vector<std::string>(2, "Starting client version 7.1.8.13"));
 }
 
 TEST_F(EMsgTest, ALimitOfZeroAllowsOneLineInANewFile) {
@@ -368,11 +376,6 @@ protected:
     void SetUp() override {
         EMsgTest::SetUp();
         EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        testconfig::UseClientFile(m_config);
-    }
-    void TearDown() override {
-        testconfig::ForgetClientFile();
-        EMsgTest::TearDown();
     }
 
     // A configuration file with the given settings (name, value); a null
@@ -392,6 +395,7 @@ protected:
     }
 
     std::string m_config = m_dir / "client.config";
+    testconfig::ClientFileOverride m_clientFile{m_config};
 };
 
 TEST_F(EMsgSettingsTest, TheSettingsChooseDetailFileAndLimit) {

@@ -16,6 +16,7 @@
 #include "runtime/files/HashFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/storage/TemporaryFileLocation.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;
@@ -27,15 +28,9 @@ namespace {
 
 class TemporaryLocationsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(m_dir.Path().c_str()));
-        m_data = m_dir / "__ZIVData";
-    }
-    void TearDown() override { StoragePath::Reset(); }
-
     TempDir m_dir;
-    std::string m_data;
+    testsupport::StoragePathOverride m_storage{m_dir.Path()};
+    std::string m_data = m_dir / "__ZIVData";
 };
 
 std::string Path(const FileLocation& location) { return location.FullPathName(); }
