@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/storage/FileRemover.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -200,6 +201,7 @@ TEST_F(TemporaryLocationsTest, NoStorageRootNoNames) {
 class HashFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InitializeOpenSSL(false);  // as start-up does before any digest
         std::mt19937 random(20090305);
         std::string bytes(cLength, '\0');
         for (char& c : bytes) c = static_cast<char>(random());
