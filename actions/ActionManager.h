@@ -49,4 +49,37 @@ private:
     const Site* m_actionSite = nullptr;
     std::map<uint64_t, PendingDownload> m_pendingDownloads;
     bool m_retryNow = false;
+
+    friend class ActionManagerOverride;
+};
+
+// Saves the whole state of the action manager (the action site, the
+// pending-download list, the retry-now flag), starts from the state of a
+// fresh process, and puts the saved state back when it ends, the way
+// FileSystemCallsOverride does for the system-call table; for tests. Main
+// thread only.
+class ActionManagerOverride {
+public:
+    ActionManagerOverride()
+        : m_actionSite(ActionManager::The().m_actionSite),
+          m_pendingDownloads(ActionManager::The().m_pendingDownloads),
+          m_retryNow(ActionManager::The().m_retryNow) {
+        Install(nullptr, {}, false);
+    }
+    ~ActionManagerOverride() { Install(m_actionSite, m_pendingDownloads, m_retryNow); }
+    ActionManagerOverride(const ActionManagerOverride&) = delete;
+    ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
+
+private:
+    static void Install(const Site* actionSite, const std::map<uint64_t, ActionManager::PendingDownload>& pending,
+                        bool retryNow) {
+        ActionManager& manager = ActionManager::The();
+        manager.m_actionSite = actionSite;
+        manager.m_pendingDownloads = pending;
+        manager.m_retryNow = retryNow;
+    }
+
+    const Site* m_actionSite;
+    std::map<uint64_t, ActionManager::PendingDownload> m_pendingDownloads;
+    bool m_retryNow;
 };

@@ -34,4 +34,30 @@ private:
 
     std::map<ClientCommandID, ControlCommand> m_lastArrived;
     uint32_t m_pollRequests = 0;
+
+    friend class CommandPollingManagerOverride;
+};
+
+// Saves the commands that arrived and the count of poll requests, starts from
+// none of either, and puts the saved ones back when it ends, the way
+// FileSystemCallsOverride does for the system-call table; for tests. Main
+// thread only.
+class CommandPollingManagerOverride {
+public:
+    CommandPollingManagerOverride()
+        : m_lastArrived(CommandPollingManager::The().m_lastArrived),
+          m_pollRequests(CommandPollingManager::The().m_pollRequests) {
+        CommandPollingManager::The().m_lastArrived.clear();
+        CommandPollingManager::The().m_pollRequests = 0;
+    }
+    ~CommandPollingManagerOverride() {
+        CommandPollingManager::The().m_lastArrived = m_lastArrived;
+        CommandPollingManager::The().m_pollRequests = m_pollRequests;
+    }
+    CommandPollingManagerOverride(const CommandPollingManagerOverride&) = delete;
+    CommandPollingManagerOverride& operator=(const CommandPollingManagerOverride&) = delete;
+
+private:
+    std::map<ClientCommandID, ControlCommand> m_lastArrived;
+    uint32_t m_pollRequests;
 };

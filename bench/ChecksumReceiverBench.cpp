@@ -1,6 +1,8 @@
-// CRC-32/BZIP2 through ChecksumReceiver beside zlib's crc32() over the same
-// 16 MiB buffer: the receiver must run at no less than half zlib's speed.
+// CRC-32/BZIP2 through ChecksumReceiver beside zlib's crc32() (braided) over
+// the same 16 MiB buffer: the receiver must run at no less than zlib's speed.
 // (The two compute different CRCs of one width; the work per byte is alike.)
+// The table path the receiver falls back to without carry-less
+// multiplication is measured too.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -46,5 +48,15 @@ void ChecksumReceiverBzip2(benchmark::State& state) {
     ReportBytes(state, buffer.size());
 }
 BENCHMARK(ChecksumReceiverBzip2);
+
+void ChecksumSlicingFallback(benchmark::State& state) {
+    const std::string& buffer = Buffer16MiB();
+    for (auto _ : state) {
+        uint32_t crc = ChecksumReceiver::AdvanceBySlicing(ChecksumReceiver::cInitialRegister, ConstData(buffer));
+        benchmark::DoNotOptimize(crc);
+    }
+    ReportBytes(state, buffer.size());
+}
+BENCHMARK(ChecksumSlicingFallback);
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Base64 and hexadecimal encoding of 16 MiB through the filters, each beside
-// its peers over the same bytes: OpenSSL's EVP_EncodeBlock and a plain table
-// encoder for Base64, a plain table encoder for hexadecimal. The filters
-// must run at no less than half their peers' speed; they work through the
-// filtered Receive's 2048-byte areas, as their users drive them.
+// its peers over the same bytes: OpenSSL's EVP_EncodeBlock, a plain table
+// encoder and a 4096-entry pair table (two characters per 12 bits) for
+// Base64; a plain table encoder and a 256-entry digit-pair table for
+// hexadecimal. Every encoder writes the whole text into one area of the
+// text's size, and the filters must run at no less than 0.9 times the pair
+// tables' speed there; they are also measured through the filtered
+// Receive's 2048-byte areas, as their users drive them. The peers' loops run
+// to a constant length: a length read through the input string would be
+// read again after every store, which no real encoder pays.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <array>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -50,7 +57,7 @@ void PlainTableBase64(benchmark::State& state) {
     for (auto _ : state) {
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
         char* out = output.data();
-        for (size_t i = 0; i + 3 <= input.size(); i += 3, out += 4) {
+        for (size_t i = 0; i + 3 <= cInputSize; i += 3, out += 4) {
             const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
             out[0] = table[v >> 18];
             out[1] = table[(v >> 12) & 63];
@@ -62,6 +69,38 @@ void PlainTableBase64(benchmark::State& state) {
     ReportBytes(state, cInputSize);
 }
 BENCHMARK(PlainTableBase64);
+
+// The two characters of every 12 bits.
+const std::array<uint16_t, 4096>& Base64Pairs() {
+    static const std::array<uint16_t, 4096> pairs = [] {
+        static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<uint16_t, 4096> made{};
+        for (size_t v = 0; v < 4096; ++v) {
+            const char two[2] = {table[v >> 6], table[v & 63]};
+            std::memcpy(&made[v], two, 2);
+        }
+        return made;
+    }();
+    return pairs;
+}
+
+void PairTableBase64(benchmark::State& state) {
+    const std::array<uint16_t, 4096>& pairs = Base64Pairs();
+    const std::string& input = Input();
+    std::string output(cBase64Size, '\0');
+    for (auto _ : state) {
+        const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+        char* out = output.data();
+        for (size_t i = 0; i + 3 <= cInputSize; i += 3, out += 4) {
+            const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+            std::memcpy(out, &pairs[v >> 12], 2);
+            std::memcpy(out + 2, &pairs[v & 0xFFF], 2);
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    ReportBytes(state, cInputSize);
+}
+BENCHMARK(PairTableBase64);
 
 void Base64EncoderIntoOneArea(benchmark::State& state) {
     const std::string& input = Input();
@@ -107,6 +146,27 @@ void PlainTableHex(benchmark::State& state) {
     ReportBytes(state, cInputSize);
 }
 BENCHMARK(PlainTableHex);
+
+void PairTableHex(benchmark::State& state) {
+    static const std::array<uint16_t, 256> pairs = [] {
+        std::array<uint16_t, 256> made{};
+        for (size_t b = 0; b < 256; ++b) {
+            const char two[2] = {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+            std::memcpy(&made[b], two, 2);
+        }
+        return made;
+    }();
+    const std::string& input = Input();
+    std::string output(2 * cInputSize, '\0');
+    for (auto _ : state) {
+        const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+        char* out = output.data();
+        for (size_t i = 0; i < cInputSize; ++i) std::memcpy(out + 2 * i, &pairs[in[i]], 2);
+        benchmark::DoNotOptimize(output.data());
+    }
+    ReportBytes(state, cInputSize);
+}
+BENCHMARK(PairTableHex);
 
 void HexEncoderIntoOneArea(benchmark::State& state) {
     const std::string& input = Input();

@@ -1,14 +1,20 @@
 // UTF-8 to UTF-32 through the stream transcoder beside glibc's iconv over
 // the same 16 MiB of text, for mostly ASCII text and for text of many
-// scripts: the transcoder must run at no less than half iconv's speed. Both
-// convert in 4096-byte output areas (the transcoder's own, iconv's a buffer
-// of the same size) and hand each filled area to a counting sink.
+// scripts: the transcoder must run at no less than half iconv's speed. The
+// peer is iconv opened for "WCHAR_T", which glibc converts in one step (for
+// "UTF-32LE" it goes through its internal form, two steps and several times
+// slower); the set-up checks that its output is byte for byte the
+// transcoder's and UTF-32LE's. Both convert in 4096-byte output areas (the
+// transcoder's own, iconv's a buffer of the same size) and hand each filled
+// area to a counting sink.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/ByteCounter.h"
 #include "foundation/text/StreamTranscoder.h"
@@ -69,10 +75,52 @@ public:
     uint64_t units = 0;
 };
 
-void Iconv(benchmark::State& state) {
-    const std::string& text = Text(state.range(0));
-    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+class Collector final : public UTextReceiver<UTF32> {
+public:
+    void Receive(ConstArrayOf<uint32_t> text) override { units.insert(units.end(), text.begin, text.end); }
+    std::vector<uint32_t> units;
+};
+
+iconv_t OpenIconv(const char* to) {
+    iconv_t converter = iconv_open(to, "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+    return converter;
+}
+
+// The whole text converted by iconv into one area.
+std::string IconvWhole(const char* to, const std::string& text) {
+    iconv_t converter = OpenIconv(to);
+    std::string output(4 * text.size(), '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) throw std::runtime_error("iconv");
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
+// Whether the peer's output is the transcoder's, byte for byte.
+bool PeerAgrees(const std::string& text) {
+    Collector collector;
+    const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
+    StreamTranscoder<UTF32, UTF8> transcoder(collector);
+    transcoder.Start(UTF8{});
+    transcoder.Receive(ConstArrayOf<uint8_t>{begin, begin + text.size()});
+    transcoder.ReceiveEnd();
+    const std::string wide = IconvWhole("WCHAR_T", text);
+    return wide == IconvWhole("UTF-32LE", text) && wide.size() == 4 * collector.units.size() &&
+           std::memcmp(wide.data(), collector.units.data(), wide.size()) == 0;
+}
+
+void IconvWcharT(benchmark::State& state) {
+    const std::string& text = Text(state.range(0));
+    if (!PeerAgrees(text)) {
+        state.SkipWithError("iconv's WCHAR_T output is not the transcoder's");
+        return;
+    }
+    iconv_t converter = OpenIconv("WCHAR_T");
     char area[4096];
     for (auto _ : state) {
         char* in = const_cast<char*>(text.data());
@@ -92,7 +140,7 @@ void Iconv(benchmark::State& state) {
     iconv_close(converter);
     ReportBytes(state, text.size());
 }
-BENCHMARK(Iconv)->Arg(95)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(IconvWcharT)->Arg(95)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void StreamTranscoderUtf8ToUtf32(benchmark::State& state) {
     const std::string& text = Text(state.range(0));

@@ -80,7 +80,7 @@ bool ModuleVersion::GetModuleVersion(const char* path, ModuleVersion& version, S
         GetResourceProperty(path, cCompatibleInspectorProperty, sizeof cCompatibleInspectorProperty - 1, buffer,
                             sizeof buffer);
         isInspector = std::strcmp(buffer, cYes) == 0;
-    } catch (...) {
+    } catch (const ResourceError&) {
         isInspector = false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include "foundation/errors/DebuggableException.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "uilink/UICommandData.h"
@@ -59,7 +60,7 @@ bool ReadCommand(ControlCommand& command) {
             default:
                 break;
             }
-        } catch (...) {
+        } catch (const DebuggableException&) {
             // One bad record must not hold up the commands behind it.
         }
     }

@@ -4,6 +4,101 @@
 #include <climits>
 
 #include "crypto/openssl/OpenSSLError.h"
+#include "foundation/streams/DataReader.h"
+#include "foundation/streams/DataWriter.h"
+#include "foundation/strings/FileLocation.h"
+
+namespace {
+
+// BIO_CTRL_* commands the stream BIOs answer.
+const int cControlEndOfFile = BIO_CTRL_EOF;      // 2
+const int cControlPending = BIO_CTRL_PENDING;    // 10
+const int cControlFlush = BIO_CTRL_FLUSH;        // 11
+
+DataReader& ReaderOf(BIO* bio) { return *static_cast<DataReader*>(BIO_get_data(bio)); }
+DataWriter& WriterOf(BIO* bio) { return *static_cast<DataWriter*>(BIO_get_data(bio)); }
+
+int ReadFromReader(BIO* bio, char* bytes, int length) {
+    try {
+        DataReader& reader = ReaderOf(bio);
+        if (reader.Finished() || length <= 0) return 0;
+        Buffer buffer(Data(reinterpret_cast<byte*>(bytes), static_cast<uint32_t>(length)));
+        reader >> buffer;
+        return static_cast<int>(buffer.UsedLength());
+    } catch (...) {
+        return -1;  // OpenSSL sees a failed read and reports it to its caller
+    }
+}
+
+long ReaderControl(BIO* bio, int command, long, void*) {
+    try {
+        DataReader& reader = ReaderOf(bio);
+        if (command == cControlEndOfFile) return reader.Finished() ? 1 : 0;
+        if (command == cControlPending) return reader.Finished() ? 0 : 1;
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int WriteToWriter(BIO* bio, const char* bytes, int length) {
+    try {
+        if (length <= 0) return 0;
+        WriterOf(bio) << ConstData(reinterpret_cast<const byte*>(bytes), static_cast<uint32_t>(length));
+        return length;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int PutsToWriter(BIO* bio, const char* text) {
+    try {
+        ConstData bytes(text);
+        WriterOf(bio) << bytes;
+        return static_cast<int>(bytes.Length());
+    } catch (...) {
+        return -1;
+    }
+}
+
+long WriterControl(BIO*, int command, long, void*) { return command == cControlFlush ? 1 : 0; }
+
+// The reader or writer is not the BIO's to free.
+int DestroyNothing(BIO*) { return 1; }
+
+BIO_METHOD* MakeMethod(const char* name, bool reading) {
+    BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, name);
+    if (!method) return nullptr;
+    bool set = reading ? BIO_meth_set_read(method, &ReadFromReader) && BIO_meth_set_ctrl(method, &ReaderControl)
+                       : BIO_meth_set_write(method, &WriteToWriter) && BIO_meth_set_puts(method, &PutsToWriter) &&
+                             BIO_meth_set_ctrl(method, &WriterControl);
+    if (!set || !BIO_meth_set_destroy(method, &DestroyNothing)) {
+        BIO_meth_free(method);
+        return nullptr;
+    }
+    return method;
+}
+
+// Made once, on first use (thread-safe), kept until exit.
+const BIO_METHOD* ReadingMethod() {
+    static BIO_METHOD* const method = MakeMethod("data reader", true);
+    return method;
+}
+
+const BIO_METHOD* WritingMethod() {
+    static BIO_METHOD* const method = MakeMethod("data writer", false);
+    return method;
+}
+
+AutoBIO NewStreamBIO(const BIO_METHOD* method, void* stream) {
+    if (!method) throw NewBIOFailed();
+    AutoBIO bio = NewBIO(method);
+    BIO_set_data(bio, stream);
+    BIO_set_init(bio, 1);
+    return bio;
+}
+
+}  // namespace
 
 AutoBIO& AutoBIO::operator=(AutoBIO&& other) noexcept {
     if (this == &other) return *this;
@@ -71,6 +166,31 @@ AutoBIO NewBIO(ConstData bytes) {
 AutoBIO NewDigestBIO(const EVP_MD* digest) {
     AutoBIO bio = NewBIO(BIO_f_md());
     if (BIO_set_md(bio, digest) < 1) throw NewDigestBIOFailed();
+    return bio;
+}
+
+AutoBIO NewReadingBIO(DataReader& reader) { return NewStreamBIO(ReadingMethod(), &reader); }
+
+AutoBIO NewWritingBIO(DataWriter& writer) { return NewStreamBIO(WritingMethod(), &writer); }
+
+AutoBIO NewFileReadBIO(const FileLocation& location) {
+    AutoBIO bio = NewBIO(BIO_s_file());
+    if (BIO_read_filename(bio, location.FullPathName()) < 1) throw BIO_read_filenameFailed();
+    return bio;
+}
+
+AutoBIO NewFileWriteBIO(const FileLocation& location) {
+    AutoBIO bio = NewBIO(BIO_s_file());
+    if (BIO_write_filename(bio, const_cast<char*>(location.FullPathName())) < 1) throw BIO_write_filenameFailed();
+    return bio;
+}
+
+BIO* operator>>(BIO* bio, Buffer& buffer) {
+    if (buffer.Exhausted()) return bio;
+    const uint32_t cLargestRead = 1u << 30;  // BIO_read counts in int
+    int n = BIO_read(bio, buffer.Current(), static_cast<int>(std::min(buffer.UnusedLength(), cLargestRead)));
+    if (n < 1) throw BIOReadFailed();
+    buffer.Advance(static_cast<uint32_t>(n));
     return bio;
 }
 

@@ -3,12 +3,24 @@
 // move: the source of a move is left empty. The wrappers below throw their
 // own failure class (OpenSSLError.h) and free what they made before the
 // exception leaves. An owner is used by one thread at a time.
+//
+// The reading and writing BIOs over the system's DataReader and DataWriter
+// use two BIO methods of the source/sink type ("data reader", "data
+// writer"). OpenSSL 3 keeps BIO_METHOD opaque, so the methods are built once
+// per process through BIO_meth_new and kept until exit. Their callbacks turn
+// every exception of the reader or writer into a failed read or write (-1) or
+// a refused control (0): no exception passes through OpenSSL's code, which
+// then reports the failure to its own caller.
 #pragma once
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 
 #include "foundation/bytes/ConstData.h"
+
+class DataReader;
+class DataWriter;
+class FileLocation;
 
 class AutoBIO {
 public:
@@ -69,6 +81,27 @@ AutoBIO NewBIO(ConstData bytes);
 // NewDigestBIOFailed when the digest cannot be set (none given, say).
 AutoBIO NewDigestBIO(const EVP_MD* digest);
 
+// A BIO that reads from the reader, which it does not own and which must
+// outlive it: a read gives what the reader places (0 once it is finished);
+// the end-of-file control answers 1 once it is finished, pending 1 while it
+// is not. Throws NewBIOFailed.
+AutoBIO NewReadingBIO(DataReader& reader);
+// A BIO that writes to the writer, which it does not own and which must
+// outlive it; the flush control answers 1 and does nothing. Throws
+// NewBIOFailed.
+AutoBIO NewWritingBIO(DataWriter& writer);
+// A file BIO reading the file at the location. Throws NewBIOFailed, and
+// BIO_read_filenameFailed when the file cannot be opened (nothing is left
+// open).
+AutoBIO NewFileReadBIO(const FileLocation& location);
+// A file BIO writing the file at the location, which is created or
+// truncated. Throws NewBIOFailed, and BIO_write_filenameFailed.
+AutoBIO NewFileWriteBIO(const FileLocation& location);
+
+// One BIO_read into the buffer's room (nothing when it has none), advancing
+// the buffer past the bytes read. Throws BIOReadFailed when BIO_read gives
+// less than 1, the end of the data included.
+BIO* operator>>(BIO* bio, Buffer& buffer);
 // Writes all the bytes into the BIO; nothing for empty data. Throws
 // BIOWriteFailed.
 BIO* operator<<(BIO* bio, ConstData bytes);

@@ -13,20 +13,40 @@ std::string ReasonText(unsigned long code) {
     return text;
 }
 
+// Empties the calling thread's queue, oldest first, into one text.
+std::shared_ptr<const std::string> TakeQueuedReasons() {
+    unsigned long code = ERR_get_error();
+    if (code == 0) return nullptr;
+    std::string text = ReasonText(code);
+    while ((code = ERR_get_error()) != 0) text += "; " + ReasonText(code);
+    return std::make_shared<const std::string>(std::move(text));
+}
+
 }  // namespace
+
+OpenSSLError::OpenSSLError() {
+    try {
+        m_reasons = TakeQueuedReasons();
+    } catch (...) {
+        // No memory for the reasons: the exception still names what failed,
+        // and the queue must not leak into the next failure's text.
+        ERR_clear_error();
+    }
+}
+
+const std::string& OpenSSLError::Reasons() const noexcept {
+    static const std::string cNone;
+    return m_reasons ? *m_reasons : cNone;
+}
 
 const char* OpenSSLError::what() const noexcept {
     if (!m_diagnostic.empty()) return m_diagnostic.c_str();
     try {
-        unsigned long code = ERR_get_error();
-        if (code == 0) {
+        if (!m_reasons) {
             m_diagnostic = ClassName();
             return m_diagnostic.c_str();
         }
-        std::string text = ReasonText(code);
-        while ((code = ERR_get_error()) != 0) text += "; " + ReasonText(code);
-        text += std::string(" (") + ClassName() + ")";
-        m_diagnostic = std::move(text);
+        m_diagnostic = *m_reasons + " (" + ClassName() + ")";
         return m_diagnostic.c_str();
     } catch (...) {
         // No memory for the text: the class name still says what failed.

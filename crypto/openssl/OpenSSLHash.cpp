@@ -1,10 +1,13 @@
 #include "crypto/openssl/OpenSSLHash.h"
 
 #include "crypto/openssl/OpenSSLError.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 
-// OpenSSL 3 initialises itself on first use and cleans up at exit, so the
-// registry has nothing to set up or tear down of its own.
+// OpenSSL 3 keeps its digest table itself and frees it at exit (EVP_cleanup
+// is gone), so the registry has nothing to tear down; registering keeps the
+// methods findable by name as the 1.0 code relied on.
 const EVPInitializer& EVPInitializer::The() {
+    CheckOpenSSLInitialized();
     static const EVPInitializer registry;
     return registry;
 }
@@ -32,14 +35,54 @@ DataReceiver& OpenSSLHash::operator()(const EVP_MD* digest) {
     return *this;
 }
 
-void OpenSSLHash::Start() {
-    AutoBIODeque chain(NewDigestBIO(m_digest));
-    chain.PushBack(NewBIO(BIO_s_null()));
-    m_chain = std::move(chain);
+OpenSSLHash::~OpenSSLHash() { EVP_MD_free(m_fetched); }
+
+// OpenSSL 3 looks a built-in method such as EVP_sha1() up among the
+// providers every time a context is initialised with it; the method fetched
+// once by its name skips that, under the default properties in force (FIPS
+// or not) when the hasher first starts with it. When no provider offers it,
+// the built-in method is used and OpenSSL reports the failure.
+void OpenSSLHash::FetchMethod() {
+    EVP_MD_free(m_fetched);
+    m_fetched = m_digest ? EVP_MD_fetch(nullptr, EVP_MD_get0_name(m_digest), nullptr) : nullptr;
+    m_fetchedFor = m_digest;
 }
 
-void OpenSSLHash::Receive(ConstData data) { m_chain.First() << data; }
+void OpenSSLHash::Start() {
+    m_finished = false;
+    // The chain of the last digest is kept for the next one of the same
+    // method: starting again only resets the digest BIO's context.
+    if (m_context && m_digest && m_fetchedFor == m_digest &&
+        EVP_DigestInit_ex(m_context, m_fetched ? m_fetched : m_digest, nullptr) == 1) {
+        return;
+    }
+    m_context = nullptr;
+    FetchMethod();
+    AutoBIODeque chain(NewDigestBIO(m_fetched ? m_fetched : m_digest));
+    chain.PushBack(NewBIO(BIO_s_null()));
+    EVP_MD_CTX* context = nullptr;
+    if (BIO_get_md_ctx(chain.First(), &context) < 1 || !context) throw NewDigestBIOFailed();
+    m_chain = std::move(chain);
+    m_context = context;
+}
 
-void OpenSSLHash::ReceiveEnd() { FlushBIO(m_chain.First()); }
+// The bytes go straight into the digest BIO's context: passing them through
+// the BIO as well would only hand them on to the null sink.
+void OpenSSLHash::Receive(ConstData data) {
+    if (data.IsEmpty()) return;
+    if (!m_context || EVP_DigestUpdate(m_context, data.Start(), data.Length()) != 1) throw BIOWriteFailed();
+}
 
-OpenSSLHashValue OpenSSLHash::Value() const { return OpenSSLHashValue(m_chain.First()); }
+// Nothing waits in the chain: the bytes never pass through its BIOs.
+void OpenSSLHash::ReceiveEnd() {}
+
+OpenSSLHashValue OpenSSLHash::Value() const {
+    if (!m_context) return OpenSSLHashValue();
+    if (m_finished) return m_value;
+    byte digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    m_value = EVP_DigestFinal_ex(m_context, digest, &length) == 1 ? OpenSSLHashValue(ConstData(digest, length))
+                                                                   : OpenSSLHashValue();
+    m_finished = true;
+    return m_value;
+}

@@ -2,8 +2,15 @@
 // the process-wide registry of the two digests the system uses, MD5 and
 // SHA-1, each registered with OpenSSL's digest table on its first request
 // (thread-safe). OpenSSLHash computes the digest of the bytes received
-// since its Start through a chain of a digest BIO and a null sink; one
-// hasher belongs to one thread at a time.
+// since its Start in the context of a digest BIO, which heads a chain with a
+// null sink so that signature checks can find the digest state in it. The
+// chain is made by the first Start and reused by later ones of the same
+// method, so a hasher that digests many small pieces costs no more than the
+// digest itself. The hasher fetches its method from OpenSSL 3's providers
+// once, under the default properties in force at its first Start with that
+// method (FIPS or not), and keeps it while it lives. OpenSSL 3 frees its
+// digest table at exit by itself (EVP_cleanup is gone), so the registry has
+// nothing to tear down. One hasher belongs to one thread at a time.
 //
 //   OpenSSLHash hash;
 //   StartReceiveAndEnd(hash(SHA1()), data);
@@ -18,6 +25,7 @@
 
 class EVPInitializer {
 public:
+    // Throws OpenSSLNotInitialized before InitializeOpenSSL (OpenSSLSetup.h).
     static const EVPInitializer& The();
 
     // Throw EVP_add_digest_Failed when OpenSSL refuses the registration;
@@ -32,12 +40,17 @@ private:
     EVPInitializer() = default;
 };
 
-// OpenSSL's SHA-1 method, registered on the first call.
+// OpenSSL's SHA-1 method, registered on the first call. Throws
+// OpenSSLNotInitialized before the set-up.
 const EVP_MD* SHA1();
 
 class OpenSSLHash : public DataReceiver {
 public:
-    OpenSSLHash() : m_digest(nullptr) {}
+    OpenSSLHash()
+        : m_digest(nullptr), m_context(nullptr), m_fetched(nullptr), m_fetchedFor(nullptr), m_finished(false) {}
+    ~OpenSSLHash() override;
+    OpenSSLHash(const OpenSSLHash&) = delete;
+    OpenSSLHash& operator=(const OpenSSLHash&) = delete;
 
     // Binds the digest method for the next Start.
     DataReceiver& operator()(const EVP_MD* digest);
@@ -46,18 +59,26 @@ public:
     // Begins a new digest, dropping any earlier one. Throws
     // NewDigestBIOFailed (no method bound, say) or NewBIOFailed.
     void Start() override;
-    // Throws BIOWriteFailed.
+    // Throws BIOWriteFailed (also before Start).
     void Receive(ConstData data) override;
-    // Throws FlushBIOFailed.
+    // Nothing to do: no byte waits in the chain.
     void ReceiveEnd() override;
 
     // The digest BIO, for reading the digest state without finishing it.
     BIO* Bio() const { return m_chain.First(); }
     // The digest of everything received since Start. Reading it finishes
-    // the digest: Start again before digesting more.
+    // the digest: Start again before digesting more. Asked again, it gives
+    // the same value; before any Start, the empty value.
     OpenSSLHashValue Value() const;
 
 private:
     const EVP_MD* m_digest;  // not owned
     AutoBIODeque m_chain;    // the digest BIO, then the null sink
+    EVP_MD_CTX* m_context;   // the digest BIO's context; null until Start
+    EVP_MD* m_fetched;       // the provider's method for m_fetchedFor; owned
+    const EVP_MD* m_fetchedFor;
+    mutable bool m_finished;  // Value() has finished the digest since Start
+    mutable OpenSSLHashValue m_value;  // what it gave
+
+    void FetchMethod();
 };

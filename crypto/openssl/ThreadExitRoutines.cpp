@@ -38,6 +38,7 @@ void DoThreadExitRoutines() {
         try {
             routine();
         } catch (...) {
+            // The thread is ending and nobody could be told; the other routines still run.
         }
     }
 }

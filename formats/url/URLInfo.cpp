@@ -5,7 +5,7 @@
 
 #include "formats/url/URLBuilder.h"
 #include "foundation/bytes/Ascii.h"
-#include "foundation/bytes/Overflow.h"
+#include "foundation/bytes/AsciiNumeral.h"
 
 namespace {
 
@@ -100,15 +100,12 @@ ConstData URLInfo::Host() const {
 
 uint32_t URLInfo::Port() const {
     if (!HasPort()) throw NoPortError();
-    constexpr uint32_t cBase = 10;
-    uint32_t port = 0;
-    for (const byte* p = m_portColon + 1; p != EndOfAuthority(); ++p) {
-        if (!Ascii::Numeric().Contains(*p)) throw InvalidPortNumber();
-        const uint32_t digit = *p - uint32_t{'0'};
-        if (!CanMultiply(port, cBase) || !CanAdd(port * cBase, digit)) throw InvalidPortNumber();
-        port = port * cBase + digit;
-    }
-    return port;
+    const ConstData digits(m_portColon + 1, EndOfAuthority());
+    // "http://host:/" names the scheme's default port, reported as 0.
+    if (digits.IsEmpty()) return 0;
+    const std::optional<uint32_t> port = ReadStrictDecimal32(digits);
+    if (!port) throw InvalidPortNumber();
+    return *port;
 }
 
 URLPath URLInfo::Path() const {
@@ -224,6 +221,37 @@ bool EmptyPathResolvesBack(const URLInfo& target, const URLInfo& base, bool writ
     return target.HasFragment() || !base.HasFragment();
 }
 
+enum class PathForm { relativeWherePossible, absolute };
+
+// The reference from base to target in the form asked for; both have the
+// same scheme and the base's authority is the target's, if any.
+URL Reference(const URLInfo& target, const URLInfo& base, PathForm form) {
+    const bool textsDiffer = target.TextWithoutFragment() != base.TextWithoutFragment();
+    const bool writeQuery = target.HasQuery() && textsDiffer;
+    const bool writeFragment = target.HasFragment() && target.TextWithFragment() != base.TextWithFragment();
+
+    URLBuilder builder;
+    if (target.HasAuthority() && (!base.HasAuthority() || target.Authority() != base.Authority())) {
+        builder.AddAuthority(target.Authority());
+        builder.AddPath(target.Path());
+    } else if (target.Path() != base.Path()) {
+        if (form == PathForm::absolute)
+            WriteAbsolutePath(builder, target);
+        else
+            WritePathFromBase(builder, target, base.Path());
+    } else if (!EmptyPathResolvesBack(target, base, writeQuery)) {
+        WriteAbsolutePath(builder, target);
+    }
+    // A reference with a path never takes the base's query.
+    if (target.HasQuery() && (writeQuery || !builder.Text().IsEmpty())) builder.AddQuery(target.Query());
+    if (writeFragment) builder.AddFragment(target.Fragment());
+    return builder.ReleaseResult();
+}
+
+bool ResolvesBack(const URL& reference, const URLInfo& base, const URLInfo& target) {
+    return URLInfo(reference) + base == URL(target.TextWithFragment());
+}
+
 }  // namespace
 
 URL operator+(const URLInfo& reference, const URLInfo& base) {
@@ -268,23 +296,14 @@ URL operator-(const URLInfo& target, const URLInfo& base) {
     // No reference can take the base's authority away.
     if (!target.HasAuthority() && base.HasAuthority()) return URL(target.TextWithFragment());
 
-    const bool textsDiffer = target.TextWithoutFragment() != base.TextWithoutFragment();
-    const bool writeQuery = target.HasQuery() && textsDiffer;
-    const bool writeFragment = target.HasFragment() && target.TextWithFragment() != base.TextWithFragment();
-
-    URLBuilder builder;
-    if (target.HasAuthority() && (!base.HasAuthority() || target.Authority() != base.Authority())) {
-        builder.AddAuthority(target.Authority());
-        builder.AddPath(target.Path());
-    } else if (target.Path() != base.Path()) {
-        WritePathFromBase(builder, target, base.Path());
-    } else if (!EmptyPathResolvesBack(target, base, writeQuery)) {
-        WriteAbsolutePath(builder, target);
-    }
-    // A reference with a path never takes the base's query.
-    if (target.HasQuery() && (writeQuery || !builder.Text().IsEmpty())) builder.AddQuery(target.Query());
-    if (writeFragment) builder.AddFragment(target.Fragment());
-    return builder.ReleaseResult();
+    // The relative form is checked by resolving it: the escaping of its first
+    // segment can change a parameter ("x;a:b" would become "x;a%3ab"), and
+    // the resolution takes away the target's "." and ".." segments.
+    URL reference = Reference(target, base, PathForm::relativeWherePossible);
+    if (ResolvesBack(reference, base, target)) return reference;
+    reference = Reference(target, base, PathForm::absolute);
+    if (ResolvesBack(reference, base, target)) return reference;
+    return URL(target.TextWithFragment());
 }
 
 bool IsLocalFile(const URLInfo& url) {

@@ -97,7 +97,10 @@ URL operator+(const URLInfo& reference, const URLInfo& base);
 // differ, else "../" steps and the rest of the target's path when both paths
 // share their first component, the absolute path otherwise, nothing when the
 // paths are equal; then the target's query and fragment where they differ.
-// Throws NeedAbsolute when either has no scheme, OpaqueError when either is
+// A relative form that would not resolve back (a first segment whose
+// parameters the escaping of ':' would change, a "." or ".." segment the
+// resolution would take away) gives way to the absolute path, and that, if
+// it too would not, to the whole text. Throws NeedAbsolute when either has no scheme, OpaqueError when either is
 // opaque, NoPathError when a path is needed and missing ('s://h' - 's://h/y').
 URL operator-(const URLInfo& target, const URLInfo& base);
 // Component-wise: schemes byte-equal (case counts), then for opaque URLs the

@@ -46,26 +46,40 @@ bool IsDigitOfBase(byte b, uint32_t base) {
     return b >= '0' && b <= '9';
 }
 
-uint64_t ReadUnsigned64(ConstData text, uint32_t base) {
-    if (text.IsEmpty()) throw NotANumeral();
-    uint64_t value = 0;
+// The loop of every reader of this file, decimal and hexadecimal.
+NumeralFault ReadDigits(ConstData text, uint32_t base, uint64_t maximum, uint64_t& value) {
+    if (text.IsEmpty()) return NumeralFault::cNotANumeral;
+    uint64_t sum = 0;
     for (uint32_t i = 0; i < text.Length(); ++i) {
         // The overflow test of a position comes before its digit test.
-        if (!CanMultiply<uint64_t>(value, base)) throw NumeralTooLarge();
+        if (!CanMultiply<uint64_t>(sum, base)) return NumeralFault::cTooLarge;
         byte b = text[i];
-        if (!IsDigitOfBase(b, base)) throw NotANumeral();
+        if (!IsDigitOfBase(b, base)) return NumeralFault::cNotANumeral;
         uint64_t digit = Ascii::HexDigitValue(b);
-        value *= base;
-        if (!CanAdd(value, digit)) throw NumeralTooLarge();
-        value += digit;
+        sum *= base;
+        if (!CanAdd(sum, digit)) return NumeralFault::cTooLarge;
+        sum += digit;
     }
-    return value;
+    if (sum > maximum) return NumeralFault::cTooLarge;
+    value = sum;
+    return NumeralFault::cNone;
 }
 
-uint32_t Narrow32(uint64_t value) {
-    if (value > std::numeric_limits<uint32_t>::max()) throw NumeralTooLarge();
-    return static_cast<uint32_t>(value);
+uint64_t ReadOrThrow(ConstData text, uint32_t base, uint64_t maximum) {
+    uint64_t value = 0;
+    switch (ReadDigits(text, base, maximum, value)) {
+        case NumeralFault::cNone:
+            return value;
+        case NumeralFault::cNotANumeral:
+            throw NotANumeral();
+        case NumeralFault::cTooLarge:
+            break;
+    }
+    throw NumeralTooLarge();
 }
+
+constexpr uint64_t cMax32 = std::numeric_limits<uint32_t>::max();
+constexpr uint64_t cMax64 = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
 
@@ -93,23 +107,39 @@ USAsciiStringOfCapacity<21> MakeAsciiSignedDecimalNumeral64(int64_t value, uint3
     return MakeSignedNumeral<21>(value, minDigits);
 }
 
-uint32_t ReadAsciiDecimalNumeral(ConstData text) { return Narrow32(ReadUnsigned64(text, cDecimal)); }
-uint32_t ReadAsciiHexNumeral(ConstData text) { return Narrow32(ReadUnsigned64(text, cHexadecimal)); }
-uint64_t ReadAsciiDecimalNumeral64(ConstData text) { return ReadUnsigned64(text, cDecimal); }
-uint64_t ReadAsciiHexNumeral64(ConstData text) { return ReadUnsigned64(text, cHexadecimal); }
+NumeralFault ReadStrictDecimal(ConstData text, uint64_t maximum, uint64_t& value) {
+    return ReadDigits(text, cDecimal, maximum, value);
+}
+
+std::optional<uint32_t> ReadStrictDecimal32(ConstData text) {
+    uint64_t value = 0;
+    if (ReadDigits(text, cDecimal, cMax32, value) != NumeralFault::cNone) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+std::optional<uint64_t> ReadStrictDecimal64(ConstData text) {
+    uint64_t value = 0;
+    if (ReadDigits(text, cDecimal, cMax64, value) != NumeralFault::cNone) return std::nullopt;
+    return value;
+}
+
+uint32_t ReadAsciiDecimalNumeral(ConstData text) { return static_cast<uint32_t>(ReadOrThrow(text, cDecimal, cMax32)); }
+uint32_t ReadAsciiHexNumeral(ConstData text) { return static_cast<uint32_t>(ReadOrThrow(text, cHexadecimal, cMax32)); }
+uint64_t ReadAsciiDecimalNumeral64(ConstData text) { return ReadOrThrow(text, cDecimal, cMax64); }
+uint64_t ReadAsciiHexNumeral64(ConstData text) { return ReadOrThrow(text, cHexadecimal, cMax64); }
 
 int64_t ReadAsciiSignedDecimalNumeral64(ConstData text) {
     constexpr uint64_t cLeastMagnitude = uint64_t{1} << 63;  // of the most negative value
     if (text.IsEmpty()) throw NotANumeral();
     byte first = text[0];
     if (first == '-') {
-        uint64_t magnitude = ReadUnsigned64(text.From(1), cDecimal);
+        uint64_t magnitude = ReadOrThrow(text.From(1), cDecimal, cMax64);
         if (magnitude > cLeastMagnitude) throw NumeralTooLarge();
         if (magnitude == cLeastMagnitude) return std::numeric_limits<int64_t>::min();
         return -static_cast<int64_t>(magnitude);
     }
     ConstData digits = first == '+' ? text.From(1) : text;
-    uint64_t value = ReadUnsigned64(digits, cDecimal);
+    uint64_t value = ReadOrThrow(digits, cDecimal, cMax64);
     if (value >= cLeastMagnitude) throw NumeralTooLarge();
     return static_cast<int64_t>(value);
 }
@@ -122,25 +152,19 @@ int32_t ReadAsciiSignedDecimalNumeral(ConstData text) {
 }
 
 uint32_t ReadAsciiDecimalNumeral32WithDefault(ConstData text, uint32_t fallback) {
-    try {
-        return ReadAsciiDecimalNumeral(text);
-    } catch (...) {
-        return fallback;
-    }
+    return ReadStrictDecimal32(text).value_or(fallback);
 }
 
 uint64_t ReadAsciiDecimalNumeral64WithDefault(ConstData text, uint64_t fallback) {
-    try {
-        return ReadAsciiDecimalNumeral64(text);
-    } catch (...) {
-        return fallback;
-    }
+    return ReadStrictDecimal64(text).value_or(fallback);
 }
 
 int32_t ReadAsciiSignedDecimalNumeral32WithDefault(ConstData text, int32_t fallback) {
     try {
         return ReadAsciiSignedDecimalNumeral(text);
-    } catch (...) {
+    } catch (const NotANumeral&) {
+        return fallback;
+    } catch (const NumeralTooLarge&) {
         return fallback;
     }
 }
@@ -148,7 +172,9 @@ int32_t ReadAsciiSignedDecimalNumeral32WithDefault(ConstData text, int32_t fallb
 int64_t ReadAsciiSignedDecimalNumeral64WithDefault(ConstData text, int64_t fallback) {
     try {
         return ReadAsciiSignedDecimalNumeral64(text);
-    } catch (...) {
+    } catch (const NotANumeral&) {
+        return fallback;
+    } catch (const NumeralTooLarge&) {
         return fallback;
     }
 }

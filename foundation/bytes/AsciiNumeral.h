@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
@@ -27,12 +28,34 @@ USAsciiStringOfCapacity<20> MakeAsciiDecimalNumeral64(uint64_t value, uint32_t m
 USAsciiStringOfCapacity<16> MakeAsciiHexNumeral64(uint64_t value, uint32_t minDigits = 1);
 USAsciiStringOfCapacity<21> MakeAsciiSignedDecimalNumeral64(int64_t value, uint32_t minDigits = 1);
 
+// ---- the strict decimal reader ----------------------------------------------
+// The one reader of a whole text as an unsigned decimal number, for every
+// place that takes only digits and refuses overflow (process and descriptor
+// names under /proc, ports, stored numbers); the throwing readers below are
+// made of its loop. Edge cases:
+//   ""                        cNotANumeral
+//   "+7", "-7", " 7", "7 "    cNotANumeral: no sign, no white space anywhere
+//   "007", "0000000000000000000000"
+//                             7 and 0: leading zeros are digits like others
+//   "4294967296"              cTooLarge for the 32-bit form (2^32); 2^32 - 1 reads
+//   "18446744073709551616"    cTooLarge for every form (2^64); 2^64 - 1 reads in 64
+//   "12x", "12\n", "1\0"      cNotANumeral: any byte after the digits
+// The value is built in 64 bits and the overflow test of a position comes
+// before its digit test, so 20 digits that fill 64 bits followed by 'a' are
+// cTooLarge, while "4294967296x" is cNotANumeral even for the 32-bit form.
+// Pure; any thread; never throws nor allocates (safe in a forked child).
+enum class NumeralFault { cNone, cNotANumeral, cTooLarge };
+// The value of text when it is at most maximum; value is set only when the
+// result is cNone.
+NumeralFault ReadStrictDecimal(ConstData text, uint64_t maximum, uint64_t& value);
+// The value, or nothing for any fault.
+std::optional<uint32_t> ReadStrictDecimal32(ConstData text);
+std::optional<uint64_t> ReadStrictDecimal64(ConstData text);
+
 // ---- reading numerals -----------------------------------------------------
-// The whole text must be digits of the base (leading zeros accepted; no
-// space, prefix or suffix): an empty text or any other byte throws
-// NotANumeral; a value that does not fit throws NumeralTooLarge. The overflow
-// test of a position comes before its digit test, so 20 digits that fill 64
-// bits followed by 'a' throw NumeralTooLarge.
+// The whole text must be digits of the base, with the edge cases of
+// ReadStrictDecimal (hexadecimal digits in either case for the Hex forms):
+// cNotANumeral and cTooLarge there throw NotANumeral and NumeralTooLarge.
 uint32_t ReadAsciiDecimalNumeral(ConstData text);
 uint32_t ReadAsciiHexNumeral(ConstData text);
 uint64_t ReadAsciiDecimalNumeral64(ConstData text);
@@ -42,8 +65,8 @@ uint64_t ReadAsciiHexNumeral64(ConstData text);
 int32_t ReadAsciiSignedDecimalNumeral(ConstData text);
 int64_t ReadAsciiSignedDecimalNumeral64(ConstData text);
 
-// What the reader of that width and sign returns, or fallback when it throws
-// anything at all. Never throw.
+// What the reader of that width and sign returns, or fallback for a text it
+// refuses. Never throw.
 uint32_t ReadAsciiDecimalNumeral32WithDefault(ConstData text, uint32_t fallback);
 uint64_t ReadAsciiDecimalNumeral64WithDefault(ConstData text, uint64_t fallback);
 int32_t ReadAsciiSignedDecimalNumeral32WithDefault(ConstData text, int32_t fallback);

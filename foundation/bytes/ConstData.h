@@ -11,7 +11,7 @@
 
 #include "foundation/errors/DebuggableException.h"
 
-typedef unsigned char byte;
+using byte = unsigned char;
 
 ZIV_EXCEPTION_CLASS(ConstDataTooSmall, DebuggableException);
 ZIV_EXCEPTION_CLASS(DataTooSmall, DebuggableException);

@@ -1,5 +1,6 @@
 #include "foundation/bytes/Numeral.h"
 
+#include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Overflow.h"
 
 void Numeral::Build(uint64_t magnitude, bool negative, uint32_t base) {
@@ -73,17 +74,9 @@ bool ConstDataToUint64(ConstData text, uint64_t& out) {
         out = 0;
         return false;
     }
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < text.Length(); ++i) {
-        byte b = text[i];
-        if (b < '0' || b > '9') return false;
-        uint64_t digit = b - '0';
-        if (!CanMultiply<uint64_t>(value, 10)) return false;
-        value *= 10;
-        if (!CanAdd(value, digit)) return false;
-        value += digit;
-    }
-    out = value;
+    const std::optional<uint64_t> value = ReadStrictDecimal64(text);
+    if (!value) return false;
+    out = *value;
     return true;
 }
 

@@ -95,7 +95,8 @@ private:
 // An empty text, any other non-digit byte, or a value above 2^64 - 1 gives 0.
 uint64_t ConstDataToUint64(ConstData text);
 
-// Strict form: every byte a digit, no spaces. An empty text sets out to 0 and
+// Strict form, ReadStrictDecimal64 of AsciiNumeral.h (its edge cases hold
+// here): every byte a digit, no spaces. An empty text sets out to 0 and
 // returns false; a non-digit or a value above 2^64 - 1 returns false and
 // leaves out unchanged; else out receives the value and the result is true.
 bool ConstDataToUint64(ConstData text, uint64_t& out);

@@ -49,7 +49,7 @@ struct Wide {
 };
 template <>
 struct Wide<8> {
-    __extension__ typedef __int128 type;
+    __extension__ using type = __int128;
 };
 template <typename T>
 using WideOf = typename Wide<sizeof(T)>::type;

@@ -39,6 +39,14 @@ DebugMessage& DebugMessage::operator<<(uint32_t value) { return *this << Numeral
 
 DebugMessage& DebugMessage::operator<<(int32_t value) { return *this << Numeral(value).Text(); }
 
+DebugMessage& DebugMessage::operator<<(unsigned long value) { return *this << Numeral(value).Text(); }
+
+DebugMessage& DebugMessage::operator<<(long value) { return *this << Numeral(value).Text(); }
+
+DebugMessage& DebugMessage::operator<<(unsigned long long value) { return *this << Numeral(value).Text(); }
+
+DebugMessage& DebugMessage::operator<<(long long value) { return *this << Numeral(value).Text(); }
+
 DebugMessage& DebugMessage::operator<<(const void* pointer) {
     // Eight digits are a whole pointer of the 32-bit systems; wider ones keep all their digits.
     static constexpr uint32_t cMinDigits = 8;

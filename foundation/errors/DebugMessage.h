@@ -18,9 +18,14 @@ public:
 
     DebugMessage& operator<<(const char* text);
     DebugMessage& operator<<(ConstData bytes);
-    // Decimal text.
+    // Decimal text. The long types have their own overloads, so that a
+    // 64-bit value (uint64_t, size_t, long long) is neither ambiguous nor cut.
     DebugMessage& operator<<(uint32_t value);
     DebugMessage& operator<<(int32_t value);
+    DebugMessage& operator<<(unsigned long value);
+    DebugMessage& operator<<(long value);
+    DebugMessage& operator<<(unsigned long long value);
+    DebugMessage& operator<<(long long value);
     // The address in lower-case hexadecimal, zero-filled to at least 8 digits.
     DebugMessage& operator<<(const void* pointer);
 

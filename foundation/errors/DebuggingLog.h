@@ -28,6 +28,7 @@ public:
         try {
             m_receiver->ReceiveEnd();
         } catch (...) {
+            // A destructor cannot report, and anything let out would end the program.
         }
     }
     // The receiver's ReceiveEnd(); what it throws passes out.

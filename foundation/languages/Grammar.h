@@ -13,7 +13,7 @@
 
 template <typename L, typename S>
 struct Production {
-    typedef typename L::PartOfSpeech PartOfSpeech;
+    using PartOfSpeech = typename L::PartOfSpeech;
     void (S::*action)();   // none: the production only regroups
     uint32_t length;       // symbols on the right-hand side
     PartOfSpeech result;   // `stop` for a whole sentence
@@ -44,8 +44,8 @@ struct GrammaticState {
 template <typename L, typename S>
 class Grammar {
 public:
-    typedef typename L::PartOfSpeech PartOfSpeech;
-    typedef GrammaticState<L, S> State;
+    using PartOfSpeech = typename L::PartOfSpeech;
+    using State = GrammaticState<L, S>;
 
     Grammar() {
         for (State*& entry : m_entries) entry = nullptr;
@@ -89,8 +89,8 @@ private:
 template <typename L, typename S, unsigned N>
 class ProductionRule {
 public:
-    typedef typename L::PartOfSpeech PartOfSpeech;
-    typedef GrammaticState<L, S> State;
+    using PartOfSpeech = typename L::PartOfSpeech;
+    using State = GrammaticState<L, S>;
     static_assert(N >= 1, "a production has at least one symbol");
 
     ProductionRule(PartOfSpeech result, void (S::*action)(), std::initializer_list<PartOfSpeech> rightHandSide)

@@ -1,9 +1,12 @@
 // The semantics that computes an interval from an interval text: the
-// productions' actions work on a fixed stack of 4 numbers of seconds. Made
-// fresh for each text by TextToInterval; one thread.
+// productions' actions work on a fixed stack of 4 exact decimal numbers
+// (seconds once an action has made them so), so every digit the text gives
+// counts and a text the writer made reads back to its interval. Made fresh
+// for each text by TextToInterval; one thread.
 #pragma once
 
 #include "foundation/containers/FiniteStack.h"
+#include "foundation/languages/FixedDecimal.h"
 #include "foundation/languages/IntervalLanguage.h"
 #include "foundation/time/TimeInterval.h"
 
@@ -15,7 +18,7 @@ public:
 
     void Reset() override;
     // Throws StackFull when 4 numbers wait already.
-    void PushNumber(double x) override;
+    void PushNumber(FixedDecimal x) override;
     void MakeDays() override;
     void MakeHoursMinutesSeconds() override;
     void AddTimes() override;
@@ -28,12 +31,12 @@ public:
 private:
     static constexpr unsigned cNumbers = 4;
 
-    double& Number(unsigned depth) const;  // 0 is the top
+    FixedDecimal& Number(unsigned depth) const;  // 0 is the top
 
-    double m_storage[cNumbers];
+    FixedDecimal m_storage[cNumbers];
     FiniteStackBase m_numbers;
 };
 
-// Microseconds for a count of microseconds held in a double: truncated
-// toward zero, clamped to the 64-bit range. 2^63 itself is out of range.
-int64_t ClampedMicroseconds(double microseconds);
+// Microseconds for a count of seconds: truncated toward zero, clamped to the
+// 64-bit range. 2^63 microseconds itself is out of range.
+int64_t ClampedMicroseconds(FixedDecimal seconds);

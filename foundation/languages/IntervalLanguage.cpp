@@ -2,8 +2,8 @@
 
 namespace {
 
-typedef IntervalLanguage L;
-typedef IntervalRPNSemantics S;
+using L = IntervalLanguage;
+using S = IntervalRPNSemantics;
 template <unsigned N>
 using Rule = ProductionRule<L, S, N>;
 

@@ -3,6 +3,7 @@
 // act on, and its grammar, built on first use and shared read-only.
 #pragma once
 
+#include "foundation/languages/FixedDecimal.h"
 #include "foundation/languages/Grammar.h"
 
 class IntervalRPNSemantics;
@@ -21,20 +22,20 @@ struct IntervalLanguage {
         stop = 9,
     };
 
-    typedef ::Grammar<IntervalLanguage, IntervalRPNSemantics> Grammar;
+    using Grammar = ::Grammar<IntervalLanguage, IntervalRPNSemantics>;
 
     // An optional sign, then a day count, a time 'h:m:s', or both joined by
     // a comma.
     static const Grammar& TheGrammar();
 };
 
-// The actions of the interval grammar on a stack of numbers of seconds
-// (top is the number pushed last).
+// The actions of the interval grammar on a stack of numbers, held exactly
+// (top is the number pushed last); the actions turn them into seconds.
 class IntervalRPNSemantics {
 public:
     virtual ~IntervalRPNSemantics() = default;
     virtual void Reset() = 0;
-    virtual void PushNumber(double x) = 0;
+    virtual void PushNumber(FixedDecimal x) = 0;
     virtual void MakeDays() = 0;
     virtual void MakeHoursMinutesSeconds() = 0;
     virtual void AddTimes() = 0;

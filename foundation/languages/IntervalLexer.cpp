@@ -4,7 +4,7 @@
 
 namespace {
 
-typedef IntervalLanguage L;
+using L = IntervalLanguage;
 
 // In ascending byte order (checked by TokenTable::Sorted in the tests).
 const TokenTableAssociation<L::PartOfSpeech> cReservedWords[] = {

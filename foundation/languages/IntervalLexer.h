@@ -1,6 +1,7 @@
 // The lexer of the interval language: white space is skipped, letters make
 // the words "day" and "days" (lower-cased, at most 4 letters), digits and
-// '.' make floating-point numerals, any other byte is a one-byte character.
+// '.' make decimal numerals (read exactly), any other byte is a one-byte
+// character.
 // A lexer belongs to one thread; the word table and byte set are shared.
 #pragma once
 
@@ -12,7 +13,7 @@
 #include "foundation/containers/TokenTable.h"
 
 class IntervalLexemeAcceptor : public ReservedWordAcceptor<IntervalLanguage::PartOfSpeech>,
-                               public FloatingPointNumeralLexemeAcceptor,
+                               public DecimalNumeralLexemeAcceptor,
                                public CharacterLexemeAcceptor,
                                public EndLexemeAcceptor {};
 
@@ -34,7 +35,7 @@ private:
 
     byte m_wordStorage[cWordStorage];
     ReservedWordLexeme<IntervalLanguage::PartOfSpeech> m_word;
-    FloatingPointNumeralLexeme m_numeral;
+    DecimalNumeralLexeme m_numeral;
     IgnoredTextLexeme m_space;
     CharacterLexeme m_character;
 };

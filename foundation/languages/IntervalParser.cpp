@@ -1,6 +1,6 @@
 #include "foundation/languages/IntervalParser.h"
 
-typedef IntervalLanguage L;
+using L = IntervalLanguage;
 
 IntervalParser::IntervalParser(IntervalRPNSemantics& semantics)
     : m_semantics(semantics), m_parser(IntervalLanguage::TheGrammar(), semantics) {}
@@ -14,7 +14,7 @@ void IntervalParser::AcceptReservedWord(LexemeRange, L::PartOfSpeech part) { Tak
 void IntervalParser::AcceptOrdinaryWord(LexemeRange, ConstData) { throw ParsingFailure(); }
 void IntervalParser::AcceptWordOverflow(LexemeRange) { throw ParsingFailure(); }
 
-void IntervalParser::AcceptNumeral(double value) {
+void IntervalParser::AcceptNumeral(FixedDecimal value) {
     m_parser.Append(L::Number);
     m_semantics.PushNumber(value);
     m_parser.Shift();

@@ -15,7 +15,7 @@ public:
     void AcceptReservedWord(LexemeRange range, IntervalLanguage::PartOfSpeech part) override;
     void AcceptOrdinaryWord(LexemeRange range, ConstData word) override;
     void AcceptWordOverflow(LexemeRange range) override;
-    void AcceptNumeral(double value) override;
+    void AcceptNumeral(FixedDecimal value) override;
     void AcceptCharacter(LexemeRange range, unsigned char c) override;
     void Reset() override;
     void AcceptEnd(uint32_t position) override;

@@ -16,8 +16,10 @@ Buffer& operator<<(Buffer& out, TimeInterval interval);
 USAsciiStringOfCapacity<33> IntervalToText(TimeInterval interval);
 
 // Reads '2 DAYS, 1:02:03', '-0.5 days', '+0:90:00', '.25 day': every number
-// may have a fraction, hours, minutes and seconds have no upper limit. The
-// result is truncated toward zero to whole microseconds and clamped to the
-// 64-bit range. Throws ParsingFailure for text outside the language and
+// may have a fraction, hours, minutes and seconds have no upper limit.
+// Numbers are read exactly (a fraction's digits after the 24th are dropped),
+// so every text the writer makes reads back to its interval. The result is
+// truncated toward zero to whole microseconds and clamped to the 64-bit
+// range. Throws ParsingFailure for text outside the language and
 // StackFull when more than 4 numbers wait for a reduction.
 TimeInterval TextToInterval(ConstData text);

@@ -8,8 +8,9 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/bytes/Range.h"
+#include "foundation/languages/FixedDecimal.h"
 
-typedef Range<uint32_t> LexemeRange;
+using LexemeRange = Range<uint32_t>;
 
 // Told when the lexer starts a text (Reset) and when the text ends.
 class EndLexemeAcceptor {
@@ -51,10 +52,10 @@ public:
     virtual void AcceptNumeralOverflow(LexemeRange range) = 0;
 };
 
-class FloatingPointNumeralLexemeAcceptor {
+class DecimalNumeralLexemeAcceptor {
 public:
-    virtual ~FloatingPointNumeralLexemeAcceptor() = default;
-    virtual void AcceptNumeral(double value) = 0;
+    virtual ~DecimalNumeralLexemeAcceptor() = default;
+    virtual void AcceptNumeral(FixedDecimal value) = 0;
 };
 
 // A run of text arrives in pieces, one per Lex call, then its end.

@@ -91,27 +91,30 @@ void NumeralLexeme::Deliver(LexemeRange range) {
     m_acceptor.AcceptNumeral(range, m_value);
 }
 
-void FloatingPointNumeralLexeme::Start(uint32_t) {
-    m_value = 0.0;
+void DecimalNumeralLexeme::Start(uint32_t) {
+    m_value = 0;
     m_afterPoint = false;
 }
 
-void FloatingPointNumeralLexeme::Lex(LexemeRange, ConstBuffer& input) {
+void DecimalNumeralLexeme::Lex(LexemeRange, ConstBuffer& input) {
+    constexpr int32_t cBase = 10;
     if (!m_afterPoint) {
         while (!input.Exhausted() && IsDigit(*input.Current())) {
-            m_value = m_value * 10.0 + (*input.Current() - '0');
+            const FixedDecimal digit = *input.Current() - '0';
+            m_value = AddFixedDecimals(MultiplyFixedDecimal(m_value, cBase), digit * cFixedDecimalOne);
             input.Advance(1);
         }
         if (!input.Exhausted() && *input.Current() == '.') {
             m_afterPoint = true;
-            m_scale = 1.0;
+            m_weight = cFixedDecimalOne / cBase;
             input.Advance(1);
         }
     }
     if (input.Exhausted()) return;  // the numeral may go on in the next chunk
     while (!input.Exhausted() && IsDigit(*input.Current())) {
-        m_scale = m_scale / 10.0;
-        m_value = m_value + m_scale * (*input.Current() - '0');
+        // Past the 24th digit the weight is 0: the digit is dropped.
+        m_value = AddFixedDecimals(m_value, (*input.Current() - '0') * m_weight);
+        m_weight /= cBase;
         input.Advance(1);
     }
     if (input.Exhausted()) return;

@@ -109,22 +109,22 @@ private:
     bool m_overflow;
 };
 
-// Digits with at most one '.', read as a double: '.' alone is 0.0, '5.' is
-// 5.0, '.25' is 0.25; a second '.' begins the next lexeme.
-class FloatingPointNumeralLexeme : public Lexeme {
+// Digits with at most one '.', read exactly as a FixedDecimal: '.' alone is
+// 0, '.25' is 0.25, a second '.' begins the next lexeme. Digits after the
+// 24th of the fraction weigh nothing; a value of 10^13 or more is the limit.
+class DecimalNumeralLexeme : public Lexeme {
 public:
-    explicit FloatingPointNumeralLexeme(FloatingPointNumeralLexemeAcceptor& acceptor)
-        : m_acceptor(acceptor), m_value(0.0), m_scale(1.0), m_afterPoint(false) {}
+    explicit DecimalNumeralLexeme(DecimalNumeralLexemeAcceptor& acceptor) : m_acceptor(acceptor) {}
 
     void Start(uint32_t start) override;
     void Lex(LexemeRange soFar, ConstBuffer& input) override;
     void End(LexemeRange) override { m_acceptor.AcceptNumeral(m_value); }
 
 private:
-    FloatingPointNumeralLexemeAcceptor& m_acceptor;
-    double m_value;
-    double m_scale;  // the weight of the last digit after the point
-    bool m_afterPoint;
+    DecimalNumeralLexemeAcceptor& m_acceptor;
+    FixedDecimal m_value = 0;
+    FixedDecimal m_weight = 0;  // of the next digit after the point
+    bool m_afterPoint = false;
 };
 
 // A run of member bytes handed on piece by piece as it arrives (one piece

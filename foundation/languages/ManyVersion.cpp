@@ -7,7 +7,7 @@
 
 namespace {
 
-typedef ManyVersionOfSize<ManyVersion::fixedSize> FullManyVersion;
+using FullManyVersion = ManyVersionOfSize<ManyVersion::fixedSize>;
 
 uint32_t CommonSize(ConstManyVersionRef a, ConstManyVersionRef b) { return std::min(a.Size(), b.Size()); }
 

@@ -17,8 +17,8 @@ ZIV_EXCEPTION_CLASS(ParsingFailure, DebuggableException);
 template <typename L, typename S>
 class Parser {
 public:
-    typedef typename L::PartOfSpeech PartOfSpeech;
-    typedef GrammaticState<L, S> State;
+    using PartOfSpeech = typename L::PartOfSpeech;
+    using State = GrammaticState<L, S>;
 
     Parser(const Grammar<L, S>& grammar, S& semantics)
         : m_grammar(grammar),

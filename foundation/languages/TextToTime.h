@@ -1,7 +1,8 @@
 // Readers of mail-style date and time texts ('Mon, 15 Jan 2024 10:30:45
 // +0100'): a full date and time, a date, a time of day, a time of day with a
 // zone. Letters are case-blind; a two-digit year is of the 1900s; numeric
-// zones have four digits after their sign; a military zone letter is
+// zones have four digits after their sign, hours then minutes below 60
+// (others are outside the language); a military zone letter is
 // accepted but names no zone. Each call is independent; any thread.
 //
 // Throws ParsingFailure for text outside the language, StackFull when more

@@ -1,5 +1,7 @@
 #include "foundation/languages/TimeAutomaton.h"
 
+#include "foundation/languages/Parser.h"
+
 TimeAutomaton::TimeAutomaton()
     : m_numbers(m_storage, sizeof(int32_t), cNumbers),
       m_date{0, static_cast<Month>(0), 0},
@@ -58,8 +60,14 @@ void TimeAutomaton::SetZone(int32_t seconds) {
 }
 
 int32_t TimeAutomaton::FourDigitZone() const {
-    int32_t v = Number(0);
-    return ((v / 100) * 60 + v % 100) * 60;
+    // Minutes of 60 or more would be accepted as another zone than the one
+    // written back ("+0199" as "+0239"), so they are malformed.
+    constexpr int32_t cMinutesPerHour = 60;
+    const int32_t v = Number(0);
+    const int32_t hours = v / 100;
+    const int32_t minutes = v % 100;
+    if (minutes >= cMinutesPerHour) throw ParsingFailure();
+    return (hours * cMinutesPerHour + minutes) * 60;
 }
 
 void TimeAutomaton::MakeNamedZone() {

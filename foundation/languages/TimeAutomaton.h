@@ -26,7 +26,8 @@ public:
     void BuildTimeWithSeconds() override;
     void BuildTimeWithNoSeconds() override;
     void MakeNamedZone() override;
-    // '+hhmm': hours and minutes are not checked, '+0199' is 9540 seconds.
+    // '+hhmm': any hours below 100; minutes of 60 or more ('+0199') throw
+    // ParsingFailure, as every other malformed zone does.
     void MakePositiveZone() override;
     void MakeNegativeZone() override;
     // Run by no production: a military letter leaves the zone unset.

@@ -2,8 +2,8 @@
 
 namespace {
 
-typedef TimeLanguage L;
-typedef TimeRPNSemantics S;
+using L = TimeLanguage;
+using S = TimeRPNSemantics;
 template <unsigned N>
 using Rule = ProductionRule<L, S, N>;
 

@@ -32,7 +32,7 @@ struct TimeLanguage {
         stop = 18,
     };
 
-    typedef ::Grammar<TimeLanguage, TimeRPNSemantics> Grammar;
+    using Grammar = ::Grammar<TimeLanguage, TimeRPNSemantics>;
 
     // A full date and time with an optional zone.
     static const Grammar& TheGrammar();

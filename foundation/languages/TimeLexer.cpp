@@ -4,7 +4,7 @@
 
 namespace {
 
-typedef TimeLanguage L;
+using L = TimeLanguage;
 
 constexpr int32_t cHour = 3600;
 

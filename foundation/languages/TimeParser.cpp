@@ -1,6 +1,6 @@
 #include "foundation/languages/TimeParser.h"
 
-typedef TimeLanguage L;
+using L = TimeLanguage;
 
 TimeParser::TimeParser(TimeRPNSemantics& semantics, const TimeLanguage::Grammar& grammar)
     : m_semantics(semantics), m_parser(grammar, semantics) {}

@@ -1,20 +1,54 @@
 #include "foundation/streams/Base64Encoder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 const char Base64Encoder::cAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 namespace {
 
-// Whole groups of three bytes into four characters.
+// The two characters of every 12 bits, so a group of three bytes is two
+// lookups and two 2-byte stores.
+constexpr std::array<char, 8192> MakeCharacterPairs() {
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<char, 8192> pairs{};
+    for (int v = 0; v < 4096; ++v) {
+        pairs[2 * v] = alphabet[v >> 6];
+        pairs[2 * v + 1] = alphabet[v & 63];
+    }
+    return pairs;
+}
+constexpr std::array<char, 8192> cCharacterPairs = MakeCharacterPairs();
+
+void PutPair(byte* to, uint64_t twelveBits) { std::memcpy(to, &cCharacterPairs[2 * twelveBits], 2); }
+
+// The six bytes at p as one number, the first byte highest, read by one
+// 8-byte load: the two bytes after them must be readable too.
+uint64_t LoadSixBytes(const byte* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v >> 16;
+}
+
+// Whole groups of three bytes into four characters. Two groups go per step,
+// their six bytes read as one number, so the four lookups do not wait on
+// each other's loads; while a third group follows, the load may read past
+// the two.
 void EncodeGroups(const byte* from, byte* to, uint32_t groups) {
-    const char* alphabet = Base64Encoder::cAlphabet;
-    for (uint32_t g = 0; g < groups; ++g, from += 3, to += 4) {
+    for (; groups >= 3; groups -= 2, from += 6, to += 8) {
+        const uint64_t v = LoadSixBytes(from);
+        PutPair(to, v >> 36);
+        PutPair(to + 2, (v >> 24) & 0xFFF);
+        PutPair(to + 4, (v >> 12) & 0xFFF);
+        PutPair(to + 6, v & 0xFFF);
+    }
+    for (; groups > 0; --groups, from += 3, to += 4) {
         const uint32_t v = uint32_t(from[0]) << 16 | uint32_t(from[1]) << 8 | from[2];
-        to[0] = static_cast<byte>(alphabet[v >> 18]);
-        to[1] = static_cast<byte>(alphabet[(v >> 12) & 63]);
-        to[2] = static_cast<byte>(alphabet[(v >> 6) & 63]);
-        to[3] = static_cast<byte>(alphabet[v & 63]);
+        PutPair(to, v >> 12);
+        PutPair(to + 2, v & 0xFFF);
     }
 }
 

@@ -3,6 +3,10 @@
 // takes it itself, or asks Checksum()); the result is CRC-32/BZIP2:
 // polynomial 0x04C11DB7, initial value and final XOR 0xFFFFFFFF, neither
 // input nor output reflected. (Not zlib's crc32(), which is reflected.)
+// Where the processor multiplies without carries (PCLMULQDQ, asked at run
+// time) Receive folds 16-byte blocks by carry-less products; elsewhere, and
+// for pieces under 64 bytes, it slices eight bytes at a time through the
+// table. Both give the byte table's register.
 // A receiver belongs to one thread at a time; the shared table it reads is
 // built once per process under its lock, then only read, and never freed.
 #pragma once
@@ -20,6 +24,7 @@ public:
     // (slicing-by-8), with the same results as the byte table.
     static constexpr uint32_t cTableRows = 8;
 
+    // Builds the shared table when it is not built yet.
     ChecksumReceiver();
 
     using DataReceiver::Receive;
@@ -39,7 +44,15 @@ public:
     // Builds the table under its lock unless it is built already; returns it.
     static const uint32_t* MakeTable();
 
+    // The register after the data, from register r: eight bytes at a time
+    // through the table; by carry-less folding where the processor has it
+    // (slicing where it has not). Receive takes the fastest; tests compare.
+    static uint32_t AdvanceBySlicing(uint32_t r, ConstData data);
+    static uint32_t AdvanceByFolding(uint32_t r, ConstData data);
+    // Whether this processor multiplies without carries (asked once).
+    static bool HasCarrylessMultiply();
+
 private:
     uint32_t m_register;
-    const uint32_t* m_table;
+    bool m_folding;
 };

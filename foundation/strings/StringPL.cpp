@@ -96,7 +96,7 @@ StringPL& StringPL::operator+=(const char* s) {
     return Append(s, TextLength(s));
 }
 
-StringPL& StringPL::Append(const char* s, uint32_t n) {
+StringPL& StringPL::AppendGrowing(const char* s, uint32_t n) {
     if (!s || n == 0) return *this;
     const uint32_t length = GetLength();
     const uint64_t needed = static_cast<uint64_t>(length) + n + 1;
@@ -210,11 +210,6 @@ void StringPL::MakeLower() {
         m_text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_text[i])));
 }
 
-void StringPL::MakeEmpty() {
-    Info()->stringLength = 0;
-    m_text[0] = '\0';
-}
-
 void StringPL::Replace(const char* from, const char* to) { ReplaceOccurrences(from, to, false); }
 
 void StringPL::ReplaceNoCase(const char* from, const char* to) { ReplaceOccurrences(from, to, true); }
@@ -319,14 +314,18 @@ bool operator>(const char* a, const StringPL& b) { return b.Compare(a) < 0; }
 bool operator<=(const char* a, const StringPL& b) { return b.Compare(a) >= 0; }
 bool operator>=(const char* a, const StringPL& b) { return b.Compare(a) <= 0; }
 
-StringPL FormatToStringPL(uint32_t value) {
-    const Numeral digits(value);
+namespace {
+
+StringPL DecimalText(const Numeral& digits) {
     const ConstData text = digits;
     return StringPL(text.Chars(), text.Length());
 }
 
-StringPL FormatToStringPL(int32_t value) {
-    const Numeral digits(value);
-    const ConstData text = digits;
-    return StringPL(text.Chars(), text.Length());
-}
+}  // namespace
+
+StringPL FormatToStringPL(uint32_t value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(int32_t value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(unsigned long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(unsigned long long value) { return DecimalText(Numeral(value)); }
+StringPL FormatToStringPL(long long value) { return DecimalText(Numeral(value)); }

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 // An index or length outside a StringPL's rules. It derives from the standard
@@ -68,8 +69,19 @@ public:
     // the buffer length doubles until they do. Null appends nothing. A result
     // too long for a buffer throws StringPLOutOfBoundsException.
     StringPL& operator+=(const char* s);
-    // Appends the first n bytes of s.
-    StringPL& Append(const char* s, uint32_t n);
+    // Appends the first n bytes of s. The common case, a text that fits the
+    // buffer, is inline: parsers append short runs at a high rate.
+    StringPL& Append(const char* s, uint32_t n) {
+        BufferInfo* info = Info();
+        if (!s || n == 0 || static_cast<uint64_t>(info->stringLength) + n >= info->bufferLength) {
+            return AppendGrowing(s, n);
+        }
+        // s may be part of this text; it never overlaps the free space.
+        std::memmove(m_text + info->stringLength, s, n);
+        info->stringLength += n;
+        m_text[info->stringLength] = '\0';
+        return *this;
+    }
     StringPL operator+(const char* s) const;
 
     // The byte at i; StringPLOutOfBoundsException unless 0 <= i < length.
@@ -108,7 +120,10 @@ public:
     void MakeUpper();
     void MakeLower();
     // Length 0, the buffer kept.
-    void MakeEmpty();
+    void MakeEmpty() {
+        Info()->stringLength = 0;
+        m_text[0] = '\0';
+    }
 
     // Replaces every occurrence of from, left to right without overlaps, by
     // to; nothing when from is empty. The result gets an exact new buffer.
@@ -128,6 +143,9 @@ private:
     BufferInfo* Info() const { return GetBufferInfoOfString(m_text); }
     // Installs a new buffer and frees the old one.
     void Adopt(char* text);
+    // Append where the text and its NUL do not fit the buffer (or nothing is
+    // appended).
+    StringPL& AppendGrowing(const char* s, uint32_t n);
     void ReplaceOccurrences(const char* from, const char* to, bool ignoringCase);
 
     char* m_text;
@@ -152,6 +170,11 @@ bool operator>(const char* a, const StringPL& b);
 bool operator<=(const char* a, const StringPL& b);
 bool operator>=(const char* a, const StringPL& b);
 
-// The decimal text of a value.
+// The decimal text of a value; the long types have their own overloads, so
+// that a 64-bit value is neither ambiguous nor cut.
 StringPL FormatToStringPL(uint32_t value);
 StringPL FormatToStringPL(int32_t value);
+StringPL FormatToStringPL(unsigned long value);
+StringPL FormatToStringPL(long value);
+StringPL FormatToStringPL(unsigned long long value);
+StringPL FormatToStringPL(long long value);

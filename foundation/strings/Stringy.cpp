@@ -306,6 +306,8 @@ void Stringy::MakeLower() {
 
 uint32_t Stringy::SplitSeparatedStringsIntoArray(const char* text, char separator, std::vector<Stringy>& out,
                                                  uint32_t maxCount, bool strip) {
+    // strchr finds the terminator itself, so a NUL would step past the text.
+    if (separator == '\0') throw StringyNulSeparator();
     if (maxCount == 0 || !text || !*text) return 0;
     uint32_t appended = 0;
     const char* item = text;

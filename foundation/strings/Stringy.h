@@ -25,6 +25,8 @@
 
 // A length plus its NUL would not fit in 32 bits.
 ZIV_EXCEPTION_CLASS(StringyLengthTooLong, DebuggableException);
+// The NUL character given as the separator of a split: it ends every text.
+ZIV_EXCEPTION_CLASS(StringyNulSeparator, DebuggableException);
 
 // The bound on the stored size (length + NUL) of a string in the agent's data files.
 constexpr uint32_t cMaxStoredStringLength = 1024;
@@ -147,7 +149,8 @@ public:
     // row an empty item, a trailing one an empty last item. Stops after
     // maxCount items. Each item is stripped of white space when strip is set.
     // Returns the number of items appended; 0 at once for maxCount 0 or a
-    // null or empty text. The separator must not be the NUL character.
+    // null or empty text. Throws StringyNulSeparator for the NUL separator,
+    // appending nothing.
     static uint32_t SplitSeparatedStringsIntoArray(const char* text, char separator, std::vector<Stringy>& out,
                                                    uint32_t maxCount, bool strip);
 

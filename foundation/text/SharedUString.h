@@ -47,6 +47,17 @@ private:
     SharingLink m_link;
 };
 
+// Unit by unit, a proper prefix first: the strict weak order that lets
+// shared texts key standard maps. The null text equals the empty one.
+template <typename E>
+bool operator<(const SharedUString<E>& a, const SharedUString<E>& b) {
+    const uint32_t common = a.Length() < b.Length() ? a.Length() : b.Length();
+    for (uint32_t i = 0; i < common; ++i) {
+        if (a.Begin()[i] != b.Begin()[i]) return a.Begin()[i] < b.Begin()[i];
+    }
+    return a.Length() < b.Length();
+}
+
 template <typename E>
 UStringRef<E> EncodingCastOf(EncodingCastTo<UStringRef<E>>, const SharedUString<E>& text) {
     return text.Ref();

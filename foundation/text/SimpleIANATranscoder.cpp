@@ -19,8 +19,15 @@ void SimpleIANATranscoder<UTF8>::Start(const IANANamedTextEncoding& charset) {
     m_current->Start();
 }
 
-void SimpleIANATranscoder<UTF8>::Receive(ConstArrayOf<uint8_t> text) {
-    m_current->Receive(ConstData(text.begin, text.end));
+DataReceiver& SimpleIANATranscoder<UTF8>::Current() const {
+    // A refused charset (or no Start) leaves no chain; the text that still
+    // arrives is refused as its charset was.
+    if (!m_current) throw EncodingUnknownToSimpleIANATranscoder();
+    return *m_current;
 }
 
-void SimpleIANATranscoder<UTF8>::ReceiveEnd() { m_current->ReceiveEnd(); }
+void SimpleIANATranscoder<UTF8>::Receive(ConstArrayOf<uint8_t> text) {
+    Current().Receive(ConstData(text.begin, text.end));
+}
+
+void SimpleIANATranscoder<UTF8>::ReceiveEnd() { Current().ReceiveEnd(); }

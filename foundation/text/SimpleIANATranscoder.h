@@ -34,11 +34,15 @@ public:
     // name is none of the three.
     void Start(const IANANamedTextEncoding& charset) override;
     // Through the chosen chain: InvalidTextEncoding for US-ASCII text with a
-    // byte of 0x80 or above; UTF-8 and Latin-1 text is passed as it is.
+    // byte of 0x80 or above; UTF-8 and Latin-1 text is passed as it is. Both
+    // throw EncodingUnknownToSimpleIANATranscoder when no chain is chosen
+    // (the last Start refused its charset, or there was none).
     void Receive(ConstArrayOf<uint8_t> text) override;
     void ReceiveEnd() override;
 
 private:
+    DataReceiver& Current() const;
+
     UTextReceiver<UTF8>* m_downstream = nullptr;
     DataReceiver* m_current = nullptr;
     TextEncodingDataLabeller<USAscii> m_asciiLabeller;

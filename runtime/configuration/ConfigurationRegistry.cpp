@@ -309,6 +309,8 @@ void MergeInto(dictionary* table, const dictionary* file) {
         if (ini_find_entry(table, file->key[e].c_str())) continue;
         dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
     }
+    // The sections kept aside are only ever hand-written: the file's are the current ones.
+    table->aside = file->aside;
 }
 
 // The condition of a write: the changes are made only when accept agrees

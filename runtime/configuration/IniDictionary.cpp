@@ -79,14 +79,45 @@ bool SplitKeyLine(std::string_view line, std::string_view& name, std::string_vie
     return !value.empty();
 }
 
+// Where the lines being read go: the section of the table, or the section
+// kept aside at that index.
+struct ReadingPlace {
+    std::string section;
+    size_t aside = 0;
+    bool isAside = false;
+};
+
+// The aside section of that name (first read case kept), made when new.
+size_t AsideSectionNamed(dictionary* d, std::string_view name) {
+    for (size_t i = 0; i < d->aside.size(); ++i)
+        if (EqualIgnoringCase(d->aside[i].name, name)) return i;
+    d->aside.push_back(IniAsideSection{std::string(name), {}});
+    return d->aside.size() - 1;
+}
+
+void SetAsideKey(IniAsideSection& section, std::string_view name, std::string value) {
+    for (auto& [known, stored] : section.keys) {
+        if (!EqualIgnoringCase(known, name)) continue;
+        stored = std::move(value);
+        return;
+    }
+    section.keys.emplace_back(std::string(name), std::move(value));
+}
+
 // Judges one line (without its line feed) and adds what it holds.
-void ReadLine(dictionary* d, std::string_view line, std::string& section) {
+void ReadLine(dictionary* d, std::string_view line, ReadingPlace& place) {
     line = TrimLeft(line.substr(0, line.find('\0')));
     if (line.empty() || line[0] == ';' || line[0] == '#') return;
     if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
         std::string_view inside = line.substr(1);
-        section = std::string(inside.substr(0, inside.find(']')));
-        ini_add_entry(d, section.c_str(), nullptr, nullptr);
+        std::string_view name = inside.substr(0, inside.find(']'));
+        place.isAside = name.find(':') != std::string_view::npos;
+        if (place.isAside) {
+            place.aside = AsideSectionNamed(d, name);
+            return;
+        }
+        place.section = std::string(name);
+        ini_add_entry(d, place.section.c_str(), nullptr, nullptr);
         return;
     }
     std::string_view name;
@@ -98,7 +129,34 @@ void ReadLine(dictionary* d, std::string_view line, std::string& section) {
     if (value == "\"\"" || value == "''") value = {};
     std::string decoded;
     if (!DecodeFromFileFormat(value, decoded)) return;
-    ini_add_entry(d, section.c_str(), std::string(name).c_str(), decoded.c_str());
+    if (place.isAside) {
+        SetAsideKey(d->aside[place.aside], name, std::move(decoded));
+        return;
+    }
+    ini_add_entry(d, place.section.c_str(), std::string(name).c_str(), decoded.c_str());
+}
+
+// One "%-30s = %s\n" line: the name padded with spaces to 30 characters.
+void AppendKeyLine(std::string& text, std::string_view name, const std::string& value) {
+    constexpr size_t cNameColumn = 30;
+    text += name;
+    if (name.size() < cNameColumn) text.append(cNameColumn - name.size(), ' ');
+    text += " = " + EncodeToFileFormat(value) + "\n";
+}
+
+// The aside sections that have keys, each as "\n[%s]\n" and its key lines.
+void AppendAsideSections(std::string& text, const dictionary* d) {
+    for (const IniAsideSection& section : d->aside) {
+        if (section.keys.empty()) continue;
+        text += "\n[" + section.name + "]\n";
+        for (const auto& [name, value] : section.keys) AppendKeyLine(text, name, value);
+    }
+}
+
+bool HasAsideKeys(const dictionary* d) {
+    for (const IniAsideSection& section : d->aside)
+        if (!section.keys.empty()) return true;
+    return false;
 }
 
 }  // namespace
@@ -164,12 +222,12 @@ void dictionary_set(dictionary* d, const char* key, const char* value) {
 dictionary* ini_parse(ConstData text) {
     dictionary* d = dictionary_new(0);
     std::string_view rest(text.Chars(), text.Length());
-    std::string section;
+    ReadingPlace place;
     while (!rest.empty()) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        ReadLine(d, line, section);
+        ReadLine(d, line, place);
     }
     return d;
 }
@@ -270,8 +328,14 @@ std::string ini_dump_text(const dictionary* d) {
     if (ini_getnsec(d) == 0) {
         for (int32_t e = 0; e < d->n; ++e) {
             if (!d->val[e]) continue;
-            text += d->key[e] + " = " + EncodeToFileFormat(*d->val[e]) + "\n";
+            // ":name" written whole would read back as "::name".
+            std::string_view key = d->key[e];
+            if (key.starts_with(':')) key.remove_prefix(1);
+            text += std::string(key) + " = " + EncodeToFileFormat(*d->val[e]) + "\n";
         }
+        if (!HasAsideKeys(d)) return text;
+        AppendAsideSections(text, d);
+        text += "\n";
         return text;
     }
     // The keys of each section, gathered from the whole table in table order;
@@ -292,16 +356,11 @@ std::string ini_dump_text(const dictionary* d) {
         auto found = keysOfSection.find(Lowered(section));
         if (found == keysOfSection.end()) continue;
         text += "\n[" + section + "]\n";
-        for (int32_t k : found->second) {
-            std::string_view name = std::string_view(d->key[k]).substr(section.size() + 1);
-            text += name;
-            // "%-30s": the name padded with spaces to 30 characters.
-            constexpr size_t cNameColumn = 30;
-            if (name.size() < cNameColumn) text.append(cNameColumn - name.size(), ' ');
-            text += " = " + EncodeToFileFormat(*d->val[k]) + "\n";
-        }
+        for (int32_t k : found->second)
+            AppendKeyLine(text, std::string_view(d->key[k]).substr(section.size() + 1), *d->val[k]);
         keysOfSection.erase(found);
     }
+    AppendAsideSections(text, d);
     text += "\n";
     return text;
 }

@@ -13,6 +13,11 @@
 // without regard to ASCII letter case and keep the case of their first
 // insertion; entries keep the order of their first insertion and are never
 // removed (a removed key keeps its entry with an absent value).
+//
+// A hand-written section whose name holds ':' could not be told from a key
+// ("[a:b]" would be key b of section a): it and its keys are kept aside, as
+// they were read, out of the table. No look-up sees them and they touch no
+// entry; the writer puts them back after the other sections.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +26,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
+
+// A section kept aside: its name as first read, its keys in the order of
+// their first line (names compared without regard to ASCII letter case), each
+// with its last decoded value.
+struct IniAsideSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
 
 struct dictionary {
     int32_t n = 0;     // entries in use, slots 0 to n - 1
@@ -32,6 +46,7 @@ struct dictionary {
     std::vector<std::optional<std::string>> val;  // absent: section entry or removed key
     std::vector<std::string> key;
     std::vector<uint32_t> hash;
+    std::vector<IniAsideSection> aside;  // in the order of their first line
 };
 
 // ---- the table ------------------------------------------------------------
@@ -102,8 +117,11 @@ int ini_getnamedvalue(const dictionary* d, int handle, const char* name, const c
 // key with a value, "\n[%s]\n" and one "%-30s = %s\n" line per key (keys of
 // the section gathered from the whole table, in table order), then a final
 // "\n". A table without section entries is written as "%s = %s\n" lines of
-// the whole keys and nothing else. Removed keys, sections without keys and
-// keys of the empty section (before the first section line) are left out.
+// the whole keys, a key of the empty section by its name alone (so that it
+// reads back as itself). Removed keys, sections without keys and keys of the
+// empty section (before the first section line) once there are sections are
+// left out. The sections kept aside that have keys follow in the same form,
+// with the final "\n".
 std::string ini_dump_text(const dictionary* d);
 // Writes ini_dump_text to the stream; 0 on success, -1 when the table or the
 // stream is null or a write fails (what was written stays in the stream).

@@ -8,7 +8,7 @@
 
 // The command numbers come from the network, so any 32-bit value can arrive;
 // the named ones are those the agent acts on.
-typedef uint32_t ClientCommandID;
+using ClientCommandID = uint32_t;
 
 namespace ClientCommand {
 inline constexpr ClientCommandID None = 0;

@@ -143,20 +143,20 @@ bool ControlManager::IsPendingCommand() {
 }
 
 void ControlManager::JudgeHeldCommand() {
-    const ControlCommand& c = m_command;
-    switch (c.command) {
+    const ControlCommand& held = m_command;
+    switch (held.command) {
     case ClientCommand::None:
         return;
     case ClientCommand::DownloadPing: {
         Log::MakeEntry("DownloadPing command received");
-        uint64_t actionId = (static_cast<uint64_t>(c.argument2) << 32) | c.argument1;
+        uint64_t actionId = (static_cast<uint64_t>(held.argument2) << 32) | held.argument1;
         ActionManager::The().ReceivedDownloadPing(actionId);
         return;
     }
     case ClientCommand::GatherAction: {
         const Site* actionSite = ActionManager::The().GetActionSite();
         if (!actionSite) return;
-        if (actionSite->GetVersion() == c.argument1) {
+        if (actionSite->GetVersion() == held.argument1) {
             Log::MakeEntry("GatherAction command received.  Version up to date, gathering skipped.");
             return;
         }
@@ -166,7 +166,7 @@ void ControlManager::JudgeHeldCommand() {
     case ClientCommand::GatherActionMV: {
         const Site* actionSite = ActionManager::The().GetActionSite();
         if (!actionSite) return;
-        if (CRC(WithoutTrailingZeroes(actionSite->GetManyVersion())) == c.argument1) {
+        if (CRC(WithoutTrailingZeroes(actionSite->GetManyVersion())) == held.argument1) {
             Log::MakeEntry("GatherActionMV command received.  Version up to date, gathering skipped.");
             return;
         }
@@ -175,9 +175,9 @@ void ControlManager::JudgeHeldCommand() {
     }
     case ClientCommand::GatherHash:
     case ClientCommand::GatherHashMV: {
-        bool multiVersion = c.command == ClientCommand::GatherHashMV;
+        bool multiVersion = held.command == ClientCommand::GatherHashMV;
         bool found = false;
-        if (GatherManager::The().WouldGatherMatchingSites(found, c.argument1, multiVersion, c.argument2)) {
+        if (GatherManager::The().WouldGatherMatchingSites(found, held.argument1, multiVersion, held.argument2)) {
             NewMessageArrived();
             return;
         }
@@ -305,7 +305,10 @@ void ControlManager::RelaySelected(const ConstData& gatherUrl) {
 
 bool ControlManager::InitLastRelaySelectTime(const FileLocation& location, const ConstData& gatherUrl) {
     Instant stored;
-    if (OptionsManager::The().GetLastRelaySelectTime(stored)) {
+    // A selection stored as later than now was timed by a clock that has
+    // since been set back (or the file is damaged): selection is due, as
+    // when the clock goes back while the agent runs.
+    if (OptionsManager::The().GetLastRelaySelectTime(stored) && stored <= Now()) {
         m_lastRelaySelection = stored;
         RelaySelectionTimer().MarkSuccess(stored);
     }
@@ -355,7 +358,7 @@ bool ControlManager::LoadSelectedRelay(HostSelectorEntry& entry, const ConstData
         ConstBuffer in{ConstData(decoded)};
         in >> entry;
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         entry = HostSelectorEntry();
         return false;
     }
@@ -443,7 +446,7 @@ void ControlManager::ListenForCommands() {
             wanted.forwardingEnabled = true;
             parameters = wanted;
             Log::MakeEntry(("Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").").c_str());
-        } catch (...) {
+        } catch (const DebuggableException&) {
             parameters = ClientWOLForwardingParameters();
             Log::MakeEntry(
                 ("Configuring listener failed to initialize as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").")
@@ -465,7 +468,7 @@ void ControlManager::SaveChangedSites() {
         EMsg::DebugMessage("SaveChangedSites: saving site", Log::Loggable(site->Name()).CString());
         try {
             site->Save();
-        } catch (...) {
+        } catch (const DebuggableException&) {
             EMsg::DebugMessage("Failed saving site, setup for full report.");
             OptionsManager::The().SetFullReportNeeded(true);
         }

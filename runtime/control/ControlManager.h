@@ -28,7 +28,7 @@
 
 class AuthenticationHandler;
 
-typedef uint32_t StopReason;
+using StopReason = uint32_t;
 
 // The exception thrown into a running evaluation when a stop is requested or
 // a command waits; the evaluation code lets it pass.
@@ -142,8 +142,9 @@ public:
     // A relay was selected now: records it, marks a success on the retry
     // timer, stores the time and the selected relay with gatherUrl.
     void RelaySelected(const ConstData& gatherUrl);
-    // Start-up: restores the last selection time and the selected relay
-    // stored with this gather URL; true when a relay selection is due.
+    // Start-up: restores the last selection time (one later than now is
+    // not taken) and the selected relay stored with this gather URL; true
+    // when a relay selection is due.
     bool InitLastRelaySelectTime(const FileLocation& location, const ConstData& gatherUrl);
     // Stores the selected relay as "HostSelector" (its byte form,
     // percent-encoded) and gatherUrl as "GatherUrl". Passes on DataTooSmall

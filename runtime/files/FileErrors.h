@@ -38,10 +38,11 @@ ZIV_EXCEPTION_CLASS(FileItemError, FileIOError);          // a directory entry m
 // A file length or offset that does not fit the 32-bit field it must be
 // stored in (see StoredLength32).
 ZIV_EXCEPTION_CLASS(FileTooLargeError, FileIOError);
+// A copy whose target is its source under another name.
+ZIV_EXCEPTION_CLASS(FileCopyError, FileIOError);
 // Never thrown by the file layer; they exist to be caught, named and copied.
 ZIV_EXCEPTION_CLASS(DiskFullError, FileIOError);
 ZIV_EXCEPTION_CLASS(FileBusyError, FileIOError);
-ZIV_EXCEPTION_CLASS(FileCopyError, FileIOError);
 ZIV_EXCEPTION_CLASS(FileFoundError, FileIOError);
 ZIV_EXCEPTION_CLASS(BadFileNameError, DebuggableException);
 // A reading loop asked for more after its file ended; not a FileIOError.

@@ -34,33 +34,40 @@ FileReplacement::~FileReplacement() { Abandon(); }
 
 int FileReplacement::TakeModeAndOwner(int fd, const struct stat& model) {
     FileSystemCalls& calls = FileSystemCalls::The();
-    if (model.st_uid != geteuid() || model.st_gid != getegid()) {
-        if (calls.FChOwn(fd, model.st_uid, model.st_gid) != 0) {
+    mode_t mode = model.st_mode & cPermissionBits;
+    const bool ownerKept = model.st_uid == geteuid();
+    const bool groupKept = model.st_gid == getegid();
+    if ((!ownerKept || !groupKept) && calls.FChOwn(fd, model.st_uid, model.st_gid) != 0) {
+        if (errno != EPERM) return errno;
+        // Not allowed to give the file away: it stays ours, without the
+        // set-user-ID bit that would lend our rights where the model lent
+        // its owner's; the group is still kept where we are a member of it.
+        if (!ownerKept) mode &= ~S_ISUID;
+        if (!groupKept && calls.FChOwn(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
             if (errno != EPERM) return errno;
-            // Not root: the owner cannot be given away, but a member of the
-            // model's group may still keep the file in that group, so that
-            // the group keeps the access the bits give it.
-            constexpr uid_t cKeepOwner = static_cast<uid_t>(-1);
-            if (calls.FChOwn(fd, cKeepOwner, model.st_gid) != 0 && errno != EPERM) return errno;
+            mode &= ~S_ISGID;
         }
     }
     // After the owner: a change of owner may clear the set-id bits.
-    if (calls.FChMod(fd, model.st_mode & cPermissionBits) != 0) return errno;
+    if (calls.FChMod(fd, mode) != 0) return errno;
     return 0;
 }
 
 void FileReplacement::Open(const FileLocation& target, const FileLocation& temporary,
                            const FileReplacementPermissions& permissions) {
     FileSystemCalls& calls = FileSystemCalls::The();
-    int fd = calls.Open(temporary.FullPathName(), cTemporaryFlags, permissions.newFileMode);
+    struct stat current;
+    const struct stat* model = permissions.model;
+    if (!model && calls.Stat(target.FullPathName(), &current) == 0) model = &current;
+    // A file that takes a model's bits is private until it has them, so
+    // nobody can open it while it is more open than the file it replaces.
+    constexpr mode_t cPrivateMode = 0600;
+    int fd = calls.Open(temporary.FullPathName(), cTemporaryFlags, model ? cPrivateMode : permissions.newFileMode);
     if (fd < 0) FileWritingPath::ThrowError(errno);
     m_file.Reset(fd);
     m_target = target;
     m_temporary = temporary;
     m_position = 0;
-    struct stat current;
-    const struct stat* model = permissions.model;
-    if (!model && calls.Stat(target.FullPathName(), &current) == 0) model = &current;
     if (!model) return;
     int error = TakeModeAndOwner(fd, *model);
     if (error != 0) Fail(error);

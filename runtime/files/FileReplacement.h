@@ -1,9 +1,9 @@
 // The one way a file that others read is replaced: its path names, at every
 // moment and across a crash, either the old file or the new one whole. The
 // new content goes to a temporary file beside the target, created
-// exclusively without following a link and given the permission bits and
-// owner of the file it replaces (or a stated default mode) before any byte
-// is written; Commit flushes it to the disk, renames it over the target and
+// exclusively without following a link (private, 0600, when it is to take
+// another file's bits) and given the permission bits and owner of the file
+// it replaces (or a stated default mode) before any byte is written; Commit flushes it to the disk, renames it over the target and
 // flushes the directory. A replacement that fails at any step, or is
 // abandoned, removes the temporary file and leaves the old file whole.
 // Every system call goes through FileSystemCalls, so each step can be made to
@@ -87,11 +87,12 @@ public:
     static struct stat ReplaceWith(const FileLocation& target, const FileLocation& temporary, ConstData content,
                                    const FileReplacementPermissions& permissions = {});
 
-    // Gives the open file fd the permission bits and owner of model. The owner
-    // is only changed where it differs, and a refusal (EPERM: not running as
-    // root) leaves the file ours, though in the model's group where we may
-    // give it that group (we are a member), its bits still as private as the
-    // model's.
+    // Gives the open file fd the permission bits and owner of model, as a
+    // rename would have kept them. The owner is only changed where it
+    // differs. Where giving the file away is refused (EPERM: not running as
+    // root) the file stays ours without the set-user-ID bit, keeps the
+    // model's group where we are a member of it, and loses the set-group-ID
+    // bit where not; its bits are never more open than the model's.
     // 0, or the error number of the call that failed.
     static int TakeModeAndOwner(int fd, const struct stat& model);
 

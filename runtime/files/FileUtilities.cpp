@@ -57,29 +57,59 @@ void FlushFile(const FileLocation& location) {
 }
 
 enum class TargetMode { Exclusive, Replace };
+// A copy for moving is flushed before its descriptor is closed (the source
+// is deleted afterwards, so the copy must survive a crash), takes the
+// source's owner and mode as a rename would, and is deleted again when the
+// copy fails.
+enum class CopyPurpose { Copying, Moving };
 
-// The copy itself; the source was checked by the caller. flush forces the
-// copy on the disk before its descriptor is closed (moves delete the source
-// afterwards, so the copy must survive a crash). removePartial deletes a
-// target this call created when the copy then fails.
-void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode mode, bool flush,
-                  bool removePartial = false) {
+// The source's owner and mode for a moved copy, set on its descriptor by
+// the rules every replaced file follows.
+void KeepOwnerAndMode(const FileWritingPath& target, const struct stat& source) {
+    int error = FileReplacement::TakeModeAndOwner(target.Descriptor(), source);
+    if (error != 0) FileUtilities::ThrowError(error);
+}
+
+// The copy itself; the source was checked by the caller. A target that is
+// the source itself (another name of the same file) is refused before
+// anything is emptied: FileCopyError.
+void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode mode,
+                  CopyPurpose purpose = CopyPurpose::Copying) {
     // Large enough that a copy is a few system calls per megabyte.
     constexpr uint32_t cCopyChunkSize = 65568;
+    const bool moving = purpose == CopyPurpose::Moving;
     std::vector<byte> chunk(cCopyChunkSize);
     FileReadingPath source(from);
+    struct stat sourceStatus;
+    if (FileSystemCalls::The().FStat(source.Descriptor(), &sourceStatus) != 0) FileUtilities::ThrowError(errno);
     FileWritingPath target;
     if (mode == TargetMode::Exclusive) {
-        target.OpenNew(to, AdviceFileTypes::Miscellany());
+        // A moved copy is private until it has the source's mode.
+        if (moving) {
+            target.OpenNewPrivate(to, AdviceFileTypes::Miscellany());
+        } else {
+            target.OpenNew(to, AdviceFileTypes::Miscellany());
+        }
     } else {
-        target.OpenNewOrAsNew(to, AdviceFileTypes::Miscellany());
+        // Opened unchanged, so that the same file is recognised on the open
+        // descriptor before it is emptied.
+        target.OpenExistingOrNew(to, AdviceFileTypes::Miscellany());
+        struct stat targetStatus;
+        if (FileSystemCalls::The().FStat(target.Descriptor(), &targetStatus) != 0) FileUtilities::ThrowError(errno);
+        if (targetStatus.st_dev == sourceStatus.st_dev && targetStatus.st_ino == sourceStatus.st_ino) {
+            throw FileCopyError();
+        }
+        target.SetLength(0);
     }
     try {
         FileWriter writer(target, 0);
         for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), source, 0); loop.Unfinished(); ++loop) {
             writer << loop.Chunk();
         }
-        if (flush) target.Flush();
+        if (moving) {
+            KeepOwnerAndMode(target, sourceStatus);
+            target.Flush();
+        }
         target.Close();
         source.Close();
         FileItem sourceItem(from);
@@ -87,7 +117,7 @@ void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode m
         copy.SetModificationTime(sourceItem.ModificationTime());
         copy.Set();
     } catch (...) {
-        if (removePartial) FileSystemCalls::The().Unlink(to.FullPathName());
+        if (moving) FileSystemCalls::The().Unlink(to.FullPathName());
         throw;
     }
 }
@@ -235,12 +265,12 @@ void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, c
 
 void FileUtilities::CopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);
-    CopyContents(from, to, TargetMode::Exclusive, false);
+    CopyContents(from, to, TargetMode::Exclusive);
 }
 
 void FileUtilities::ForceCopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);
-    CopyContents(from, to, TargetMode::Replace, false);
+    CopyContents(from, to, TargetMode::Replace);
 }
 
 void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
@@ -252,7 +282,7 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
     if (errno != EXDEV) ThrowError(errno);
     // Another file system: copy, and delete the source only once the copy is
     // on the disk. A failed copy is removed again; the source stays.
-    CopyContents(from, to, TargetMode::Exclusive, true, true);
+    CopyContents(from, to, TargetMode::Exclusive, CopyPurpose::Moving);
     DeleteFile(from);
 }
 

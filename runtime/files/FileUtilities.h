@@ -47,12 +47,16 @@ struct FileUtilities {
     // source's modification time. Missing source: FileItemError; not a
     // regular file: FileNotFoundError. CopyFile creates the target exclusively
     // (FileExistsError when it exists); ForceCopyFile creates or empties it
-    // (a read-only target: FilePermissionError). A copy that fails part-way
-    // leaves the partial target behind.
+    // (a read-only target: FilePermissionError; a target that is the source
+    // under another name, a hard or symbolic link or "d/../d/f": FileCopyError,
+    // the file unchanged). A copy that fails part-way leaves the partial
+    // target behind. The copy's mode is that of any new file.
     static void CopyFile(const FileLocation& from, const FileLocation& to);
     static void ForceCopyFile(const FileLocation& from, const FileLocation& to);
     // Renames a regular file; across file systems (EXDEV) it copies, flushes
-    // and deletes the source. Empty path: FileMoveError; missing source:
+    // and deletes the source. The copy keeps the source's mode and owner (a
+    // mover who may not give the file away owns it, without set-ID bits) and
+    // nobody else can open it before it has them. Empty path: FileMoveError; missing source:
     // FileItemError; not a regular file: FileNotFoundError; anything at the
     // target: FileExistsError.
     static void MoveFile(const FileLocation& from, const FileLocation& to);

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Less the file-creation mask, which open applies.
-constexpr mode_t cNewFileMode = 0666;
+// Readable and writable by the owner alone.
+constexpr mode_t cPrivateFileMode = 0600;
 // A write that keeps storing nothing is given up instead of spinning.
 constexpr int cMaxEmptyWrites = 16;
 
@@ -31,9 +31,9 @@ FileWritingPath::FileWritingPath(const FileLocation& location, OpenNewFileOrAsNe
 
 void FileWritingPath::ThrowError(int error) { FileErrors::ThrowWritingPathError(error); }
 
-void FileWritingPath::OpenWithFlags(const FileLocation& location, int flags) {
+void FileWritingPath::OpenWithFlags(const FileLocation& location, int flags, mode_t mode) {
     CloseQuietly();
-    int fd = FileSystemCalls::The().Open(location.FullPathName(), flags | O_RDWR | O_CLOEXEC, cNewFileMode);
+    int fd = FileSystemCalls::The().Open(location.FullPathName(), flags | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0) ThrowError(errno);
     m_descriptor = fd;
     m_noLength = false;
@@ -43,6 +43,10 @@ void FileWritingPath::OpenExisting(const FileLocation& location) { OpenWithFlags
 
 void FileWritingPath::OpenNew(const FileLocation& location, FileType) {
     OpenWithFlags(location, O_CREAT | O_EXCL);
+}
+
+void FileWritingPath::OpenNewPrivate(const FileLocation& location, FileType) {
+    OpenWithFlags(location, O_CREAT | O_EXCL, cPrivateFileMode);
 }
 
 void FileWritingPath::OpenExistingOrNew(const FileLocation& location, FileType) {

@@ -29,6 +29,10 @@ public:
     void OpenExisting(const FileLocation& location) override;
     // A new, empty file; an existing one: FileExistsError.
     void OpenNew(const FileLocation& location, FileType type);
+    // As OpenNew, but the file is made with mode 0600 (less the mask), for a
+    // caller that gives it its final mode itself: nobody else can open it
+    // before then.
+    void OpenNewPrivate(const FileLocation& location, FileType type);
     // An existing file unchanged, or a new empty one.
     void OpenExistingOrNew(const FileLocation& location, FileType type);
     // An existing file emptied, or a new empty one.
@@ -48,5 +52,8 @@ public:
     static void ThrowError(int error);
 
 private:
-    void OpenWithFlags(const FileLocation& location, int flags);
+    void OpenWithFlags(const FileLocation& location, int flags, mode_t mode = cNewFileMode);
+
+    // Less the file-creation mask, which open applies.
+    static constexpr mode_t cNewFileMode = 0666;
 };

@@ -1,6 +1,11 @@
 #include "runtime/logs/Log.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "evaluation/MessageLocation.h"
@@ -10,8 +15,10 @@
 #include "foundation/time/TimeOfDay.h"
 #include "foundation/time/TimeZone.h"
 #include "runtime/logs/EMsg.h"
+#include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
@@ -30,8 +37,19 @@ struct LogState {
     uint32_t maxSize = Log::cDefaultMaxSize;
     LogDate fileDate{1, Month::January, 1970};
     FileWritingPath file;
-    Stringy lastAtLine;
+    // The open file's length: asked once per entry by Open, then moved on by
+    // what the entry wrote.
+    uint64_t length = 0;
+    std::string lastAtLine;  // the last one written into the open file
     bool firstOpen = true;
+    // The local time of the entries of one second, read and made text once:
+    // "At 14:05:09 -0500 - ". A zone change takes effect on a second's edge.
+    int64_t clockSecond = INT64_MIN;
+    TimeObject clockTime;
+    std::string clockText;
+    // Areas every entry reuses, so an entry allocates nothing of its own.
+    std::string atLine;
+    std::string entry;
 };
 
 LogState& State() {
@@ -47,34 +65,130 @@ void ReadSettings() {
     State().maxSize = options.GetLogMaxSize();
 }
 
-// "At 14:05:09 -0500 - site (url)": the local time of now, then the site's
-// name and URL when the entry has them.
-Stringy AtLine(const Stringy& siteName, const Stringy& url) {
-    Instant now = Log::Now();
-    TimeObject local(now, TimeZone::Local(now));
-    std::string line = "At ";
-    line += TimeOfDayToText(local.time).String();
-    line += ' ';
-    line += TimeZoneToText(local.zone).String();
-    line += " - ";
-    line += siteName.CString();
-    if (!url.IsEmpty()) {
-        line += " (";
-        line += url.CString();
-        line += ')';
+// The local civil time of now, for an entry's date and (as clockText) its
+// "At" line; the zone is asked and the time made text once a second.
+const TimeObject& LocalNow() {
+    LogState& s = State();
+    const Instant now = Log::Now();
+    if (now.WholeSeconds() == s.clockSecond) return s.clockTime;
+    s.clockTime = TimeObject(now, TimeZone::Local(now));
+    s.clockText = "At ";
+    s.clockText += TimeOfDayToText(s.clockTime.time).String();
+    s.clockText += ' ';
+    s.clockText += TimeZoneToText(s.clockTime.zone).String();
+    s.clockText += " - ";
+    s.clockSecond = now.WholeSeconds();
+    return s.clockTime;
+}
+
+LogDate DateOf(const TimeObject& local) { return LogDate(local.date.day, local.date.month, local.date.year); }
+
+// The open file's length from one seek to its end, through the file layer's
+// seam. The log reads and writes only at offsets it names, so the
+// descriptor's own offset may stay there; the path's Length would take two
+// more seeks to put it back, and a status call costs more than all three.
+uint64_t LengthOf(const FileWritingPath& file) {
+    const off_t end = FileSystemCalls::The().LSeek(file.Descriptor(), 0, SEEK_END);
+    if (end < 0) FileWritingPath::ThrowError(errno);
+    return static_cast<uint64_t>(end);
+}
+
+void Append(std::string& text, const Stringy& piece) { text.append(piece.CString(), piece.GetLength()); }
+
+// "At 14:05:09 -0500 - site (url)" into line: the "At" text of the time,
+// then the site's name and URL when the entry has them.
+void MakeAtLine(std::string& line, const std::string& atTime, const Stringy& siteName, const Stringy& url) {
+    line = atTime;
+    Append(line, siteName);
+    if (url.IsEmpty()) return;
+    line += " (";
+    Append(line, url);
+    line += ')';
+}
+
+// "   text" and the line end.
+void AppendEntryLine(std::string& text, const Stringy& entry) {
+    text += cEntryIndent;
+    Append(text, entry);
+    text += cLineEnd;
+}
+
+// Writes the bytes at the end of the open file, as its length stands, in one
+// positioned write (continued when the system stores less).
+void WriteAtEnd(const std::string& bytes) {
+    LogState& s = State();
+    FileWriter writer(s.file, s.length);
+    writer << ConstData(bytes);
+    s.length = writer.Position();
+}
+
+// Log::Open for the given day (the one the entry's "At" line also tells).
+void OpenOn(const LogDate& today) {
+    LogState& s = State();
+    if (s.firstOpen) {
+        ReadSettings();
+        Log::CleanUp();
+        s.firstOpen = false;
     }
-    return Stringy(ConstData(line));
+    if (s.file.IsOpen()) {
+        s.length = LengthOf(s.file);
+        if (today == s.fileDate && s.length < s.maxSize) return;
+        s.file.Close();
+        if (today == s.fileDate) {
+            // The size limit: a day keeps the current file and one backup.
+            FileLocation current = s.fileDate.PathLocation();
+            FileLocation backup = s.fileDate.BackupPathLocation();
+            FileItem backupItem;
+            if (backupItem.TryToGet(backup)) {
+                FileUtilities::ForceNonexistence(current);
+            } else {
+                FileUtilities::ForceNonexistence(backup);
+                FileUtilities::ForceMoveFile(current, backup);
+            }
+        } else {
+            ReadSettings();
+            Log::CleanUp();
+        }
+    }
+    s.file.OpenExistingOrNew(today.PathLocation(), AdviceFileTypes::Log());
+    s.length = LengthOf(s.file);
+    s.fileDate = today;
+    s.lastAtLine.clear();
+}
+
+// Log::Write of a text that is loggable already.
+void WriteEntry(const char* siteName, const char* url, const Stringy& safeText) {
+    OpenOn(DateOf(LocalNow()));
+    LogState& s = State();
+    // The whole entry goes in one write: the date header into an empty file,
+    // the "At" line when it changed, the entry line.
+    s.entry.clear();
+    if (s.length == 0) {
+        Append(s.entry, s.fileDate.PrettyName());
+        s.entry += cLineEnd;
+        s.entry += cLineEnd;
+    }
+    MakeAtLine(s.atLine, s.clockText, Log::Loggable(siteName), Log::Loggable(url));
+    const bool newAtLine = s.atLine != s.lastAtLine;
+    if (newAtLine) {
+        s.entry += s.atLine;
+        s.entry += cLineEnd;
+    }
+    AppendEntryLine(s.entry, safeText);
+    WriteAtEnd(s.entry);
+    if (newAtLine) s.lastAtLine = s.atLine;
 }
 
 void WriteEntrySafely(const char* siteName, const char* url, const Stringy& text) {
     try {
-        Log::Write(siteName, url, text);
-    } catch (...) {
-        return;
+        WriteEntry(siteName, url, text);
+    } catch (const std::exception&) {
+        return;  // the entry is lost, as promised; the next one starts again from Open
     }
     try {
         EMsg::DebugMessage(text.CString());
-    } catch (...) {
+    } catch (const std::exception&) {
+        // The event only copies the entry, which the log already holds.
     }
 }
 
@@ -129,17 +243,23 @@ void Log::ResetForTesting() {
     LogState& s = State();
     try {
         s.file.Close();
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // The descriptor is released even when close fails; a fresh state follows either way.
     }
     s.daysToKeep = cDefaultDaysToKeep;
     s.maxSize = cDefaultMaxSize;
     s.fileDate = LogDate(1, Month::January, 1970);
-    s.lastAtLine = Stringy();
+    s.length = 0;
+    s.lastAtLine.clear();
     s.firstOpen = true;
+    s.clockSecond = INT64_MIN;
 }
 
 Stringy Log::Loggable(const char* text) {
+    if (!text || !*text) return Stringy();
     Stringy safe = RedactUrlCredentials(ConstData(text));
+    // Most texts hold no line break; those are not scanned twice more.
+    if (!std::strpbrk(text, "\r\n")) return safe;
     safe.Replace('\r', ' ');
     safe.Replace('\n', ' ');
     return safe;
@@ -173,7 +293,8 @@ void Log::MakeEntry(const MessageLocation& item, const char* text) {
     }
     try {
         EMsg::DebugMessage(safe.CString());
-    } catch (...) {
+    } catch (const std::exception&) {
+        // An item without a site has only its event; a lost event reports to nobody.
     }
 }
 
@@ -187,58 +308,17 @@ void Log::ClientShutdown(const char* reason) {
 
 void Log::Close() { State().file.Close(); }
 
-void Log::Open() {
-    LogState& s = State();
-    if (s.firstOpen) {
-        ReadSettings();
-        CleanUp();
-        s.firstOpen = false;
-    }
-    LogDate today(0);
-    if (s.file.IsOpen()) {
-        if (today == s.fileDate && s.file.Length() < s.maxSize) return;
-        s.file.Close();
-        if (today == s.fileDate) {
-            // The size limit: a day keeps the current file and one backup.
-            FileLocation current = s.fileDate.PathLocation();
-            FileLocation backup = s.fileDate.BackupPathLocation();
-            FileItem backupItem;
-            if (backupItem.TryToGet(backup)) {
-                FileUtilities::ForceNonexistence(current);
-            } else {
-                FileUtilities::ForceNonexistence(backup);
-                FileUtilities::ForceMoveFile(current, backup);
-            }
-        } else {
-            ReadSettings();
-            CleanUp();
-        }
-    }
-    s.file.OpenExistingOrNew(today.PathLocation(), AdviceFileTypes::Log());
-    s.fileDate = today;
-    s.lastAtLine = "";
-}
+void Log::Open() { OpenOn(LogDate(0)); }
 
 void Log::Write(const char* siteName, const char* url, const Stringy& text) {
-    Open();
-    LogState& s = State();
-    uint64_t length = s.file.Length();
-    FileWriter writer(s.file, length);
-    if (length == 0) {
-        writer << s.fileDate.PrettyName().AsConstData() << ConstData(cLineEnd) << ConstData(cLineEnd);
-    }
-    Stringy atLine = AtLine(Loggable(siteName), Loggable(url));
-    if (atLine != s.lastAtLine) {
-        writer << atLine.AsConstData() << ConstData(cLineEnd);
-        s.lastAtLine = atLine;
-    }
-    Write(Loggable(text));
+    WriteEntry(siteName, url, Loggable(text));
 }
 
 void Log::Write(const Stringy& text) {
     LogState& s = State();
-    FileWriter writer(s.file, s.file.Length());
-    writer << ConstData(cEntryIndent) << text.AsConstData() << ConstData(cLineEnd);
+    s.entry.clear();
+    AppendEntryLine(s.entry, text);
+    WriteAtEnd(s.entry);
 }
 
 void Log::CleanUp() {
@@ -253,7 +333,7 @@ void Log::CleanUp() {
                 LogDate date(1, Month::January, 1970);
                 if (!LogDate::ConvertFileLocationToLogDate(loop.Current(), date)) continue;
                 if (date.AbsoluteDay() < cutoff) FileUtilities::DeleteFile(loop.Current());
-            } catch (...) {
+            } catch (const FileIOError&) {
                 // One file that cannot be judged or removed keeps the others going.
             }
         }

@@ -78,8 +78,12 @@ public:
     // The steps of an entry, for the entry functions; each throws the file
     // layer's exceptions. Open makes the right day file the open one (first
     // call: read the settings and clean up; a new day: the same; the size
-    // limit reached: rotate into the backup). Write opens, writes the date
-    // header into an empty file, the "At" line when it changed and the entry.
+    // limit reached: rotate into the backup) and asks the open file's length,
+    // once. Write opens, then writes the date header into an empty file, the
+    // "At" line when it changed and the entry in one write at that length:
+    // an entry costs one length query and one write. Write(text) writes the
+    // entry line alone at the end of the open file as Open last measured it
+    // (moved on by what the log wrote since).
     static void Open();
     static void Write(const char* siteName, const char* url, const Stringy& text);
     static void Write(const Stringy& text);
@@ -103,7 +107,7 @@ public:
 
 // Why an item's relevance is logged: 0 an evaluation result, 1 its site was
 // unsubscribed, 3 the item's action is monitored.
-typedef uint32_t RelevanceLogReason;
+using RelevanceLogReason = uint32_t;
 
 // The fixed wordings of the client log. Never throw (as MakeEntry).
 class LogMessage {

@@ -1,6 +1,7 @@
 #include "runtime/options/OptionsManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "evaluation/ClientCpuBudget.h"
 #include "foundation/bytes/AsciiNumeral.h"
@@ -10,6 +11,7 @@
 #include "runtime/options/ClientSettings.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileErrors.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWritingPath.h"
 #include "runtime/configuration/SettingStores.h"
@@ -61,8 +63,24 @@ constexpr const char* cTechSupportSiteUrl = "http://support.tavrel.invalid/cgi-b
 SubsectionStore& GlobalOptions() { return UnixPlatform::ZIVGlobalOptionStore(); }
 
 int64_t SecondsFromInstant(const Instant& time) { return time.WholeSeconds(); }
-Instant InstantFromSeconds(uint64_t seconds) {
-    return Instant(static_cast<int64_t>(seconds) * TimeInterval::cMicrosecondsPerSecond);
+// Stored seconds are the two's complement of a signed count. A count whose
+// microseconds do not fit 64 signed bits (only a damaged or hand-edited file
+// has one) saturates at the largest value of its sign.
+int64_t MicrosecondsFromStoredSeconds(uint64_t stored) {
+    int64_t microseconds = 0;
+    if (!__builtin_mul_overflow(static_cast<int64_t>(stored), TimeInterval::cMicrosecondsPerSecond, &microseconds)) {
+        return microseconds;
+    }
+    return static_cast<int64_t>(stored) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+Instant InstantFromSeconds(uint64_t seconds) { return Instant(MicrosecondsFromStoredSeconds(seconds)); }
+
+// The option's text into text when it is present; text untouched otherwise.
+bool ReadPresentString(const char* option, Stringy& text) {
+    bool found = false;
+    Stringy value = GlobalOptions().GetString(option, found);
+    if (found) text = value;
+    return found;
 }
 
 }  // namespace
@@ -160,9 +178,9 @@ uint32_t OptionsManager::GetActionWork() const { return std::max<uint32_t>(Prior
 uint32_t OptionsManager::GetActionSleep() const { return PrioritySleep() * m_actionPercent / 100; }
 
 bool OptionsManager::GetEnableSideLineOptimization() {
-    if (m_sideLineOptimizationRead) return m_sideLineOptimization;
-    m_sideLineOptimization = ReadYesNoSetting(ClientSettingId::ResourceEnableSideLineOptimization);
-    m_sideLineOptimizationRead = true;
+    std::call_once(m_sideLineOptimizationRead, [this] {
+        m_sideLineOptimization = ReadYesNoSetting(ClientSettingId::ResourceEnableSideLineOptimization);
+    });
     return m_sideLineOptimization;
 }
 
@@ -208,10 +226,10 @@ void OptionsManager::SetFullReportNeeded(bool needed) const {
         FileUtilities::ForceNonexistence(FullReportMarker());
         return;
     }
-    // A marker that cannot be made only costs a full report later.
     try {
         FileWritingPath marker(FullReportMarker(), FileWritingPath::OpenNewFileOrAsNewFile(), AdviceFileTypes::Miscellany());
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // A marker that cannot be made only costs a full report later.
     }
 }
 
@@ -292,7 +310,7 @@ void OptionsManager::SetLastFullReportSequenceNumber(uint32_t number) const {
 // the unsigned option.
 TimeInterval OptionsManager::GetLastKnownClockShift() const {
     uint64_t stored = GlobalOptions().GetUInt64WithDefault(cLastKnownClockShiftOption, 0, false);
-    return TimeInterval::Seconds(static_cast<int64_t>(stored));
+    return TimeInterval(MicrosecondsFromStoredSeconds(stored));
 }
 
 void OptionsManager::SetLastKnownClockShift(TimeInterval shift) const {
@@ -311,28 +329,23 @@ void OptionsManager::SetLastRelaySelectTime(const Instant& time) const {
     GlobalOptions().SetUInt64(cLastRelaySelectTimeOption, static_cast<uint64_t>(SecondsFromInstant(time)));
 }
 
-const Stringy& OptionsManager::GetRelayVersionString() {
-    m_relayVersion = GlobalOptions().GetStringWithDefault(cLastRelayVersionOption, "");
-    return m_relayVersion;
+Stringy OptionsManager::GetRelayVersionString() const {
+    return GlobalOptions().GetStringWithDefault(cLastRelayVersionOption, "");
 }
 
 void OptionsManager::SetLastRelayVersionString(const Stringy& version) const {
     GlobalOptions().SetString(cLastRelayVersionOption, version.AsConstData());
 }
 
-const Stringy& OptionsManager::GetRegistrationServerVersionString() {
-    m_registrationServerVersion = GlobalOptions().GetStringWithDefault(cLastRegistrationServerVersionOption, "");
-    return m_registrationServerVersion;
+Stringy OptionsManager::GetRegistrationServerVersionString() const {
+    return GlobalOptions().GetStringWithDefault(cLastRegistrationServerVersionOption, "");
 }
 
 void OptionsManager::SetRegistrationServerVersionString(const Stringy& version) const {
     GlobalOptions().SetString(cLastRegistrationServerVersionOption, version.AsConstData());
 }
 
-const Stringy& OptionsManager::GetServerName() {
-    m_serverName = GlobalOptions().GetStringWithDefault(cServerNameOption, "");
-    return m_serverName;
-}
+Stringy OptionsManager::GetServerName() const { return GlobalOptions().GetStringWithDefault(cServerNameOption, ""); }
 
 void OptionsManager::SetServerName(const Stringy& name) const {
     GlobalOptions().SetString(cServerNameOption, name.AsConstData());
@@ -393,26 +406,20 @@ void OptionsManager::SetRestartAttempted(bool attempted) const {
     GlobalOptions().SetUInt32(cAttemptedRestartOption, attempted ? 1 : 0);
 }
 
-const FileLocation& OptionsManager::GetCarbonCopyLocation() {
-    m_carbonCopyLocation = GlobalOptions().GetFileLocationWithDefault(cCarbonCopyPathOption, FileLocation());
-    return m_carbonCopyLocation;
+FileLocation OptionsManager::GetCarbonCopyLocation() const {
+    return GlobalOptions().GetFileLocationWithDefault(cCarbonCopyPathOption, FileLocation());
 }
 
-const FileLocation& OptionsManager::GetEncryptedCarbonCopyPath() {
-    m_encryptedCarbonCopyLocation = GlobalOptions().GetFileLocationWithDefault(cEncryptedCarbonCopyPathOption, FileLocation());
-    return m_encryptedCarbonCopyLocation;
+FileLocation OptionsManager::GetEncryptedCarbonCopyPath() const {
+    return GlobalOptions().GetFileLocationWithDefault(cEncryptedCarbonCopyPathOption, FileLocation());
 }
 
-const char* OptionsManager::GetBootTime() {
-    m_bootTime = GlobalOptions().GetString(cBootTimeOption, m_hasBootTime);
-    return m_hasBootTime ? m_bootTime.CString() : nullptr;
-}
+bool OptionsManager::GetBootTime(Stringy& text) const { return ReadPresentString(cBootTimeOption, text); }
 
 void OptionsManager::SetBootTime(const char* text) const { GlobalOptions().SetString(cBootTimeOption, ConstData(text)); }
 
-const char* OptionsManager::GetActionPostponedBootTime() {
-    m_actionPostponedBootTime = GlobalOptions().GetString(cActionPostponedBootTimeOption, m_hasActionPostponedBootTime);
-    return m_hasActionPostponedBootTime ? m_actionPostponedBootTime.CString() : nullptr;
+bool OptionsManager::GetActionPostponedBootTime(Stringy& text) const {
+    return ReadPresentString(cActionPostponedBootTimeOption, text);
 }
 
 void OptionsManager::SetActionPostponedBootTime(const char* text) const {
@@ -422,19 +429,17 @@ void OptionsManager::SetActionPostponedBootTime(const char* text) const {
 // ---- locations ------------------------------------------------------------------------------------
 
 const FileLocation& OptionsManager::StorageLocation() {
-    if (!m_storageLocationRead) {
+    std::call_once(m_storageLocationRead, [this] {
         m_storageLocation =
             GlobalOptions().GetFileLocationWithDefault(cStoragePathOption, UnixPlatform::GetDefaultStorageLocation());
-        m_storageLocationRead = true;
-    }
+    });
     return m_storageLocation;
 }
 
 const FileLocation& OptionsManager::LibLocation() {
-    if (!m_libLocationRead) {
+    std::call_once(m_libLocationRead, [this] {
         m_libLocation = GlobalOptions().GetFileLocationWithDefault(cLibPathOption, UnixPlatform::GetDefaultLibLocation());
-        m_libLocationRead = true;
-    }
+    });
     return m_libLocation;
 }
 
@@ -454,15 +459,12 @@ bool OptionsManager::SetActionMasthead(const FileLocation& file) const {
         // The platform copies beside the masthead and renames, so a reader
         // never sees half a masthead.
         return UnixPlatform::SetActionMasthead(file);
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return false;
     }
 }
 
 const URL& OptionsManager::GetTechSupportSite() {
-    if (!m_techSupportSiteBuilt) {
-        m_techSupportSite = URL(ConstData(cTechSupportSiteUrl));
-        m_techSupportSiteBuilt = true;
-    }
+    std::call_once(m_techSupportSiteBuilt, [this] { m_techSupportSite = URL(ConstData(cTechSupportSiteUrl)); });
     return m_techSupportSite;
 }

@@ -18,13 +18,16 @@
 // layer serialises every read and write), so the getters that read settings
 // may be called from any thread. The proxy texts are guarded by a lock of
 // their own, since the HTTP threads read them while the main thread
-// refreshes them. Everything else is written by the main thread only
-// (start-up, the refresh calls of the service loop, registration, relay
-// selection) and the references returned stay valid until the next call of
-// the same getter on that thread.
+// refreshes them. The getters that re-read a text on every call return a
+// copy, and the read-once values are read under a once-flag, so all of them
+// may be called from any thread too; the references of the read-once getters
+// stay valid for the life of the process. Everything else is written by the
+// main thread only (start-up, the refresh calls of the service loop,
+// registration, relay selection) and read there.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "foundation/bytes/ConstData.h"
@@ -214,18 +217,21 @@ public:
     void SetReportSequenceNumber(uint32_t number) const;
     uint32_t GetLastFullReportSequenceNumber() const;
     void SetLastFullReportSequenceNumber(uint32_t number) const;
+    // The stored times and the clock shift are whole seconds, a count whose
+    // microseconds do not fit 64 signed bits saturating at its sign's end
+    // (Instant::Latest() or Instant::Never() for the times).
     TimeInterval GetLastKnownClockShift() const;
     // Whole seconds, truncated toward zero.
     void SetLastKnownClockShift(TimeInterval shift) const;
     // False and time untouched when the option is absent.
     bool GetLastRelaySelectTime(Instant& time) const;
     void SetLastRelaySelectTime(const Instant& time) const;
-    // Re-read on every call into a held text.
-    const Stringy& GetRelayVersionString();
+    // Re-read on every call.
+    Stringy GetRelayVersionString() const;
     void SetLastRelayVersionString(const Stringy& version) const;
-    const Stringy& GetRegistrationServerVersionString();
+    Stringy GetRegistrationServerVersionString() const;
     void SetRegistrationServerVersionString(const Stringy& version) const;
-    const Stringy& GetServerName();
+    Stringy GetServerName() const;
     void SetServerName(const Stringy& name) const;
     uint32_t GetServerId() const;
     void SetServerId(uint32_t id) const;
@@ -243,12 +249,12 @@ public:
     bool GetRestartAttempted() const;
     void SetRestartAttempted(bool attempted) const;
     // Re-read on every call; empty when unset.
-    const FileLocation& GetCarbonCopyLocation();
-    const FileLocation& GetEncryptedCarbonCopyPath();
-    // Re-read on every call; null when the option is absent.
-    const char* GetBootTime();
+    FileLocation GetCarbonCopyLocation() const;
+    FileLocation GetEncryptedCarbonCopyPath() const;
+    // Re-read on every call; false and text untouched when the option is absent.
+    bool GetBootTime(Stringy& text) const;
     void SetBootTime(const char* text) const;
-    const char* GetActionPostponedBootTime();
+    bool GetActionPostponedBootTime(Stringy& text) const;
     void SetActionPostponedBootTime(const char* text) const;
     static constexpr AskToConnectType AskToConnect() { return AskToConnectNever; }
 
@@ -315,24 +321,25 @@ public:
     void BuildManualRelayUrl(ConstData entry, Stringy& url);
 
     // The relay-service path settings, or their defaults (also when a
-    // setting is longer than 1022 characters). No leading "/".
-    const Stringy& PathToGatherRelayCGI();
-    const Stringy& PathToRegistrationRelayCGI();
-    const Stringy& PathToReportRelayCGI();
-    const Stringy& PathToDownloadRelayUrl();
+    // setting is longer than 1022 characters). No leading "/". Re-read on
+    // every call.
+    Stringy PathToGatherRelayCGI() const;
+    Stringy PathToRegistrationRelayCGI() const;
+    Stringy PathToReportRelayCGI() const;
+    Stringy PathToDownloadRelayUrl() const;
 
-    // The relay URL settings; empty when absent; an over-long setting is
-    // rewritten as empty and the empty text returned.
-    const Stringy& PrimaryDownloadRelayUrl();
-    const Stringy& SecondaryDownloadRelayUrl();
-    const Stringy& FailoverRelayUrl();
-    const Stringy& ManualRelayList();
-    // Keep the text and write the setting, with the effective date of
+    // The relay URL settings, re-read on every call; empty when absent; an
+    // over-long setting is rewritten as empty and the empty text returned.
+    Stringy PrimaryDownloadRelayUrl() const;
+    Stringy SecondaryDownloadRelayUrl() const;
+    Stringy FailoverRelayUrl() const;
+    Stringy ManualRelayList() const;
+    // Write the setting, with the effective date of
     // "__RelaySelect_Automatic" when that has one.
     void SetPrimaryDownloadRelayUrl(const Stringy& url);
     void SetSecondaryDownloadRelayUrl(const Stringy& url);
     void SetManualRelayList(const Stringy& list);
-    // Keeps the text and writes the setting (no effective-date step).
+    // Writes the setting (no effective-date step).
     void SetFailoverRelayUrl(const Stringy& url);
 
     bool GetDownloadsFromControlServer() const { return m_downloadsFromControlServer; }
@@ -378,9 +385,7 @@ private:
     uint32_t PrioritySleep() const;
     bool RefreshProxyText(ClientSettingId id, Stringy& cached);
     void BuildPrimaryRelayFromSelection();
-    void WriteRelayUrlSetting(ClientSettingId id, Stringy& held, const Stringy& url);
-    const Stringy& ReadRelayUrlSetting(ClientSettingId id, Stringy& held);
-    const Stringy& ReadServicePath(ClientSettingId id, Stringy& held);
+    void WriteRelayUrlSetting(ClientSettingId id, const Stringy& url);
     Stringy PortPart() const;
     void LogRegistrationAttempt(const char* text, const Stringy& url) const;
 
@@ -399,7 +404,7 @@ private:
     bool m_highPriorityActive = false;
     int m_priority = cPriorityIdle;
 
-    bool m_sideLineOptimizationRead = false;
+    std::once_flag m_sideLineOptimizationRead;
     bool m_sideLineOptimization = true;
 
     // Proxy controls; the lock guards these four.
@@ -413,23 +418,13 @@ private:
     Stringy m_wolAdapterText;
     uint32_t m_savedProcessStackLimit = 0;
 
-    // Held copies handed out by reference.
-    Stringy m_relayVersion;
-    Stringy m_registrationServerVersion;
-    Stringy m_serverName;
-    FileLocation m_carbonCopyLocation;
-    FileLocation m_encryptedCarbonCopyLocation;
-    Stringy m_bootTime;
-    bool m_hasBootTime = false;
-    Stringy m_actionPostponedBootTime;
-    bool m_hasActionPostponedBootTime = false;
-
-    // Read once per process.
-    bool m_storageLocationRead = false;
-    bool m_libLocationRead = false;
+    // Read once per process, by whichever thread calls first; never changed
+    // afterwards.
+    std::once_flag m_storageLocationRead;
+    std::once_flag m_libLocationRead;
     FileLocation m_storageLocation;
     FileLocation m_libLocation;
-    bool m_techSupportSiteBuilt = false;
+    std::once_flag m_techSupportSiteBuilt;
     URL m_techSupportSite;
 
     // Relay configuration, in memory only.
@@ -446,17 +441,31 @@ private:
     Stringy m_mirrorGatherUrl;
     Stringy m_mirrorDownloadUrl;
     Stringy m_lastAttemptedRegisterUrl;
-    Stringy m_pathToGatherRelayCGI;
-    Stringy m_pathToRegistrationRelayCGI;
-    Stringy m_pathToReportRelayCGI;
-    Stringy m_pathToDownloadRelayUrl;
-    Stringy m_primaryDownloadRelayUrl;
-    Stringy m_secondaryDownloadRelayUrl;
-    Stringy m_failoverRelayUrl;
-    Stringy m_manualRelayList;
 
     // Action lock.
     ActionLockController m_actionLockController = ActionLockControllerNobody;
     std::vector<Stringy> m_omitActionLockList;
     Stringy m_actionLockInitialValue;
+
+    friend class ListenPortOverride;
+};
+
+// Saves the listen port and the wake-on-LAN adapter text the process keeps
+// and puts them back when it ends (nothing is written to the options), the
+// way FileSystemCallsOverride does for the system-call table; for tests that
+// call SetListenPort. Main thread only.
+class ListenPortOverride {
+public:
+    ListenPortOverride()
+        : m_listenPort(OptionsManager::The().m_listenPort), m_adapterText(OptionsManager::The().m_wolAdapterText) {}
+    ~ListenPortOverride() {
+        OptionsManager::The().m_listenPort = m_listenPort;
+        OptionsManager::The().m_wolAdapterText = m_adapterText;
+    }
+    ListenPortOverride(const ListenPortOverride&) = delete;
+    ListenPortOverride& operator=(const ListenPortOverride&) = delete;
+
+private:
+    uint16_t m_listenPort;
+    Stringy m_adapterText;
 };

@@ -38,7 +38,7 @@ bool OptionsManager::GetActionLockExpireDate(Instant& expiry) {
         }
         expiry = Instant(TextToTime(state.AsConstData()));
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return false;
     }
 }

@@ -1,6 +1,7 @@
 // The options manager's relay configuration: where the action site, the
 // selected relay and the relay the agent registered through are, and the
-// service URLs built from them. Main thread.
+// service URLs built from them. Main thread; the getters of the path and
+// relay URL settings return copies and may be called from any thread.
 #include "foundation/bytes/AsciiNumeral.h"
 #include "formats/url/URLInfo.h"
 #include "runtime/options/ClientSettings.h"
@@ -25,6 +26,14 @@ void WriteSetting(Id id, const Stringy& text) { SetSettingValueString(SettingKey
 // Relay addresses come from relays and settings; any user information in
 // them stays out of the event-message file.
 Stringy Loggable(const Stringy& text) { return RedactAddressCredentials(text.AsConstData()); }
+
+// The catalogue marks these rows for reset, so an over-long value is
+// rewritten as the empty text by the reader itself.
+Stringy ReadRelayUrlSetting(Id id) {
+    Stringy url;
+    ReadTextSetting(id, url);
+    return url;
+}
 
 }  // namespace
 
@@ -102,7 +111,7 @@ Stringy OptionsManager::PortPart() const {
 }
 
 void OptionsManager::GetRegistrationUrl(Stringy& url) {
-    const Stringy& cgi = PathToRegistrationRelayCGI();
+    const Stringy cgi = PathToRegistrationRelayCGI();
     if (m_rootServer) {
         url = m_actionSiteScheme + Stringy(cSchemeSeparator) + Stringy(cLocalHost) + PortPart() + '/' + cgi;
         EMsg::RelaySelect("Attempting to register via local root.");
@@ -176,61 +185,38 @@ void OptionsManager::BuildManualRelayUrl(ConstData entry, Stringy& url) {
 
 // ---- relay-service paths and relay URL settings ------------------------------------------
 
-const Stringy& OptionsManager::ReadServicePath(ClientSettingId id, Stringy& held) {
-    held = ReadTextSettingOrDefault(id);
-    return held;
-}
+Stringy OptionsManager::PathToGatherRelayCGI() const { return ReadTextSettingOrDefault(Id::PathToGatherRelayCGI); }
+Stringy OptionsManager::PathToRegistrationRelayCGI() const { return ReadTextSettingOrDefault(Id::PathToRegistrationRelayCGI); }
+Stringy OptionsManager::PathToReportRelayCGI() const { return ReadTextSettingOrDefault(Id::PathToReportRelayCGI); }
+Stringy OptionsManager::PathToDownloadRelayUrl() const { return ReadTextSettingOrDefault(Id::PathToDownloadRelayUrl); }
 
-const Stringy& OptionsManager::PathToGatherRelayCGI() { return ReadServicePath(Id::PathToGatherRelayCGI, m_pathToGatherRelayCGI); }
-const Stringy& OptionsManager::PathToRegistrationRelayCGI() {
-    return ReadServicePath(Id::PathToRegistrationRelayCGI, m_pathToRegistrationRelayCGI);
-}
-const Stringy& OptionsManager::PathToReportRelayCGI() { return ReadServicePath(Id::PathToReportRelayCGI, m_pathToReportRelayCGI); }
-const Stringy& OptionsManager::PathToDownloadRelayUrl() {
-    return ReadServicePath(Id::PathToDownloadRelayUrl, m_pathToDownloadRelayUrl);
-}
-
-// The catalogue marks these rows for reset, so an over-long value is
-// rewritten as the empty text by the reader itself.
-const Stringy& OptionsManager::ReadRelayUrlSetting(ClientSettingId id, Stringy& held) {
-    held = Stringy();
-    ReadTextSetting(id, held);
-    return held;
-}
-
-const Stringy& OptionsManager::PrimaryDownloadRelayUrl() { return ReadRelayUrlSetting(Id::RelayServer1, m_primaryDownloadRelayUrl); }
-const Stringy& OptionsManager::SecondaryDownloadRelayUrl() {
-    return ReadRelayUrlSetting(Id::RelayServer2, m_secondaryDownloadRelayUrl);
-}
-const Stringy& OptionsManager::FailoverRelayUrl() { return ReadRelayUrlSetting(Id::RelaySelectFailoverRelay, m_failoverRelayUrl); }
-const Stringy& OptionsManager::ManualRelayList() {
-    return ReadRelayUrlSetting(Id::RelaySelectTertiaryRelayList, m_manualRelayList);
-}
+Stringy OptionsManager::PrimaryDownloadRelayUrl() const { return ReadRelayUrlSetting(Id::RelayServer1); }
+Stringy OptionsManager::SecondaryDownloadRelayUrl() const { return ReadRelayUrlSetting(Id::RelayServer2); }
+Stringy OptionsManager::FailoverRelayUrl() const { return ReadRelayUrlSetting(Id::RelaySelectFailoverRelay); }
+Stringy OptionsManager::ManualRelayList() const { return ReadRelayUrlSetting(Id::RelaySelectTertiaryRelayList); }
 
 // The relay settings written after an automatic selection carry that
 // selection's effective date.
-void OptionsManager::WriteRelayUrlSetting(ClientSettingId id, Stringy& held, const Stringy& url) {
+void OptionsManager::WriteRelayUrlSetting(ClientSettingId id, const Stringy& url) {
     char date[cSettingDateBufferSize];
     bool found = false;
     bool dated = GetSettingDateString(SettingKey(Id::RelaySelectAutomatic), date, sizeof date, found);
-    held = url;
     WriteSetting(id, url);
     if (dated) SetSettingDateString(SettingKey(id), date);
 }
 
 void OptionsManager::SetPrimaryDownloadRelayUrl(const Stringy& url) {
-    WriteRelayUrlSetting(Id::RelayServer1, m_primaryDownloadRelayUrl, url);
+    WriteRelayUrlSetting(Id::RelayServer1, url);
 }
 
 void OptionsManager::SetSecondaryDownloadRelayUrl(const Stringy& url) {
-    WriteRelayUrlSetting(Id::RelayServer2, m_secondaryDownloadRelayUrl, url);
+    WriteRelayUrlSetting(Id::RelayServer2, url);
 }
 
 void OptionsManager::SetManualRelayList(const Stringy& list) {
-    WriteRelayUrlSetting(Id::RelaySelectTertiaryRelayList, m_manualRelayList, list);
+    WriteRelayUrlSetting(Id::RelaySelectTertiaryRelayList, list);
 }
 
 void OptionsManager::SetFailoverRelayUrl(const Stringy& url) {
-    m_failoverRelayUrl = url;
     WriteSetting(Id::RelaySelectFailoverRelay, url);
 }

@@ -12,7 +12,7 @@
 
 // 48 bits; the first byte of the text is the most significant, the top 16
 // bits are zero.
-typedef uint64_t MACAddress;
+using MACAddress = uint64_t;
 
 ZIV_EXCEPTION_CLASS(NotAWakeOnLANAdapterInfo, DebuggableException);
 ZIV_EXCEPTION_CLASS(NotAMACAddress, DebuggableException);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
@@ -51,18 +52,9 @@ bool IsBadName(const ConstData& name) {
 
 void CopyName(const Stringy& name, char* out) { std::memcpy(out, name.CString(), name.GetLength() + 1); }
 
-// A decimal directory name of the process file system; 0 for any other name.
-uint32_t ProcessNumber(const char* name) {
-    uint64_t value = 0;
-    const char* p = name;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > UINT32_MAX) return 0;
-    }
-    // "12x" would otherwise stand for the process 12.
-    if (*p != '\0') return 0;
-    return static_cast<uint32_t>(value);
-}
+// A decimal directory name of the process file system; 0 for any other name
+// (the strict reader, so "12x" does not stand for the process 12).
+uint32_t ProcessNumber(const char* name) { return ReadStrictDecimal32(ConstData(name)).value_or(0); }
 
 // Counts that reach their field's maximum stay there: a run counter that
 // wrapped to 0, or a running time that overflowed into a negative one, would

@@ -26,6 +26,7 @@ void LaunchThreadHelper(void* record) {
     try {
         launch->function(launch->argument);
     } catch (...) {
+        // Nothing above a thread's function could catch it; the thread just ends.
     }
     delete launch;
 }
@@ -93,6 +94,7 @@ void PortableThread::CallFunction() {
     try {
         m_function(m_argument);
     } catch (...) {
+        // Nothing above a thread's function could catch it; the thread just ends.
     }
 }
 

@@ -71,10 +71,8 @@ ThreadableRef::~ThreadableRef() { Release(); }
 
 void ThreadableRef::Release() {
     if (!m_object) return;
-    try {
-        if (m_object->RemoveReference() == 0) delete m_object;
-    } catch (...) {
-    }
+    // Neither the count (a lock that ignores errors) nor a destructor throws.
+    if (m_object->RemoveReference() == 0) delete m_object;
     m_object = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/bytes/AsciiNumeral.h"
 #include "runtime/files/FileDescriptor.h"
 
 namespace {
@@ -28,13 +29,8 @@ struct LinuxDirent64 {
 
 // The decimal number of a descriptor entry's name; -1 for "." and "..".
 int DescriptorNumber(const char* name) {
-    if (*name == '\0') return -1;
-    long value = 0;
-    for (const char* p = name; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) return -1;
-    }
+    uint64_t value = 0;
+    if (ReadStrictDecimal(ConstData(name), INT_MAX, value) != NumeralFault::cNone) return -1;
     return static_cast<int>(value);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Overflow.h"
 #include "runtime/files/FileDescriptor.h"
 
@@ -35,16 +36,12 @@ int64_t ReadSmallFile(const std::string& path, char* buffer, uint32_t size) {
     return total;
 }
 
-bool ReadDecimal(const char*& p, const char* end, uint64_t& value) {
-    value = 0;
-    const char* start = p;
-    while (p < end && *p >= '0' && *p <= '9') {
-        uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (!CanMultiply<uint64_t>(value, 10) || !CanAdd<uint64_t>(value * 10, digit)) return false;
-        value = value * 10 + digit;
-        ++p;
-    }
-    return p > start;
+// The run of decimal digits that begins at begin and ends before end or the
+// first other byte.
+ConstData DigitRun(const char* begin, const char* end) {
+    const char* p = begin;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    return ConstData(begin, static_cast<uint32_t>(p - begin));
 }
 
 }  // namespace
@@ -62,9 +59,9 @@ int64_t KernelBootSeconds(const char* procRoot) {
         if (!lineEnd) lineEnd = end;
         if (static_cast<size_t>(lineEnd - line) > sizeof cBootLine - 1 &&
             std::memcmp(line, cBootLine, sizeof cBootLine - 1) == 0) {
-            const char* p = line + sizeof cBootLine - 1;
             uint64_t seconds = 0;
-            if (!ReadDecimal(p, lineEnd, seconds) || seconds > INT64_MAX) return 0;
+            const ConstData digits = DigitRun(line + sizeof cBootLine - 1, lineEnd);
+            if (ReadStrictDecimal(digits, INT64_MAX, seconds) != NumeralFault::cNone) return 0;
             return static_cast<int64_t>(seconds);
         }
         line = lineEnd + 1;
@@ -98,8 +95,8 @@ bool ParseProcessStat(const char* text, uint32_t length, int64_t bootSeconds, in
         const char* fieldStart = p;
         while (p < end && *p != ' ' && *p != '\n') ++p;
         if (field + 1 < cStartFieldAfterName) continue;
-        const char* digits = fieldStart;
-        if (!ReadDecimal(digits, p, ticks) || digits != p) return false;
+        const ConstData startTicks(fieldStart, static_cast<uint32_t>(p - fieldStart));
+        if (ReadStrictDecimal(startTicks, UINT64_MAX, ticks) != NumeralFault::cNone) return false;
     }
     if (ticksPerSecond <= 0) return false;
     uint64_t offset = ticks / static_cast<uint64_t>(ticksPerSecond);

@@ -2,6 +2,8 @@
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLHashValue.h"
+#include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/openssl/X509VerifyError.h"
 #include "foundation/streams/DataReceiver.h"
 
 #include <openssl/err.h>
@@ -10,10 +12,19 @@
 
 #include <random>
 #include <string>
+#include <exception>
+#include <utility>
 
 #include "support/TestSupport.h"
 
 namespace {
+
+// Digests need the set-up, as at the agent's start.
+class OpenSSLReady : public ::testing::Environment {
+public:
+    void SetUp() override { InitializeOpenSSL(false); }
+};
+[[maybe_unused]] ::testing::Environment* const cOpenSSLReady = ::testing::AddGlobalTestEnvironment(new OpenSSLReady);
 
 std::string Digest(const EVP_MD* method, const std::string& data) {
     OpenSSLHash hash;
@@ -30,6 +41,56 @@ std::string Oracle(const char* algorithm, const std::string& data) {
 TEST(OpenSSLHash, DigestsOfNoData) {
     EXPECT_EQ(Digest(SHA1(), ""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(Digest(EVPInitializer::The().MD5(), ""), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// RFC 1321 and FIPS 180 vectors, whole and byte by byte.
+TEST(OpenSSLHash, StandardVectorsForAnyChunking) {
+    struct Row {
+        const EVP_MD* method;
+        const char* data;
+        const char* digest;
+    };
+    const Row rows[] = {
+        {EVPInitializer::The().MD5(), "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {EVPInitializer::The().MD5(), "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {SHA1(), "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {SHA1(), "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {SHA1(), "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.data);
+        EXPECT_EQ(Digest(row.method, row.data), row.digest);
+        OpenSSLHash hash;
+        DataReceiver& receiver = hash(row.method);
+        receiver.Start();
+        for (const char* c = row.data; *c; ++c) receiver.Receive(ConstData(reinterpret_cast<const byte*>(c), 1u));
+        receiver.Receive(ConstData());
+        receiver.ReceiveEnd();
+        OpenSSLHashValue value = hash.Value();
+        EXPECT_EQ(value.AsHexString(), row.digest);
+        EXPECT_EQ(value.Length(), row.method == SHA1() ? 20u : 16u);
+    }
+}
+
+// The digest BIO stays usable across restarts and method changes, and still
+// heads a chain for signature checks.
+TEST(OpenSSLHash, RestartsAndMethodChanges) {
+    OpenSSLHash hash;
+    EXPECT_TRUE(hash.Value().IsEmpty());  // before any Start
+    StartReceiveAndEnd(hash(SHA1()), ConstData("abc"));
+    BIO* first = hash.Bio();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(BIO_method_type(first), BIO_TYPE_MD);
+    EXPECT_NE(BIO_next(first), nullptr);
+    EXPECT_EQ(hash.Value().AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(hash.Value().AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");  // asked again
+    StartReceiveAndEnd(hash(EVPInitializer::The().MD5()), ConstData("abc"));
+    EXPECT_EQ(hash.Value().AsHexString(), "900150983cd24fb0d6963f7d28e17f72");
+    StartReceiveAndEnd(hash(SHA1()), ConstData(""));
+    EXPECT_EQ(hash.Value().AsHexString(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    // The value a digest BIO gives through BIO_gets is the same digest.
+    StartReceiveAndEnd(hash, ConstData("abc"));
+    EXPECT_EQ(OpenSSLHashValue(hash.Bio()).AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 TEST(OpenSSLHash, AnyChunkingGivesTheDigestPythonComputes) {
@@ -65,6 +126,7 @@ TEST(OpenSSLHash, StartingAgainDigestsOnlyTheNewData) {
 TEST(OpenSSLHash, FailuresOfTheChain) {
     OpenSSLHash unbound;
     EXPECT_THROW(unbound.Start(), NewDigestBIOFailed);
+    EXPECT_THROW(unbound.Receive(ConstData("x")), BIOWriteFailed);
     EXPECT_THROW(NewDigestBIO(nullptr), NewDigestBIOFailed);
     ERR_clear_error();
 }
@@ -98,6 +160,53 @@ TEST(OpenSSLHashValue, EmptyValuesEqualNothing) {
     EXPECT_TRUE(value == copy);
     EXPECT_FALSE(value == OpenSSLHashValue(ConstData("abcd")));
     EXPECT_FALSE(value == OpenSSLHashValue(ConstData("abd")));
+}
+
+// The classes carry no run-time type information of their own, so the
+// class is found by catching: N when the exception is an X509VerifyError<N>.
+template <int32_t N>
+bool IsTyped(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const X509VerifyError<N>&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <int32_t... I>
+int32_t TypedCode(const std::exception_ptr& thrown, std::integer_sequence<int32_t, I...>) {
+    int32_t found = 0;
+    ((IsTyped<I + 2>(thrown) ? (found = I + 2, true) : false) || ...);
+    if (IsTyped<50>(thrown)) found = 50;
+    return found;
+}
+
+// 2 to 32 and 50 have their own class; every other code the generic one.
+TEST(ThrowX509VerifyError, ClassOfEachCode) {
+    for (int code = -2; code <= 60; ++code) {
+        SCOPED_TRACE(code);
+        std::exception_ptr thrown;
+        try {
+            ThrowX509VerifyError(code);
+        } catch (const X509VerifyGenericError& error) {
+            EXPECT_EQ(error.Code(), code);
+            thrown = std::current_exception();
+        }
+        ASSERT_TRUE(thrown);
+        const bool typed = (code >= 2 && code <= 32) || code == 50;
+        EXPECT_EQ(TypedCode(thrown, std::make_integer_sequence<int32_t, 31>()), typed ? code : 0);
+    }
+    EXPECT_THROW(ThrowX509VerifyError(10), X509VerifyError<10>);
+    EXPECT_THROW(ThrowX509VerifyError(2), X509VerifyError<2>);
+    EXPECT_THROW(ThrowX509VerifyError(32), X509VerifyError<32>);
+    EXPECT_THROW(ThrowX509VerifyError(50), X509VerifyError<50>);
+    try {
+        ThrowX509VerifyError(23);
+    } catch (const X509VerifyError<23>& revoked) {
+        EXPECT_EQ(revoked.Code(), 23);
+    }
 }
 
 TEST(AutoBIODeque, PushesAndPopsAtTheFront) {
@@ -137,11 +246,14 @@ TEST(OpenSSLError, TextOfTheQueuedReasons) {
     std::string first = ERR_reason_error_string(ERR_PACK(ERR_LIB_BIO, 0, BIO_R_UNSUPPORTED_METHOD));
     std::string second = ERR_reason_error_string(ERR_PACK(ERR_LIB_EVP, 0, EVP_R_NO_DIGEST_SET));
     BIOWriteFailed failure;
+    EXPECT_EQ(ERR_peek_error(), 0u);  // taken when made
+    ERR_raise(ERR_LIB_BIO, BIO_R_UNSUPPORTED_METHOD);
     std::string text = failure.what();
     EXPECT_EQ(text, first + "; " + second + " (BIOWriteFailed)");
-    EXPECT_EQ(ERR_peek_error(), 0u);
+    EXPECT_EQ(failure.what(), failure.what());  // built once
+    EXPECT_EQ(std::string(FlushBIOFailed().what()), first + " (FlushBIOFailed)");  // the later reason is its own
     ERR_raise(ERR_LIB_BIO, BIO_R_UNSUPPORTED_METHOD);
-    EXPECT_EQ(std::string(failure.what()), text);  // built once
+    EXPECT_EQ(std::string(failure.what()), text);
     ERR_clear_error();
     EXPECT_STREQ(failure.ClassName(), "BIOWriteFailed");
 

@@ -406,6 +406,18 @@ TEST(URLRelativeTest, Table) {
         {"s://h/a//b", "s://h/a/c", "/a//b"},
         {"s://h//x?q", "s://h//x", "//h//x?q"},
         {"s:/a/b", "s://h/a/b", "s:/a/b"},
+        // A first segment is escaped so that no ':' reads as a scheme colon;
+        // where that would change a parameter, or a "." or ".." segment would
+        // be taken away by the resolution, the absolute path is used.
+        {"s://h/x;a:b", "s://h/y", "/x;a:b"},
+        {"s://h/x;a%20b c", "s://h/y", "/x;a%20b c"},
+        {"s://h/a/x;p:q", "s://h/a/y", "/a/x;p:q"},
+        {"s://h/a/b/x;p:q", "s://h/a/c/y", "../b/x;p:q"},
+        {"s://h/a/../x", "s://h/a/y", "/a/../x"},
+        {"s://h/a/./x", "s://h/a/y", "/a/./x"},
+        {"s://h/a/b/..", "s://h/a/y", "/a/b/.."},
+        {"s://h/a/%2e%2e/x", "s://h/a/y", "/a/%2e%2e/x"},
+        {"s://h/a/b/../x", "s://h/a/b/y", "/a/b/../x"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target + " - " + row.base);

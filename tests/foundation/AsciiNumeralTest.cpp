@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -111,6 +112,23 @@ void CheckReader(const char* name, const std::function<T(ConstData)>& read, cons
     }
 }
 
+// The strict reader says what the throwing one throws, and keeps value on a fault.
+template <typename T>
+void CheckStrictReader(const std::string& text, uint64_t maximum, Outcome outcome, T expected) {
+    SCOPED_TRACE("ReadStrictDecimal(\"" + text + "\", " + std::to_string(maximum) + ")");
+    const NumeralFault faults[] = {NumeralFault::cNone, NumeralFault::cNotANumeral, NumeralFault::cTooLarge};
+    uint64_t value = 77;
+    EXPECT_EQ(ReadStrictDecimal(ConstData(text), maximum, value), faults[outcome]);
+    EXPECT_EQ(value, outcome == cValue ? uint64_t{expected} : 77u);
+    std::optional<T> read;
+    if constexpr (sizeof(T) == sizeof(uint32_t)) {
+        read = ReadStrictDecimal32(ConstData(text));
+    } else {
+        read = ReadStrictDecimal64(ConstData(text));
+    }
+    EXPECT_EQ(read.value_or(77), outcome == cValue ? expected : T{77});
+}
+
 TEST(AsciiNumeral, UnsignedDecimalReaders) {
     const ReaderRow<uint32_t, uint64_t> rows[] = {
         {"", cNotANumeral, 0, cNotANumeral, 0},
@@ -130,11 +148,38 @@ TEST(AsciiNumeral, UnsignedDecimalReaders) {
         {cMax64 + "a", cTooLarge, 0, cTooLarge, 0},
         {cMax64.substr(0, 19) + "a", cNotANumeral, 0, cNotANumeral, 0},
         {"00000000000000000000000000000" + cMax64, cTooLarge, 0, cValue, std::numeric_limits<uint64_t>::max()},
+        {"0000000000000000000000", cValue, 0, cValue, 0},
+        {"12\n", cNotANumeral, 0, cNotANumeral, 0},
+        {std::string("1\0", 2), cNotANumeral, 0, cNotANumeral, 0},
+        // Past 32 bits but within 64, the digit test still decides.
+        {"4294967296x", cNotANumeral, 0, cNotANumeral, 0},
     };
     for (const auto& row : rows) {
         CheckReader<uint32_t>("ReadAsciiDecimalNumeral", ReadAsciiDecimalNumeral, row.text, row.outcome32, row.value32);
         CheckReader<uint64_t>("ReadAsciiDecimalNumeral64", ReadAsciiDecimalNumeral64, row.text, row.outcome64,
                               row.value64);
+        CheckStrictReader<uint32_t>(row.text, std::numeric_limits<uint32_t>::max(), row.outcome32, row.value32);
+        CheckStrictReader<uint64_t>(row.text, std::numeric_limits<uint64_t>::max(), row.outcome64, row.value64);
+    }
+}
+
+TEST(AsciiNumeral, StrictReaderHonoursAnyMaximum) {
+    struct Row {
+        std::string text;
+        uint64_t maximum;
+        NumeralFault fault;
+    };
+    const Row rows[] = {
+        {"2147483647", 2147483647u, NumeralFault::cNone},
+        {"2147483648", 2147483647u, NumeralFault::cTooLarge},
+        {"0", 0, NumeralFault::cNone},
+        {"1", 0, NumeralFault::cTooLarge},
+        {"1x", 0, NumeralFault::cNotANumeral},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text + " <= " + std::to_string(row.maximum));
+        uint64_t value = 0;
+        EXPECT_EQ(ReadStrictDecimal(ConstData(row.text), row.maximum, value), row.fault);
     }
 }
 

@@ -19,7 +19,7 @@ using testsupport::HexLine;
 std::string Encode(const std::string& input, uint32_t chunkSize, uint32_t roomSize) {
     Base64Encoder encoder;
     std::string text;
-    byte area[64];
+    byte area[8192];
     for (size_t done = 0; done < input.size(); done += chunkSize) {
         const uint32_t length = static_cast<uint32_t>(std::min<size_t>(chunkSize, input.size() - done));
         ConstBuffer in(ConstData(input.data() + done, length));
@@ -81,7 +81,7 @@ TEST(Base64Encoder, AgreesWithPythonWhateverTheChunking) {
         std::getline(answers, expected);
         SCOPED_TRACE(input.size());
         for (uint32_t chunk : {1u, 2u, 3u, 5u, 64u, 5000u}) {
-            for (uint32_t room : {1u, 2u, 4u, 5u, 64u}) {
+            for (uint32_t room : {1u, 2u, 4u, 5u, 64u, 1001u, 8192u}) {
                 EXPECT_EQ(Encode(input, chunk, room), expected) << "chunk " << chunk << " room " << room;
             }
         }

@@ -70,6 +70,33 @@ TEST(ChecksumReceiver, EightBytesAtATimeGivesTheByteTableValues) {
     }
 }
 
+// Folding and slicing against the byte table over random lengths, starts
+// (the blocks' alignment) and splits, the lengths around the 64-byte least
+// input and the 16-byte blocks where a fault would show first.
+TEST(ChecksumReceiver, FoldingAndSlicingGiveTheByteTableValues) {
+    std::mt19937 random(23);
+    std::string data(70000, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    std::vector<size_t> lengths = {63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 192, 255, 256, 65536};
+    for (int i = 0; i < 200; ++i) lengths.push_back(random() % 3000);
+    SCOPED_TRACE(ChecksumReceiver::HasCarrylessMultiply() ? "with carry-less multiplication" : "slicing only");
+    for (size_t length : lengths) {
+        const size_t start = random() % 64;
+        const size_t split = length ? random() % (length + 1) : 0;
+        const uint32_t r = random();
+        SCOPED_TRACE(::testing::Message() << start << "+" << length << " split at " << split);
+        const std::string piece = data.substr(start, length);
+        const ConstData whole(piece);
+        uint32_t expected = r;
+        for (unsigned char b : piece) expected = ChecksumReceiver::Table()[(expected >> 24) ^ b] ^ (expected << 8);
+        EXPECT_EQ(ChecksumReceiver::AdvanceBySlicing(r, whole), expected);
+        EXPECT_EQ(ChecksumReceiver::AdvanceByFolding(r, whole), expected);
+        const uint32_t first = ChecksumReceiver::AdvanceByFolding(r, whole.Sub(0, static_cast<uint32_t>(split)));
+        EXPECT_EQ(ChecksumReceiver::AdvanceByFolding(first, whole.From(static_cast<uint32_t>(split))), expected);
+        EXPECT_EQ(ChecksumOf(piece), ByteTableChecksum(piece));
+    }
+}
+
 TEST(ChecksumReceiver, ChunkingDoesNotMatterAndStartResets) {
     std::string data(3000, '\0');
     std::mt19937 random(19);

@@ -24,6 +24,12 @@ TEST(DebugMessage, AppendsTextsAndNumbers) {
     EXPECT_EQ(MessageText(), "4294967295-2147483648");
 }
 
+TEST(DebugMessage, AppendsEveryIntegerWidth) {
+    DebugMessage() << uint64_t{18446744073709551615u} << " " << int64_t{-9223372036854775807 - 1} << " "
+                   << 5ull << " " << -6ll << " " << size_t{7} << " " << static_cast<unsigned short>(8);
+    EXPECT_EQ(MessageText(), "18446744073709551615 -9223372036854775808 5 -6 7 8");
+}
+
 TEST(DebugMessage, KeepsTheFirst255Bytes) {
     const std::string long_text(300, 'm');
     DebugMessage message(long_text.c_str());

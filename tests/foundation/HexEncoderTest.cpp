@@ -22,7 +22,7 @@ std::string Encode(HexEncoder& encoder, const std::string& input, const std::vec
     size_t done = 0;
     size_t chunkIndex = 0;
     size_t roomIndex = 0;
-    byte area[16];
+    byte area[4096];
     while (done < input.size()) {
         const size_t length = std::min<size_t>(chunks[chunkIndex++ % chunks.size()], input.size() - done);
         ConstBuffer in(ConstData(input.data() + done, static_cast<uint32_t>(length)));
@@ -89,8 +89,9 @@ TEST(HexEncoder, ChunkingAndOutputRoomDoNotChangeTheText) {
     std::string input(1000, '\0');
     for (char& c : input) c = static_cast<char>(random());
     const std::string expected = testsupport::RunPython("oracles/codecs.py", {}, testsupport::HexLine("hex", input)).output;
-    const std::vector<std::vector<uint32_t>> chunkings = {{1000}, {1}, {3, 7}, {2, 5, 11}};
-    const std::vector<std::vector<uint32_t>> roomings = {{16}, {1}, {3}, {1, 2, 5}, {7, 16}};
+    const std::vector<std::vector<uint32_t>> chunkings = {{1000}, {1}, {3, 7}, {2, 5, 11}, {17, 300, 33}};
+    // Small rooms for the pending digit, large ones for the bulk loop.
+    const std::vector<std::vector<uint32_t>> roomings = {{16}, {1}, {3}, {1, 2, 5}, {7, 16}, {4096}, {33, 97, 1001}};
     for (const auto& chunks : chunkings) {
         for (const auto& rooms : roomings) {
             SCOPED_TRACE(::testing::Message() << "chunk " << chunks[0] << " room " << rooms[0]);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -102,34 +101,75 @@ TEST(TextToInterval, ReadsBackWhatTheWriterWrote) {
         SCOPED_TRACE(Text(t));
         EXPECT_EQ(Read(Text(t).c_str()), t);
     }
-    // With a fraction, the double arithmetic and the truncation can cost a
-    // microsecond.
-    EXPECT_EQ(Read("00:00:01.000001"), 1000000);
+    EXPECT_EQ(Read("00:00:01.000001"), 1000001);
+    EXPECT_EQ(Read("00:00:00.000249"), 249);
     EXPECT_EQ(Read(Text(1000500).c_str()), 1000500);
 }
 
-// A value of exactly 2^63 microseconds does not fit 64 bits; converting it
-// would be undefined (this test runs under the float-cast sanitizer).
-TEST(ClampedMicroseconds, ClampsAtAndBeyondTheRange) {
-    const double cTwoTo63 = std::ldexp(1.0, 63);
+// Every fraction the writer makes, whole microseconds and the texts around
+// 2^53 microseconds (where a double no longer holds each one) and the ends
+// of the range, reads back to the interval written.
+TEST(TextToInterval, ReadsBackEveryFractionTheWriterWrites) {
+    auto expectRoundTrip = [](int64_t t) {
+        const std::string text = Text(t);
+        if (Read(text.c_str()) != t) ADD_FAILURE() << t << " written as " << text << " reads " << Read(text.c_str());
+    };
+    for (int64_t t = 0; t < 20000; ++t) expectRoundTrip(t);
+    for (int64_t t = 20000; t < cSecond; t += 37) expectRoundTrip(t);
+    const int64_t cTwoTo53 = int64_t{1} << 53;
+    for (int64_t base : {cTwoTo53, -cTwoTo53, cLargest - 2000, cSmallest + 2000, 106751991 * cDay - 500})
+        for (int64_t d = -1000; d <= 1000; ++d) expectRoundTrip(base + d);
+    expectRoundTrip(cLargest);
+    expectRoundTrip(cSmallest);
+}
+
+TEST(TextToInterval, FractionsOfEveryFieldAreReadExactly) {
     struct Row {
-        double value;
+        const char* text;
         int64_t expected;
     } rows[] = {
-        {0.0, 0},
-        {-0.9, 0},
-        {1.9, 1},
-        {cTwoTo63, cLargest},
-        {std::nextafter(cTwoTo63, 0.0), static_cast<int64_t>(std::nextafter(cTwoTo63, 0.0))},
-        {cTwoTo63 * 2, cLargest},
-        {std::numeric_limits<double>::infinity(), cLargest},
-        {-cTwoTo63, cSmallest},
-        {std::nextafter(-cTwoTo63, -1e300), cSmallest},
-        {-std::numeric_limits<double>::infinity(), cSmallest},
+        {"0.000001 days", 86400},                  // 0.0864 s, exactly
+        {"0.0000000000115740740741 days", 1},      // just above 1 microsecond
+        {"0.0000000000115740740740 days", 0},      // just below
+        {"0.1:0:0", 360 * cSecond},
+        {"0:0.1:0", 6 * cSecond},
+        {"0:0:0.9999999", 999999},                 // truncated, not rounded
+        {"-0:0:0.0000019", -1},                    // toward zero
+        {"104249991 days, 0:0:0.000001", 104249991 * cDay + 1},
+        // Saturated long before 128 bits overflow (found by fuzzing).
+        {"39999999999999999999339:1666:6", cLargest},
+        {"99999999999999999999999999 days", cLargest},
+        {"-0:0:99999999999999999999999999.5", cSmallest},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.value);
-        EXPECT_EQ(ClampedMicroseconds(row.value), row.expected);
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(Read(row.text), row.expected);
+    }
+}
+
+// Seconds in fixed point to microseconds: truncated toward zero, clamped at
+// and beyond the 64-bit range (2^63 microseconds does not fit).
+TEST(ClampedMicroseconds, TruncatesAndClampsAtAndBeyondTheRange) {
+    const FixedDecimal cMicrosecond = cFixedDecimalOne / 1000000;
+    const FixedDecimal cTwoTo63 = FixedDecimal{1} << 63;
+    struct Row {
+        FixedDecimal seconds;
+        int64_t expected;
+    } rows[] = {
+        {0, 0},
+        {cMicrosecond - 1, 0},
+        {-(cMicrosecond - 1), 0},
+        {2 * cMicrosecond - 1, 1},
+        {(cTwoTo63 - 1) * cMicrosecond, cLargest},
+        {cTwoTo63 * cMicrosecond, cLargest},
+        {cFixedDecimalLimit, cLargest},
+        {-cTwoTo63 * cMicrosecond, cSmallest},
+        {(-cTwoTo63 - 1) * cMicrosecond, cSmallest},
+        {-cFixedDecimalLimit, cSmallest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<double>(row.seconds));
+        EXPECT_EQ(ClampedMicroseconds(row.seconds), row.expected);
     }
 }
 

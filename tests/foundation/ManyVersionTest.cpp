@@ -1,3 +1,4 @@
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/languages/ManyVersionMaker.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-typedef ManyVersionOfSize<ManyVersion::fixedSize> Version;
-typedef std::vector<uint32_t> Parts;
+using Version = ManyVersionOfSize<ManyVersion::fixedSize>;
+using Parts = std::vector<uint32_t>;
 
 ConstManyVersionRef Ref(const Parts& parts) { return ConstManyVersionRef(parts.data(), parts.data() + parts.size()); }
 
@@ -164,6 +165,7 @@ TEST(ManyVersion, CRCOfKnownVersions) {
 }
 
 TEST(ManyVersion, SHA1OfKnownVersions) {
+    InitializeOpenSSL(false);  // as start-up does before any digest
     EXPECT_EQ(ManyVersionToSHA1(Ref(Parts{})), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(ManyVersionToSHA1(Ref(Parts{0, 0})), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     testsupport::ProcessResult openssl = testsupport::RunCommand("openssl sha1 -r", "1,2");
@@ -174,6 +176,7 @@ TEST(ManyVersion, SHA1OfKnownVersions) {
 // Text, CRC and SHA-1 of random versions against Python's struct, zlib and
 // hashlib.
 TEST(ManyVersion, AgreesWithPythonOnRandomVersions) {
+    InitializeOpenSSL(false);
     std::mt19937 random(20240115);
     std::vector<Parts> versions;
     std::string input;

@@ -15,12 +15,26 @@ namespace {
 
 std::string Span(LexemeRange r) { return std::to_string(r.begin) + "-" + std::to_string(r.end); }
 
+// A non-negative fixed decimal as digits, a point and the fraction without
+// its trailing zeros.
+std::string DecimalText(FixedDecimal value) {
+    std::string whole = std::to_string(static_cast<uint64_t>(value / cFixedDecimalOne));
+    FixedDecimal fraction = value % cFixedDecimalOne;
+    if (fraction == 0) return whole;
+    std::string digits;
+    for (FixedDecimal weight = cFixedDecimalOne / 10; weight > 0 && fraction > 0; weight /= 10) {
+        digits += static_cast<char>('0' + static_cast<int>(fraction / weight));
+        fraction %= weight;
+    }
+    return whole + "." + digits;
+}
+
 // Writes down every report of every lexeme kind as one line of text.
 class RecordingAcceptor : public CharacterLexemeAcceptor,
                           public WordLexemeAcceptor,
                           public ReservedWordAcceptor<int>,
                           public NumeralLexemeAcceptor,
-                          public FloatingPointNumeralLexemeAcceptor,
+                          public DecimalNumeralLexemeAcceptor,
                           public TextLexemeAcceptor,
                           public EndLexemeAcceptor {
 public:
@@ -44,7 +58,7 @@ public:
         events.push_back("numeral " + Span(r) + " " + std::to_string(value));
     }
     void AcceptNumeralOverflow(LexemeRange r) override { events.push_back("numeral overflow " + Span(r)); }
-    void AcceptNumeral(double value) override { events.push_back("float " + std::to_string(value)); }
+    void AcceptNumeral(FixedDecimal value) override { events.push_back("decimal " + DecimalText(value)); }
     void AcceptText(LexemeRange, ConstData piece) override { text += MakeString(piece); }
     void AcceptTextEnd(LexemeRange r) override { events.push_back("text end " + Span(r) + " " + text); }
 };
@@ -80,10 +94,10 @@ private:
     CharacterLexeme m_character;
 };
 
-// Digits and '.' make floating-point numerals, anything else a character.
-class FloatLexer : public Lexer {
+// Digits and '.' make decimal numerals, anything else a character.
+class DecimalLexer : public Lexer {
 public:
-    explicit FloatLexer(RecordingAcceptor& a) : Lexer(a), m_numeral(a), m_character(a) {}
+    explicit DecimalLexer(RecordingAcceptor& a) : Lexer(a), m_numeral(a), m_character(a) {}
 
 protected:
     Lexeme& ChooseLexeme(unsigned char first) override {
@@ -92,7 +106,7 @@ protected:
     }
 
 private:
-    FloatingPointNumeralLexeme m_numeral;
+    DecimalNumeralLexeme m_numeral;
     CharacterLexeme m_character;
 };
 
@@ -112,7 +126,7 @@ std::vector<std::string> Lex(const std::string& text, Chunking chunking) {
     return acceptor.events;
 }
 
-typedef std::vector<std::string> Events;
+using Events = std::vector<std::string>;
 
 TEST(Lexer, ReportsEachLexemeWithItsRange) {
     struct Row {
@@ -142,7 +156,7 @@ TEST(Lexer, ChunkingDoesNotChangeTheLexemes) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Lex<WordLexer>(text, whole), Lex<WordLexer>(text, byteByByte));
-        EXPECT_EQ(Lex<FloatLexer>(text, whole), Lex<FloatLexer>(text, byteByByte));
+        EXPECT_EQ(Lex<DecimalLexer>(text, whole), Lex<DecimalLexer>(text, byteByByte));
     }
 }
 
@@ -166,21 +180,25 @@ TEST(Lexer, StartForgetsAnOpenLexemeAndRestartsOffsets) {
     EXPECT_EQ(acceptor.events, (Events{"reset", "word 0-3 abc", "reset", "numeral 0-1 9", "end 1"}));
 }
 
-TEST(Lexemes, FloatingPointNumerals) {
+TEST(Lexemes, DecimalNumeralsAreExact) {
     struct Row {
         const char* text;
         Events expected;
     } rows[] = {
-        {"1.2.3", {"reset", "float 1.200000", "float 0.300000", "end 5"}},
-        {".", {"reset", "float 0.000000", "end 1"}},
-        {"5.", {"reset", "float 5.000000", "end 2"}},
-        {".25", {"reset", "float 0.250000", "end 3"}},
-        {"12:30", {"reset", "float 12.000000", "char 2-3 :", "float 30.000000", "end 5"}},
+        {"1.2.3", {"reset", "decimal 1.2", "decimal 0.3", "end 5"}},
+        {".", {"reset", "decimal 0", "end 1"}},
+        {"5.", {"reset", "decimal 5", "end 2"}},
+        {".25", {"reset", "decimal 0.25", "end 3"}},
+        {"12:30", {"reset", "decimal 12", "char 2-3 :", "decimal 30", "end 5"}},
+        {"0.000249", {"reset", "decimal 0.000249", "end 8"}},
+        // The 25th fraction digit weighs nothing; 10^13 and above is the limit.
+        {"7.1234567890123456789012345", {"reset", "decimal 7.123456789012345678901234", "end 27"}},
+        {"123456789012345678.5", {"reset", "decimal 10000000000000", "end 20"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(Lex<FloatLexer>(row.text, whole), row.expected);
-        EXPECT_EQ(Lex<FloatLexer>(row.text, byteByByte), row.expected);
+        EXPECT_EQ(Lex<DecimalLexer>(row.text, whole), row.expected);
+        EXPECT_EQ(Lex<DecimalLexer>(row.text, byteByByte), row.expected);
     }
 }
 
@@ -264,9 +282,9 @@ public:
     void Whole() { actions += "!"; }
 };
 
-typedef Grammar<TinyLanguage, Recorder> TinyGrammar;
-typedef Parser<TinyLanguage, Recorder> TinyParser;
-typedef TinyLanguage T;
+using TinyGrammar = Grammar<TinyLanguage, Recorder>;
+using TinyParser = Parser<TinyLanguage, Recorder>;
+using T = TinyLanguage;
 template <unsigned N>
 using TinyRule = ProductionRule<TinyLanguage, Recorder, N>;
 

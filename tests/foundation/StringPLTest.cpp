@@ -280,6 +280,13 @@ TEST(StringPLNumbers, DecimalText) {
     EXPECT_STREQ(FormatToStringPL(int32_t{-2147483647 - 1}), "-2147483648");
     EXPECT_STREQ(FormatToStringPL(int32_t{42}), "42");
     EXPECT_EQ(FormatToStringPL(int32_t{-7}).GetBufferLength(), 3u);
+
+    EXPECT_STREQ(FormatToStringPL(uint64_t{18446744073709551615u}), "18446744073709551615");
+    EXPECT_STREQ(FormatToStringPL(int64_t{-9223372036854775807 - 1}), "-9223372036854775808");
+    EXPECT_STREQ(FormatToStringPL(12ull), "12");
+    EXPECT_STREQ(FormatToStringPL(-13ll), "-13");
+    EXPECT_STREQ(FormatToStringPL(size_t{14}), "14");
+    EXPECT_EQ(FormatToStringPL(int64_t{-7}).GetBufferLength(), 3u);
 }
 
 }  // namespace

@@ -327,6 +327,14 @@ TEST(Stringy, SplitSeparatedStrings) {
     }
 }
 
+// strchr finds the terminator itself for a NUL separator, so a split on
+// NUL would step past the text's end.
+TEST(Stringy, SplitRefusesTheNulSeparator) {
+    std::vector<Stringy> out;
+    EXPECT_THROW(Stringy::SplitSeparatedStringsIntoArray("a,b", '\0', out, 10, false), StringyNulSeparator);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(Stringy, SplitAgreesWithPython) {
     std::mt19937 random(7);
     const std::string alphabet = ",;a b\t\r\n";

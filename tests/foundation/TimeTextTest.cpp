@@ -65,7 +65,7 @@ TEST(TextToTime, ReadsDatesAndTimes) {
         {"15 Jan 999 10:30 EST", "999-1-15 10:30:0 -18000"},
         {"7 Jan 2024 23:59:59 -0530", "2024-1-7 23:59:59 -19800"},
         {"29 Feb 2024 00:00 PDT", "2024-2-29 0:0:0 -25200"},
-        {"01 Dec 2024 10:00 +0199", "2024-12-1 10:0:0 9540"},  // hours and minutes are not checked
+        {"01 Dec 2024 10:00 +9959", "2024-12-1 10:0:0 359940"},  // hours have no limit below 100
         {"\t15\r\nJan 2024  10:30  UT ", "2024-1-15 10:30:0 0"},
     };
     for (const Row& row : rows) {
@@ -106,6 +106,10 @@ TEST(TextToTime, Failures) {
                      "15 June 2024 10:30 GMT", "15 Jan 20245 10:30 GMT", "15 Jan 2024 10:30 j",
                      "15/Jan/2024 10:30 GMT", "Mon 15 Jan 2024 10:30 GMT", "15 Jan 2024", "", "GMT",
                      "+100", "15 Jan 2024 10:30:4 GMT", "15 Jan 2024 10:30 +01:00");
+    // A zone's minutes stop at 59: "+0199" would be written back as "+0239".
+    EXPECT_ALL_THROW(ParsingFailure, ReadTime, "01 Dec 2024 10:00 +0199", "01 Dec 2024 10:00 +9999",
+                     "01 Dec 2024 10:00 -0060", "01 Dec 2024 10:00 +0060");
+    EXPECT_ALL_THROW(ParsingFailure, TextToZonedTimeOfDay, "10:00 +0160", "10:00 -9960");
     EXPECT_ALL_THROW(NoSuchDate, ReadTime, "31 Feb 2024 10:00 GMT", "29 Feb 2023 10:00 GMT", "0 Jan 2024 10:00 GMT",
                      "32 Jan 2024 10:00 GMT", "29 Feb 1900 10:00 GMT");
     EXPECT_ALL_THROW(NoSuchTimeOfDay, ReadTime, "15 Jan 2024 24:00 GMT", "15 Jan 2024 10:60 GMT",

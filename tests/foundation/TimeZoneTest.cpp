@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -16,19 +17,6 @@ constexpr int64_t cSecond = 1000000;
 // Sets TZ for one test and puts the old value back afterwards.
 class TimeZoneSetting : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (m_hadOld) m_old = old;
-    }
-    void TearDown() override {
-        if (m_hadOld) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
     static void Use(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
@@ -41,8 +29,7 @@ protected:
     }
 
 private:
-    bool m_hadOld = false;
-    std::string m_old;
+    testsupport::TimeZoneOverride m_zone;
 };
 
 // Every quarter hour of 2024 (when all these zones change on quarter-hour

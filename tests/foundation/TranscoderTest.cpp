@@ -435,6 +435,39 @@ TEST(SimpleIANATranscoder, UnknownCharsetsThrowBeforeAnyTextFlows) {
     }
 }
 
+// A refused charset leaves no chain: text or an end that still arrives for
+// it (a producer that carries on after the refusal) is refused the same way,
+// and so is text before any Start.
+TEST(SimpleIANATranscoder, TextAfterARefusedCharsetIsRefusedToo) {
+    const uint8_t text[] = {'a', 'b'};
+    Collector<UTF8> collector;
+    StreamTranscoder<UTF8, IANANamedTextEncoding> transcoder(collector);
+    EXPECT_THROW(transcoder.Receive(ConstArrayOf<uint8_t>{text, text + 2}), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(transcoder.ReceiveEnd(), EncodingUnknownToSimpleIANATranscoder);
+    transcoder.Start(IANANamedTextEncoding("us-ascii"));
+    EXPECT_THROW(transcoder.Start(IANANamedTextEncoding("x-unknown")), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(transcoder.Receive(ConstArrayOf<uint8_t>{text, text + 2}), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(transcoder.ReceiveEnd(), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_TRUE(collector.units.empty());
+    // A later Start of a known charset works as before.
+    transcoder.Start(IANANamedTextEncoding("utf-8"));
+    transcoder.Receive(ConstArrayOf<uint8_t>{text, text + 2});
+    transcoder.ReceiveEnd();
+    EXPECT_EQ(Hex(collector.units), "6162");
+
+    // The same through the header transcoder, as a relay's charset name
+    // reaches it: the run's receiver keeps refusing after its Start did.
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> header;
+    MulticharsetTextReceiver& runs = header(IANANamedTextEncoding("iso-8859-1"), output);
+    runs.Start();
+    DataReceiver& run = runs.ReceiverForEncoding(ConstData("x-relay-charset"));
+    EXPECT_THROW(run.Start(), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(run.Receive(ConstData("ab")), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_THROW(run.ReceiveEnd(), EncodingUnknownToSimpleIANATranscoder);
+    EXPECT_TRUE(output.units.empty());
+}
+
 // ---- header texts ---------------------------------------------------------
 
 // Replays what the RFC 2047 decoder of the MIME layer does with a header

@@ -7,31 +7,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 
 namespace testconfig {
 
-// The client file is the given path; no relay file; nothing loaded yet.
-inline void UseClientFile(const std::string& path) {
-    setenv("ZIVClientConfigPath", path.c_str(), 1);
-    unsetenv("ZIVRelayConfigPath");
-    ResetConfigurationForTesting();
-}
+// The client file (written empty first when asked) and no relay file for the
+// guard's life, from nothing loaded; afterwards nothing loaded and the two
+// variables as they were before.
+class ClientFileOverride {
+public:
+    enum class Content { cAsItIs, cEmpty };
+    explicit ClientFileOverride(const std::string& path, Content content = Content::cAsItIs)
+        : m_client("ZIVClientConfigPath", WrittenAsAsked(path, content)), m_relay("ZIVRelayConfigPath", std::nullopt) {
+        ResetConfigurationForTesting();
+    }
+    ~ClientFileOverride() { ResetConfigurationForTesting(); }
+    ClientFileOverride(const ClientFileOverride&) = delete;
+    ClientFileOverride& operator=(const ClientFileOverride&) = delete;
 
-// The same over an empty file written at the path first.
-inline void UseEmptyClientFile(const std::string& path) {
-    testsupport::WriteWholeFile(path, "");
-    UseClientFile(path);
-}
+private:
+    static std::string WrittenAsAsked(const std::string& path, Content content) {
+        if (content == Content::cEmpty) testsupport::WriteWholeFile(path, "");
+        return path;
+    }
 
-// Drops what was loaded and the client file's variable.
-inline void ForgetClientFile() {
-    ResetConfigurationForTesting();
-    unsetenv("ZIVClientConfigPath");
-}
+    testsupport::EnvironmentVariableOverride m_client;
+    testsupport::EnvironmentVariableOverride m_relay;
+};
 
 // A key's value as the configuration layer reads it, "<missing>" when absent.
 inline std::string ReadRegString(const std::string& section, const char* name) {
@@ -44,14 +51,9 @@ inline std::string ReadRegString(const std::string& section, const char* name) {
 // Every test starts over an empty "client.ini" in its own directory.
 class EmptyClientFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        UseEmptyClientFile(m_client);
-    }
-    void TearDown() override { ForgetClientFile(); }
-
     testsupport::TempDir dir;
-    std::string m_client;
+    std::string m_client = dir / "client.ini";
+    ClientFileOverride m_clientFile{m_client, ClientFileOverride::Content::cEmpty};
 };
 
 }  // namespace testconfig

@@ -47,14 +47,6 @@ void SetModificationTime(const std::string& path, time_t seconds, long nanosecon
 // directory and no relay file.
 class Registry : public testing::Test {
 protected:
-    void SetUp() override {
-        m_client = dir / "client.ini";
-        testconfig::UseClientFile(m_client);
-    }
-    void TearDown() override {
-        testconfig::ForgetClientFile();
-        unsetenv("ZIVRelayConfigPath");
-    }
     void UseRelay(const std::string& text) {
         m_relay = dir / "relay.ini";
         WriteWholeFile(m_relay, text);
@@ -62,8 +54,10 @@ protected:
     }
 
     TempDir dir;
-    std::string m_client;
+    std::string m_client = dir / "client.ini";
     std::string m_relay;
+    // Also puts back the relay variable that UseRelay sets.
+    testconfig::ClientFileOverride m_clientFile{m_client};
 };
 
 // ---- loading --------------------------------------------------------------
@@ -542,6 +536,29 @@ TEST_F(Registry, ASaveMergesEditsOthersMadeSinceTheLastLoad) {
     EXPECT_EQ(ReadRegString("s", "theirs"), "2");
     EXPECT_EQ(ReadRegString("s", "gone"), "<missing>");
     EXPECT_EQ(ReadRegString("t", "new"), "12345");
+}
+
+// A hand-written section named with a ':' reads like key b of section a; it
+// must neither blank that key nor lose its own keys, at a save or a merge.
+TEST_F(Registry, ASectionNamedWithAColonSurvivesSavesAndMerges) {
+    WriteWholeFile(m_client, "[a]\nb = 1\n[a:b]\nk = v\n");
+    EXPECT_EQ(ReadRegString("a", "b"), "1");
+    ASSERT_TRUE(SetRegString(0, "a", "c", "2"));
+    const std::string saved =
+        "\n[a]\n"
+        "b                              = 1\n"
+        "c                              = 2\n"
+        "\n[a:b]\n"
+        "k                              = v\n"
+        "\n";
+    EXPECT_EQ(ReadWholeFile(m_client), saved);
+    // Another writer edits the aside section; our next save merges that in.
+    WriteWholeFile(m_client, "[a]\nb = 1\nc = 2\n[a:b]\nk = w\n");
+    SetModificationTime(m_client, 1700000000, 7);
+    ASSERT_TRUE(SetRegString(0, "a", "d", "3"));
+    EXPECT_EQ(ReadRegString("a", "b"), "1");
+    EXPECT_NE(ReadWholeFile(m_client).find("\n[a:b]\nk                              = w\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(m_client).find("\nb                              = 1\n"), std::string::npos);
 }
 
 TEST_F(Registry, AMergeKeepsEnumerationHandlesValid) {

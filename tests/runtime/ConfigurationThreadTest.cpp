@@ -22,7 +22,7 @@ TEST(ConfigurationThreads, ReadsWritesAndReloadsFromManyThreads) {
     TempDir dir;
     std::string client = dir / "client.ini";
     WriteWholeFile(client, "[s]\nshared = 0\n");
-    testconfig::UseClientFile(client);
+    testconfig::ClientFileOverride clientFile(client);
 
     constexpr int cThreads = 4;
     constexpr int cWrites = 15;
@@ -53,7 +53,6 @@ TEST(ConfigurationThreads, ReadsWritesAndReloadsFromManyThreads) {
         EXPECT_TRUE(GetSettingValueNumeric(name.c_str(), value, 0, 1000, 999));
         EXPECT_EQ(value, static_cast<uint32_t>(cWrites - 1));
     }
-    testconfig::ForgetClientFile();
 }
 
 }  // namespace

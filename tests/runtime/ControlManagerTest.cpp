@@ -32,6 +32,8 @@
 #include "runtime/control/ThreadKiller.h"
 #include "sites/GatherManager.h"
 #include "sites/Site.h"
+#include "support/AgentStateOverrides.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "transport/http/AuthenticationHandler.h"
@@ -92,38 +94,10 @@ public:
 };
 
 // A configuration file, a storage tree, the event-message file at full
-// detail, and empty queues: the surroundings of a fresh agent.
+// detail, empty queues and idle managers: the surroundings of a fresh agent,
+// each held by a guard that puts the process back as it was.
 class RunControl : public testing::Test {
 protected:
-    void SetUp() override {
-        testconfig::UseEmptyClientFile(dir / "client.ini");
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
-        Log::ResetForTesting();
-        EMsg::ConfigureForTesting(100, EMsg::cDefaultMaxSize, (dir / "events.txt").c_str());
-        DrainQueues();
-        // The other managers are process-wide; each test starts them idle.
-        RelaySelector::The().ClearRetryNow();
-        GatherManager::The().ClearNonTimerRetry();
-        ReportManager::The().ClearForceReport();
-        ActionManager::The().ClearRetryNow();
-        SetSelectedHostSelectorEntry(HostSelectorEntry());
-    }
-    void TearDown() override {
-        DrainQueues();
-        AdviceListReceiver::context = nullptr;
-        ActionManager::The().SetActionSite(nullptr);
-        Log::ResetForTesting();
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, "");
-        StoragePath::Reset();
-        testconfig::ForgetClientFile();
-    }
-    static void DrainQueues() {
-        std::deque<std::unique_ptr<UIData>> records;
-        MainToIOManagerQueue().ReadMessages(records);
-        records.clear();
-        CommandQueue().ReadMessages(records);
-    }
     static void Send(ClientCommandID command, uint32_t argument1 = 0, uint32_t argument2 = 0, uint32_t messageId = 0) {
         ControlCommand c;
         c.command = command;
@@ -168,6 +142,20 @@ protected:
 
     TempDir dir;
     FakeServices services;
+    testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    testsupport::StoragePathOverride storage{dir.Path()};
+    testsupport::LogOverride clientLog;
+    testsupport::EMsgOverride eventMessages{100, dir / "events.txt"};
+    testsupport::UIQueuesOverride queues;
+    ListenPortOverride listenPort;
+    // The other managers are process-wide; each test starts them idle.
+    testsupport::RelaySelectorOverride relaySelection;
+    testsupport::GatherManagerOverride gathering;
+    testsupport::ReportManagerOverride reporting;
+    ActionManagerOverride actions;
+    CommandPollingManagerOverride commandPolling;
+    testsupport::SelectedRelayOverride selectedRelay;
+    testsupport::EvaluationContextOverride evaluationContext;
 };
 
 // ---- stop reasons -------------------------------------------------------------
@@ -685,7 +673,6 @@ TEST_F(RunControl, AnAddressChangeKeepingTheAdapterAddressDoesNotCount) {
     services.Advance(30);
     services.addresses = {0xC0A80102u, 0x0A000005u};
     EXPECT_EQ(control.IPChanged(services.now), services.now);
-    OptionsManager::The().SetListenPort(52311, "");
 }
 
 TEST_F(RunControl, AnIPChangeForcesRegistrationAndRelaySelection) {
@@ -767,7 +754,6 @@ TEST_F(RunControl, TheStoredRelayIsReadBackFromTheConfigurationFile) {
     HostSelectorEntry restored;
     ASSERT_TRUE(control.LoadSelectedRelay(restored, "http://relay.example:52311/cgi-bin/gather"));
     EXPECT_EQ(restored, relay);
-    SetSelectedHostSelectorEntry(HostSelectorEntry());
 }
 
 TEST_F(RunControl, AStoredRelayThatCannotBeReadIsIgnored) {
@@ -789,7 +775,6 @@ TEST_F(RunControl, ARelayTooLargeForItsBufferIsNotStored) {
     bool found = true;
     UnixPlatform::ZIVGlobalOptionStore().GetString("HostSelector", found);
     EXPECT_FALSE(found);
-    SetSelectedHostSelectorEntry(HostSelectorEntry());
 }
 
 TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndTheTime1970) {
@@ -809,6 +794,37 @@ TEST_F(RunControl, ClearingTheRelayStoresEmptyOptionsAndTheTime1970) {
     EXPECT_FALSE(control.NeedToRelaySelect());
     control.ForceRelaySelect();
     EXPECT_TRUE(control.NeedToRelaySelect());
+}
+
+// A stored selection time at or beyond the ends of the clock's range (a
+// damaged file) is taken at the nearest end without overflowing; one later
+// than now (a clock set back since it was stored) makes selection due, so
+// neither end stops relay selection for good.
+TEST_F(RunControl, AStoredRelaySelectionTimeAtTheEndsOfTheRangeSaturates) {
+    const struct {
+        const char* stored;
+        Instant kept;
+    } rows[] = {
+        {"9223372036854775807", Instant()},
+        {"9223372036855", Instant()},
+        {"9223372036854775808", Instant::Never()},
+        {"18446734850337514761", Instant::Never()},
+    };
+    SetSettingValueNumeric("_ZIVClient_RelaySelect_IntervalSeconds", 600);
+    FileLocation siteDirectory(dir.Path().c_str());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        UnixPlatform::ZIVGlobalOptionStore().SetString("LastRelaySelectTime", row.stored);
+        ControlManager control(services);
+        EXPECT_TRUE(control.InitLastRelaySelectTime(siteDirectory, "http://relay/gather"));
+        EXPECT_EQ(control.LastRelaySelection(), row.kept);
+        control.RelaySelected("http://relay/gather");
+        EXPECT_EQ(control.LastRelaySelection(), services.now);
+        services.Advance(600);
+        EXPECT_FALSE(control.NeedToRelaySelect());
+        services.Advance(1);
+        EXPECT_TRUE(control.NeedToRelaySelect());
+    }
 }
 
 // ---- the listener -----------------------------------------------------------------
@@ -839,7 +855,6 @@ TEST_F(RunControl, TheListenerConfigurationCarriesTheForwardingParameters) {
                   "Configuring listener as wake-on-lan forwarder(AdapterInfo=00-14-4f-0a-1b-2c_192.168.1.0/24_192.168.1.17_1)."});
     // The password reaches neither file.
     EXPECT_EQ(Events().find("secret"), std::string::npos);
-    OptionsManager::The().SetListenPort(52311, "");
 }
 
 TEST_F(RunControl, AShortPasswordIsPaddedAndAZeroPrefixMaskIsAllOnes) {
@@ -859,7 +874,6 @@ TEST_F(RunControl, AShortPasswordIsPaddedAndAZeroPrefixMaskIsAllOnes) {
     EXPECT_EQ(p.packetsPerSecond, 10u);
     const uint8_t expected[8] = {'a', 'b', 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(p.subnetPassword, expected, 8), 0);
-    OptionsManager::The().SetListenPort(6603, "");
 }
 
 TEST_F(RunControl, AnUnreadableAdapterDescriptionConfiguresPlainListening) {
@@ -878,7 +892,6 @@ TEST_F(RunControl, AnUnreadableAdapterDescriptionConfiguresPlainListening) {
                   "Configuring listener failed to initialize as wake-on-lan forwarder(AdapterInfo=not an adapter     "
                   "Forged entry).",
                   "Configuring listener without wake-on-lan"}));
-    OptionsManager::The().SetListenPort(6603, "");
 }
 
 TEST_F(RunControl, ListeningOffOrWithoutForwarding) {

@@ -15,6 +15,7 @@
 #include "formats/url/URL.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileSystemCalls.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -37,25 +38,7 @@ constexpr const char* cZone = "EST5EDT,M3.2.0,M11.1.0";
 
 class EMsgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_savedZone = getenv("TZ") ? getenv("TZ") : "";
-        m_hadZone = getenv("TZ") != nullptr;
-        setenv("TZ", cZone, 1);
-        tzset();
-        gNowSeconds = cMarch2009;
-        EMsg::SetClockForTesting(FixedNow);
-        EMsg::ConfigureForTesting(4294967295u, EMsg::cDefaultMaxSize, m_file.c_str());
-    }
-    void TearDown() override {
-        EMsg::SetClockForTesting(nullptr);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        if (m_hadZone) {
-            setenv("TZ", m_savedZone.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    void SetUp() override { gNowSeconds = cMarch2009; }
 
     // The event texts written so far, each without its date and ": ".
     std::vector<std::string> Texts() const {
@@ -80,10 +63,10 @@ protected:
         return dates;
     }
 
+    testsupport::TimeZoneOverride m_zone{cZone};
     TempDir m_dir;
     std::string m_file = m_dir / "emsg.log";
-    std::string m_savedZone;
-    bool m_hadZone = false;
+    testsupport::EMsgOverride m_eventMessages{4294967295u, m_file, FixedNow};
 };
 
 TEST_F(EMsgTest, LinesCarryTheLocalDateAndTheText) {
@@ -418,11 +401,6 @@ protected:
     void SetUp() override {
         EMsgTest::SetUp();
         EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        testconfig::UseClientFile(m_config);
-    }
-    void TearDown() override {
-        testconfig::ForgetClientFile();
-        EMsgTest::TearDown();
     }
 
     // A configuration file with the given settings (name, value); a null
@@ -442,6 +420,7 @@ protected:
     }
 
     std::string m_config = m_dir / "client.config";
+    testconfig::ClientFileOverride m_clientFile{m_config};
 };
 
 TEST_F(EMsgSettingsTest, TheSettingsChooseDetailFileAndLimit) {

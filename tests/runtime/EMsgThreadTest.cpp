@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/logs/EMsg.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 TEST(EMsgThreadTest, LinesFromManyThreadsNeverMix) {
     testsupport::TempDir dir;
     const std::string file = dir / "emsg.log";
-    EMsg::ConfigureForTesting(10, EMsg::cDefaultMaxSize, file.c_str());
+    testsupport::EMsgOverride eventMessages(10, file);
 
     constexpr int cThreads = 4;
     constexpr int cLinesEach = 200;
@@ -34,7 +35,6 @@ TEST(EMsgThreadTest, LinesFromManyThreadsNeverMix) {
         (void)EMsg::GetUDPMessagesEnabled();
     }
     for (std::thread& thread : threads) thread.join();
-    EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
 
     std::istringstream in(testsupport::ReadWholeFile(file));
     std::set<std::string> seen;

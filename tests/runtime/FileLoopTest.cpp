@@ -207,6 +207,7 @@ TEST_F(DirectoryLoops, ReadOnlyAsSeenByAnUnprivilegedProcess) {
             gone.IsReadOnly();
             return 3;
         } catch (const FileItemError&) {
+            // The refusal the child expects.
         }
         return 0;
     });

@@ -344,11 +344,13 @@ TEST_F(FilePaths, PermissionRefusalsInAnUnprivilegedChild) {
             FileReadingPath path(secret.c_str());
             return 1;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         try {
             FileWritingPath path(secret.c_str(), FileWritingPath::OpenExistingFile());
             return 2;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         return 0;
     });

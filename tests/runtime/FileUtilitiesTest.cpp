@@ -222,11 +222,34 @@ TEST_F(Utilities, AForcedCopyDoesNotOverrideAReadOnlyMark) {
             ForceCopyFile(L(src), L(locked));
             return 1;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         return 0;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadWholeFile(P("locked")), "old");
+}
+
+TEST_F(Utilities, AForcedCopyOntoItselfIsRefusedAndKeepsTheFile) {
+    // Every second path names the first file: emptying the target would
+    // empty the source before a byte of it was read.
+    mkdir(P("d").c_str(), 0755);
+    WriteWholeFile(P("d/f"), "contents");
+    ASSERT_EQ(link(P("d/f").c_str(), P("hard").c_str()), 0);
+    ASSERT_EQ(symlink(P("d/f").c_str(), P("soft").c_str()), 0);
+    for (const std::string& same : {P("d/f"), P("hard"), P("d/../d/f"), P("d/./f"), P("soft")}) {
+        SCOPED_TRACE(same);
+        EXPECT_THROW(ForceCopyFile(L(P("d/f")), L(same)), FileCopyError);
+        EXPECT_EQ(ReadWholeFile(P("d/f")), "contents");
+        WriteWholeFile(P("d/f"), "contents");
+        EXPECT_THROW(ForceCopyFile(L(same), L(P("d/f"))), FileCopyError);
+        EXPECT_EQ(ReadWholeFile(P("d/f")), "contents");
+        WriteWholeFile(P("d/f"), "contents");
+    }
+    // Two files with the same content are not the same file.
+    WriteWholeFile(P("twin"), "contents");
+    ForceCopyFile(L(P("twin")), L(P("d/f")));
+    EXPECT_EQ(ReadWholeFile(P("d/f")), "contents");
 }
 
 TEST_F(Utilities, DeletionNeedsOnlyTheDirectorysPermission) {
@@ -244,11 +267,13 @@ TEST_F(Utilities, DeletionNeedsOnlyTheDirectorysPermission) {
             DeleteFile(L(inClosed));
             return 1;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         try {
             SetFileReadOnly(L(inClosed), true);
             return 2;
         } catch (const FilePermissionError&) {
+            // The refusal the child expects.
         }
         return 0;
     });
@@ -371,11 +396,18 @@ TEST_F(Utilities, MovesAcrossFileSystems) {
     EXPECT_FALSE(PathExists(shm / "a"));
     EXPECT_EQ(ReadWholeFile(P("a")), "from memory");
     EXPECT_EQ(MTimeOf(P("a")), 1500000000);
+    WriteWholeFile(shm / "private", "secret");
+    chmod((shm / "private").c_str(), 0600);
+    MoveFile(L(shm / "private"), L(P("private")));
+    EXPECT_EQ(ModeOf(P("private")), 0600u);
+    unlink(P("private").c_str());
     WriteWholeFile(shm / "b", "replacement");
     WriteWholeFile(P("target"), "old");
+    chmod((shm / "b").c_str(), 0600);
     ForceMoveFile(L(shm / "b"), L(P("target")));
     EXPECT_FALSE(PathExists(shm / "b"));
     EXPECT_EQ(ReadWholeFile(P("target")), "replacement");
+    EXPECT_EQ(ModeOf(P("target")), 0600u);
     auto leftovers = testsupport::RunCommand("ls " + testsupport::ShellQuote(dir.Path()));
     EXPECT_EQ(leftovers.output, "a\ntarget\n");
 }
@@ -415,6 +447,75 @@ TEST_F(Utilities, InjectedCrossDeviceMoves) {
     ASSERT_EQ(stat(P("target").c_str(), &moved), 0);
     EXPECT_EQ(moved.st_mode & 07777, 0604u);
     EXPECT_EQ(MTimeOf(P("target")), 1500000000);
+}
+
+struct OwnerAndMode {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool operator==(const OwnerAndMode&) const = default;
+};
+
+OwnerAndMode OwnerAndModeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0);
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+using Move = void (*)(const FileLocation&, const FileLocation&);
+const std::pair<const char*, Move> cMoves[] = {{"MoveFile", MoveFile}, {"ForceMoveFile", ForceMoveFile}};
+
+std::vector<mode_t> gCreationModes;
+int CreationRecordingOpen(const char* path, int flags, mode_t mode) {
+    if (flags & O_CREAT) gCreationModes.push_back(mode);
+    return FileSystemCalls::Real().Open(path, flags, mode);
+}
+
+// A move across file systems is a copy, and the copy must be as private as
+// the renamed file would be: the file-creation mask must not decide, and
+// nobody may open the copy while it is more open than the source.
+TEST_F(Utilities, ACrossDeviceMoveKeepsTheOwnerAndMode) {
+    const uid_t cOther = 65534;
+    FileSystemCallsOverride seam;
+    seam.Calls().Rename = CrossDeviceRename;
+    seam.Calls().Open = CreationRecordingOpen;
+    gCreationModes.clear();
+    const mode_t cModes[] = {0600, 0640, 0604, 0755, 02750, 04711};
+    for (auto [name, move] : cMoves) {
+        for (mode_t mode : cModes) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+            WriteWholeFile(P("source"), "secret");
+            ASSERT_EQ(chown(P("source").c_str(), cOther, cOther), 0);
+            ASSERT_EQ(chmod(P("source").c_str(), mode), 0);
+            gCrossDeviceRenames = 1;
+            move(L(P("source")), L(P("moved")));
+            EXPECT_EQ(gCrossDeviceRenames, 0);
+            EXPECT_FALSE(PathExists(P("source")));
+            EXPECT_EQ(ReadWholeFile(P("moved")), "secret");
+            EXPECT_EQ(OwnerAndModeOf(P("moved")), (OwnerAndMode{cOther, cOther, mode}));
+            unlink(P("moved").c_str());
+        }
+    }
+    // Every copy was made readable by its maker alone.
+    EXPECT_EQ(gCreationModes, std::vector<mode_t>(std::size(cMoves) * std::size(cModes), 0600));
+    // A user who may not give the file away keeps the mode, without the
+    // set-user-ID and set-group-ID bits a new owner must not inherit.
+    chmod(dir.Path().c_str(), 0777);
+    const std::string source = P("source"), moved = P("moved");
+    for (auto [name, move] : cMoves) {
+        SCOPED_TRACE(name);
+        WriteWholeFile(source, "root's");
+        chmod(source.c_str(), 06755);
+        gCrossDeviceRenames = 1;
+        int result = testsupport::RunAsUnprivileged([&, move = move]() -> int {
+            move(L(source), L(moved));
+            return OwnerAndModeOf(moved) == OwnerAndMode{cOther, cOther, 0755} ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(PathExists(source));
+        EXPECT_EQ(ReadWholeFile(moved), "root's");
+        unlink(moved.c_str());
+    }
 }
 
 // Every open of the layer is checked as it is made; the descriptors it

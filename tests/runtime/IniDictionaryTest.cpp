@@ -180,6 +180,38 @@ TEST(IniReading, DuplicatesKeepTheFirstPlaceAndCaseAndTakeTheLastValue) {
               "\n");
 }
 
+// A section whose name holds ':' could not be told from a key in the table
+// (section "a:b" would be key b of section a). Its keys are kept aside as
+// they were read: no look-up finds them, nothing else changes, and they are
+// written back after the other sections.
+TEST(IniReading, SectionsNamedWithAColonTouchNoOtherEntry) {
+    struct Row {
+        const char* text;
+        const char* dump;
+    } rows[] = {
+        {"[a:b]\nk=v\n", "\n[a:b]\nk                              = v\n\n"},
+        {"[A]\nb = 1\n[a:b]\n", "\n[A]\nb                              = 1\n\n"},
+        {"[A]\nx = 1\n[a: ]\ne=w\n[A]\ny = 2\n",
+         "\n[A]\nx                              = 1\ny                              = 2\n\n[a: ]\n"
+         "e                              = w\n\n"},
+        {"[s:t]\nk = 1\n[S:T]\nK = 2\nj = \"\"\n[:]\nz = 3\n",
+         "\n[s:t]\nk                              = 2\nj                              = \"\"\n\n[:]\n"
+         "z                              = 3\n\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        Table d = Parse(row.text);
+        EXPECT_EQ(ini_dump_text(d.get()), row.dump);
+        // Written and read again, the text stays the same.
+        EXPECT_EQ(ini_dump_text(Parse(row.dump).get()), row.dump);
+    }
+    Table d = Parse("[A]\nb = 1\n[a:b]\nk = 2\n");
+    EXPECT_STREQ(dictionary_get(d.get(), "A:b"), "1");
+    EXPECT_EQ(dictionary_get(d.get(), "a:b:k"), nullptr);
+    EXPECT_EQ(d->n, 2);
+    EXPECT_EQ(ini_getnsec(d.get()), 1);
+}
+
 TEST(IniReading, LinesHaveNoLengthLimit) {
     std::string value(20000, 'x');
     value += "%41";
@@ -304,7 +336,10 @@ TEST(IniWriting, KeysOfTheEmptySectionAreDroppedOnceSectionsExist) {
     EXPECT_STREQ(dictionary_get(d.get(), ":early"), "1");
     EXPECT_EQ(ini_dump_text(d.get()), "\n[s]\nk                              = 2\n\n");
     Table flat = Parse("a = 1\nb = x y\n");
-    EXPECT_EQ(ini_dump_text(flat.get()), ":a = 1\n:b = x%20y\n");
+    // Keys of a table without sections are written by their names, so that
+    // they read back as themselves.
+    EXPECT_EQ(ini_dump_text(flat.get()), "a = 1\nb = x%20y\n");
+    EXPECT_EQ(ini_dump_text(Parse(ini_dump_text(flat.get())).get()), "a = 1\nb = x%20y\n");
     Table none(dictionary_new(0));
     EXPECT_EQ(ini_dump_text(none.get()), "");
 }

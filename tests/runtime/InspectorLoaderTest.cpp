@@ -13,6 +13,7 @@
 #include "evaluation/InspectorLibraryList.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -65,14 +66,12 @@ std::vector<std::string> ListedNames() {
 class Inspectors : public testing::Test {
 protected:
     void SetUp() override {
-        StoragePath::Reset();
         StoragePath::SetExecutableLocation(FileLocation("/opt/ZIVClient/ZIVClient"));
         StoragePath::SetStorageLocation(FileLocation(m_storage.Path().c_str()));
         StoragePath::SetLibLocation(FileLocation(m_lib.Path().c_str()));
         m_inspectors = m_lib / "Inspectors";
         mkdir(m_inspectors.c_str(), 0755);
-        m_events = m_storage / "events.txt";
-        EMsg::ConfigureForTesting(100, EMsg::cDefaultMaxSize, m_events.c_str());
+
 
         AddApplicationToModuleList();
         InspectorLibraryList::The().Append(nullptr, "libEngine.so", FileLocation((m_lib / "libEngine.so").c_str()));
@@ -81,8 +80,6 @@ protected:
         SetLibraryCloserForTesting(nullptr);
         UnloadInspectors();
         InspectorLibraryList::The().TruncateTo(0);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        StoragePath::Reset();
     }
     void Install(const char* module, const char* as = nullptr) {
         std::string target = m_inspectors + "/" + (as ? as : module);
@@ -95,7 +92,9 @@ protected:
     TempDir m_storage;
     TempDir m_lib;
     std::string m_inspectors;
-    std::string m_events;
+    std::string m_events = m_storage / "events.txt";
+    testsupport::StoragePathOverride m_storagePath;
+    testsupport::EMsgOverride m_eventMessages{100, m_events};
 };
 
 TEST_F(Inspectors, TheAgentAndTheEngineComeFirst) {
@@ -207,6 +206,7 @@ TEST_F(Inspectors, AFailedCloseIsReportedAndTheRestStillClose) {
     Install("libSecondInspector.so");
     WinVersion version = cClientVersion;
     ASSERT_TRUE(LoadInspectors(version));
+    gCloseCalls = 0;
     SetLibraryCloserForTesting(&FailingClose);
     EXPECT_TRUE(UnloadInspectors());
     EXPECT_EQ(gCloseCalls, 2);

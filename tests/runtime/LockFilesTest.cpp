@@ -15,6 +15,7 @@
 #include "runtime/files/InterProcessLock.h"
 #include "runtime/files/LockingDataLocation.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;
@@ -41,6 +42,7 @@ public:
             try {
                 answer = setUp() ? 'y' : 'n';
             } catch (...) {
+                // A set-up that throws answers 'n', which the parent reports.
             }
             if (write(ready[1], &answer, 1) != 1) _exit(2);
             char ignored;
@@ -86,16 +88,12 @@ private:
 
 class LockFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override { FileWriteLock::SetReaderWait(5, 2000); }
-    void TearDown() override {
-        FileWriteLock::SetReaderWait(FileWriteLock::cDefaultReaderPollMilliseconds,
-                                     FileWriteLock::cDefaultReaderWaitLimitMilliseconds);
-        StoragePath::Reset();
-    }
-
     LockingDataLocation Data(const char* name = "data") const { return LockingDataLocation((m_dir / name).c_str()); }
 
     TempDir m_dir;
+    testsupport::ReaderWaitOverride m_readerWait{5, 2000};
+    // No storage location, for the tests that set one.
+    testsupport::StoragePathOverride m_storage;
 };
 
 // A record lock held on a file by raw calls, as another program would.
@@ -296,17 +294,20 @@ TEST_F(LockFilesTest, NoLocationNoLock) {
                       lock.Lock();
                       result |= 1;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   if (lock.IsHeld()) result |= 2;
                   try {
                       LockingDataLocation().IsDataWriteLocked();
                       result |= 4;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   try {
                       LockingDataLocation().IsDataReadLocked();
                       result |= 8;
                   } catch (const FileNotFoundError&) {
+                      // The refusal expected of a lock without a location.
                   }
                   return result;
               }),

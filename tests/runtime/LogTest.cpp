@@ -19,6 +19,7 @@
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -47,43 +48,18 @@ Instant LocalTime(uint32_t year, Month month, uint8_t day, uint8_t hour, uint8_t
 // every event written to an event file.
 class ClientLog : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        m_savedZone = zone ? zone : "";
-        m_hadZone = zone != nullptr;
-        setenv("TZ", "EST5", 1);
-        tzset();
-        testconfig::UseEmptyClientFile(dir / "client.ini");
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
-        s_now = LocalTime(2024, Month::January, 5, 14, 5, 9);
-        Log::ResetForTesting();
-        Log::SetClockForTesting(&FixedNow);
-        EMsg::SetClockForTesting(&FixedNow);
-        EMsg::ConfigureForTesting(10, EMsg::cDefaultMaxSize, (dir / "events.txt").c_str());
-    }
-    void TearDown() override {
-        Log::ResetForTesting();
-        Log::SetClockForTesting(nullptr);
-        EMsg::SetClockForTesting(nullptr);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, "");
-        StoragePath::Reset();
-        testconfig::ForgetClientFile();
-        if (m_hadZone) {
-            setenv("TZ", m_savedZone.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    void SetUp() override { s_now = LocalTime(2024, Month::January, 5, 14, 5, 9); }
 
     std::string LogsDirectory() { return dir / "__ZIVData/__Global/Logs"; }
     std::string DayFile(const char* name) { return LogsDirectory() + "/" + name; }
     std::string Events() { return PathExists(dir / "events.txt") ? ReadWholeFile(dir / "events.txt") : ""; }
 
+    testsupport::TimeZoneOverride zone{"EST5"};
     TempDir dir;
-    std::string m_savedZone;
-    bool m_hadZone = false;
+    testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    testsupport::StoragePathOverride storage{dir.Path()};
+    testsupport::LogOverride clientLog{&FixedNow};
+    testsupport::EMsgOverride eventMessages{10, dir / "events.txt", &FixedNow};
 };
 
 // ---- the day file -------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
+#include "runtime/BootTimeTexts.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"
 
@@ -15,6 +16,8 @@ namespace {
 using testconfig::TestConfigFile;
 
 std::string S(const Stringy& s) { return std::string(s.CString(), s.GetLength()); }
+using testoptions::BootTime;
+using testoptions::PostponedBootTime;
 
 void Fill(TestConfigFile& config, const std::string& suffix, const std::string& number, const std::string& yesNo) {
     config.Clear();
@@ -63,8 +66,8 @@ TEST(OptionsCaching, EachValueIsReadWhenItsRuleSays) {
     EXPECT_EQ(options.ComputerId(), 40u);
     EXPECT_STREQ(options.GetCarbonCopyLocation().FullPathName(), "/copies1");
     EXPECT_STREQ(options.GetEncryptedCarbonCopyPath().FullPathName(), "/encrypted1");
-    EXPECT_STREQ(options.GetBootTime(), "boot1");
-    EXPECT_STREQ(options.GetActionPostponedBootTime(), "postponed1");
+    EXPECT_EQ(BootTime(), "boot1");
+    EXPECT_EQ(PostponedBootTime(), "postponed1");
     EXPECT_EQ(S(options.GetServerName()), "server1");
     EXPECT_EQ(S(options.GetRelayVersionString()), "relay1");
     EXPECT_EQ(S(options.GetRegistrationServerVersionString()), "registration1");
@@ -80,8 +83,8 @@ TEST(OptionsCaching, EachValueIsReadWhenItsRuleSays) {
     EXPECT_EQ(options.ComputerId(), 50u);
     EXPECT_STREQ(options.GetCarbonCopyLocation().FullPathName(), "/copies2");
     EXPECT_STREQ(options.GetEncryptedCarbonCopyPath().FullPathName(), "/encrypted2");
-    EXPECT_STREQ(options.GetBootTime(), "boot2");
-    EXPECT_STREQ(options.GetActionPostponedBootTime(), "postponed2");
+    EXPECT_EQ(BootTime(), "boot2");
+    EXPECT_EQ(PostponedBootTime(), "postponed2");
     EXPECT_EQ(S(options.GetServerName()), "server2");
     EXPECT_EQ(S(options.GetRelayVersionString()), "relay2");
     EXPECT_EQ(S(options.GetRegistrationServerVersionString()), "registration2");
@@ -116,7 +119,7 @@ TEST(OptionsCaching, EachValueIsReadWhenItsRuleSays) {
     config.Clear();
     config.Write();
     EXPECT_EQ(options.GetCarbonCopyLocation().FullPathName(), std::string());
-    EXPECT_EQ(options.GetBootTime(), nullptr);
+    EXPECT_EQ(BootTime(), "<absent>");
     EXPECT_EQ(options.ComputerId(), 0u);
     EXPECT_STREQ(options.StorageLocation().FullPathName(), "/storage1");
 }

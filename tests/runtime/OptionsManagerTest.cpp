@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "TestConfigFile.h"
+#include "runtime/BootTimeTexts.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "formats/url/URLInfo.h"
 #include "foundation/languages/TextToTime.h"
@@ -21,6 +23,8 @@ using testconfig::TestConfigFile;
 
 std::string S(const Stringy& s) { return std::string(s.CString(), s.GetLength()); }
 OptionsManager& Options() { return OptionsManager::The(); }
+using testoptions::BootTime;
+using testoptions::PostponedBootTime;
 
 class OptionsManagerTest : public ::testing::Test {
 protected:
@@ -66,8 +70,8 @@ TEST_F(OptionsManagerTest, GlobalOptionDefaults) {
     EXPECT_FALSE(options.GetRestartAttempted());
     EXPECT_TRUE(options.GetCarbonCopyLocation().IsEmpty());
     EXPECT_TRUE(options.GetEncryptedCarbonCopyPath().IsEmpty());
-    EXPECT_EQ(options.GetBootTime(), nullptr);
-    EXPECT_EQ(options.GetActionPostponedBootTime(), nullptr);
+    EXPECT_EQ(BootTime(), "<absent>");
+    EXPECT_EQ(PostponedBootTime(), "<absent>");
     EXPECT_EQ(options.AskToConnect(), 0u);
     EXPECT_FALSE(options.GetUseUrlMoniker());
     EXPECT_EQ(options.GetMaxSleepAdjust(), 1000u);
@@ -119,10 +123,9 @@ TEST_F(OptionsManagerTest, GlobalOptionsAreStoredAsTheirTypes) {
     EXPECT_TRUE(options.GatherManualOnly());
     EXPECT_TRUE(options.GetRestartAttempted());
     EXPECT_EQ(S(options.GetServerName()), "server one");
-    EXPECT_EQ(std::string(options.GetBootTime()), "Tue, 02 Jun 2026 08:00:00 +0000");
+    EXPECT_EQ(BootTime(), "Tue, 02 Jun 2026 08:00:00 +0000");
     // Present but empty is not absent.
-    ASSERT_NE(options.GetActionPostponedBootTime(), nullptr);
-    EXPECT_EQ(std::string(options.GetActionPostponedBootTime()), "");
+    EXPECT_EQ(PostponedBootTime(), "");
     EXPECT_EQ(options.GetPostponedActionRemindIntervalSeconds(), -5);
 }
 
@@ -144,6 +147,42 @@ TEST_F(OptionsManagerTest, TimesAreWholeSecondsInSixtyFourBits) {
     ASSERT_TRUE(options.GetPostponedActionRemindTime(time));
     EXPECT_EQ(time, Instant(1700000000 * int64_t(1000000)));
     EXPECT_EQ(options.GetLastKnownClockShift(), TimeInterval::Seconds(-90));
+}
+
+// A stored count of seconds whose microseconds do not fit 64 signed bits
+// (a hand-edited or damaged file) reads as the latest or earliest moment,
+// and the shift as the longest interval of its sign; the texts are read as
+// the writer stores them, two's complement for the negative values.
+TEST_F(OptionsManagerTest, StoredTimesTooLargeForMicrosecondsSaturate) {
+    const int64_t cMax = std::numeric_limits<int64_t>::max();
+    const int64_t cMin = std::numeric_limits<int64_t>::min();
+    const int64_t cLastWholeSecond = cMax / 1000000 * 1000000;
+    const struct {
+        const char* stored;
+        int64_t microseconds;
+    } rows[] = {
+        {"9223372036854", cLastWholeSecond},
+        {"9223372036855", cMax},
+        {"9223372036854775807", cMax},
+        // -9223372036854 seconds still fit, -9223372036855 no longer do.
+        {"18446734850337514762", -cLastWholeSecond},
+        {"18446734850337514761", cMin},
+        {"9223372036854775808", cMin},
+        {"18446744073709551615", -1000000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        m_config.SetGlobalOption("LastRelaySelectTime", row.stored);
+        m_config.SetGlobalOption("PostponedActionRemindTime", row.stored);
+        m_config.SetGlobalOption("LastKnownClockShift", row.stored);
+        Write();
+        Instant time;
+        ASSERT_TRUE(Options().GetLastRelaySelectTime(time));
+        EXPECT_EQ(time.Microseconds(), row.microseconds);
+        ASSERT_TRUE(Options().GetPostponedActionRemindTime(time));
+        EXPECT_EQ(time.Microseconds(), row.microseconds);
+        EXPECT_EQ(Options().GetLastKnownClockShift().Microseconds(), row.microseconds);
+    }
 }
 
 TEST_F(OptionsManagerTest, AGlobalOptionThatIsNotANumberReadsAsAbsent) {

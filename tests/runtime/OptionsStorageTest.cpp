@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "TestConfigFile.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/options/PlatformSettings.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 
 namespace {
 
@@ -19,9 +21,11 @@ class OptionsStorageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_storage = new testsupport::TempDir;
-        StoragePath::SetStorageLocation(FileLocation(s_storage->Path().c_str()));
+        s_storagePath = new testsupport::StoragePathOverride(s_storage->Path());
     }
     static void TearDownTestSuite() {
+        delete s_storagePath;
+        s_storagePath = nullptr;
         delete s_storage;
         s_storage = nullptr;
     }
@@ -29,10 +33,12 @@ protected:
     static OptionsManager& Options() { return OptionsManager::The(); }
 
     static testsupport::TempDir* s_storage;
+    static testsupport::StoragePathOverride* s_storagePath;
     TestConfigFile m_config;
 };
 
 testsupport::TempDir* OptionsStorageTest::s_storage = nullptr;
+testsupport::StoragePathOverride* OptionsStorageTest::s_storagePath = nullptr;
 
 TEST_F(OptionsStorageTest, FullReportMarker) {
     OptionsManager& options = Options();
@@ -78,8 +84,7 @@ TEST_F(OptionsStorageTest, RevocationStoreLocation) {
 TEST_F(OptionsStorageTest, ActionMastheadCopy) {
     testsupport::TempDir files;
     std::string target = files / "actionsite.afxm";
-    setenv("ZIVClientActionMastheadPath", target.c_str(), 1);
-    UnixPlatform::ResetActionMastheadForTesting();
+    auto mastheadPath = std::make_unique<testsupport::ActionMastheadPathOverride>(target);
     OptionsManager& options = Options();
 
     std::string empty = files / "empty";
@@ -95,11 +100,9 @@ TEST_F(OptionsStorageTest, ActionMastheadCopy) {
     EXPECT_EQ(testsupport::ReadWholeFile(target), "MIME-Version: 1.0\r\n\r\nbody");
 
     // A copy that cannot be made is false, never an exception.
-    setenv("ZIVClientActionMastheadPath", (files / "no/such/dir/masthead").c_str(), 1);
-    UnixPlatform::ResetActionMastheadForTesting();
+    mastheadPath.reset();
+    testsupport::ActionMastheadPathOverride unwritable(files / "no/such/dir/masthead");
     EXPECT_FALSE(options.SetActionMasthead(FileLocation(masthead.c_str())));
-    unsetenv("ZIVClientActionMastheadPath");
-    UnixPlatform::ResetActionMastheadForTesting();
 }
 
 }  // namespace

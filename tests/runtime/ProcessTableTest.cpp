@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "reporting/MeasureLoggerStream.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileSystemCalls.h"
+#include "runtime/ClientConfigurationFixture.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -324,18 +326,13 @@ class Statistics : public Table {
 protected:
     void SetUp() override {
         Table::SetUp();
-        setenv("ZIVClientConfigPath", (config / "client.ini").c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        ResetConfigurationForTesting();
+        clientFile.emplace(config / "client.ini");
         SetSetting("_ZIVClient_UsageManager_EnableAppUsage", "1");
         SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummary", "1");
         SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummaryApps", "+:app:");
         usage = data / "UsageData";
     }
-    void TearDown() override {
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
-    }
+    void TearDown() override { clientFile.reset(); }
     void Configure() { table.RefreshConfigurationStatistics(FileLocation(usage.c_str())); }
     std::string StatFile(const char* name) { return usage + "/" + name + ".stat"; }
     void Step(int64_t microseconds) {
@@ -346,6 +343,7 @@ protected:
     TempDir config;
     TempDir data;
     std::string usage;
+    std::optional<testconfig::ClientFileOverride> clientFile;
 };
 
 TEST_F(Statistics, SettingsSwitchUsageOnAndOff) {

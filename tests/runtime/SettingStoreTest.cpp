@@ -15,6 +15,7 @@
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/configuration/ZIVSettingsContext.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -471,8 +472,7 @@ TEST(PlatformSettings, LocationsPriorityAndMasthead) {
     EXPECT_FALSE(UnixPlatform::GetUseUrlMoniker());
 
     TempDir dir;
-    unsetenv("ZIVClientActionMastheadPath");
-    UnixPlatform::ResetActionMastheadForTesting();
+    testsupport::ActionMastheadPathOverride noMasthead(std::nullopt);
     EXPECT_TRUE(UnixPlatform::ActionMasthead().IsEmpty());
     EXPECT_FALSE(UnixPlatform::SetActionMasthead(FileLocation((dir / "new.avtm").c_str())));
     setenv("ZIVClientActionMastheadPath", (dir / "actionsite.avtm").c_str(), 1);
@@ -489,8 +489,6 @@ TEST(PlatformSettings, LocationsPriorityAndMasthead) {
     EXPECT_TRUE(UnixPlatform::SetActionMasthead(FileLocation((dir / "ACTIONSITE.avtm").c_str())));
     EXPECT_FALSE(UnixPlatform::SetActionMasthead(FileLocation((dir / "missing.avtm").c_str())));
     EXPECT_EQ(ReadWholeFile(dir / "actionsite.avtm"), "new masthead");
-    unsetenv("ZIVClientActionMastheadPath");
-    UnixPlatform::ResetActionMastheadForTesting();
 }
 
 }  // namespace

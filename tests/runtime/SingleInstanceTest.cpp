@@ -11,6 +11,7 @@
 
 #include "runtime/files/FileWriteLock.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -83,18 +84,13 @@ Attempt AttemptInChild(const TempDir& dir) {
 
 class SingleInstance : public testing::Test {
 protected:
-    void SetUp() override {
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(storage.Path().c_str()));
-    }
-    void TearDown() override {
-        ReleaseOnlyInstance();
-        FileWriteLock::SetReaderWait(FileWriteLock::cDefaultReaderPollMilliseconds,
-                                     FileWriteLock::cDefaultReaderWaitLimitMilliseconds);
-        StoragePath::Reset();
-    }
+    void TearDown() override { ReleaseOnlyInstance(); }
     TempDir storage;
     TempDir scratch;
+    testsupport::StoragePathOverride storagePath{storage.Path()};
+    // At the defaults, for the tests that shorten it.
+    testsupport::ReaderWaitOverride readerWait{FileWriteLock::cDefaultReaderPollMilliseconds,
+                                               FileWriteLock::cDefaultReaderWaitLimitMilliseconds};
 };
 
 TEST_F(SingleInstance, TheLocationIsInTheStorageRoot) {

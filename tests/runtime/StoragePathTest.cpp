@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileType.h"
@@ -19,9 +20,6 @@ namespace {
 // Every test starts from the state of a fresh process and leaves it so.
 class StoragePathTest : public ::testing::Test {
 protected:
-    void SetUp() override { StoragePath::Reset(); }
-    void TearDown() override { StoragePath::Reset(); }
-
     // A storage root in the scratch directory.
     std::string UseStorageRoot() {
         StoragePath::SetStorageLocation(FileLocation(m_dir.Path().c_str()));
@@ -29,6 +27,7 @@ protected:
     }
 
     TempDir m_dir;
+    testsupport::StoragePathOverride m_storage;
 };
 
 bool IsDirectory(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -28,13 +29,6 @@ protected:
         chmod(events.Path().c_str(), 0777);
         data = root / "__ZIVData";
         logs = data + "/__Global/Logs";
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(root.Path().c_str()));
-        EMsg::ConfigureForTesting(1, EMsg::cDefaultMaxSize, (events / "events.txt").c_str());
-    }
-    void TearDown() override {
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-        StoragePath::Reset();
     }
     void MakeTree(uid_t owner) {
         for (const std::string& dir : {data, data + "/__Global", logs}) {
@@ -63,6 +57,8 @@ protected:
     TempDir events;
     std::string data;
     std::string logs;
+    testsupport::StoragePathOverride storage{root.Path()};
+    testsupport::EMsgOverride eventMessages{1, events / "events.txt"};
 };
 
 TEST_F(Requirements, AFreshRootIsMadeAndPasses) {

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/storage/FileRemover.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/HashFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/storage/TemporaryFileLocation.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 using testsupport::PathExists;
@@ -26,15 +28,9 @@ namespace {
 
 class TemporaryLocationsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(m_dir.Path().c_str()));
-        m_data = m_dir / "__ZIVData";
-    }
-    void TearDown() override { StoragePath::Reset(); }
-
     TempDir m_dir;
-    std::string m_data;
+    testsupport::StoragePathOverride m_storage{m_dir.Path()};
+    std::string m_data = m_dir / "__ZIVData";
 };
 
 std::string Path(const FileLocation& location) { return location.FullPathName(); }
@@ -205,6 +201,7 @@ TEST_F(TemporaryLocationsTest, NoStorageRootNoNames) {
 class HashFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InitializeOpenSSL(false);  // as start-up does before any digest
         std::mt19937 random(20090305);
         std::string bytes(cLength, '\0');
         for (char& c : bytes) c = static_cast<char>(random());

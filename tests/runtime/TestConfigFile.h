@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 
@@ -62,12 +63,9 @@ struct Setting {
 
 class TestConfigFile {
 public:
-    TestConfigFile() : m_path(m_dir / "client.cfg") {
-        setenv("ZIVClientConfigPath", m_path.c_str(), 1);
-        unsetenv("ZIVRelayConfigPath");
-        Write();
-    }
-    ~TestConfigFile() { unsetenv("ZIVClientConfigPath"); }
+    // The file is the client file and no relay file is named while the
+    // object lives; the two variables are as they were afterwards.
+    TestConfigFile() { Write(); }
 
     const std::string& Path() const { return m_path; }
     const testsupport::TempDir& Dir() const { return m_dir; }
@@ -145,7 +143,9 @@ public:
 
 private:
     testsupport::TempDir m_dir;
-    std::string m_path;
+    std::string m_path = m_dir / "client.cfg";
+    testsupport::EnvironmentVariableOverride m_client{"ZIVClientConfigPath", m_path};
+    testsupport::EnvironmentVariableOverride m_relay{"ZIVRelayConfigPath", std::nullopt};
     std::map<std::string, Setting> m_settings;
     std::map<std::string, std::string> m_globals;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,11 +30,6 @@ protected:
     }
     static void TearDownTestSuite() { s_locales.reset(); }
 
-    void SetUp() override { m_saved = std::setlocale(LC_ALL, nullptr); }
-    void TearDown() override {
-        std::setlocale(LC_ALL, m_saved.c_str());
-        unsetenv("LOCPATH");
-    }
 
     static bool UseLocale(const char* name) { return std::setlocale(LC_ALL, name) != nullptr; }
     static bool UseLatin1() {
@@ -44,7 +40,7 @@ protected:
 
     static std::unique_ptr<testsupport::TempDir> s_locales;
     static bool s_latin1Ready;
-    std::string m_saved;
+    testsupport::LocaleOverride m_locale;
 };
 
 std::unique_ptr<testsupport::TempDir> LocalText::s_locales;

@@ -12,6 +12,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/GatherManager.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -48,12 +49,8 @@ TEST(Site, TheDecodedLocatorUndoesEscapes) {
 
 class SiteFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(dir.Path().c_str()));
-    }
-    void TearDown() override { StoragePath::Reset(); }
     TempDir dir;
+    testsupport::StoragePathOverride storage{dir.Path()};
 };
 
 std::string Record(const std::string& text) {

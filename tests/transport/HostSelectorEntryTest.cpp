@@ -120,6 +120,48 @@ TEST(HostSelectorEntry, RoundTripsWhatItKnows) {
     }
 }
 
+// The expiry is kept in four bytes of whole seconds since 1970. An instant
+// they cannot hold (the default "never", anything before 1970 or after
+// 2106) is stored as 0, and 0 reads back as stale, never as a date to come.
+TEST(HostSelectorEntry, AnExpiryTheFormCannotHoldIsStoredAsStale) {
+    const int64_t cSecond = 1000000;
+    const int64_t cLastStorable = 0xFFFFFFFFll;
+    const struct {
+        const char* name;
+        Instant expiry;
+        uint32_t stored;
+        Instant read;
+    } rows[] = {
+        {"never", Instant::Never(), 0, Instant::Never()},
+        {"before 1970", Instant(-86400 * cSecond), 0, Instant::Never()},
+        {"just before 1970", Instant(-1), 0, Instant::Never()},
+        {"1970", Instant(0), 0, Instant::Never()},
+        {"a second and a half", Instant(cSecond + cSecond / 2), 1, Instant(cSecond)},
+        {"2023", Instant(1700000000 * cSecond), 1700000000u, Instant(1700000000 * cSecond)},
+        {"the last second of 2106", Instant(cLastStorable * cSecond + 999999), 0xFFFFFFFFu,
+         Instant(cLastStorable * cSecond)},
+        {"after 2106", Instant((cLastStorable + 1) * cSecond), 0, Instant::Never()},
+        {"after 2106, its low 32 bits in 2040", Instant((0x100000000ll + 2208988800ll) * cSecond), 0, Instant::Never()},
+        {"latest", Instant::Latest(), 0, Instant::Never()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostSelectorEntry entry;
+        entry.name = "r";
+        entry.expiry = row.expiry;
+        byte area[1024];
+        Buffer out(Data(area, sizeof area));
+        out << entry;
+        uint32_t stored = 0;
+        ConstData(area + 5, 4) >> BigEndian<4>(stored);
+        EXPECT_EQ(stored, row.stored);
+        ConstBuffer in(out.Used());
+        HostSelectorEntry read;
+        in >> read;
+        EXPECT_EQ(read.expiry, row.read);
+    }
+}
+
 TEST(HostSelectorEntry, WriterNeedsItsFullRoom) {
     HostSelectorEntry entry = SampleEntry(0);
     std::vector<byte> area(FlattenedLength(entry) - 1, 0xEE);

@@ -35,9 +35,27 @@ uint32_t FlattenedLength(const HostSelectorEntry& entry) {
 
 namespace {
 
+// The expiry's four bytes hold whole seconds since 1970, up to early 2106.
+// 0 stands for an expiry they cannot hold and reads back as already stale:
+// cutting such an instant to its low 32 bits would make the default "never"
+// (or any other) read back as a date years ahead, a stale entry as fresh.
+constexpr uint32_t cStaleExpiry = 0;
+
+uint32_t StoredExpiry(Instant expiry) {
+    if (expiry < Instant(0)) return cStaleExpiry;
+    int64_t seconds = expiry.WholeSeconds();
+    if (seconds > static_cast<int64_t>(UINT32_MAX)) return cStaleExpiry;
+    return static_cast<uint32_t>(seconds);
+}
+
+Instant ExpiryFromStored(uint32_t seconds) {
+    if (seconds == cStaleExpiry) return Instant::Never();
+    return Instant(static_cast<int64_t>(seconds) * TimeInterval::cMicrosecondsPerSecond);
+}
+
 void WriteHostInfo(Buffer& out, const HostInfo& info) {
     uint32_t nameLength = static_cast<uint32_t>(info.name.size());
-    uint32_t expirySeconds = static_cast<uint32_t>(info.expiry.WholeSeconds());
+    uint32_t expirySeconds = StoredExpiry(info.expiry);
     out << BigEndian<4>(nameLength) << ConstData(info.name) << BigEndian<4>(expirySeconds)
         << BigEndian<4>(info.address) << BigEndian<2>(info.port) << BigEndian<2>(info.priority)
         << BigEndian<2>(info.weight);
@@ -70,7 +88,7 @@ ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info) {
     uint32_t expirySeconds = 0;
     in >> BigEndian<4>(expirySeconds) >> BigEndian<4>(info.address) >> BigEndian<2>(info.port) >>
         BigEndian<2>(info.priority) >> BigEndian<2>(info.weight);
-    info.expiry = Instant(static_cast<int64_t>(expirySeconds) * TimeInterval::cMicrosecondsPerSecond);
+    info.expiry = ExpiryFromStored(expirySeconds);
     info.ttlLimit = 255;
     return in;
 }

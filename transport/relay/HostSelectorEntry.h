@@ -61,7 +61,9 @@ uint32_t FlattenedLength(const HostInfo& info);
 uint32_t FlattenedLength(const HostSelectorEntry& entry);
 
 // Stored form, big-endian: name length (4), name, expiry in whole seconds
-// (low 32 bits, 4), address (4), port (2), priority (2), weight (2); an entry
+// since 1970 (4; fractions are lost, and an expiry before 1970 or after
+// 2106, the default Instant::Never() among them, is stored as 0), address
+// (4), port (2), priority (2), weight (2); an entry
 // adds minimum and maximum distance (1 each), group size and weight (4 each),
 // the gateway count G = min(minimum distance, 20) (4) and G addresses.
 // Writing throws DataTooSmall, before anything is written, when fewer than
@@ -71,6 +73,7 @@ Buffer& operator<<(Buffer& out, const HostSelectorEntry& entry);
 // Reading throws ConstDataTooSmall when the bytes end early (a name longer
 // than what remains included), leaving the value partly read. An entry is
 // reset to the defaults first; gateways past the 20 slots are skipped. The
-// TTL limit becomes 255, the expiry the stored seconds taken as unsigned.
+// TTL limit becomes 255, the expiry the stored seconds taken as unsigned,
+// 0 as Instant::Never() (stale).
 ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info);
 ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry);

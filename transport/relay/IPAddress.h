@@ -8,8 +8,8 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
 
-typedef uint32_t IPAddress;
-typedef uint16_t IPPort;
+using IPAddress = uint32_t;
+using IPPort = uint16_t;
 
 // A text that is not four dotted decimal numbers below 256.
 ZIV_EXCEPTION_CLASS(NotAnIPAddress, DebuggableException);

@@ -1,0 +1,279 @@
+#include "formats/xml/SimpleXMLParserPL.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char cSpace = ' ';
+constexpr char cCDataTagName[] = "![CDATA[";
+constexpr uint32_t cCDataTagNameLength = sizeof(cCDataTagName) - 1;
+
+// Shared, never changed after construction.
+const StringPL cDecodedLessThan("<");
+const StringPL cDecodedGreaterThan(">");
+const StringPL cDecodedAmpersand("&");
+const StringPL cDecodedQuote("\"");
+
+// Byte-wise equality with a literal, without a pass over the text for its length.
+template <size_t N>
+bool Equals(const StringPL& text, const char (&literal)[N]) {
+    return text.GetLength() == N - 1 && std::memcmp(text.AsChar(), literal, N - 1) == 0;
+}
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+constexpr uint32_t cByteValues = 256;
+
+// The number after "&#x" the way strtoul reads base 16: leading white space,
+// a sign, an optional "0x", then digits up to the first non-digit. False
+// when no digit stands there or the value is not a byte value (a negative
+// number wraps far above it, as in strtoul).
+bool ReadCharacterReference(const char* text, uint32_t& value) {
+    while (IsCSpace(*text)) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexValue(text[2]) >= 0) text += 2;
+    if (HexValue(*text) < 0) return false;
+    uint32_t number = 0;
+    for (; HexValue(*text) >= 0; ++text) {
+        if (number < cByteValues) number = number * 16 + static_cast<uint32_t>(HexValue(*text));
+    }
+    if (negative && number != 0) return false;
+    if (number >= cByteValues) return false;
+    value = number;
+    return true;
+}
+
+}  // namespace
+
+SimpleXMLParserPL::SimpleXMLParserPL() : m_handler(this) {}
+
+SimpleXMLParserPL::SimpleXMLParserPL(XMLHandler& handler) : m_handler(&handler) {}
+
+void SimpleXMLParserPL::StartElement(const StringPL&, const XMLAttributePointers&) {}
+void SimpleXMLParserPL::EndElement(const StringPL&) {}
+void SimpleXMLParserPL::Characters(const StringPL&) {}
+
+void SimpleXMLParserPL::Parse(const char* data, uint32_t length) {
+    const char* at = data;
+    const char* const end = data + length;
+    while (at != end) {
+        at = AppendRun(at, end);
+        if (at == end) break;
+        Step(*at++);
+    }
+}
+
+const char* SimpleXMLParserPL::AppendRun(const char* at, const char* end) {
+    const char* stop = at;
+    StringPL* target = nullptr;
+    switch (m_state) {
+        case readingText:
+            while (stop != end && *stop != '<' && *stop != '&') ++stop;
+            target = &m_text;
+            break;
+        case readingAttributeValue:
+            while (stop != end && *stop != m_quote && *stop != '&') ++stop;
+            target = m_attributeValue;
+            break;
+        case readingAttributeName:
+            while (stop != end && *stop != '=') ++stop;
+            target = m_attributeName;
+            break;
+        case readingEndTagName:
+            while (stop != end && *stop != '>') ++stop;
+            target = &m_tagName;
+            break;
+        case readingTagName:
+            // Byte by byte while the name could still become "![CDATA[".
+            if (m_tagName.IsEmpty() || (m_tagName.GetAt(0) == '!' && m_tagName.GetLength() < cCDataTagNameLength)) {
+                return at;
+            }
+            while (stop != end && *stop != cSpace && *stop != '/' && *stop != '>' && *stop != '-') ++stop;
+            target = &m_tagName;
+            break;
+        default:
+            return at;
+    }
+    if (stop != at) target->Append(at, static_cast<uint32_t>(stop - at));
+    return stop;
+}
+
+void SimpleXMLParserPL::Step(char c) {
+    m_byte = c;
+    switch (m_state) {
+        case readingText:
+            if (c == '<') return TransitionState(readingTagName);
+            if (c == '&') return TransitionState(readingTextEntity);
+            m_text.Append(&c, 1);
+            return;
+        case readingTextEntity:
+            if (c == ';') return TransitionState(readingText);
+            m_entity.Append(&c, 1);
+            return;
+        case readingTagName:
+            if (c == cSpace) {
+                if (!m_tagName.IsEmpty()) TransitionState(inTag);
+                return;
+            }
+            if (c == '/') return TransitionState(readingEndTagName);
+            if (c == '>') return TransitionState(readingText);
+            if (c == '-') {
+                if (++m_dashCount == 2) TransitionState(inComment);
+                return;
+            }
+            m_tagName.Append(&c, 1);
+            if (Equals(m_tagName, cCDataTagName)) {
+                m_tagName.MakeEmpty();
+                m_olderByte = 0;
+                m_newerByte = 0;
+                TransitionState(inCData);
+            }
+            return;
+        case readingEndTagName:
+            if (c == '>') return TransitionState(readingText);
+            m_tagName.Append(&c, 1);
+            return;
+        case inTag:
+            if (c == cSpace || c == '?') return;
+            if (c == '>') return TransitionState(readingText);
+            return TransitionState(readingAttributeName);
+        case readingAttributeName:
+            if (c == '=') return TransitionState(beforeAttributeValue);
+            m_attributeName->Append(&c, 1);
+            return;
+        case beforeAttributeValue:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                TransitionState(readingAttributeValue);
+            }
+            return;
+        case readingAttributeValue:
+            if (c == m_quote) return TransitionState(inTag);
+            if (c == '&') return TransitionState(readingValueEntity);
+            m_attributeValue->Append(&c, 1);
+            return;
+        case readingValueEntity:
+            if (c == ';') return TransitionState(readingAttributeValue);
+            m_entity.Append(&c, 1);
+            return;
+        case inComment:
+            if (c == '-') {
+                ++m_dashCount;
+                return;
+            }
+            if (c == '>' && m_dashCount >= 2) return TransitionState(readingText);
+            m_dashCount = 0;
+            return;
+        case inCData:
+            if (c == '>' && m_olderByte == ']' && m_newerByte == ']') return TransitionState(readingText);
+            if (m_olderByte != 0) m_text.Append(&m_olderByte, 1);
+            m_olderByte = m_newerByte;
+            m_newerByte = c;
+            return;
+    }
+}
+
+void SimpleXMLParserPL::TransitionState(State newState) {
+    Leave(newState);
+    Enter(newState);
+    m_state = newState;
+}
+
+void SimpleXMLParserPL::Leave(State newState) {
+    switch (m_state) {
+        case readingText:
+        case inCData:
+            if (m_text.IsEmpty()) return;
+            m_handler->Characters(m_text);
+            m_text.MakeEmpty();
+            return;
+        case readingTextEntity:
+            m_entity.Append(";", 1);
+            m_handler->Characters(DecodeEscapeString());
+            return;
+        case readingTagName:
+        case inTag:
+            if (newState == readingText) ReportTag();
+            return;
+        case readingEndTagName:
+            if (newState == readingText) m_handler->EndElement(m_tagName);
+            return;
+        case readingAttributeValue:
+            if (newState != readingValueEntity) ++m_attributeCount;
+            return;
+        case readingValueEntity: {
+            m_entity.Append(";", 1);
+            const StringPL& decoded = DecodeEscapeString();
+            m_attributeValue->Append(decoded.AsChar(), decoded.GetLength());
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SimpleXMLParserPL::Enter(State newState) {
+    switch (newState) {
+        case readingTextEntity:
+        case readingValueEntity:
+            // Emptied rather than assigned, so the buffer is kept.
+            m_entity.MakeEmpty();
+            m_entity.Append("&", 1);
+            return;
+        case readingTagName:
+            m_dashCount = 0;
+            m_tagName.MakeEmpty();
+            m_attributeCount = 0;
+            return;
+        case inTag: {
+            if (m_attributeStore.size() <= m_attributeCount) m_attributeStore.emplace_back();
+            XMLAttributePL& slot = m_attributeStore[m_attributeCount];
+            m_attributeName = &slot.first;
+            m_attributeValue = &slot.second;
+            m_attributeName->MakeEmpty();
+            m_attributeValue->MakeEmpty();
+            return;
+        }
+        case readingAttributeName:
+            m_attributeName->Append(&m_byte, 1);
+            return;
+        case inComment:
+            m_dashCount = 0;
+            return;
+        default:
+            return;
+    }
+}
+
+void SimpleXMLParserPL::ReportTag() {
+    m_attributePointers.clear();
+    for (uint32_t i = 0; i < m_attributeCount; ++i) m_attributePointers.push_back(&m_attributeStore[i]);
+    if (!m_tagName.IsEmpty() && m_tagName.GetAt(0) == '?') {
+        m_handler->ProcessingInstruction(m_tagName, m_attributePointers);
+        return;
+    }
+    m_handler->StartElement(m_tagName, m_attributePointers);
+}
+
+const StringPL& SimpleXMLParserPL::DecodeEscapeString() {
+    if (Equals(m_entity, "&lt;")) return cDecodedLessThan;
+    if (Equals(m_entity, "&gt;")) return cDecodedGreaterThan;
+    if (Equals(m_entity, "&amp;")) return cDecodedAmpersand;
+    if (Equals(m_entity, "&quot;")) return cDecodedQuote;
+    uint32_t value = 0;
+    if (std::strncmp(m_entity.AsChar(), "&#x", 3) == 0 && ReadCharacterReference(m_entity.AsChar() + 3, value)) {
+        const char byteValue = static_cast<char>(value);
+        m_decoded.MakeEmpty();
+        m_decoded.Append(&byteValue, 1);
+        return m_decoded;
+    }
+    return m_entity;
+}

@@ -1,0 +1,34 @@
+#include "formats/xml/SimpleXMLSAXParser.h"
+
+#include <cstring>
+
+#include "foundation/text/AutoUString.h"
+
+namespace SimpleXML {
+
+namespace {
+
+// The text up to its first zero byte, looked for within the known length.
+UStringRef<UTF8> UpToZero(const StringPL& text) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(text.AsChar());
+    const void* zero = std::memchr(begin, 0, text.GetLength());
+    const auto* end = zero ? static_cast<const uint8_t*>(zero) : begin + text.GetLength();
+    return UStringRef<UTF8>{begin, end, true};
+}
+
+}  // namespace
+
+void SAXParser::StartElement(const StringPL& name, const XMLAttributePointers& attributes) {
+    XMLAttributeMap map;
+    for (const XMLAttributePL* attribute : attributes) {
+        map[SharedUString<UTF8>(MakeUString(UpToZero(attribute->first)))] =
+            SharedUString<UTF8>(MakeUString(UpToZero(attribute->second)));
+    }
+    m_receiver.StartElement(UpToZero(name), map);
+}
+
+void SAXParser::EndElement(const StringPL&) { m_receiver.EndElement(); }
+
+void SAXParser::Characters(const StringPL& text) { m_receiver.Characters(UpToZero(text)); }
+
+}  // namespace SimpleXML

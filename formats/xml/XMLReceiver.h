@@ -1,0 +1,21 @@
+// XMLReceiver: the events of the UTF-8 XML reader, converted from the
+// portable tokenizer's by SimpleXML::SAXParser: a start tag with its
+// attributes by name (the later of two equal names wins), an end tag, and
+// character data. Views and maps are valid only during the call. A receiver
+// belongs to the thread of the parser that calls it.
+#pragma once
+
+#include <map>
+
+#include "foundation/text/SharedUString.h"
+#include "foundation/text/UStringRef.h"
+
+using XMLAttributeMap = std::map<SharedUString<UTF8>, SharedUString<UTF8>>;
+
+class XMLReceiver {
+public:
+    virtual ~XMLReceiver() = default;
+    virtual void StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) = 0;
+    virtual void EndElement() = 0;
+    virtual void Characters(UStringRef<UTF8> text) = 0;
+};

@@ -1,0 +1,48 @@
+// XMLTreeParser: reads a UTF-8 XML document into a tree of XMLElement nodes
+// through SimpleXML::SAXParser. Nothing is reported as an error: a text
+// without a start tag gives a null root, malformed text whatever tree its
+// events build, elements still open at the end are part of the tree as far
+// as they were read. A later top-level element replaces the earlier one; an
+// end tag closes the innermost open element whatever its name; character
+// data outside the root is dropped. Parse keeps all of its state local, so
+// any number of threads may parse at once.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/xml/XMLElement.h"
+#include "formats/xml/XMLReceiver.h"
+#include "foundation/bytes/ConstData.h"
+
+class XMLTreeParser : public XMLReceiver {
+public:
+    // The root of the whole text parsed in one call; null without a start
+    // tag. Throws std::bad_alloc.
+    static std::unique_ptr<XMLElement> Parse(ConstData text);
+    static std::unique_ptr<XMLElement> Parse(UStringRef<UTF8> text);
+
+    XMLTreeParser() = default;
+
+    void StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) override;
+    void EndElement() override;
+    void Characters(UStringRef<UTF8> text) override;
+
+    // Hands the root over; the parser is left without one.
+    std::unique_ptr<XMLElement> TakeRoot() { return std::move(m_root); }
+
+private:
+    // The name text shared by every element of that name in this tree.
+    SharedUString<UTF8> Name(UStringRef<UTF8> name);
+
+    std::unique_ptr<XMLElement> m_root;
+    // Names met so far, keyed by views of their own shared texts; a
+    // document uses a small vocabulary, and a bounded one is kept.
+    std::unordered_map<std::string_view, SharedUString<UTF8>> m_names;
+    // The path from the root to the element receiving content. Only the
+    // innermost element's children grow while it is open, so the pointers
+    // into the parents' child vectors stay valid.
+    std::vector<XMLElement*> m_openElements;
+};
