@@ -116,9 +116,9 @@ bool ReplaceFile(const std::string& path, const std::string& text, const struct 
 // other failure leaves the lock not held.
 class SideFileLock {
 public:
-    SideFileLock(const std::string& path, const struct stat* model) : m_side(path + cLockSuffix) {
+    SideFileLock(const std::string& path, const struct stat* model) {
         const FileSystemCalls& calls = FileSystemCalls::The();
-        const std::string& side = m_side;
+        std::string side = path + cLockSuffix;
         constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
         m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
         // A side file made just now takes the configuration file's mode and
@@ -137,7 +137,6 @@ public:
     SideFileLock& operator=(const SideFileLock&) = delete;
 
     bool Held() const { return m_fd.IsOpen(); }
-    const std::string& Side() const { return m_side; }
 
 private:
     // Tries the lock without blocking until it is taken or the wait is over:
@@ -157,7 +156,6 @@ private:
         }
     }
 
-    std::string m_side;
     FileDescriptor m_fd;
 };
 

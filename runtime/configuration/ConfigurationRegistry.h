@@ -14,15 +14,17 @@
 // (the client path followed by ".lock"), so that processes sharing the file
 // take turns (waited for at most SideFileLockWait(); a save that waits longer
 // fails, writing "Could not lock config file '<side file>':
-// ConfigurationLockTimeoutError\n" to standard error), the file is looked at first and, when it changed since this
-// process last read or wrote it (modification time with nanoseconds, size,
-// file identity), its contents are merged into the table before the change is
-// applied; the table is then written to the client path followed by ".tmp",
-// which gets the mode and owner of the file it replaces (0600 when there is
-// none; where the owner cannot be kept, the group still is), flushed to the
-// disk and renamed over the client path. Anything but a regular file at the
-// client path is refused ("Config file '<path>' is not a regular file\n" on
-// standard error at the load).
+// ConfigurationLockTimeoutError\n" to standard error), the file is looked at
+// first and, when it changed since this process last read or wrote it
+// (modification time with nanoseconds, size, file identity), its contents are
+// merged into the table before the change is applied (a dated change is
+// compared with the date as it then stands, SetRegValuesIf); the table is
+// then written to the client path followed by ".tmp", which gets the mode and
+// owner of the file it replaces (0600 when there is none; where the owner
+// cannot be kept, the group still is), flushed to the disk and renamed over
+// the client path. Anything but a regular file at the client path is refused
+// ("Config file '<path>' is not a regular file\n" on standard error at the
+// load).
 //
 // The leading root-key argument of every operation has no effect (all
 // callers pass 0).

@@ -84,7 +84,8 @@ bool RegImpSetting::SetValue(ConstData value, Instant when, bool* older) {
     Stringy dateText = DateText(when);
     RegValueChange changes[] = {{cValueString, valueText.c_str()}, {cEffectiveDateString, dateText.CString()}};
     bool refused = false;
-    bool written = SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
+    bool written =
+        SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
     if (refused) {
         if (older) *older = true;
         ForgetStates();
@@ -141,7 +142,8 @@ bool RegImpSetting::Delete(Instant when, bool* older, bool force) {
     Stringy dateText = DateText(when);
     RegValueChange changes[] = {{cValueString, nullptr}, {cEffectiveDateString, dateText.CString()}};
     bool refused = false;
-    bool written = SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
+    bool written =
+        SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
     if (refused && older) *older = true;
     if (refused || !written) {
         ForgetStates();

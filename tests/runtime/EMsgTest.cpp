@@ -357,7 +357,8 @@ TEST_F(EMsgTest, TextsFromOutsideStayOnTheirEventsLine) {
     EMsg::DebugMessage("Relay", "http://user:secret@relay/");
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Relay Selection: Setting control server (" + flat + ")",
-                           "Relay Selection: Attempting to register via local relay to potential parent. (" + flat + ")",
+                           "Relay Selection: Attempting to register via local relay to potential parent. (" + flat +
+                               ")",
                            "Relay Selection:  (" + flat + ")",
                            "DebugMessage (" + flat + ")",
                            "VerboseMessage (RelaySelectLog: " + flat + ")",
