@@ -190,7 +190,7 @@ TEST_F(Registry, AFileThatShrinksWhileItIsReadKeepsThePreviousTables) {
     gShrinking = m_client;
     FileSystemCallsOverride override;
     override.Calls().PRead = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
-        if (++gReads == 2) truncate(gShrinking.c_str(), 100);
+        if (++gReads == 2 && truncate(gShrinking.c_str(), 100) != 0) return -1;
         return FileSystemCalls::Real().PRead(fd, buffer, count, offset);
     };
     struct Step {
