@@ -36,11 +36,11 @@ void MultipartBoundaryMaker::Receive(ConstData text) {
     m_receiver->Receive(rest);
 }
 
-void MultipartBoundaryMaker::FinishLine(uint32_t position) {
+bool MultipartBoundaryMaker::FinishLine(uint32_t position) {
     if (!FoundBoundaryLine()) {
         FlushHeld();
         m_breakHeld = true;
-        return;
+        return false;
     }
     const Range<uint32_t> delimiter{m_heldBreak.begin, position};
     const bool final = FoundEndMarker();
@@ -52,11 +52,13 @@ void MultipartBoundaryMaker::FinishLine(uint32_t position) {
     } else {
         m_receiver->ReceiveBoundary(delimiter);
     }
+    return true;
 }
 
 void MultipartBoundaryMaker::ReceiveLineBreak(Range<uint32_t> lineBreak) {
-    FinishLine(lineBreak.end);
-    m_heldBreak = lineBreak;
+    // The break of a delimiter line is its own: the next section starts after it.
+    const bool delimiter = FinishLine(lineBreak.end);
+    m_heldBreak = delimiter ? Range<uint32_t>{lineBreak.end, lineBreak.end} : lineBreak;
     m_lineDecided = m_afterFinal;
 }
 

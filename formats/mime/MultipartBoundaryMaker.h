@@ -2,7 +2,9 @@
 // reported as events to a MultipartBoundaryReceiver instead of switching
 // receivers: section lines, and each delimiter line as a boundary event whose
 // range covers the line break before it (which belongs to the delimiter) up
-// to the end of its own line break. Lines after the closing delimiter are
+// to the end of its own line break (from the start of the line when a
+// delimiter line follows another directly, so that an empty part never ends
+// before it begins). Lines after the closing delimiter are
 // passed on without being compared. Nothing is buffered or allocated; the
 // maker does not own its receiver; one thread at a time.
 #pragma once
@@ -35,7 +37,8 @@ public:
 
 private:
     void FlushHeld();
-    void FinishLine(uint32_t position);
+    // True when the line was a delimiter line.
+    bool FinishLine(uint32_t position);
 
     MultipartBoundaryReceiver* m_receiver = nullptr;
     DelimiterPattern m_pattern;
