@@ -488,4 +488,46 @@ TEST(HeaderTranscoder, RefusesUnknownAndOverlongCharsetNames) {
     EXPECT_THROW(Replay(transcoder, {{"us-ascii", "\xE9"}}), InvalidTextEncoding);
 }
 
+TEST(HeaderTranscoder, RefusesUseBeforeStart) {
+    HeaderTranscoder<UTF8> unbound;
+    EXPECT_THROW(unbound.Start(), HeaderTranscoderNotBound);
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> transcoder;
+    transcoder(IANANamedTextEncoding("utf-8"), output);
+    EXPECT_THROW(transcoder.ReceiveEnd(), HeaderTranscoderNotStarted);
+    EXPECT_THROW(transcoder.ReceiverForDefaultEncoding(), HeaderTranscoderNotStarted);
+    Replay(transcoder, {{nullptr, "ok"}});
+    EXPECT_THROW(transcoder.ReceiveEnd(), HeaderTranscoderNotStarted);  // ended already
+    EXPECT_EQ(output.ends, 1);
+}
+
+TEST(HeaderTranscoder, ChecksTextDeclaredUtf8AsTheUtf8DecoderDoes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"overlong slash", "\xC0\xAF"},         {"overlong three bytes", "\xE0\x80\xAF"},
+        {"surrogate", "\xED\xA0\x80"},          {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"lone continuation", "a\x80"},         {"cut off at the end of the run", "\xC3"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        Collector<UTF8> output;
+        HeaderTranscoder<UTF8> transcoder;
+        EXPECT_THROW(Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), output), {{"utf-8", c.bytes}}),
+                     InvalidTextEncoding);
+        HeaderTranscoder<UTF8> plain;
+        EXPECT_THROW(Replay(plain(IANANamedTextEncoding("UTF-8"), output), {{nullptr, c.bytes}}), InvalidTextEncoding);
+    }
+    // A code split between two runs is cut off in each.
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> transcoder;
+    EXPECT_THROW(Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), output), {{"utf-8", "\xC3"}, {"utf-8", "\xA9"}}),
+                 InvalidTextEncoding);
+    Collector<UTF8> valid;
+    Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), valid), {{"utf-8", "\xF0\x9F\x98\x80 \xEF\xBF\xBD"}});
+    EXPECT_EQ(std::string(valid.units.begin(), valid.units.end()), "\xF0\x9F\x98\x80 \xEF\xBF\xBD");
+}
+
 }  // namespace
