@@ -31,8 +31,10 @@ void PushCompressed(const FileReadingPath& path, DataReceiver& receiver, uint64_
     constexpr uint32_t cChunkSize = 2048;
     byte chunk[cChunkSize];
     uint64_t delivered = 0;
+    // The header is read first: a file that is no container reports nothing.
+    CompressedFileReadingLoop loop(Data(chunk, cChunkSize), path, byteLimit);
     receiver.Start();
-    for (CompressedFileReadingLoop loop(Data(chunk, cChunkSize), path, byteLimit); loop.Unfinished(); ++loop) {
+    for (; loop.Unfinished(); ++loop) {
         delivered += loop.Chunk().Length();
         if (delivered > maxBytes) throw FileTooLargeError();
         if (!loop.Chunk().IsEmpty()) receiver.Receive(loop.Chunk());
