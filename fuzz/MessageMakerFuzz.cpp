@@ -4,6 +4,7 @@
 // same bytes fed whole and in pieces cut at points taken from the input must
 // give the same events.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t step = 1 + data[0] % 17;
     const ConstData input(data + 1, static_cast<uint32_t>(size - 1));
     const std::string whole = Walk(input, input.Length() + 1);
-    if (Walk(input, step) != whole) std::abort();
+    const std::string cut = Walk(input, step);
+    if (cut != whole) {
+        std::fprintf(stderr, "whole: %s\ncut:   %s\n", whole.c_str(), cut.c_str());
+        std::abort();
+    }
     return 0;
 }

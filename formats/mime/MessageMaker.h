@@ -21,7 +21,7 @@ class MessageMaker : public LineReceiver {
 public:
     MessageMaker() = default;
     explicit MessageMaker(MessageReceiver& receiver) : m_receiver(&receiver) {}
-    MessageMaker(const MessageMaker& other) : LineReceiver(), m_receiver(other.m_receiver) {}
+    MessageMaker(const MessageMaker&) = delete;
     MessageMaker& operator=(const MessageMaker&) = delete;
 
     LineReceiver& operator()(MessageReceiver& receiver) {

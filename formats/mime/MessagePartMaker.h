@@ -4,8 +4,9 @@
 // asks the receiver whether to descend into the body, and if so feeds the
 // body to a splitter from the receiver's factory whose parts come back to
 // this maker as messages of their own. A stack of saved types keeps nested
-// entities apart; Reset drops every open descent (after a failure, say). Not
-// copyable; does not own its receiver; one thread at a time. What the
+// entities apart; Reset drops every open descent (after a failure, say), and
+// so does the destructor: the receiver and its factories must outlive the
+// maker. Not copyable; does not own its receiver; one thread at a time. What the
 // receiver throws passes out; a boundary too long to match throws
 // MultipartBoundaryTooLong, an over-long parameter ContentTypeParameterTooLong.
 #pragma once

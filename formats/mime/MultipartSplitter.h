@@ -23,7 +23,7 @@ public:
     // Throws MultipartBoundaryTooLong.
     MultipartSplitter(LineReceiver& partReceiver, ConstData boundary)
         : m_pattern(boundary), m_partReceiver(&partReceiver) {}
-    MultipartSplitter(const MultipartSplitter&) = default;
+    MultipartSplitter(const MultipartSplitter&) = delete;
     MultipartSplitter& operator=(const MultipartSplitter&) = delete;
 
     // Throws MultipartBoundaryTooLong.

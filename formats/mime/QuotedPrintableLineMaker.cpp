@@ -106,8 +106,11 @@ void QuotedPrintableLineMaker::Decode(ConstData text) {
         ++i;
     }
     out.Flush();
+    if (end == length) return;
+    // The held code is text after the blanks too.
+    if (m_blankRun > cMaxHeldWhiteSpace) throw QuotedPrintableWhiteSpaceTooLong();
+    m_blankRun = 0;
     for (uint32_t k = end; k < length; ++k) m_partial[m_partialLength++] = text[k];
-    if (end < length) m_blankRun = 0;
 }
 
 void QuotedPrintableLineMaker::ReceiveLineBreak(Range<uint32_t> lineBreak) {

@@ -149,6 +149,8 @@ TEST(QuotedPrintableLineMaker, RefusesRunsOfBlanksTooLongForALineWhateverTheCuts
     for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, {5}, {40, 82}, EveryByte(84)}) {
         EXPECT_THROW(Decoded("quoted-printable", "a" + blanks81 + "b\n", cuts), QuotedPrintableWhiteSpaceTooLong);
         EXPECT_THROW(Decoded("quoted-printable", "a\t" + blanks81 + "=41\n", cuts), QuotedPrintableWhiteSpaceTooLong);
+        // Blanks kept by a soft line break are text as well.
+        EXPECT_THROW(Decoded("quoted-printable", "a" + blanks81 + "=\nb\n", cuts), QuotedPrintableWhiteSpaceTooLong);
     }
 }
 
