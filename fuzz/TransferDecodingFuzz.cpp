@@ -4,6 +4,7 @@
 // of the pieces; every decoder must give the same result (or the same
 // refusal) however its input is cut.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -66,6 +67,16 @@ std::string Decode(uint32_t which, ConstData input, uint32_t step) {
     return out;
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,6 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t which = data[0] % 6;
     const uint32_t step = 1 + (data[0] / 6) % 11;
     const ConstData input(data + 1, static_cast<uint32_t>(size - 1));
-    if (Decode(which, input, step) != Decode(which, input, input.Length() + 1)) std::abort();
+    const std::string whole = Decode(which, input, input.Length() + 1);
+    const std::string cut = Decode(which, input, step);
+    if (cut != whole) {
+        std::fprintf(stderr, "decoder %u, pieces of %u\nwhole: %s\ncut:   %s\n", which, step, Hex(whole).c_str(),
+                     Hex(cut).c_str());
+        std::abort();
+    }
     return 0;
 }

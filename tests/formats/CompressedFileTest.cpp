@@ -220,6 +220,11 @@ TEST(ReadCompressedFile, FeedsReceiversLinesAndMessages) {
                  FileStartingBytesNotRecognized);
     EXPECT_EQ(refused.trace, "");
     EXPECT_THROW(ReadCompressedFile(FileLocation((dir / "missing").c_str()), receiver, cNoLimit), FileNotFoundError);
+    // A file too short for the header ends with the file layer's own failure, before any data.
+    testsupport::WriteWholeFile(dir / "seven", "##SC001");
+    testsupport::TraceMessageReceiver cutShort;
+    EXPECT_THROW(ReadCompressedFile(FileLocation((dir / "seven").c_str()), cutShort, cNoLimit), EndOfFileError);
+    EXPECT_EQ(cutShort.trace, "");
 }
 
 }  // namespace

@@ -440,8 +440,8 @@ TEST(SimpleIANATranscoder, UnknownCharsetsThrowBeforeAnyTextFlows) {
 // Replays what the RFC 2047 decoder of the MIME layer does with a header
 // text: one Start, then per run the receiver it is given (started, fed the
 // run's decoded bytes, ended), then one ReceiveEnd. The test from raw header
-// bytes through that decoder into this transcoder belongs with the decoder
-// (formats/) and is added when it is built.
+// bytes through that decoder into this transcoder is with the decoder's
+// (tests/formats/TransferDecodingTest.cpp).
 struct TextRun {
     const char* charset;  // null for unencoded text
     std::string bytes;
