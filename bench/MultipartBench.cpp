@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/ByteCounter.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/DigestSplitterFactory.h"
