@@ -150,6 +150,12 @@ TEST(MultipartBoundaryMaker, TellsDelimiterAndClosingLines) {
     MultipartBoundaryMaker maker;
     Feed(maker(ConstData("b"), probe), "pre\r\n--b\r\nx\r\n--b--\r\n");
     EXPECT_EQ(probe.trace, "B3-10F11-20");
+    // A delimiter right after another owns no line break before it: the
+    // empty part between them ends where it begins.
+    probe.trace.clear();
+    Feed(maker(ConstData("b"), probe), "--b\n--b\n--b--");
+    EXPECT_EQ(probe.trace, "B0-4B4-8F8-13");
+    EXPECT_EQ(Make("--b\n--b\n--b--"), "part(4)start(4)end(4)endpart(4)part(8)start(8)end(8)endpart(8)");
 }
 
 TEST(MultipartSplitter, RefusesBoundariesTooLongToMatch) {
