@@ -96,6 +96,19 @@ void MimeReader(benchmark::State& state) {
 }
 BENCHMARK(MimeReader)->Unit(benchmark::kMillisecond);
 
+// The line making alone, for reference: what every line reader pays.
+void LineMakerAlone(benchmark::State& state) {
+    const std::string& message = Message();
+    for (auto _ : state) {
+        BodyCounter counter;
+        LineMaker lines(counter);
+        StartReceiveAndEnd(lines, ConstData(message));
+        benchmark::DoNotOptimize(counter.bytes);
+    }
+    ReportBytes(state, message.size());
+}
+BENCHMARK(LineMakerAlone)->Unit(benchmark::kMillisecond);
+
 void MemchrSplitter(benchmark::State& state) {
     const std::string& message = Message();
     for (auto _ : state) {
