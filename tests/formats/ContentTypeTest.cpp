@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/bytes/ConstData.h"
 #include "formats/mime/ContentTypeReceiver.h"
 #include "formats/mime/HashSet.h"
@@ -223,6 +224,7 @@ TEST(MIMEType, NamesAndLooksUpTheCanonicalTables) {
 }
 
 TEST(HashSet, DigestsWhatTheMicalgSelectsLikeOpenSSL) {
+    InitializeOpenSSL(false);  // as start-up does before any digest
     const std::string data = "multipart signed content\r\n";
     const testsupport::ProcessResult md5 =
         testsupport::RunCommand("openssl dgst -md5 -r", data);
