@@ -1,5 +1,6 @@
 #include "runtime/configuration/IniDictionary.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -93,15 +94,15 @@ size_t IndexPlace(const dictionary* d, std::string_view key, uint32_t hash) {
 
 // Makes room in the index for one more entry, rebuilding it from the table
 // when it would be more than half full (places found before are void then).
+// It starts at twice the table's capacity, so that a table that keeps within
+// its first capacity never rebuilds it.
 void ReserveIndex(dictionary* d) {
     size_t wanted = d->index.empty() ? cSmallestIndex : d->index.size();
-    while (wanted < 2 * (static_cast<size_t>(d->n) + 1)) wanted *= 2;
+    size_t entries = std::max(static_cast<size_t>(d->n) + 1, d->index.empty() ? static_cast<size_t>(d->size) : 0);
+    while (wanted < 2 * entries) wanted *= 2;
     if (wanted == d->index.size()) return;
     d->index.assign(wanted, dictionary::IndexEntry());
-    for (int32_t i = 0; i < d->n; ++i) {
-        uint32_t hash = FoldedKeyHash(d->key[i]);
-        d->index[IndexPlace(d, d->key[i], hash)] = {i, hash};
-    }
+    for (int32_t i = 0; i < d->n; ++i) d->index[IndexPlace(d, d->key[i], d->hash[i])] = {i, d->hash[i]};
 }
 
 int32_t FindEntry(const dictionary* d, const char* key) {
@@ -236,7 +237,7 @@ void dictionary_set(dictionary* d, const char* key, const char* value) {
     }
     d->key[d->n] = key;
     d->val[d->n] = value ? std::optional<std::string>(value) : std::nullopt;
-    d->hash[d->n] = dictionary_hash(key);
+    d->hash[d->n] = hash;
     d->index[place] = {d->n, hash};
     ++d->n;
 }
