@@ -126,7 +126,7 @@ with open(path, 'rb') as f:
     original = f.read()
 spent, count = 0.0, 0
 if operation == 'load':
-    while spent < 0.3 or count < 3:
+    while count == 0 or spent < 0.25:
         start = time.perf_counter()
         p = parser()
         p.read(path)
@@ -136,14 +136,14 @@ elif operation == 'lookup':
     p = parser()
     p.read(path)
     names = [section(i) for i in range(settings)]
-    while spent < 0.3:
+    while spent < 0.25:
         start = time.perf_counter()
         for name in names:
             p.get(name, 'value')
         spent += time.perf_counter() - start
         count += len(names)
 elif operation == 'save':
-    while spent < 0.3 or count < 3:
+    while count == 0 or spent < 0.25:
         with open(path + '.other', 'wb') as f:
             f.write(original)
         os.rename(path + '.other', path)

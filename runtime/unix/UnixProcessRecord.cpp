@@ -21,10 +21,10 @@ constexpr uint32_t cStartFieldAfterName = 20;
 
 // Reads up to size - 1 bytes of a small file into buffer and NUL-terminates
 // it; -1 when it cannot be opened or read. A read that gives fewer bytes than
-// asked for has reached the end: a regular file ends there, and the process
-// file system hands out a whole record in one read (its files are made
-// afresh on each open), so the read that would only say so is saved, once
-// per process in every refresh.
+// asked for has reached the end (a regular file ends there, and the process
+// file system gives as much of a record as the read has room for), so the
+// read that would only say so is saved: one read less per process in every
+// refresh of the process table.
 int64_t ReadSmallFile(const std::string& path, char* buffer, uint32_t size) {
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) return -1;
