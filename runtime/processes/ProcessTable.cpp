@@ -263,6 +263,13 @@ void ProcessTable::AddEntry(const char* name, const Instant& start, const Instan
         return;
     }
     ProcessEntry& entry = m_entries.Emplace(name, start, time);
+    try {
+        m_indexOfName.emplace(name, GetProcessCount() - 1);
+    } catch (...) {
+        // An entry the index does not know would be added a second time.
+        m_entries.Release(1);
+        throw;
+    }
     entry.seen = 1;
     if (m_logger) RefreshFileTime(entry);
     entry.tracked = m_applications.IsFlagged(entry.BaseName());
@@ -446,12 +453,10 @@ const ProcessEntry& ProcessTable::GetProcessEntry(uint32_t index) const {
 
 bool ProcessTable::GetProcessIndexByName(const char* name, uint32_t& index) const {
     if (!name) return false;
-    for (uint32_t i = 0; i < GetProcessCount(); ++i) {
-        if (std::strcmp(m_entries[i].name.CString(), name) != 0) continue;
-        index = i;
-        return true;
-    }
-    return false;
+    auto found = m_indexOfName.find(std::string_view(name));
+    if (found == m_indexOfName.end()) return false;
+    index = found->second;
+    return true;
 }
 
 bool ProcessTable::GetProcessName(uint32_t index, char* out, bool& first) const {
