@@ -3,13 +3,14 @@
 // container must run at no less than 0.8 of raw zlib's speed both ways (its
 // writer also computes the checksum in the same pass).
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
-#include <random>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "bench/ByteCounter.h"
+#include "bench/RawZlib.h"
+#include "bench/SampleText.h"
 #include "formats/container/CompressedFileReader.h"
 #include "formats/container/CompressedFileWriter.h"
 #include "foundation/streams/StringReceiver.h"
@@ -19,24 +20,8 @@ namespace {
 constexpr size_t cTextSize = 16u << 20;
 constexpr size_t cChunk = 65536;
 
-// Text that compresses about as well as the agent's reports do.
 const std::string& Text() {
-    static const std::string text = [] {
-        std::mt19937 random(3);
-        static const char* const words[] = {"relevance ", "site ", "masthead ", "action ", "download ",
-                                            "\r\n", "x-ziv-", "ActionSite ", "0", "1"};
-        std::string t;
-        t.reserve(cTextSize + 16);
-        while (t.size() < cTextSize) {
-            if (random() % 8 == 0) {
-                t += static_cast<char>('a' + random() % 26);
-            } else {
-                t += words[random() % 10];
-            }
-        }
-        t.resize(cTextSize);
-        return t;
-    }();
+    static const std::string text = CompressibleText(cTextSize);
     return text;
 }
 
@@ -68,22 +53,7 @@ private:
     size_t m_at = 0;
 };
 
-void RawDeflate(benchmark::State& state) {
-    const std::string& text = Text();
-    std::string out(compressBound(cTextSize), '\0');
-    for (auto _ : state) {
-        z_stream stream{};
-        deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        stream.avail_in = static_cast<uInt>(text.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        deflate(&stream, Z_FINISH);
-        benchmark::DoNotOptimize(stream.total_out);
-        deflateEnd(&stream);
-    }
-    ReportBytes(state, cTextSize);
-}
+void RawDeflate(benchmark::State& state) { RawDeflateRuns(state, Text()); }
 BENCHMARK(RawDeflate)->Unit(benchmark::kMillisecond);
 
 void ContainerWrite(benchmark::State& state) {
@@ -105,19 +75,7 @@ BENCHMARK(ContainerWrite)->Unit(benchmark::kMillisecond);
 
 void RawInflate(benchmark::State& state) {
     const std::string compressed = Container().substr(12);
-    std::string out(cTextSize, '\0');
-    for (auto _ : state) {
-        z_stream stream{};
-        inflateInit(&stream);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-        stream.avail_in = static_cast<uInt>(compressed.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("inflate");
-        benchmark::DoNotOptimize(stream.total_out);
-        inflateEnd(&stream);
-    }
-    ReportBytes(state, cTextSize);
+    RawInflateRuns(state, compressed, cTextSize);
 }
 BENCHMARK(RawInflate)->Unit(benchmark::kMillisecond);
 

@@ -50,33 +50,42 @@ void OpenSslEncodeBlock(benchmark::State& state) {
 }
 BENCHMARK(OpenSslEncodeBlock);
 
-void PlainTableBase64(benchmark::State& state) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The 64 digits of Base64, in the order of their values.
+constexpr char cBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// A table encoder's run: every iteration hands each group of three input
+// bytes, as a 24-bit value, to store with the group's four output characters.
+template <class Store>
+void TableBase64Runs(benchmark::State& state, Store store) {
     const std::string& input = Input();
     std::string output(cBase64Size, '\0');
     for (auto _ : state) {
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
         char* out = output.data();
         for (size_t i = 0; i + 3 <= cInputSize; i += 3, out += 4) {
-            const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-            out[0] = table[v >> 18];
-            out[1] = table[(v >> 12) & 63];
-            out[2] = table[(v >> 6) & 63];
-            out[3] = table[v & 63];
+            store(out, uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2]);
         }
         benchmark::DoNotOptimize(output.data());
     }
     ReportBytes(state, cInputSize);
+}
+
+void PlainTableBase64(benchmark::State& state) {
+    TableBase64Runs(state, [](char* out, uint32_t v) {
+        out[0] = cBase64Digits[v >> 18];
+        out[1] = cBase64Digits[(v >> 12) & 63];
+        out[2] = cBase64Digits[(v >> 6) & 63];
+        out[3] = cBase64Digits[v & 63];
+    });
 }
 BENCHMARK(PlainTableBase64);
 
 // The two characters of every 12 bits.
 const std::array<uint16_t, 4096>& Base64Pairs() {
     static const std::array<uint16_t, 4096> pairs = [] {
-        static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::array<uint16_t, 4096> made{};
         for (size_t v = 0; v < 4096; ++v) {
-            const char two[2] = {table[v >> 6], table[v & 63]};
+            const char two[2] = {cBase64Digits[v >> 6], cBase64Digits[v & 63]};
             std::memcpy(&made[v], two, 2);
         }
         return made;
@@ -86,19 +95,10 @@ const std::array<uint16_t, 4096>& Base64Pairs() {
 
 void PairTableBase64(benchmark::State& state) {
     const std::array<uint16_t, 4096>& pairs = Base64Pairs();
-    const std::string& input = Input();
-    std::string output(cBase64Size, '\0');
-    for (auto _ : state) {
-        const auto* in = reinterpret_cast<const unsigned char*>(input.data());
-        char* out = output.data();
-        for (size_t i = 0; i + 3 <= cInputSize; i += 3, out += 4) {
-            const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-            std::memcpy(out, &pairs[v >> 12], 2);
-            std::memcpy(out + 2, &pairs[v & 0xFFF], 2);
-        }
-        benchmark::DoNotOptimize(output.data());
-    }
-    ReportBytes(state, cInputSize);
+    TableBase64Runs(state, [&pairs](char* out, uint32_t v) {
+        std::memcpy(out, &pairs[v >> 12], 2);
+        std::memcpy(out + 2, &pairs[v & 0xFFF], 2);
+    });
 }
 BENCHMARK(PairTableBase64);
 

@@ -5,58 +5,26 @@
 // file; the size limit is set above what a run writes, so neither rotates.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
-#include "foundation/strings/FileLocation.h"
-#include "runtime/configuration/ConfigurationRegistry.h"
+#include "bench/ScratchStorage.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/logs/Log.h"
-#include "runtime/storage/StoragePath.h"
 
 namespace {
 
 constexpr int cLines = 100000;
 constexpr char cText[] = "GatherAction command received.  Version up to date, gathering skipped.";
 
-// A scratch storage tree and an empty configuration file for one benchmark.
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/logbenchXXXXXX";
-        if (mkdtemp(pattern)) m_directory = pattern;
-        std::ofstream(m_directory + "/client.ini").flush();
-        setenv("ZIVClientConfigPath", (m_directory + "/client.ini").c_str(), 1);
-        ResetConfigurationForTesting();
-        StoragePath::Reset();
-        StoragePath::SetStorageLocation(FileLocation(m_directory.c_str()));
-        Log::ResetForTesting();
-    }
-    ~Scratch() {
-        Log::ResetForTesting();
-        StoragePath::Reset();
-        ResetConfigurationForTesting();
-        unsetenv("ZIVClientConfigPath");
-        std::string command = "rm -rf '" + m_directory + "'";
-        if (system(command.c_str()) != 0) return;
-    }
-    bool Ok() const { return !m_directory.empty(); }
-    const std::string& Directory() const { return m_directory; }
-
-private:
-    std::string m_directory;
-};
-
 void ReportLines(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * cLines);
 }
 
 void WritePerLine(benchmark::State& state) {
-    Scratch scratch;
+    ScratchStorage scratch("logbench");
     if (!scratch.Ok()) {
         state.SkipWithError("no scratch directory");
         return;
@@ -85,7 +53,7 @@ void WritePerLine(benchmark::State& state) {
 BENCHMARK(WritePerLine)->Unit(benchmark::kMillisecond);
 
 void LogMakeEntry(benchmark::State& state) {
-    Scratch scratch;
+    ScratchStorage scratch("logbench");
     if (!scratch.Ok()) {
         state.SkipWithError("no scratch directory");
         return;

@@ -54,8 +54,9 @@ void ThroughOpenSSLHash(benchmark::State& state) {
     Label(state);
 }
 
-void ReusedEVPContext(benchmark::State& state) {
-    const EVP_MD* method = Method(state.range(0));
+// Digests the benchmark's piece with method through one EVP_MD_CTX, reused
+// by every iteration.
+void DigestThroughReusedContext(benchmark::State& state, const EVP_MD* method) {
     const std::string& bytes = Bytes();
     const size_t length = static_cast<size_t>(state.range(1));
     EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -71,24 +72,14 @@ void ReusedEVPContext(benchmark::State& state) {
     Label(state);
 }
 
+void ReusedEVPContext(benchmark::State& state) { DigestThroughReusedContext(state, Method(state.range(0))); }
+
 // The same with the method fetched from the provider once, which spares
 // OpenSSL 3 its look-up of the built-in method at every initialisation.
 void ReusedEVPContextFetched(benchmark::State& state) {
     EVP_MD* method = EVP_MD_fetch(nullptr, EVP_MD_get0_name(Method(state.range(0))), nullptr);
-    const std::string& bytes = Bytes();
-    const size_t length = static_cast<size_t>(state.range(1));
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    for (auto _ : state) {
-        EVP_DigestInit_ex(context, method, nullptr);
-        EVP_DigestUpdate(context, bytes.data(), length);
-        EVP_DigestFinal_ex(context, digest, &size);
-        benchmark::DoNotOptimize(digest);
-    }
-    EVP_MD_CTX_free(context);
+    DigestThroughReusedContext(state, method);
     EVP_MD_free(method);
-    Label(state);
 }
 
 void OneShotEVPDigest(benchmark::State& state) {

@@ -5,35 +5,20 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "bench/ByteCounter.h"
+#include "bench/RawZlib.h"
+#include "bench/SampleText.h"
 #include "foundation/streams/ZlibFilter.h"
 
 namespace {
 
 constexpr size_t cTextSize = 16u << 20;
 
-// Text that compresses about as well as the agent's content does.
 const std::string& Text() {
-    static const std::string text = [] {
-        std::mt19937 random(3);
-        static const char* const words[] = {"relevance ", "site ", "masthead ", "action ", "download ",
-                                            "\r\n", "x-ziv-", "ActionSite ", "0", "1"};
-        std::string t;
-        t.reserve(cTextSize + 16);
-        while (t.size() < cTextSize) {
-            if (random() % 8 == 0) {
-                t += static_cast<char>('a' + random() % 26);
-            } else {
-                t += words[random() % 10];
-            }
-        }
-        t.resize(cTextSize);
-        return t;
-    }();
+    static const std::string text = CompressibleText(cTextSize);
     return text;
 }
 
@@ -61,22 +46,7 @@ void FlushAll(ZlibFilter& filter, ByteCounter& counter) {
     } while (filter.LastResult() != Z_STREAM_END);
 }
 
-void RawDeflate(benchmark::State& state) {
-    const std::string& text = Text();
-    std::string out(compressBound(cTextSize), '\0');
-    for (auto _ : state) {
-        z_stream stream{};
-        deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        stream.avail_in = static_cast<uInt>(text.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        deflate(&stream, Z_FINISH);
-        benchmark::DoNotOptimize(stream.total_out);
-        deflateEnd(&stream);
-    }
-    ReportBytes(state, cTextSize);
-}
+void RawDeflate(benchmark::State& state) { RawDeflateRuns(state, Text()); }
 BENCHMARK(RawDeflate)->Unit(benchmark::kMillisecond);
 
 void FilteredReceiveDeflate(benchmark::State& state) {
@@ -92,22 +62,7 @@ void FilteredReceiveDeflate(benchmark::State& state) {
 }
 BENCHMARK(FilteredReceiveDeflate)->Unit(benchmark::kMillisecond);
 
-void RawInflate(benchmark::State& state) {
-    const std::string& compressed = Compressed();
-    std::string out(cTextSize, '\0');
-    for (auto _ : state) {
-        z_stream stream{};
-        inflateInit(&stream);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-        stream.avail_in = static_cast<uInt>(compressed.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        inflate(&stream, Z_FINISH);
-        benchmark::DoNotOptimize(stream.total_out);
-        inflateEnd(&stream);
-    }
-    ReportBytes(state, cTextSize);
-}
+void RawInflate(benchmark::State& state) { RawInflateRuns(state, Compressed(), cTextSize); }
 BENCHMARK(RawInflate)->Unit(benchmark::kMillisecond);
 
 void FilteredReceiveInflate(benchmark::State& state) {

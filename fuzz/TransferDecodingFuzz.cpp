@@ -19,6 +19,7 @@
 #include "formats/mime/QDecodingDataMaker.h"
 #include "formats/mime/TextHeaderDecoder.h"
 #include "formats/mime/TransferDecodingDataMaker.h"
+#include "tests/support/HexText.h"
 
 namespace {
 
@@ -67,16 +68,6 @@ std::string Decode(uint32_t which, ConstData input, uint32_t step) {
     return out;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string whole = Decode(which, input, input.Length() + 1);
     const std::string cut = Decode(which, input, step);
     if (cut != whole) {
-        std::fprintf(stderr, "decoder %u, pieces of %u\nwhole: %s\ncut:   %s\n", which, step, Hex(whole).c_str(),
-                     Hex(cut).c_str());
+        std::fprintf(stderr, "decoder %u, pieces of %u\nwhole: %s\ncut:   %s\n", which, step,
+                     testsupport::Hex(whole).c_str(), testsupport::Hex(cut).c_str());
         std::abort();
     }
     return 0;

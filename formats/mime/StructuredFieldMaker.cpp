@@ -97,11 +97,7 @@ void StructuredFieldMaker::AddToAtom(ConstBuffer& text) {
 }
 
 bool StructuredFieldMaker::AddEscapedText(ConstBuffer& text, byte closing) {
-    if (m_escapePending) {
-        m_escapePending = false;
-        m_lexeme->Receive(ConstData(text.Current(), 1u));
-        text.Advance(1);
-    }
+    PassPendingEscape(text);
     while (!text.Exhausted()) {
         const byte* p = text.Current();
         while (p != text.End() && *p != closing && *p != '\\') ++p;
@@ -111,14 +107,27 @@ bool StructuredFieldMaker::AddEscapedText(ConstBuffer& text, byte closing) {
         text.Advance(1);
         if (*p == closing) return true;
         // A backslash: the byte after it is text, whatever it is.
-        if (text.Exhausted()) {
-            m_escapePending = true;
-            return false;
-        }
+        if (!PassEscapedByte(text)) return false;
+    }
+    return false;
+}
+
+void StructuredFieldMaker::PassPendingEscape(ConstBuffer& text) {
+    if (m_escapePending) {
+        m_escapePending = false;
         m_lexeme->Receive(ConstData(text.Current(), 1u));
         text.Advance(1);
     }
-    return false;
+}
+
+bool StructuredFieldMaker::PassEscapedByte(ConstBuffer& text) {
+    if (text.Exhausted()) {
+        m_escapePending = true;
+        return false;
+    }
+    m_lexeme->Receive(ConstData(text.Current(), 1u));
+    text.Advance(1);
+    return true;
 }
 
 void StructuredFieldMaker::AddToQuotedString(ConstBuffer& text) {
@@ -130,11 +139,7 @@ void StructuredFieldMaker::AddToDomainLiteral(ConstBuffer& text) {
 }
 
 void StructuredFieldMaker::AddToComment(ConstBuffer& text) {
-    if (m_escapePending) {
-        m_escapePending = false;
-        m_lexeme->Receive(ConstData(text.Current(), 1u));
-        text.Advance(1);
-    }
+    PassPendingEscape(text);
     while (!text.Exhausted()) {
         const byte* p = text.Current();
         while (p != text.End() && *p != '(' && *p != ')' && *p != '\\') ++p;
@@ -144,12 +149,7 @@ void StructuredFieldMaker::AddToComment(ConstBuffer& text) {
         const byte c = *p;
         text.Advance(1);
         if (c == '\\') {
-            if (text.Exhausted()) {
-                m_escapePending = true;
-                return;
-            }
-            m_lexeme->Receive(ConstData(text.Current(), 1u));
-            text.Advance(1);
+            if (!PassEscapedByte(text)) return;
             continue;
         }
         if (c == '(') {

@@ -47,6 +47,11 @@ private:
     void AddToComment(ConstBuffer& text);
     // Passes escaped text up to an unescaped closing byte; true when it was met.
     bool AddEscapedText(ConstBuffer& text, byte closing);
+    // Passes the byte a backslash at the end of the previous piece escaped.
+    void PassPendingEscape(ConstBuffer& text);
+    // Passes the byte after a backslash; false, with the escape pending, when
+    // the text ended first.
+    bool PassEscapedByte(ConstBuffer& text);
     void EndLexeme();
 
     StructuredFieldReceiver* m_receiver = nullptr;

@@ -63,21 +63,22 @@ std::string RandomBytes(std::mt19937& random, size_t length, const std::string& 
     return bytes;
 }
 
+// Python's answers (oracles/mime.py) to the operation op on each input, one
+// line an input.
+std::vector<std::string> MimeAnswers(const char* op, const std::vector<std::string>& inputs) {
+    std::string requests;
+    for (const std::string& input : inputs) requests += testsupport::HexLine(op, input);
+    return testsupport::OracleAnswers("oracles/mime.py", {}, requests, inputs.size());
+}
+
 TEST(TransferDecoding, DecodesBase64LikePython) {
     std::mt19937 random(51);
     std::vector<std::string> inputs;
     for (int n = 0; n < 150; ++n) inputs.push_back(RandomBytes(random, random() % 400));
-    std::vector<std::string> requests;
-    for (const std::string& input : inputs) requests.push_back(testsupport::HexLine("base64", input));
-    std::string all;
-    for (const std::string& request : requests) all += request;
-    const testsupport::ProcessResult oracle = testsupport::RunPython("oracles/mime.py", {}, all);
-    ASSERT_EQ(oracle.exitCode, 0);
-    std::istringstream answers(oracle.output);
-    for (const std::string& input : inputs) {
-        std::string hex;
-        std::getline(answers, hex);
-        const std::string encoded = hex == "-" ? "" : testsupport::Unhex(hex);
+    const std::vector<std::string> answers = MimeAnswers("base64", inputs);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        const std::string encoded = answers[i] == "-" ? "" : testsupport::Unhex(answers[i]);
         SCOPED_TRACE(encoded);
         EXPECT_EQ(Hex(Decoded("base64", encoded)), Hex(input));
         EXPECT_EQ(Hex(Decoded("base64", encoded, RandomCuts(random, encoded.size()))), Hex(input));
@@ -91,15 +92,10 @@ TEST(TransferDecoding, DecodesQuotedPrintableLikePython) {
         // Text-like bytes, with the ones quoted-printable must encode.
         inputs.push_back(RandomBytes(random, random() % 300, std::string("ab =\t\n.\x80\xff", 9) + "xyzABC0123"));
     }
-    std::string all;
-    for (const std::string& input : inputs) all += testsupport::HexLine("qp", input);
-    const testsupport::ProcessResult oracle = testsupport::RunPython("oracles/mime.py", {}, all);
-    ASSERT_EQ(oracle.exitCode, 0);
-    std::istringstream answers(oracle.output);
-    for (const std::string& input : inputs) {
-        std::string hex;
-        std::getline(answers, hex);
-        const std::string encoded = hex == "-" ? "" : testsupport::Unhex(hex);
+    const std::vector<std::string> answers = MimeAnswers("qp", inputs);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        const std::string encoded = answers[i] == "-" ? "" : testsupport::Unhex(answers[i]);
         // Our decoder writes every line break as CR LF.
         std::string expected;
         for (char c : input) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -348,16 +344,10 @@ TEST(TextHeaderDecoder, AgreesWithPythonsDecodeHeader) {
         for (int i = random() % 5; i > 0; --i) header += std::string(blanks[random() % 4]) + words[random() % 13];
         headers.push_back(header);
     }
-    std::string all;
-    for (const std::string& header : headers) all += testsupport::HexLine("header", header);
-    const testsupport::ProcessResult oracle = testsupport::RunPython("oracles/mime.py", {}, all);
-    ASSERT_EQ(oracle.exitCode, 0);
-    std::istringstream answers(oracle.output);
-    for (const std::string& header : headers) {
-        std::string expected;
-        std::getline(answers, expected);
-        SCOPED_TRACE(header);
-        EXPECT_EQ(Collapsed(header), expected);
+    const std::vector<std::string> expected = MimeAnswers("header", headers);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        SCOPED_TRACE(headers[i]);
+        EXPECT_EQ(Collapsed(headers[i]), expected[i]);
     }
 }
 

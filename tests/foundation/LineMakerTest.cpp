@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,8 +145,24 @@ TEST(LineMaker, EverySplitGivesTheSameLines) {
     }
 }
 
-// Random texts of a, CR and LF against Python's regular-expression splitter;
-// each text is also fed in random multi-piece chunkings.
+// Checks that every input, fed whole and in each of chunkings cuttings made
+// by cuts, gives the events of Python's regular-expression splitter.
+void ExpectSplitterAgrees(const std::vector<std::string>& inputs, int chunkings,
+                          const std::function<std::vector<size_t>(const std::string&)>& cuts) {
+    std::string request;
+    for (const std::string& input : inputs) request += Hex(ConstData(input)) + "\n";
+    request += ".\n";
+    const std::vector<std::string> expected =
+        testsupport::OracleAnswers("oracles/line_breaks.py", {}, request, inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(Hex(ConstData(inputs[i])));
+        EXPECT_EQ(Feed(inputs[i], {}).Merged(), expected[i]);
+        for (int k = 0; k < chunkings; ++k) EXPECT_EQ(Feed(inputs[i], cuts(inputs[i])).Merged(), expected[i]);
+    }
+}
+
+// Random texts of a, CR and LF against the independent splitter; each text is
+// also fed in random multi-piece chunkings.
 TEST(LineMaker, AgreesWithAnIndependentSplitter) {
     std::mt19937 random(20240611);
     const char alphabet[] = {'a', '\r', '\n'};
@@ -156,23 +172,11 @@ TEST(LineMaker, AgreesWithAnIndependentSplitter) {
         for (char& c : text) c = alphabet[random() % 3];
         inputs.push_back(text);
     }
-    std::string request;
-    for (const std::string& input : inputs) request += Hex(ConstData(input)) + "\n";
-    request += ".\n";
-    testsupport::ProcessResult oracle = testsupport::RunPython("oracles/line_breaks.py", {}, request);
-    ASSERT_EQ(oracle.exitCode, 0);
-    std::istringstream expected(oracle.output);
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE(Hex(ConstData(input)));
-        std::string line;
-        ASSERT_TRUE(std::getline(expected, line));
-        EXPECT_EQ(Feed(input, {}).Merged(), line);
-        for (int k = 0; k < 5; ++k) {
-            std::vector<size_t> cuts;
-            for (size_t at = 0; at <= input.size(); at += random() % 4) cuts.push_back(at);
-            EXPECT_EQ(Feed(input, cuts).Merged(), line);
-        }
-    }
+    ExpectSplitterAgrees(inputs, 5, [&random](const std::string& input) {
+        std::vector<size_t> cuts;
+        for (size_t at = 0; at <= input.size(); at += random() % 4) cuts.push_back(at);
+        return cuts;
+    });
 }
 
 // Lines longer than the 16-byte blocks the break search takes at a time,
@@ -189,21 +193,11 @@ TEST(LineMaker, AgreesWithAnIndependentSplitterOnLongLines) {
         }
         inputs.push_back(text);
     }
-    std::string request;
-    for (const std::string& input : inputs) request += Hex(ConstData(input)) + "\n";
-    request += ".\n";
-    testsupport::ProcessResult oracle = testsupport::RunPython("oracles/line_breaks.py", {}, request);
-    ASSERT_EQ(oracle.exitCode, 0);
-    std::istringstream expected(oracle.output);
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE(Hex(ConstData(input)));
-        std::string line;
-        ASSERT_TRUE(std::getline(expected, line));
-        EXPECT_EQ(Feed(input, {}).Merged(), line);
+    ExpectSplitterAgrees(inputs, 1, [&random](const std::string& input) {
         std::vector<size_t> cuts;
         for (size_t at = 0; at <= input.size(); at += 1 + random() % 23) cuts.push_back(at);
-        EXPECT_EQ(Feed(input, cuts).Merged(), line);
-    }
+        return cuts;
+    });
 }
 
 TEST(LineMaker, WithoutOutputDropsEverything) {

@@ -1,61 +1,42 @@
 // Text exchanged with the Python oracles: bytes go to an oracle, and come back,
-// as lower-case hex so that any byte survives a text line or a command-line
-// argument; answer lines are compared with ours one for one. Header only; pure
-// functions except the two that run an oracle and record test failures.
+// as lower-case hex (support/HexText.h) so that any byte survives a text line
+// or a command-line argument; answer lines are compared with ours one for one.
+// Header only; the functions run an oracle and record test failures.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "support/HexText.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
 
-// Two lower-case hex digits a byte; "" for no bytes.
-inline std::string Hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-// As Hex, but "-" for no bytes: how the oracles spell an empty field.
-inline std::string HexOrDash(std::string_view bytes) { return bytes.empty() ? "-" : Hex(bytes); }
-
-// One request line of a line-driven oracle: "op hex\n" ("op -\n" for no bytes).
-inline std::string HexLine(const char* op, std::string_view bytes) {
-    return std::string(op) + ' ' + HexOrDash(bytes) + '\n';
-}
-
-// The bytes of a hex text, read in pairs of digits (an odd last digit is ignored).
-inline std::string Unhex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// Runs the Python oracle script with args, each input sent as one hex line,
-// and returns its output lines, one per input. Expects exit status 0 and one
-// line per input; on a shortfall the missing answers are empty.
-inline std::vector<std::string> OracleLines(const std::string& script, const std::vector<std::string>& args,
-                                            const std::vector<std::string>& inputs) {
-    std::string stdinText;
-    for (const auto& input : inputs) stdinText += Hex(input) + "\n";
-    const ProcessResult result = RunPython(script, args, stdinText);
+// Runs the Python oracle script with args on the request text and returns
+// its output lines, count of them. Expects exit status 0 and count lines; on
+// a shortfall the missing answers are empty.
+inline std::vector<std::string> OracleAnswers(const std::string& script, const std::vector<std::string>& args,
+                                              const std::string& requests, size_t count) {
+    const ProcessResult result = RunPython(script, args, requests);
     EXPECT_EQ(result.exitCode, 0);
     std::vector<std::string> answers;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    EXPECT_EQ(answers.size(), inputs.size());
-    answers.resize(inputs.size());
+    EXPECT_EQ(answers.size(), count);
+    answers.resize(count);
     return answers;
+}
+
+// Runs the Python oracle script with args, each input sent as one hex line,
+// and returns its output lines, one per input, as OracleAnswers does.
+inline std::vector<std::string> OracleLines(const std::string& script, const std::vector<std::string>& args,
+                                            const std::vector<std::string>& inputs) {
+    std::string stdinText;
+    for (const auto& input : inputs) stdinText += Hex(input) + "\n";
+    return OracleAnswers(script, args, stdinText, inputs.size());
 }
 
 // Sends the request lines to the Python oracle script and expects its answer
