@@ -22,6 +22,15 @@ int HexValue(char c) {
     return -1;
 }
 
+const char* const cOperatorWords[] = {"and", "or", "not", "of", "whose", "exists", "contains", "with"};
+
+bool IsOperatorWord(const std::string& word) {
+    for (const char* candidate : cOperatorWords) {
+        if (word == candidate) return true;
+    }
+    return false;
+}
+
 const char* const cOperators[] = {"=", "!=", "<", "<=", ">", ">=", "&", "+", "-", "*", "/"};
 
 }  // namespace
@@ -56,10 +65,15 @@ void Tokenize(const std::string& text, std::vector<Token>& out) {
             size_t start = i;
             while (i < n && IsWordChar(text[i])) ++i;
             if (i - start > cMaxWordLength) throw WordTooLong();
-            if (++wordsInRow > cMaxPhraseWords) throw PhraseTooLong();
             std::string word = text.substr(start, i - start);
             for (char& w : word) {
                 if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
+            }
+            // The words of the language's own operators end a phrase.
+            if (IsOperatorWord(word)) {
+                wordsInRow = 0;
+            } else if (++wordsInRow > cMaxPhraseWords) {
+                throw PhraseTooLong();
             }
             out.push_back({TokenKind::Word, std::move(word), 0});
             continue;

@@ -20,7 +20,8 @@ struct Token {
 
 constexpr uint32_t cMaxWordLength = 64;
 constexpr uint32_t cMaxStringConstantLength = 4096;
-// Words in a row without an operator or constant between them.
+// Words in a row without an operator, an operator word ("and", "of", ...)
+// or a constant between them.
 constexpr uint32_t cMaxPhraseWords = 16;
 
 // WordTooLong, PhraseTooLong, StringConstantTooLong, UnfinishedStringConstant,

@@ -87,6 +87,7 @@ std::map<std::string, std::string> ReadWorld(InspectorContext* context) {
 }
 
 std::string ObserveWorld(InspectorContext* context, const std::string& key, bool useCaches) {
+    Need(Callbacks(context).GetGlobalLocation);
     Caches& caches = TheCaches();
     std::map<std::string, std::string> fresh;
     const std::map<std::string, std::string>* world = &fresh;
@@ -157,8 +158,10 @@ std::string ObserveHeader(InspectorContext* context, const std::string& key) {
     InspectorSpan name = {wanted.data(), wanted.data() + wanted.size()};
     InspectorSpan value = {nullptr, nullptr};
     InspectorSpan rest = {nullptr, nullptr};
-    if (!Need(callbacks.KRGetKestleHeader)(text, &name, &value, &rest)) return cAbsent;
-    if (!value.begin || value.end < value.begin) return Present("");
+    // False also when the field found was the header's last one; the value
+    // is set then all the same.
+    Need(callbacks.KRGetKestleHeader)(text, &name, &value, &rest);
+    if (!value.begin || value.end < value.begin) return cAbsent;
     return Present(std::string(value.begin, value.end));
 }
 

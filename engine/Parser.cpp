@@ -192,15 +192,17 @@ private:
         return node;
     }
 
-    NodePointer Sum() {
-        NodePointer left = Unary();
+    NodePointer Sum() { return Arithmetic(&Parser::Product, "+", "-", "&"); }
+    NodePointer Product() { return Arithmetic(&Parser::Unary, "*", "/", nullptr); }
+
+    NodePointer Arithmetic(NodePointer (Parser::*operand)(), const char* a, const char* b, const char* c) {
+        NodePointer left = (this->*operand)();
         ChainDepth chain(m_depth);
-        while (Peek().kind == TokenKind::Operator &&
-               (IsOperator("+") || IsOperator("-") || IsOperator("*") || IsOperator("/") || IsOperator("&"))) {
+        while (Peek().kind == TokenKind::Operator && (IsOperator(a) || IsOperator(b) || (c && IsOperator(c)))) {
             chain.Link();
             std::string op = Peek().text;
             Advance();
-            NodePointer right = Unary();
+            NodePointer right = (this->*operand)();
             RequireSingular(*left);
             RequireSingular(*right);
             Type wanted = op == "&" ? Type::String : Type::Integer;

@@ -5,7 +5,8 @@
 //   conjunction := relation ("and" relation)*
 //   relation := sum [("=" | "!=" | "<" | "<=" | ">" | ">=" | "contains"
 //               | "starts with" | "ends with") sum]
-//   sum := unary (("+" | "-" | "*" | "/" | "&") unary)*
+//   sum := product (("+" | "-" | "&") product)*
+//   product := unary (("*" | "/") unary)*
 //   unary := "not" unary | "exists" unary | "number of" unary | property
 //            "of" unary | postfix
 //   postfix := primary ("whose" "(" expression ")")*
