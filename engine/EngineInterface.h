@@ -166,9 +166,6 @@ struct InspectorSpan {
     const char* end;
 };
 
-// The expression handle: opaque to the agent.
-struct InspectorExpression;
-
 // ---------------------------------------------------------------------------
 // Records filled by the agent's callbacks (their layouts are the engine's).
 
@@ -350,6 +347,11 @@ public:
 };
 
 #pragma GCC visibility pop
+
+// The expression handle: opaque to the agent. Declared outside the shared
+// (default-visibility) part: each engine library keeps its own, so that two
+// engine builds in one process never bind to each other's code.
+struct InspectorExpression;
 
 // ---------------------------------------------------------------------------
 // The entry points, exported by the engine under these names and looked up

@@ -19,7 +19,7 @@
 // Text longer than this is refused (ParsingFailure) as it arrives.
 constexpr size_t cMaxExpressionText = 1 << 20;
 
-struct InspectorExpression {
+struct __attribute__((visibility("hidden"))) InspectorExpression {
 public:
     explicit InspectorExpression(InspectorContext* context);
 
