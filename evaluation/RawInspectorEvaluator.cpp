@@ -38,6 +38,7 @@ constexpr StopReason cMissingEngineStop = 18;
 constexpr StopReason cIncompatibleEngineStop = 19;
 
 bool gBound = false;
+RawInspectorEvaluator::Closer gClose = &dlclose;
 
 // Stores a looked-up symbol in its pointer; false when it was not found.
 template <typename Pointer>
@@ -75,7 +76,7 @@ bool RawInspectorEvaluator::LoadEngine(const FileLocation& location, const Strin
     all &= Bind(handle, 14, Precoercion_Type_Name_Of_Inspector_Expression);
     all &= Bind(handle, 15, Fingerprint_Seems_Unchanged);
     if (!all) {
-        dlclose(handle);
+        gClose(handle);
         gBound = false;
         return false;
     }
@@ -106,6 +107,8 @@ bool RawInspectorEvaluator::BindEngine(const WinVersion& clientVersion) {
 }
 
 bool RawInspectorEvaluator::IsBound() { return gBound; }
+
+void RawInspectorEvaluator::SetCloserForTesting(Closer closer) { gClose = closer ? closer : &dlclose; }
 
 void RawInspectorEvaluator::ForgetForTesting() {
     gBound = false;

@@ -54,6 +54,11 @@ public:
 
     // True once LoadEngine has succeeded.
     static bool IsBound();
+    // The dynamic loader's close used on a refused engine (dlclose unless
+    // replaced; null puts it back): tests see the close happen.
+    using Closer = int (*)(void* handle);
+    static void SetCloserForTesting(Closer closer);
+
     // Forgets the bound pointers (tests that load another engine variant;
     // the library itself stays open, as the pointers may still be in use).
     static void ForgetForTesting();

@@ -113,10 +113,21 @@ TEST_F(EngineLoading, BindsTheSixteenEntryPointsAndAppendsTheEngine) {
     EXPECT_STREQ(engine.location.FullPathName(), path.c_str());
 }
 
+std::vector<void*> gEngineCloses;
+int CountingClose(void* handle) {
+    gEngineCloses.push_back(handle);
+    return dlclose(handle);
+}
+
 TEST_F(EngineLoading, AnEngineWithoutOneEntryPointIsRefusedAndClosed) {
     std::string path = BuiltEngine("missing-entry");
     ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not loaded before";
+    gEngineCloses.clear();
+    R::SetCloserForTesting(&CountingClose);
     EXPECT_FALSE(R::LoadEngine(FileLocation(path.c_str()), "libEngine.so"));
+    R::SetCloserForTesting(nullptr);
+    ASSERT_EQ(gEngineCloses.size(), 1u);
+    EXPECT_NE(gEngineCloses[0], nullptr);
     EXPECT_FALSE(R::IsBound());
     EXPECT_EQ(R::Is_Inspector_Expression_Singular, nullptr);
     EXPECT_NE(R::Create_New_Inspector_Expression, nullptr) << "the pointers keep what the lookups gave";
