@@ -44,7 +44,8 @@ bool Relate(const std::string& op, const Value& a, const Value& b) {
     if (op == "contains") return a.text.find(b.text) != std::string::npos;
     if (op == "starts with") return a.text.compare(0, b.text.size(), b.text) == 0;
     if (op == "ends with") {
-        return a.text.size() >= b.text.size() && a.text.compare(a.text.size() - b.text.size(), b.text.size(), b.text) == 0;
+        return a.text.size() >= b.text.size() &&
+               a.text.compare(a.text.size() - b.text.size(), b.text.size(), b.text) == 0;
     }
     int order = Compare(a, b);
     if (op == "=") return order == 0;

@@ -57,7 +57,8 @@ void InspectorExpression::Coerce(const char* typeName) {
     }
     // The expression's own type name keeps its values as they are.
     if (std::strcmp(typeName, TypeName(tree.type, tree.inner)) != 0) throw ConversionHasWrongType(name);
-    m_coercion = type == Type::Boolean ? Coercion::Boolean : (type == Type::Integer ? Coercion::Integer : Coercion::String);
+    m_coercion =
+        type == Type::Boolean ? Coercion::Boolean : (type == Type::Integer ? Coercion::Integer : Coercion::String);
 }
 
 const void* InspectorExpression::First(InspectionFingerprint* fingerprint) {

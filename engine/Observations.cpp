@@ -136,7 +136,8 @@ std::string ObserveItems(InspectorContext* context, bool relevantOnly) {
     std::string observed = "1";
     InspectorKestleData data = {};
     while (next(site, &data, relevantOnly)) {
-        observed += std::to_string(data.index) + " " + std::to_string(data.id) + " " + (data.relevant ? "1" : "0") + "\n";
+        observed +=
+            std::to_string(data.index) + " " + std::to_string(data.id) + " " + (data.relevant ? "1" : "0") + "\n";
         if (data.index == UINT32_MAX) break;
         ++data.index;
     }
@@ -206,7 +207,9 @@ std::string Observe(InspectorContext* context, InputKind kind, const std::string
         case InputKind::Sites: {
             auto list = Need(Callbacks(context).CtxSiteMapList);
             std::string observed = "1";
-            for (uint32_t i = 0; const InspectorSiteMap* site = list(i); ++i) observed += SiteName(context, site) + "\n";
+            for (uint32_t i = 0; const InspectorSiteMap* site = list(i); ++i) {
+                observed += SiteName(context, site) + "\n";
+            }
             return observed;
         }
         case InputKind::Items:

@@ -245,4 +245,36 @@ TEST(ModuleVersionTest, ReadsTheBlocksOfBuiltLibraries) {
     }
 }
 
+// The engine's version block is made by the build; readelf, an independent
+// reader, shows the same pairs the agent reads.
+TEST(ModuleVersionTest, TheEnginesBlockReadsAsReadelfShowsIt) {
+    const std::string engine = std::string(ZIV_TEST_BINARY_DIR) + "/../lib/libEngine.so";
+    auto dump = testsupport::RunCommand("readelf -p VersionStringResource " + testsupport::ShellQuote(engine));
+    ASSERT_EQ(dump.exitCode, 0);
+    // Lines "  [    c]  7.1.8.13": the texts in order, names and values by turns.
+    std::vector<std::string> texts;
+    size_t at = 0;
+    const std::string& out = dump.output;
+    while ((at = out.find("]  ", at)) != std::string::npos) {
+        size_t end = out.find('\n', at);
+        texts.push_back(out.substr(at + 3, end - at - 3));
+        at = end;
+    }
+    ASSERT_GE(texts.size(), 10u) << out;
+    ASSERT_EQ(texts.size() % 2, 0u);
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(Property(engine, texts[i].c_str()), texts[i + 1]);
+    }
+    ModuleVersion version;
+    Stringy name;
+    bool inspector = true;
+    ASSERT_TRUE(ModuleVersion::GetModuleVersion(engine.c_str(), version, name, inspector));
+    EXPECT_STREQ(name.CString(), "libEngine.so");
+    EXPECT_STREQ(version.AsString().CString(), "7.1.8.13");
+    EXPECT_FALSE(inspector);
+    EXPECT_EQ(texts[0], "FileVersion");
+    EXPECT_EQ(texts[1], "7.1.8.13");
+}
+
 }  // namespace

@@ -49,8 +49,8 @@ std::string CaptureStandardError(const TempDir& dir, Fn fn) {
 }
 
 void Copy(const std::string& from, const std::string& to) {
-    ASSERT_EQ(testsupport::RunCommand("cp " + testsupport::ShellQuote(from) + " " + testsupport::ShellQuote(to)).exitCode,
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("cp " + testsupport::ShellQuote(from) + " " + testsupport::ShellQuote(to)).exitCode, 0);
 }
 
 class EngineLoading : public testing::Test {
@@ -139,7 +139,8 @@ TEST_F(EngineLoading, ALibraryTheLoaderRefusesIsReportedOnStandardError) {
     std::string path = m_lib / "libEngine.so";
     testsupport::WriteWholeFile(path, std::string("\x7f" "ELF not really", 15) + std::string(200, 'x'));
     bool loaded = true;
-    std::string errors = CaptureStandardError(m_storage, [&] { loaded = R::LoadEngine(FileLocation(path.c_str()), "x"); });
+    std::string errors =
+        CaptureStandardError(m_storage, [&] { loaded = R::LoadEngine(FileLocation(path.c_str()), "x"); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(errors.rfind("dlopen error: '", 0), 0u) << errors;
     EXPECT_NE(errors.find(path), std::string::npos) << errors;
@@ -263,7 +264,8 @@ TEST_F(EngineLoading, InspectorsFollowTheEngineAndGoAfterItDroppedItsCaches) {
     std::sort(names.begin() + 2, names.end());
     EXPECT_EQ(names[2], "libGoodInspector.so");
     EXPECT_EQ(names[3], "libSecondInspector.so");
-    std::vector<void*> expected = {InspectorLibraryList::The().Get(3).handle, InspectorLibraryList::The().Get(2).handle};
+    std::vector<void*> expected = {InspectorLibraryList::The().Get(3).handle,
+                                   InspectorLibraryList::The().Get(2).handle};
 
     testsupport::WriteWholeFile(log, "");
     gClosed.clear();
