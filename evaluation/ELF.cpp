@@ -135,12 +135,14 @@ ConstData ELF::FindSection(const char* name) {
     size_t wantedLength = std::strlen(name);
     for (uint32_t i = 0; i < m_sectionCount; ++i) {
         uint64_t nameOffset = Field<4>(table, static_cast<uint64_t>(i) * m_sectionHeaderSize + layout.nameOffset);
-        if (nameOffset > m_sectionNamesSize) throw ResourceError();
-        // The name must end with its NUL inside the string table.
+        // A name must start inside the string table and end with its NUL
+        // there; an offset at the table's end or a name running off it marks
+        // a damaged (or hostile) file, which is refused as a whole.
+        if (nameOffset >= m_sectionNamesSize) throw ResourceError();
         const byte* text = m_sectionNames.get() + nameOffset;
         uint64_t room = m_sectionNamesSize - nameOffset;
         const void* nul = std::memchr(text, 0, room);
-        if (!nul) continue;
+        if (!nul) throw ResourceError();
         size_t length = static_cast<const byte*>(nul) - text;
         if (length != wantedLength || std::memcmp(text, name, length) != 0) continue;
 

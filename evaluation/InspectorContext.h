@@ -1,9 +1,8 @@
 // InspectorContext: the base of the evaluation context object the agent
-// hands to the relevance engine. The agent's context also carries an
-// InspectorInterrupterPort, found by a dynamic cast. Main thread only.
+// hands to the relevance engine, with its callback table; defined in the
+// engine interface so both sides share one definition. The agent's context
+// also carries facets (InspectorInterrupterPort and others), found by a
+// dynamic cast. Main thread only.
 #pragma once
 
-class InspectorContext {
-public:
-    virtual ~InspectorContext() = default;
-};
+#include "engine/EngineInterface.h"

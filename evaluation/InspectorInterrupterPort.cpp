@@ -8,6 +8,12 @@ void InspectorInterrupterPort::ResetTooSoonTimer() {
     m_tooSoonTimer.Start();
 }
 
+bool InspectorInterrupterPort::TooSoon() {
+    if (ControlManager::The().GetStopRequest()) return false;
+    if (!m_tooSoonTimer.Running()) return false;
+    return m_tooSoonTimer.ElapsedTime() < TimeInterval::Milliseconds(m_interruptWindowMs);
+}
+
 void InspectorInterrupterPort::ThrowInterruptingEvent() {
     m_tooSoonTimer.Reset();
     m_tooSoonTimer.Start();

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "engine/EngineInterface.h"
 #include "foundation/errors/DebuggableException.h"
 
-ZIV_EXCEPTION_CLASS(InspectorInterruption, DebuggableException);
+// InspectorInterruption itself is defined in the engine interface, so that
+// the engine lets the agent's interruptions pass by type.
 
 class DeferredAction : public InspectorInterruption {
 public:

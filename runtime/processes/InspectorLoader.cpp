@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "evaluation/InspectorLibraryList.h"
+#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/ModuleVersion.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileItem.h"
@@ -81,6 +82,9 @@ bool LoadInspectors(WinVersion& clientVersion) {
 void SetLibraryCloserForTesting(LibraryCloser closer) { gCloseLibrary = closer ? closer : &dlclose; }
 
 bool UnloadInspectors() {
+    // The engine may hold results that point into the inspectors' code or
+    // data; it drops them before any inspector goes.
+    if (RawInspectorEvaluator::Clear_Inspector_Caches) RawInspectorEvaluator::Clear_Inspector_Caches(nullptr);
     InspectorLibraryList& list = InspectorLibraryList::The();
     for (uint32_t i = list.Count(); i > InspectorLibraryList::cFirstInspectorIndex; --i) {
         void* handle = list.Get(i - 1).handle;

@@ -29,7 +29,8 @@ bool IsCompatibleInspector(const FileLocation& file, Stringy& moduleName, WinVer
 // when this call loaded at least one.
 bool LoadInspectors(WinVersion& clientVersion);
 
-// Closes the inspector libraries, newest first, and drops their entries;
+// Has the engine (when bound) drop its cached results, then closes the
+// inspector libraries, newest first, and drops their entries;
 // the agent's and the engine's entries stay. A library that fails to close
 // is reported as a debug event ("dlcose error while unloading inspectors")
 // and the others still close. True.

@@ -121,6 +121,39 @@ TEST(ELFReader, RefusesFilesItCannotTrust) {
     EXPECT_NO_THROW(file.FindSection("filler97"));
 }
 
+// Downloaded inspector modules are outside input: offsets and sizes that
+// point past the tables or the file are refused before anything is read or
+// allocated (a size near 2^64 would fail any allocation under the sanitizers).
+TEST(ELFReader, RefusesOffsetsAndSizesPastTheirBounds) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        int elfClass;
+        std::vector<std::string> extra;
+    };
+    // Sections: 1 ".text", 2 the block, 3 the name table, which holds
+    // "\0.text\0VersionStringResource\0.shstrtab\0" (39 bytes; ".shstrtab"
+    // at 29). Section 1 comes before the block, so its name is looked at first.
+    const Row rows[] = {
+        {"name offset at the table's end", 32, {"--name-offset", "1", "39"}},
+        {"name offset past the table", 64, {"--name-offset", "1", "100000"}},
+        {"last name without NUL", 32, {"--unterminated-names", "--name-offset", "1", "29"}},
+        {"block larger than the file", 32, {"--size", "2", "4294967295"}},
+        {"block far larger than the file", 64, {"--size", "2", "18446744073709551615"}},
+        {"name table larger than the file", 64, {"--size", "3", "18446744073709551000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> extra = {"--section", ".text", "c3", "--section", ModuleVersion::cVersionSectionName,
+                                          Hex(cBlock)};
+        extra.insert(extra.end(), row.extra.begin(), row.extra.end());
+        std::string path = MakeImage(dir, "m", row.elfClass, "little", extra);
+        ELF file;
+        file.Open(path.c_str());
+        EXPECT_THROW(file.FindSection(ModuleVersion::cVersionSectionName), ResourceError);
+    }
+}
+
 TEST(ResourceProperty, WalksTheNameValuePairs) {
     TempDir dir;
     std::string path = MakeImage(dir, "m", 32, "big", Block(cBlock));
@@ -210,6 +243,38 @@ TEST(ModuleVersionTest, ReadsTheBlocksOfBuiltLibraries) {
         EXPECT_STREQ(name.CString(), row.name);
         EXPECT_EQ(version.IsCompatible(WinVersion(7, 1, 8, 13)), row.compatible);
     }
+}
+
+// The engine's version block is made by the build; readelf, an independent
+// reader, shows the same pairs the agent reads.
+TEST(ModuleVersionTest, TheEnginesBlockReadsAsReadelfShowsIt) {
+    const std::string engine = std::string(ZIV_TEST_BINARY_DIR) + "/../lib/libEngine.so";
+    auto dump = testsupport::RunCommand("readelf -p VersionStringResource " + testsupport::ShellQuote(engine));
+    ASSERT_EQ(dump.exitCode, 0);
+    // Lines "  [    c]  7.1.8.13": the texts in order, names and values by turns.
+    std::vector<std::string> texts;
+    size_t at = 0;
+    const std::string& out = dump.output;
+    while ((at = out.find("]  ", at)) != std::string::npos) {
+        size_t end = out.find('\n', at);
+        texts.push_back(out.substr(at + 3, end - at - 3));
+        at = end;
+    }
+    ASSERT_GE(texts.size(), 10u) << out;
+    ASSERT_EQ(texts.size() % 2, 0u);
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(Property(engine, texts[i].c_str()), texts[i + 1]);
+    }
+    ModuleVersion version;
+    Stringy name;
+    bool inspector = true;
+    ASSERT_TRUE(ModuleVersion::GetModuleVersion(engine.c_str(), version, name, inspector));
+    EXPECT_STREQ(name.CString(), "libEngine.so");
+    EXPECT_STREQ(version.AsString().CString(), "7.1.8.13");
+    EXPECT_FALSE(inspector);
+    EXPECT_EQ(texts[0], "FileVersion");
+    EXPECT_EQ(texts[1], "7.1.8.13");
 }
 
 }  // namespace

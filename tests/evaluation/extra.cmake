@@ -10,3 +10,11 @@ foreach(source IN LISTS ziv_test_modules)
     OUTPUT_NAME "${module}"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/modules")
 endforeach()
+
+# The engine library and its test variants (engine/CMakeLists.txt), which the
+# engine and loader tests open from the build tree.
+add_dependencies(ziv_testsupport ziv_engine_all)
+foreach(source IN LISTS ziv_test_modules)
+  get_filename_component(module "${source}" NAME_WE)
+  add_dependencies(ziv_testsupport ziv_module_${module})
+endforeach()

@@ -4,11 +4,14 @@
 #
 #   elf_image.py OUT --class 32|64 --endian big|little
 #                [--section NAME HEXBYTES]... [--filler N] [--header-size N]
+#                [--name-offset INDEX VALUE] [--size INDEX VALUE] [--unterminated-names]
 #
 # Section 0 is the null section, then the named sections in order, then N
 # filler sections, then the section-name table. --header-size overrides the
 # section header size written in the file header (the table itself keeps its
-# real layout).
+# real layout). --name-offset and --size override one section header's name
+# offset or size (index 1 is the first named section); --unterminated-names
+# drops the NUL after the last name of the section-name table.
 import argparse
 import struct
 
@@ -19,6 +22,9 @@ parser.add_argument("--endian", choices=["big", "little"], required=True)
 parser.add_argument("--section", nargs=2, action="append", default=[], metavar=("NAME", "HEX"))
 parser.add_argument("--filler", type=int, default=0)
 parser.add_argument("--header-size", type=int)
+parser.add_argument("--name-offset", nargs=2, type=int, action="append", default=[])
+parser.add_argument("--size", nargs=2, type=int, action="append", default=[])
+parser.add_argument("--unterminated-names", action="store_true")
 args = parser.parse_args()
 
 order = ">" if args.endian == "big" else "<"
@@ -36,6 +42,8 @@ for name, _ in sections:
     names += name.encode() + b"\x00"
 shstrtab_name = len(names)
 names += b".shstrtab\x00"
+if args.unterminated_names:
+    names = names[:-1]
 
 body = b""
 placed = []
@@ -61,8 +69,12 @@ else:
                                  written_shdr_size, count, shstrndx)
 assert len(header) == header_size
 
+name_overrides = dict(args.name_offset)
+size_overrides = dict(args.size)
 table = b"\x00" * shdr_size
-for name_offset, data_offset, size in placed:
+for index, (name_offset, data_offset, size) in enumerate(placed, start=1):
+    name_offset = name_overrides.get(index, name_offset)
+    size = size_overrides.get(index, size)
     if is64:
         table += struct.pack(order + "IIQQQQIIQQ", name_offset, 1, 2, 0, data_offset, size, 0, 0, 1, 0)
     else:

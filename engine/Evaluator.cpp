@@ -1,0 +1,375 @@
+#include "engine/Evaluator.h"
+
+#include <new>
+
+namespace engine {
+
+namespace {
+
+// An error whose text the expression chose, raised as the interface's
+// InspectorDefinedError.
+class EngineDefinedError : public InspectorDefinedError {
+public:
+    explicit EngineDefinedError(const std::string& text) : m_text(ConstData(text.c_str())) {}
+    ConstData GetErrorText() const noexcept override { return m_text.Text(); }
+    ZIV_EXCEPTION_NAME(EngineDefinedError)
+
+private:
+    InspectorExceptionText<255> m_text;
+};
+
+bool Present(const std::string& observed) { return !observed.empty() && observed[0] == '1'; }
+
+// The lines of an observation after its presence byte.
+std::vector<std::string> Lines(const std::string& observed) {
+    std::vector<std::string> lines;
+    size_t at = 1;
+    while (at < observed.size()) {
+        size_t end = observed.find('\n', at);
+        if (end == std::string::npos) end = observed.size();
+        lines.push_back(observed.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+int Compare(const Value& a, const Value& b) {
+    Type type = a.type == Type::Timed ? a.inner : a.type;
+    if (type == Type::Integer) return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    if (type == Type::Boolean) return static_cast<int>(a.boolean) - static_cast<int>(b.boolean);
+    return a.text.compare(b.text);
+}
+
+bool Relate(const std::string& op, const Value& a, const Value& b) {
+    if (op == "contains") return a.text.find(b.text) != std::string::npos;
+    if (op == "starts with") return a.text.compare(0, b.text.size(), b.text) == 0;
+    if (op == "ends with") {
+        return a.text.size() >= b.text.size() &&
+               a.text.compare(a.text.size() - b.text.size(), b.text.size(), b.text) == 0;
+    }
+    int order = Compare(a, b);
+    if (op == "=") return order == 0;
+    if (op == "!=") return order != 0;
+    if (op == "<") return order < 0;
+    if (op == "<=") return order <= 0;
+    if (op == ">") return order > 0;
+    return order >= 0;
+}
+
+Value Boolean(bool b) {
+    Value value;
+    value.type = Type::Boolean;
+    value.boolean = b;
+    return value;
+}
+
+Value Integer(int64_t i) {
+    Value value;
+    value.type = Type::Integer;
+    value.integer = i;
+    return value;
+}
+
+Value Text(Type type, std::string text) {
+    Value value;
+    value.type = type;
+    value.text = std::move(text);
+    return value;
+}
+
+int64_t Arithmetic(const std::string& op, int64_t a, int64_t b) {
+    int64_t result = 0;
+    bool overflow = false;
+    if (op == "+") {
+        overflow = __builtin_add_overflow(a, b, &result);
+    } else if (op == "-") {
+        overflow = __builtin_sub_overflow(a, b, &result);
+    } else if (op == "*") {
+        overflow = __builtin_mul_overflow(a, b, &result);
+    } else {
+        overflow = b == 0 || (a == INT64_MIN && b == -1);
+        if (!overflow) result = a / b;
+    }
+    if (overflow) throw OperationNotDefined(ConstData(op.c_str()));
+    return result;
+}
+
+}  // namespace
+
+void RaiseNamed(const std::string& name, const Value* payload) {
+    std::string text;
+    if (payload) AppendText(*payload, text);
+    ConstData data(text.c_str());
+    int64_t number = payload && payload->type == Type::Integer ? payload->integer : 0;
+    if (name == "bad_alloc") throw std::bad_alloc();
+    if (name == "InspectorInterruption") throw InspectorInterruption();
+    if (name == "SingularExpressionRequired") throw SingularExpressionRequired();
+    if (name == "BooleanExpressionRequired") throw BooleanExpressionRequired();
+    if (name == "IncompatibleTypes") throw IncompatibleTypes();
+    if (name == "ItUsedWithoutWhose") throw ItUsedWithoutWhose();
+    if (name == "OperationNotDefined") throw OperationNotDefined(data);
+    if (name == "ParsingFailure") throw ParsingFailure();
+    if (name == "WordTooLong") throw WordTooLong();
+    if (name == "PhraseTooLong") throw PhraseTooLong();
+    if (name == "StringConstantTooLong") throw StringConstantTooLong();
+    if (name == "UnfinishedStringConstant") throw UnfinishedStringConstant();
+    if (name == "StringEncodingError") throw StringEncodingError();
+    if (name == "IntegerConstantTooLarge") throw IntegerConstantTooLarge();
+    if (name == "InvalidOperator") throw InvalidOperator();
+    if (name == "UnexpectedCharacter") throw UnexpectedCharacter();
+    if (name == "TupleIndexOutOfRange") throw TupleIndexOutOfRange(number);
+    if (name == "TupleIndexNotAnIntegerLiteral") throw TupleIndexNotAnIntegerLiteral();
+    if (name == "ConversionHasWrongType") throw ConversionHasWrongType(data);
+    if (name == "ArgumentDoesNotExist") throw ArgumentDoesNotExist();
+    if (name == "ArgumentNotUnique") throw ArgumentNotUnique();
+    if (name == "ValueNotConverted") throw ValueNotConverted();
+    if (name == "NoInspectorContext") throw NoInspectorContext();
+    if (name == "UserDefinedInspectionError") throw UserDefinedInspectionError(data);
+    if (name == "InspectorDefinedError") throw EngineDefinedError(text);
+    if (name == "CannotEvaluateNow") throw CannotEvaluateNow();
+    throw NoSuchObject();
+}
+
+void Evaluator::Tick() {
+    if (m_interrupter && !m_interrupter->TooSoon()) m_interrupter->ThrowInterruptingEvent();
+}
+
+std::string Evaluator::Observed(InputKind kind, const std::string& key) {
+    Tick();
+    std::string observed = Observe(m_context, kind, key, true);
+    m_inputs.push_back({kind, key, observed});
+    return observed;
+}
+
+Value Evaluator::Single(const Node& node) {
+    std::vector<Value> values;
+    Evaluate(node, values);
+    if (values.empty()) throw NoSuchObject();
+    if (values.size() > 1) throw ArgumentNotUnique();
+    return std::move(values.front());
+}
+
+void Evaluator::Evaluate(const Node& node, std::vector<Value>& out) {
+    switch (node.kind) {
+        case NodeKind::Literal:
+            out.push_back(node.value);
+            return;
+        case NodeKind::List:
+            for (const auto& child : node.children) Evaluate(*child, out);
+            return;
+        case NodeKind::Or:
+            out.push_back(Boolean(Single(*node.children[0]).boolean || Single(*node.children[1]).boolean));
+            return;
+        case NodeKind::And:
+            out.push_back(Boolean(Single(*node.children[0]).boolean && Single(*node.children[1]).boolean));
+            return;
+        case NodeKind::Not:
+            out.push_back(Boolean(!Single(*node.children[0]).boolean));
+            return;
+        case NodeKind::Compare: {
+            Value a = Single(*node.children[0]);
+            Value b = Single(*node.children[1]);
+            out.push_back(Boolean(Relate(node.text, a, b)));
+            return;
+        }
+        case NodeKind::Arith: {
+            Value a = Single(*node.children[0]);
+            Value b = Single(*node.children[1]);
+            if (node.text == "&") {
+                out.push_back(Text(Type::String, a.text + b.text));
+                return;
+            }
+            out.push_back(Integer(Arithmetic(node.text, a.integer, b.integer)));
+            return;
+        }
+        case NodeKind::NumberOf: {
+            std::vector<Value> values;
+            try {
+                Evaluate(*node.children[0], values);
+            } catch (const NoSuchObject&) {
+                // A singular that does not exist counts as none.
+                values.clear();
+            }
+            out.push_back(Integer(static_cast<int64_t>(values.size())));
+            return;
+        }
+        case NodeKind::Exists: {
+            std::vector<Value> values;
+            try {
+                Evaluate(*node.children[0], values);
+            } catch (const NoSuchObject&) {
+                // What does not exist is what this asks about.
+                values.clear();
+            }
+            out.push_back(Boolean(!values.empty()));
+            return;
+        }
+        case NodeKind::Whose: {
+            std::vector<Value> values;
+            Evaluate(*node.children[0], values);
+            const Value* saved = m_it;
+            for (const Value& value : values) {
+                Tick();
+                m_it = &value;
+                bool keep = Single(*node.children[1]).boolean;
+                m_it = saved;
+                if (keep) out.push_back(value);
+            }
+            return;
+        }
+        case NodeKind::It:
+            if (!m_it) throw ItUsedWithoutWhose();
+            out.push_back(*m_it);
+            return;
+        case NodeKind::Property: {
+            std::vector<Value> objects;
+            Evaluate(*node.children[0], objects);
+            const Node* argument = node.children.size() > 1 ? node.children[1].get() : nullptr;
+            for (const Value& object : objects) {
+                if (!node.plural) {
+                    ApplyProperty(node, object, argument, out);
+                    continue;
+                }
+                try {
+                    ApplyProperty(node, object, argument, out);
+                } catch (const NoSuchObject&) {
+                    // Of a plural, the objects without the property are left out.
+                }
+            }
+            return;
+        }
+        case NodeKind::Object:
+            EvaluateObject(node, out);
+            return;
+    }
+}
+
+void Evaluator::ApplyProperty(const Node& node, const Value& object, const Node* argument, std::vector<Value>& out) {
+    const std::string& name = node.text;
+    if (name == "name") {
+        if (object.type != Type::File) {
+            out.push_back(Text(Type::String, object.text));
+            return;
+        }
+        size_t slash = object.text.rfind('/');
+        out.push_back(Text(Type::String, slash == std::string::npos ? object.text : object.text.substr(slash + 1)));
+        return;
+    }
+    if (name == "release") {
+        std::vector<std::string> lines = Lines(Observed(InputKind::OperatingSystem, ""));
+        if (lines.size() < 2) throw NoSuchObject();
+        out.push_back(Text(Type::String, lines[1]));
+        return;
+    }
+    if (name == "size" || name == "modification time") {
+        std::string observed = Observed(InputKind::File, object.text);
+        if (!Present(observed)) throw NoSuchObject();
+        size_t space = observed.find(' ');
+        std::string field = name == "size" ? observed.substr(1, space - 1) : observed.substr(space + 1);
+        out.push_back(Integer(std::stoll(field)));
+        return;
+    }
+    if (name == "sha1") {
+        std::string observed = Observed(InputKind::Sha1, object.text);
+        out.push_back(Text(Type::String, observed.substr(1)));
+        return;
+    }
+    if (name == "id") {
+        out.push_back(Integer(static_cast<int64_t>(object.id)));
+        return;
+    }
+    if (name == "relevant") {
+        out.push_back(Boolean(object.boolean));
+        return;
+    }
+    if (name == "length") {
+        out.push_back(Integer(static_cast<int64_t>(object.text.size())));
+        return;
+    }
+    // header "field" of an item
+    std::string field = Single(*argument).text;
+    std::string observed = Observed(InputKind::Header, std::to_string(object.index) + "\n" + field);
+    if (!Present(observed)) throw NoSuchObject();
+    out.push_back(Text(Type::String, observed.substr(1)));
+}
+
+void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
+    const std::string& name = node.text;
+    if (name == "file") {
+        std::string path = Single(*node.children[0]).text;
+        if (!Present(Observed(InputKind::File, path))) throw NoSuchObject();
+        out.push_back(Text(Type::File, path));
+        return;
+    }
+    if (name == "operating system") {
+        std::vector<std::string> lines = Lines(Observed(InputKind::OperatingSystem, ""));
+        if (lines.empty()) throw NoSuchObject();
+        out.push_back(Text(Type::OperatingSystem, lines[0]));
+        return;
+    }
+    if (name == "processes" || name == "sites") {
+        bool processes = name == "processes";
+        for (std::string& line : Lines(Observed(processes ? InputKind::Processes : InputKind::Sites, ""))) {
+            out.push_back(Text(processes ? Type::Process : Type::Site, std::move(line)));
+        }
+        return;
+    }
+    if (name == "process") {
+        std::string process = Single(*node.children[0]).text;
+        if (!Present(Observed(InputKind::ProcessByName, process))) throw NoSuchObject();
+        out.push_back(Text(Type::Process, process));
+        return;
+    }
+    if (name == "current site") {
+        std::string observed = Observed(InputKind::CurrentSite, "");
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::Site, observed.substr(1)));
+        return;
+    }
+    if (name == "items" || name == "relevant items") {
+        std::string observed = Observed(InputKind::Items, name == "items" ? "all" : "relevant");
+        if (!Present(observed)) throw NoSuchObject();
+        for (const std::string& line : Lines(observed)) {
+            Value item;
+            item.type = Type::Item;
+            size_t first = line.find(' ');
+            size_t second = line.find(' ', first + 1);
+            item.index = static_cast<uint32_t>(std::stoul(line.substr(0, first)));
+            item.id = std::stoull(line.substr(first + 1, second - first - 1));
+            item.boolean = line.substr(second + 1) == "1";
+            out.push_back(std::move(item));
+        }
+        return;
+    }
+    if (name == "setting" || name == "world") {
+        std::string key = Single(*node.children[0]).text;
+        std::string observed = Observed(name == "setting" ? InputKind::Setting : InputKind::World, key);
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::String, observed.substr(1)));
+        return;
+    }
+    if (name == "wake on lan subnet") {
+        std::string observed = Observed(InputKind::WakeOnLan, "");
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::String, observed.substr(1)));
+        return;
+    }
+    if (name == "html") {
+        out.push_back(Text(Type::Html, Single(*node.children[0]).text));
+        return;
+    }
+    if (name == "timed") {
+        Value value = Single(*node.children[0]);
+        value.inner = value.type;
+        value.type = Type::Timed;
+        out.push_back(std::move(value));
+        return;
+    }
+    // throw "ClassName" [payload]
+    std::string className = Single(*node.children[0]).text;
+    if (node.children.size() < 2) RaiseNamed(className, nullptr);
+    Value payload = Single(*node.children[1]);
+    RaiseNamed(className, &payload);
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// Observations: every read of the machine or the agent that an evaluation
+// makes goes through Observe, which returns the observed state as text
+// (first byte '1' present or '0' absent, then what was seen) and is
+// recorded with its key, so that a fingerprint can later be checked by
+// observing again. Reads reach the agent only through the context's facets
+// and callbacks. One thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/EngineInterface.h"
+
+namespace engine {
+
+enum class InputKind : uint8_t {
+    File,             // key: path; "1<size> <mtime>" of a plain file
+    Sha1,             // key: path; "1<hex digest>"
+    OperatingSystem,  // "1<name>\n<release>"
+    Setting,          // key: name; "1<value>"
+    Processes,        // "1" and each name followed by "\n"
+    ProcessByName,    // key: name
+    CurrentSite,      // "1<name>"
+    Sites,            // "1" and each name followed by "\n"
+    Items,            // key: "all" or "relevant"; "1" and "<index> <id> <relevant>\n" per item
+    Header,           // key: "<index>\n<field name>"; "1<value>"
+    WakeOnLan,        // "1<cidr>"
+    World,            // key: the world key; "1<value>"
+};
+
+struct Input {
+    InputKind kind;
+    std::string key;
+    std::string observed;
+};
+
+// The test world file, in the client folder: lines "key=value".
+constexpr char cWorldFileName[] = "EngineWorld.txt";
+
+// Observes the input. With useCaches, the world file and the operating
+// system are read once until ClearCaches. Throws NoInspectorContext when the
+// context lacks the facet or callback needed, and passes on what the
+// agent's facets and callbacks throw (InspectorInterruption among them).
+std::string Observe(InspectorContext* context, InputKind kind, const std::string& key, bool useCaches);
+
+// Drops the cached world file and operating system facts.
+void ClearCaches();
+
+}  // namespace engine

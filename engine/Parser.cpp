@@ -1,0 +1,490 @@
+#include "engine/Parser.h"
+
+#include <vector>
+
+#include "engine/Lexer.h"
+
+namespace engine {
+
+namespace {
+
+using NodePointer = std::unique_ptr<Node>;
+
+struct PropertyForm {
+    const char* first;  // first word, singular
+    const char* plural;
+    const char* second;  // a second word, or null
+    const char* canonical;
+    bool takesArgument;
+};
+
+const PropertyForm cProperties[] = {
+    {"name", "names", nullptr, "name", false},
+    {"release", "releases", nullptr, "release", false},
+    {"size", "sizes", nullptr, "size", false},
+    {"modification", "modification", "time", "modification time", false},
+    {"sha1", "sha1s", nullptr, "sha1", false},
+    {"id", "ids", nullptr, "id", false},
+    {"header", "headers", nullptr, "header", true},
+    {"length", "lengths", nullptr, "length", false},
+    {"relevant", "relevant", nullptr, "relevant", false},
+};
+
+class Parser {
+public:
+    explicit Parser(const std::string& text) { Tokenize(text, m_tokens); }
+
+    NodePointer ParseAll() {
+        NodePointer node = Expression();
+        if (Peek().kind != TokenKind::End) throw ParsingFailure();
+        return node;
+    }
+
+private:
+    const Token& Peek(size_t ahead = 0) const {
+        size_t at = m_position + ahead;
+        return at < m_tokens.size() ? m_tokens[at] : m_tokens.back();
+    }
+    bool IsWord(const char* word, size_t ahead = 0) const {
+        const Token& token = Peek(ahead);
+        return token.kind == TokenKind::Word && token.text == word;
+    }
+    bool IsOperator(const char* op) const {
+        return Peek().kind == TokenKind::Operator && Peek().text == op;
+    }
+    void Advance(size_t count = 1) { m_position += count; }
+    void ExpectWord(const char* word) {
+        if (!IsWord(word)) throw ParsingFailure();
+        Advance();
+    }
+    void ExpectClose() {
+        if (Peek().kind != TokenKind::Close) throw ParsingFailure();
+        Advance();
+    }
+
+    // Guards the recursion of every rule that can nest.
+    struct Depth {
+        explicit Depth(uint32_t& depth) : m_depth(depth) {
+            if (++m_depth > cMaxNestingDepth) throw ParsingFailure();
+        }
+        ~Depth() { --m_depth; }
+        uint32_t& m_depth;
+    };
+
+    // A left-deep chain ("a and b and c ...") nests as deeply as it is
+    // long, so each link counts against the nesting depth until the rule
+    // that built the chain returns.
+    struct ChainDepth {
+        explicit ChainDepth(uint32_t& depth) : m_depth(depth) {}
+        ~ChainDepth() { m_depth -= m_links; }
+        void Link() {
+            ++m_links;
+            if (++m_depth > cMaxNestingDepth) throw ParsingFailure();
+        }
+        uint32_t& m_depth;
+        uint32_t m_links = 0;
+    };
+
+    static NodePointer Make(NodeKind kind, Type type, bool plural) {
+        auto node = std::make_unique<Node>();
+        node->kind = kind;
+        node->type = type;
+        node->plural = plural;
+        return node;
+    }
+
+    static void RequireSingular(const Node& node) {
+        if (node.plural) throw SingularExpressionRequired();
+    }
+    static void RequireBoolean(const Node& node) {
+        if (node.type != Type::Boolean && !(node.type == Type::Timed && node.inner == Type::Boolean)) {
+            throw BooleanExpressionRequired();
+        }
+        RequireSingular(node);
+    }
+    // The type a value compares as: a timed value as its inner type, html
+    // as text.
+    static Type Comparable(const Node& node) {
+        Type type = node.type == Type::Timed ? node.inner : node.type;
+        return type == Type::Html ? Type::String : type;
+    }
+
+    NodePointer Expression() {
+        Depth depth(m_depth);
+        NodePointer first = Disjunction();
+        if (Peek().kind != TokenKind::Semicolon) return first;
+        NodePointer list = Make(NodeKind::List, first->type, true);
+        list->inner = first->inner;
+        list->children.push_back(std::move(first));
+        while (Peek().kind == TokenKind::Semicolon) {
+            Advance();
+            NodePointer next = Disjunction();
+            if (next->type != list->type || next->inner != list->inner) throw IncompatibleTypes();
+            list->children.push_back(std::move(next));
+        }
+        return list;
+    }
+
+    NodePointer Logical(NodeKind kind, const char* word, NodePointer (Parser::*operand)()) {
+        NodePointer left = (this->*operand)();
+        ChainDepth chain(m_depth);
+        while (IsWord(word)) {
+            chain.Link();
+            Advance();
+            NodePointer right = (this->*operand)();
+            RequireBoolean(*left);
+            RequireBoolean(*right);
+            NodePointer node = Make(kind, Type::Boolean, false);
+            node->children.push_back(std::move(left));
+            node->children.push_back(std::move(right));
+            left = std::move(node);
+        }
+        return left;
+    }
+    NodePointer Disjunction() { return Logical(NodeKind::Or, "or", &Parser::Conjunction); }
+    NodePointer Conjunction() { return Logical(NodeKind::And, "and", &Parser::Relation); }
+
+    // The comparison operator at the current token, consumed; "" when none.
+    std::string RelationOperator() {
+        if (Peek().kind == TokenKind::Operator) {
+            const std::string& op = Peek().text;
+            if (op == "=" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+                std::string taken = op;
+                Advance();
+                return taken;
+            }
+            return "";
+        }
+        if (IsWord("contains")) {
+            Advance();
+            return "contains";
+        }
+        if ((IsWord("starts") || IsWord("ends")) && IsWord("with", 1)) {
+            std::string taken = Peek().text + " with";
+            Advance(2);
+            return taken;
+        }
+        return "";
+    }
+
+    NodePointer Relation() {
+        NodePointer left = Sum();
+        std::string op = RelationOperator();
+        if (op.empty()) return left;
+        NodePointer right = Sum();
+        RequireSingular(*left);
+        RequireSingular(*right);
+        Type a = Comparable(*left);
+        Type b = Comparable(*right);
+        bool textual = op == "contains" || op == "starts with" || op == "ends with";
+        if ((a == Type::Integer && b == Type::String) || (a == Type::String && b == Type::Integer)) {
+            throw IncompatibleTypes();
+        }
+        if (a != b) throw IncompatibleTypes();
+        bool defined = textual ? a == Type::String
+                               : (a == Type::Integer || a == Type::String ||
+                                  (a == Type::Boolean && (op == "=" || op == "!=")));
+        if (!defined) throw OperationNotDefined(ConstData(op.c_str()));
+        NodePointer node = Make(NodeKind::Compare, Type::Boolean, false);
+        node->text = op;
+        node->children.push_back(std::move(left));
+        node->children.push_back(std::move(right));
+        return node;
+    }
+
+    NodePointer Sum() { return Arithmetic(&Parser::Product, "+", "-", "&"); }
+    NodePointer Product() { return Arithmetic(&Parser::Unary, "*", "/", nullptr); }
+
+    NodePointer Arithmetic(NodePointer (Parser::*operand)(), const char* a, const char* b, const char* c) {
+        NodePointer left = (this->*operand)();
+        ChainDepth chain(m_depth);
+        while (Peek().kind == TokenKind::Operator && (IsOperator(a) || IsOperator(b) || (c && IsOperator(c)))) {
+            chain.Link();
+            std::string op = Peek().text;
+            Advance();
+            NodePointer right = (this->*operand)();
+            RequireSingular(*left);
+            RequireSingular(*right);
+            Type wanted = op == "&" ? Type::String : Type::Integer;
+            if (Comparable(*left) != wanted || Comparable(*right) != wanted) {
+                throw OperationNotDefined(ConstData(op.c_str()));
+            }
+            NodePointer node = Make(NodeKind::Arith, wanted, false);
+            node->text = op;
+            node->children.push_back(std::move(left));
+            node->children.push_back(std::move(right));
+            left = std::move(node);
+        }
+        return left;
+    }
+
+    // A property phrase at the current token: its form, with the number of
+    // words it spans; null when there is none.
+    const PropertyForm* PropertyAt(size_t& words) const {
+        for (const PropertyForm& form : cProperties) {
+            if (!IsWord(form.first) && !IsWord(form.plural)) continue;
+            words = 1;
+            if (form.second) {
+                if (!IsWord(form.second, 1) && !IsWord((std::string(form.second) + "s").c_str(), 1)) continue;
+                words = 2;
+            }
+            // Only "of" (after the argument, if any) makes it a property.
+            size_t of = words;
+            if (form.takesArgument) {
+                TokenKind kind = Peek(of).kind;
+                if (kind != TokenKind::String && kind != TokenKind::Open) continue;
+                return &form;
+            }
+            if (!IsWord("of", of)) continue;
+            return &form;
+        }
+        return nullptr;
+    }
+
+    NodePointer Unary() {
+        Depth depth(m_depth);
+        if (IsWord("not")) {
+            Advance();
+            NodePointer operand = Unary();
+            RequireBoolean(*operand);
+            NodePointer node = Make(NodeKind::Not, Type::Boolean, false);
+            node->children.push_back(std::move(operand));
+            return node;
+        }
+        if (IsWord("exists")) {
+            Advance();
+            NodePointer node = Make(NodeKind::Exists, Type::Boolean, false);
+            node->children.push_back(Unary());
+            return node;
+        }
+        if (IsWord("number") && IsWord("of", 1)) {
+            Advance(2);
+            NodePointer node = Make(NodeKind::NumberOf, Type::Integer, false);
+            node->children.push_back(Unary());
+            return node;
+        }
+        size_t words = 0;
+        if (const PropertyForm* form = PropertyAt(words)) {
+            Advance(words);
+            NodePointer argument;
+            if (form->takesArgument) {
+                argument = Primary();
+                RequireSingular(*argument);
+                if (!IsTextual(argument->type)) throw IncompatibleTypes();
+            }
+            ExpectWord("of");
+            NodePointer object = Unary();
+            return Property(form->canonical, std::move(object), std::move(argument));
+        }
+        return Postfix();
+    }
+
+    static NodePointer Property(const std::string& name, NodePointer object, NodePointer argument) {
+        Type from = object->type;
+        Type type = Type::String;
+        bool defined = false;
+        if (name == "name") {
+            defined = from == Type::OperatingSystem || from == Type::Process || from == Type::Site ||
+                      from == Type::File;
+        } else if (name == "release") {
+            defined = from == Type::OperatingSystem;
+        } else if (name == "size" || name == "modification time") {
+            defined = from == Type::File;
+            type = Type::Integer;
+        } else if (name == "sha1") {
+            defined = from == Type::File;
+        } else if (name == "id") {
+            defined = from == Type::Item;
+            type = Type::Integer;
+        } else if (name == "header") {
+            defined = from == Type::Item;
+        } else if (name == "length") {
+            defined = IsTextual(from);
+            type = Type::Integer;
+        } else if (name == "relevant") {
+            defined = from == Type::Item;
+            type = Type::Boolean;
+        }
+        if (!defined) throw OperationNotDefined(ConstData(name.c_str()));
+        NodePointer node = Make(NodeKind::Property, type, object->plural);
+        node->text = name;
+        node->children.push_back(std::move(object));
+        if (argument) node->children.push_back(std::move(argument));
+        return node;
+    }
+
+    NodePointer Postfix() {
+        NodePointer node = Primary();
+        ChainDepth chain(m_depth);
+        while (IsWord("whose")) {
+            chain.Link();
+            Advance();
+            if (Peek().kind != TokenKind::Open) throw ParsingFailure();
+            Advance();
+            m_itTypes.push_back(node->type);
+            NodePointer condition = Expression();
+            m_itTypes.pop_back();
+            ExpectClose();
+            RequireBoolean(*condition);
+            NodePointer whose = Make(NodeKind::Whose, node->type, true);
+            whose->inner = node->inner;
+            whose->children.push_back(std::move(node));
+            whose->children.push_back(std::move(condition));
+            node = std::move(whose);
+        }
+        return node;
+    }
+
+    NodePointer Literal(Type type) {
+        NodePointer node = Make(NodeKind::Literal, type, false);
+        node->value.type = type;
+        return node;
+    }
+
+    // The singular text argument of an inspector.
+    NodePointer TextArgument() {
+        NodePointer argument = Primary();
+        RequireSingular(*argument);
+        if (!IsTextual(argument->type)) throw IncompatibleTypes();
+        return argument;
+    }
+
+    NodePointer Inspector(const std::string& name, Type type, bool plural) {
+        NodePointer node = Make(NodeKind::Object, type, plural);
+        node->text = name;
+        return node;
+    }
+
+    NodePointer Primary() {
+        Depth depth(m_depth);
+        const Token& token = Peek();
+        switch (token.kind) {
+            case TokenKind::Integer: {
+                NodePointer node = Literal(Type::Integer);
+                node->value.integer = token.number;
+                Advance();
+                return node;
+            }
+            case TokenKind::String: {
+                NodePointer node = Literal(Type::String);
+                node->value.text = token.text;
+                Advance();
+                return node;
+            }
+            case TokenKind::Open: {
+                Advance();
+                NodePointer node = Expression();
+                ExpectClose();
+                return node;
+            }
+            case TokenKind::Word:
+                return WordPrimary();
+            default:
+                throw ParsingFailure();
+        }
+    }
+
+    NodePointer WordPrimary() {
+        if (IsWord("true") || IsWord("false")) {
+            NodePointer node = Literal(Type::Boolean);
+            node->value.boolean = IsWord("true");
+            Advance();
+            return node;
+        }
+        if (IsWord("it")) {
+            if (m_itTypes.empty()) throw ItUsedWithoutWhose();
+            Advance();
+            return Make(NodeKind::It, m_itTypes.back(), false);
+        }
+        if (IsWord("file")) {
+            Advance();
+            NodePointer node = Inspector("file", Type::File, false);
+            node->children.push_back(TextArgument());
+            return node;
+        }
+        if (IsWord("operating") && IsWord("system", 1)) {
+            Advance(2);
+            return Inspector("operating system", Type::OperatingSystem, false);
+        }
+        if (IsWord("processes")) {
+            Advance();
+            return Inspector("processes", Type::Process, true);
+        }
+        if (IsWord("process")) {
+            Advance();
+            NodePointer node = Inspector("process", Type::Process, false);
+            node->children.push_back(TextArgument());
+            return node;
+        }
+        if (IsWord("current") && IsWord("site", 1)) {
+            Advance(2);
+            return Inspector("current site", Type::Site, false);
+        }
+        if (IsWord("sites")) {
+            Advance();
+            return Inspector("sites", Type::Site, true);
+        }
+        if (IsWord("items")) {
+            Advance();
+            return Inspector("items", Type::Item, true);
+        }
+        if (IsWord("relevant") && IsWord("items", 1)) {
+            Advance(2);
+            return Inspector("relevant items", Type::Item, true);
+        }
+        if (IsWord("setting") || IsWord("world")) {
+            std::string name = Peek().text;
+            Advance();
+            NodePointer node = Inspector(name, Type::String, false);
+            node->children.push_back(TextArgument());
+            return node;
+        }
+        if (IsWord("wake") && IsWord("on", 1) && IsWord("lan", 2) && IsWord("subnet", 3)) {
+            Advance(4);
+            return Inspector("wake on lan subnet", Type::String, false);
+        }
+        if (IsWord("html")) {
+            Advance();
+            NodePointer node = Inspector("html", Type::Html, false);
+            node->children.push_back(TextArgument());
+            return node;
+        }
+        if (IsWord("timed")) {
+            Advance();
+            NodePointer value = Primary();
+            RequireSingular(*value);
+            if (value->type != Type::Boolean && value->type != Type::Integer && !IsTextual(value->type)) {
+                throw OperationNotDefined(ConstData("timed"));
+            }
+            NodePointer node = Inspector("timed", Type::Timed, false);
+            node->inner = value->type;
+            node->children.push_back(std::move(value));
+            return node;
+        }
+        if (IsWord("throw")) {
+            Advance();
+            NodePointer node = Inspector("throw", Type::Boolean, false);
+            node->children.push_back(TextArgument());
+            TokenKind next = Peek().kind;
+            if (next == TokenKind::String || next == TokenKind::Integer || next == TokenKind::Open) {
+                NodePointer payload = Primary();
+                RequireSingular(*payload);
+                node->children.push_back(std::move(payload));
+            }
+            return node;
+        }
+        throw ParsingFailure();
+    }
+
+    std::vector<Token> m_tokens;
+    size_t m_position = 0;
+    uint32_t m_depth = 0;
+    // The type "it" stands for in each enclosing "whose".
+    std::vector<Type> m_itTypes;
+};
+
+}  // namespace
+
+std::unique_ptr<Node> Parse(const std::string& text) { return Parser(text).ParseAll(); }
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Syntax: the parsed form of a relevance expression, a tree of nodes each
+// with its static type and plurality, and the values evaluation produces.
+// Values own their texts; objects refer to the agent's records only by the
+// pointers and indexes its callbacks gave. One thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineInterface.h"
+
+namespace engine {
+
+enum class Type : uint8_t { Boolean, Integer, String, Html, Timed, File, OperatingSystem, Process, Site, Item };
+
+// The name the agent sees for a type ("boolean", "timed(integer)", ...).
+const char* TypeName(Type type, Type inner);
+
+// Texts compare as texts: strings, html, and timed strings.
+inline bool IsTextual(Type type) { return type == Type::String || type == Type::Html; }
+
+struct Value {
+    Type type = Type::Boolean;
+    Type inner = Type::Boolean;  // of a timed value
+    bool boolean = false;
+    int64_t integer = 0;
+    std::string text;  // string, html; the path, name or header text of an object
+    const InspectorSiteMap* site = nullptr;
+    uint32_t index = 0;  // of an item
+    uint64_t id = 0;     // of an item
+};
+
+// The text form of a value, as coercion to "string" gives it.
+void AppendText(const Value& value, std::string& out);
+
+enum class NodeKind : uint8_t {
+    Literal,   // value
+    List,      // children joined by ";"
+    Or,
+    And,
+    Not,
+    Compare,   // text: the operator
+    Arith,     // text: "+", "-", "*", "/" or "&"
+    NumberOf,
+    Exists,
+    Whose,     // children[0] filtered by children[1]
+    It,
+    Property,  // text: the property; children[0] the object; argument in children[1]
+    Object,    // text: the inspector; arguments in children
+};
+
+struct Node {
+    NodeKind kind;
+    Type type = Type::Boolean;
+    Type inner = Type::Boolean;
+    bool plural = false;
+    std::string text;
+    Value value;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+}  // namespace engine
