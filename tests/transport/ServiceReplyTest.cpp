@@ -275,16 +275,24 @@ TEST(ServiceReply, NumericHostTest) {
 
 }  // namespace
 
+#include "support/NetworkNamespaces.h"
 #include "transport/relay/NameToIP4Addresses.h"
 
 namespace {
 
+// The look-ups run in a namespace of the test's own with nothing but its
+// loopback, so that a name the hosts file lacks sends no query anywhere.
 TEST(NameToIP4Addresses, ASingleLabelLosesItsFinalDot) {
-    // "localhost." is looked up as "localhost" (the hosts file knows it).
-    std::vector<IPAddress> local = UnixPlatform::NameToIP4Addresses("localhost.");
-    ASSERT_FALSE(local.empty());
-    EXPECT_EQ(local[0] >> 24, 127u);
-    EXPECT_TRUE(UnixPlatform::NameToIP4Addresses("no-such-host.invalid.").empty());
+    testsupport::NetworkNamespaces namespaces;
+    const std::string isolated = namespaces.Add("resolve");
+    int status = testsupport::RunInNetworkNamespace(isolated, [] {
+        // "localhost." is looked up as "localhost" (the hosts file knows it).
+        std::vector<IPAddress> local = UnixPlatform::NameToIP4Addresses("localhost.");
+        if (local.empty() || (local[0] >> 24) != 127) return 1;
+        if (!UnixPlatform::NameToIP4Addresses("no-such-host.invalid.").empty()) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
