@@ -14,6 +14,7 @@
 #include "support/OracleText.h"
 #include "support/TestSupport.h"
 #include "runtime/ThrownBy.h"
+#include "transport/relay/DNSMessageHeader.h"
 
 namespace {
 
@@ -256,6 +257,25 @@ TEST(ServiceReply, WriterRefusals) {
                                  std::string(60, 'c') + "." + std::string(60, 'd') + "." + std::string(60, 'e') + "/";
     EXPECT_EQ(ThrownBy([&] { MakeDNSReplyFromServiceURLs(out, "x", {{longName, 1, 0, "", 255}}, 80, ""); }),
               "DNSNameTooLong");
+}
+
+TEST(ServiceReply, AddressQueryAsksForEveryTarget) {
+    const std::string reply = WriteReply({{"http://a.example/", 1, 0, "", 255}, {"http://b.a.example/", 1, 0, "", 255}});
+    DNSMessageHeader header;
+    ConstData rest = ConstData(reply) >> header;
+    std::vector<ServiceRecord> services;
+    for (int i = 0; i < header.answerCount; ++i) {
+        DNSRecord record;
+        rest = rest >> record;
+        services.emplace_back(record, reply, cNow);
+    }
+    byte area[256];
+    Data after = WriteAddressQuery(Data(area, sizeof area), services);
+    const std::string query = MakeString(ConstData(area, after.Start()));
+    // b.a.example. is written as "b" and a pointer to the first question's name.
+    EXPECT_EQ(Hex(query), "000001000002000000000000" "0161076578616d706c6500" "00010001" "0162c00c" "00010001");
+    auto result = testsupport::RunPython("oracles/dns_reply.py", {}, "parse " + Hex(query) + "\n");
+    EXPECT_EQ(result.output, "0100 2 0 0 0\n");
 }
 
 TEST(ServiceReply, NumericHostTest) {
