@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -269,6 +270,45 @@ TEST(HostSelector, AnswersOfEveryKindAgainstACraftedResponder) {
     // Errors about other traffic name the address but exclude nothing.
     EXPECT_FALSE(trace.Has("Received host unreachable for 127.0.0.6"));
     EXPECT_FALSE(trace.Has("Pinging 127.0.0.2 at TTL 6"));
+}
+
+}  // namespace
+
+namespace {
+
+// A clock of whole seconds, as the agent's is: it shows second 100 for its
+// first calls and 101 afterwards.
+int gClockCalls = 0;
+constexpr int cCallsBeforeTheSecondChanges = 6;
+Instant SecondClock() {
+    ++gClockCalls;
+    return Instant() + TimeInterval::Seconds(gClockCalls <= cCallsBeforeTheSecondChanges ? 100 : 101);
+}
+
+// With the whole-second clock a 30 ms answer window ends only when the
+// second changes: a silent candidate keeps the selector reading (one 30 ms
+// receive after another) until then, not just for 30 ms.
+TEST(HostSelector, ASilentRepetitionLastsUntilTheSecondChanges) {
+    NetworkNamespaces namespaces;
+    const std::string agent = namespaces.Add("silent");
+    namespaces.Run(agent, "sysctl -q -w net.ipv4.icmp_echo_ignore_all=1");
+    int status = RunInNetworkNamespace(agent, [] {
+        gClockCalls = 0;
+        TraceLines trace;
+        HostSelector selector({Candidate("127.0.0.2", 1, 0)}, 2, TimeInterval(0), HostSelectorEntry(), true, trace,
+                              SecondClock);
+        auto start = std::chrono::steady_clock::now();
+        HostSelectorEntry entry = selector.SelectHost();
+        auto waited = std::chrono::steady_clock::now() - start;
+        if (entry.maximumDistance != 255 || !trace.Has("Pinging 127.0.0.2 at TTL 1")) return 1;
+        // The stir, the deadline, then one reading after each receive until
+        // the clock moved on.
+        if (gClockCalls != cCallsBeforeTheSecondChanges + 1) return 2;
+        // Four receives of 30 ms each at least.
+        if (waited < std::chrono::milliseconds(4 * 30)) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
