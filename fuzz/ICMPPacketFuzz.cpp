@@ -35,8 +35,11 @@ void Guarded(Read read) {
     } catch (const DebuggableException&) {
         // Malformed input is refused by the readers' classes.
     } catch (const BadICMPMessage&) {
+        // So is a damaged ICMP message,
     } catch (const ICMPEchoTooShort&) {
+        // an echo body too short for its fields,
     } catch (const ICMPErrorTooShort&) {
+        // and an error body without its datagram.
     }
 }
 

@@ -240,9 +240,13 @@ HostSelector::AnswerCount HostSelector::ProcessIncomingPacket(ConstData datagram
             return {};
         }
     } catch (const DebuggableException&) {
+        // A short or malformed IPv4 packet or embedded field: reported below.
     } catch (const BadICMPMessage&) {
+        // A damaged ICMP message: reported below.
     } catch (const ICMPEchoTooShort&) {
+        // An echo without identifier and sequence: reported below.
     } catch (const ICMPErrorTooShort&) {
+        // An error without its datagram: reported below.
     }
     // Another program's traffic or a damaged packet: it teaches nothing.
     m_log << "Received a packet we don't understand.";
