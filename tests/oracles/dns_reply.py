@@ -6,8 +6,8 @@ relay-list tests. Reads one request a line, answers one line each:
                  per record of every section, in order, joined by " | "
                  (SRV: priority weight port target; A: address;
                  TXT: the data's bytes as hex)
-  build SPEC  -> the hex of a response (flags 0x8000) whose answer section
-                 holds the records of SPEC, "TYPE,OWNER,TTL,DATA;..." with
+  build LIST  -> the hex of a response (flags 0x8000) whose answer section
+                 holds the records of LIST, "TYPE,OWNER,TTL,DATA;..." with
                  DATA as for parse (TXT as hex), written with name
                  compression; "-" for no records
 """
@@ -53,11 +53,11 @@ def parse(hex_text):
     return " | ".join(["%04x %d %d %d %d" % (message.flags, *counts)] + records)
 
 
-def build(spec):
+def build(records):
     message = dns.message.Message(id=0)
     message.flags = 0x8000
-    if spec != "-":
-        for item in spec.split(";"):
+    if records != "-":
+        for item in records.split(";"):
             kind, owner, ttl, data = item.split(",", 3)
             rdtype = dns.rdatatype.from_text(kind)
             if rdtype == dns.rdatatype.TXT:

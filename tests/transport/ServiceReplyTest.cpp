@@ -150,7 +150,7 @@ TEST(ServiceReply, WrittenListReadsInDnspython) {
 
 TEST(ServiceReply, DnspythonRepliesGiveTheSameEntries) {
     FakeHosts() = {{"three.example.", {1, 2, 3}}};
-    const std::string spec =
+    const std::string records =
         "SRV,_ziv._tcp.relays.EXAMPLE.com,300,1 0 80 10_1_2_3.addr.example.com.;"
         "SRV,_ziv._tcp.relays.example.com.,100,2 7 81 h.addr.example.com.;"
         "SRV,_ziv._tcp.relays.example.com.,100,3 0 82 x.evilexample.com.;"
@@ -165,7 +165,7 @@ TEST(ServiceReply, DnspythonRepliesGiveTheSameEntries) {
         "TXT,10_1_2_3.addr.example.com.,600,0b54617672656c54544c3d04;"
         "TXT,h.addr.example.com.,600,0568656c6c6f;"
         "TXT,three.example.,600,0b54617672656c54544c3d03";
-    const std::string reply = Unhex(Oracle("build " + spec));
+    const std::string reply = Unhex(Oracle("build " + records));
     ASSERT_FALSE(reply.empty());
     // dnspython writes the SRV records as one set under the first owner's
     // spelling ("EXAMPLE") with the smallest TTL, 100 s, and compresses the
