@@ -245,3 +245,132 @@ TEST(TransportSettings, CertificateFilesAreKeptApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostSelectorEntry, SixByteNameAtDistanceThreeTakesFiftyBytes) {
+    HostSelectorEntry entry = SampleEntry(3);
+    entry.name = "relay1";
+    entry.ttlLimit = 9;
+    byte area[200];
+    Buffer out(Data(area, sizeof area));
+    out << entry;
+    const byte expected[] = {
+        0, 0, 0, 6, 'r', 'e', 'l', 'a', 'y', '1',  // name
+        0x65, 0x53, 0xF1, 0x00,                    // expiry
+        0x0A, 0x01, 0x02, 0x03, 0xCC, 0x57,        // address, port
+        0x00, 0x07, 0x00, 0x03,                    // priority, weight
+        3, 30, 0, 0, 0, 4, 0, 0, 0, 12,            // distances, group
+        0, 0, 0, 3,                                // three gateways
+        0xC0, 0xA8, 0, 0, 0xC0, 0xA8, 0, 1, 0xC0, 0xA8, 0, 2,
+    };
+    ASSERT_EQ(out.UsedLength(), 50u);
+    EXPECT_EQ(out.Used(), ConstData(expected, sizeof expected));
+
+    ConstBuffer in(out.Used());
+    HostSelectorEntry back;
+    in >> back;
+    EXPECT_TRUE(in.Exhausted());
+    HostSelectorEntry want = entry;
+    want.ttlLimit = 255;
+    for (uint32_t i = 3; i < HostSelectorEntry::cGatewaySlots; ++i) want.gateways[i] = 0;
+    EXPECT_TRUE(back == want);
+    EXPECT_EQ(back.GatewayAddresses().Length(), 3u);
+}
+
+TEST(HostSelectorEntry, UnreachableEntryStoresEveryGateway) {
+    HostSelectorEntry entry = SampleEntry(255);
+    byte area[300];
+    Buffer out(Data(area, sizeof area));
+    out << entry;
+    EXPECT_EQ(out.UsedLength(), entry.name.size() + 32 + 4 * 20);
+    EXPECT_EQ(entry.GatewayAddresses().Length(), 20u);
+}
+
+TEST(HostSelectorEntry, SubnetDecidesTheFirstHop) {
+    const IPAddress gateway = TextToIPAddress("10.0.0.1");
+    const IPAddress mask = TextToIPAddress("255.255.255.0");
+    struct Row {
+        const char* address;
+        uint8_t minimum, maximum;
+        uint8_t wantMinimum, wantMaximum;
+        IPAddress wantSlot0;
+    };
+    const Row rows[] = {
+        {"10.0.0.7", 0, 255, 0, 0, 0},        // on the subnet
+        {"10.0.0.7", 4, 9, 0, 0, 0},          // on the subnet, learned wrongly before
+        {"10.0.0.7", 0, 0, 0, 0, 0},          // already 0: left alone
+        {"10.1.0.7", 0, 255, 1, 255, gateway},  // behind the gateway
+        {"10.1.0.7", 3, 5, 3, 5, 0},          // already known: unchanged
+        {"10.1.0.7", 0, 1, 0, 1, 0},          // at most one hop: nothing to add
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.address) + " " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum));
+        HostSelectorEntry entry;
+        entry.address = TextToIPAddress(row.address);
+        entry.minimumDistance = row.minimum;
+        entry.maximumDistance = row.maximum;
+        std::vector<HostSelectorEntry> entries{entry};
+        SetDistanceBySubnet(entries, gateway, mask);
+        EXPECT_EQ(entries[0].minimumDistance, row.wantMinimum);
+        EXPECT_EQ(entries[0].maximumDistance, row.wantMaximum);
+        EXPECT_EQ(entries[0].gateways[0], row.wantSlot0);
+    }
+}
+
+TEST(HostSelectorEntry, ListOperations) {
+    std::vector<HostSelectorEntry> entries(4);
+    for (uint32_t i = 0; i < entries.size(); ++i) entries[i].address = 100 + i;
+    std::vector<HostSelectorEntry> unchanged = entries;
+    EraseAddresses(entries, ConstArrayOf<IPAddress>{});
+    ASSERT_EQ(entries.size(), 4u);
+
+    const IPAddress forbidden[] = {101, 103, 999};
+    EraseAddresses(entries, ConstArrayOf<IPAddress>{forbidden, forbidden + 3});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].address, 100u);
+    EXPECT_EQ(entries[1].address, 102u);
+
+    ClearDistanceInformation(unchanged);
+    for (const HostSelectorEntry& entry : unchanged) {
+        EXPECT_EQ(entry.minimumDistance, 0);
+        EXPECT_EQ(entry.maximumDistance, 255);
+    }
+}
+
+class LineCollector : public DataReceiver {
+public:
+    using DataReceiver::Receive;
+    void Start() override { m_line.clear(); }
+    void Receive(ConstData data) override { m_line += MakeString(data); }
+    void ReceiveEnd() override {
+        lines.push_back(m_line);
+        m_line.clear();
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::string m_line;
+};
+
+TEST(HostSelectorEntry, TraceFormIsAddressPortAndDistances) {
+    LineCollector lines;
+    {
+        DebuggingLog<1> log(lines);
+        HostSelectorEntry entry;
+        entry.address = TextToIPAddress("10.1.2.3");
+        entry.port = 80;
+        entry.minimumDistance = 2;
+        entry.maximumDistance = 2;
+        log << entry;
+        log.ReceiveEnd();
+        log << IPPortAddress{0, 52311};
+    }
+    ASSERT_EQ(lines.lines.size(), 2u);
+    EXPECT_EQ(lines.lines[0], "10.1.2.3:80 at 2-2");
+    EXPECT_EQ(lines.lines[1], "0.0.0.0:52311");
+    EXPECT_EQ(IPAddressToText(TextToIPAddress("10.0.0.1")), "10.0.0.1");
+    EXPECT_EQ(IPAddressToText(0xFFFFFFFFu), "255.255.255.255");
+}
+
+}  // namespace

@@ -106,3 +106,33 @@ ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry) {
     }
     return in;
 }
+
+void EraseAddresses(std::vector<HostSelectorEntry>& entries, ConstArrayOf<IPAddress> addresses) {
+    std::erase_if(entries, [&](const HostSelectorEntry& entry) {
+        return std::find(addresses.begin, addresses.end, entry.address) != addresses.end;
+    });
+}
+
+void SetDistanceBySubnet(HostSelectorEntry& entry, IPAddress gateway, IPAddress subnetMask) {
+    if ((subnetMask & (entry.address ^ gateway)) == 0) {
+        if (entry.maximumDistance == 0) return;
+        entry.maximumDistance = 0;
+        if (entry.minimumDistance > 0) entry.minimumDistance = 0;
+        return;
+    }
+    if (entry.minimumDistance < 1 && entry.maximumDistance > 1) {
+        entry.minimumDistance = 1;
+        entry.gateways[0] = gateway;
+    }
+}
+
+void SetDistanceBySubnet(std::vector<HostSelectorEntry>& entries, IPAddress gateway, IPAddress subnetMask) {
+    for (HostSelectorEntry& entry : entries) SetDistanceBySubnet(entry, gateway, subnetMask);
+}
+
+void ClearDistanceInformation(std::vector<HostSelectorEntry>& entries) {
+    for (HostSelectorEntry& entry : entries) {
+        entry.minimumDistance = 0;
+        entry.maximumDistance = 255;
+    }
+}

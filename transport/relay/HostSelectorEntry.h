@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/containers/ArrayOf.h"
+#include "foundation/errors/DebuggingLog.h"
 #include "foundation/time/Instant.h"
 #include "transport/relay/IPAddress.h"
 
@@ -49,7 +52,8 @@ public:
     uint32_t GatewayCount() const {
         return minimumDistance < cGatewaySlots ? minimumDistance : cGatewaySlots;
     }
-    const IPAddress* GatewayAddresses() const { return gateways; }
+    ConstArrayOf<IPAddress> GatewayAddresses() const { return {gateways, gateways + GatewayCount()}; }
+    IPPortAddress PortAddress() const { return {address, port}; }
 };
 
 bool operator==(const HostInfo& a, const HostInfo& b);
@@ -77,3 +81,27 @@ Buffer& operator<<(Buffer& out, const HostSelectorEntry& entry);
 // 0 as Instant::Never() (stale).
 ConstBuffer& operator>>(ConstBuffer& in, HostInfo& info);
 ConstBuffer& operator>>(ConstBuffer& in, HostSelectorEntry& entry);
+
+// Removes every entry whose address is in the array, keeping the order of
+// the others; an empty array removes nothing.
+void EraseAddresses(std::vector<HostSelectorEntry>& entries, ConstArrayOf<IPAddress> addresses);
+// A relay on the local subnet ((mask & (address ^ gateway)) == 0) is 0 hops
+// away unless its maximum is already 0; any other relay is at least 1 hop
+// away, behind the gateway (slot 0), when its minimum is below 1 and its
+// maximum above 1.
+void SetDistanceBySubnet(HostSelectorEntry& entry, IPAddress gateway, IPAddress subnetMask);
+void SetDistanceBySubnet(std::vector<HostSelectorEntry>& entries, IPAddress gateway, IPAddress subnetMask);
+// Every entry back to "nothing known": minimum 0, maximum 255.
+void ClearDistanceInformation(std::vector<HostSelectorEntry>& entries);
+
+// Trace-line forms: dotted decimal, decimal port, "address:port", and an
+// entry as "address:port at minimum-maximum" (10.1.2.3:80 at 2-2).
+template <int N>
+const DebuggingLog<N>& operator<<(const DebuggingLog<N>& log, const IPPortAddress& where) {
+    return log << ConstData(IPAddressToText(where.address)) << ":" << static_cast<unsigned>(where.port);
+}
+template <int N>
+const DebuggingLog<N>& operator<<(const DebuggingLog<N>& log, const HostSelectorEntry& entry) {
+    return log << entry.PortAddress() << " at " << static_cast<unsigned>(entry.minimumDistance) << "-"
+               << static_cast<unsigned>(entry.maximumDistance);
+}

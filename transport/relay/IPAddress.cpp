@@ -29,3 +29,12 @@ IPAddress TextToIPAddress(ConstData text) {
     }
     return (address << 8) | ReadOctet(text.From(position));
 }
+
+std::string IPAddressToText(IPAddress address) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (shift != 24) text += '.';
+        text += std::to_string((address >> shift) & 0xFF);
+    }
+    return text;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
@@ -20,3 +21,14 @@ ZIV_EXCEPTION_CLASS(NotAnIPAddress, DebuggableException);
 // non-digit number throws NotANumeral and an enormous one NumeralTooLarge
 // (from ReadAsciiDecimalNumeral).
 IPAddress TextToIPAddress(ConstData text);
+
+// Dotted decimal, first octet first, no leading zeros: at most 15 characters.
+std::string IPAddressToText(IPAddress address);
+
+// An address with its port, as trace lines show a relay ("10.1.2.3:80").
+struct IPPortAddress {
+    IPAddress address = 0;
+    IPPort port = 0;
+
+    friend bool operator==(const IPPortAddress&, const IPPortAddress&) = default;
+};

@@ -1,0 +1,7 @@
+#include "agent/Interruptor.h"
+
+#include "runtime/control/ControlManager.h"
+
+void StopInterruptor::Check() const {
+    if (ControlManager::The().GetStopRequest()) throw StopInterruption();
+}
