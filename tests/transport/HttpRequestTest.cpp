@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/GetStopFunctor.h"
+#include "transport/http/HostLookup.h"
 #include "transport/http/HttpRequest.h"
 #include "transport/http/HttpResult.h"
 
@@ -179,6 +180,16 @@ TEST_F(HttpRequestTest, RefusesBadURLsWithoutAThread) {
     EXPECT_EQ(GetHttpWithProgress("http://127.0.0.1:1/x", credentials, "", headers, &status, 1, nullptr,
                                   [](const char*) { return false; }, m_stop),
               cHttpStopped);
+}
+
+bool NeverResolves(const char*, in_addr&) { return false; }
+
+TEST_F(HttpRequestTest, ReportsAFailedLookup) {
+    HostLookupOverride lookup(&NeverResolves);
+    EXPECT_EQ(Fetch("http://nowhere.invalid/x").result, cHttpLookupFailed);
+    // A dotted address never goes to the resolver.
+    HttpTestServer server;
+    EXPECT_EQ(Fetch(server.URL("/status/200")).result, cHttpCompleted);
 }
 
 TEST_F(HttpRequestTest, AnswersABasicChallengeOnce) {
