@@ -131,7 +131,7 @@ void BM_ZivBigGet(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * cBigFileBytes);
     std::remove(output.c_str());
 }
-BENCHMARK(BM_ZivBigGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ZivBigGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CurlBigGet(benchmark::State& state) {
     Peer& peer = Peer::The();
@@ -144,6 +144,6 @@ void BM_CurlBigGet(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * cBigFileBytes);
     std::remove(peer.File("big-curl").c_str());
 }
-BENCHMARK(BM_CurlBigGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CurlBigGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

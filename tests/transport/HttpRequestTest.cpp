@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "agent/HeaderHandler.h"
 #include "support/HttpTestPeers.h"
@@ -134,6 +136,8 @@ TEST_F(HttpRequestTest, ReadsEveryResponseShape) {
     };
     const Case cases[] = {
         {"/barelf", cHttpCompleted, 200, "hello"},
+        // Nothing after the host asks for "/".
+        {"", cHttpCompleted, 404, "not found"},
         {"/split", cHttpCompleted, 200, "0123456789"},
         {"/nolength", cHttpCompleted, 200, std::string(10000, '\0')},
         {"/nospace", cHttpCompleted, 200, "0123456789"},
@@ -158,9 +162,10 @@ TEST_F(HttpRequestTest, ReadsEveryResponseShape) {
             EXPECT_EQ(outcome.body, c.body);
         }
     }
-    // No second request follows a redirection.
+    // No second request follows a redirection. (The server logs /keepopen
+    // only when it gives up the connection, and /endless not at all.)
     size_t redirects = 0;
-    for (const ServerLogEntry& entry : server.WaitForLog(std::size(cases))) redirects += entry.path == "/status/200";
+    for (const ServerLogEntry& entry : server.WaitForLog(std::size(cases) - 2)) redirects += entry.path == "/status/200";
     EXPECT_EQ(redirects, 0u);
 }
 
@@ -180,6 +185,53 @@ TEST_F(HttpRequestTest, RefusesBadURLsWithoutAThread) {
     EXPECT_EQ(GetHttpWithProgress("http://127.0.0.1:1/x", credentials, "", headers, &status, 1, nullptr,
                                   [](const char*) { return false; }, m_stop),
               cHttpStopped);
+}
+
+// What the worker reported through the callbacks of the last exchange; read
+// only after the call has returned.
+std::vector<std::string> g_messages;
+std::vector<unsigned long> g_progress;
+
+bool RecordMessage(const char* text) {
+    g_messages.push_back(text);
+    return true;
+}
+
+bool RecordProgress(unsigned long bytes) {
+    g_progress.push_back(bytes);
+    return true;
+}
+
+TEST_F(HttpRequestTest, ReportsItsStepsThroughTheCallbacks) {
+    HttpTestServer server;
+    AuthenticationHandler credentials;
+    HeaderHandler headers("A");
+    int status = 0;
+    g_messages.clear();
+    g_progress.clear();
+    std::string url = server.URL("/backchannel");
+    ASSERT_EQ(GetHttpWithProgress(url.c_str(), credentials, (m_dir / "b").c_str(), headers, &status, 10,
+                                  &RecordProgress, &RecordMessage, m_stop),
+              cHttpCompleted);
+    ASSERT_GE(g_messages.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(g_messages.begin(), g_messages.begin() + 4),
+              (std::vector<std::string>{"Looking up server", "Connecting to server", "Sending request", "Receiving data"}));
+    // Each report gives the body bytes that came before its read.
+    ASSERT_FALSE(g_progress.empty());
+    EXPECT_EQ(g_progress.front(), 0u);
+    EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
+    EXPECT_LT(g_progress.back(), 256u * 200u);
+
+    std::string postFile = m_dir / "post";
+    testsupport::WriteWholeFile(postFile, std::string(10000, 'p'));
+    g_messages.clear();
+    g_progress.clear();
+    url = server.URL("/echo");
+    ASSERT_EQ(PostHttpWithProgress(url.c_str(), credentials, postFile.c_str(), (m_dir / "a").c_str(), headers, &status,
+                                   10, &RecordProgress, &RecordMessage, m_stop),
+              cHttpCompleted);
+    EXPECT_EQ(g_progress, (std::vector<unsigned long>{4096, 8192, 10000}));
+    EXPECT_EQ(g_messages.back(), "Waiting for response");
 }
 
 bool NeverResolves(const char*, in_addr&) { return false; }
