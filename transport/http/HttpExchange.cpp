@@ -31,8 +31,11 @@ namespace {
 
 // How often the waiting caller asks its stop functor.
 constexpr std::chrono::milliseconds cStopPollPeriod{10};
-// GET reads this much at a time (TLS one byte less); POST one byte less again.
-constexpr int cGetReadSize = 4096;
+// GET reads this much at a time (TLS one byte less). Reads of 4 KiB cost a
+// system call per 4 KiB, which made a large download a third slower than
+// other clients; 64 KiB keeps the stack buffer small and the calls few.
+// POST answers are short and keep 4095.
+constexpr int cGetReadSize = 64 * 1024;
 constexpr int cPostReadSize = 4095;
 constexpr size_t cPostChunkSize = 4096;
 // Large writes keep a big body's many small reads from costing a write each.
