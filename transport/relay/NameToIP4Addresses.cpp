@@ -1,33 +1,43 @@
 #include "transport/relay/NameToIP4Addresses.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
-#include <sys/socket.h>
 
+#include <cstring>
 #include <string>
-
-#include "foundation/bytes/ByteOrder.h"
-
-namespace UnixPlatform {
 
 namespace {
 
-constexpr int cIP4AddressLength = 4;
+// Large enough for a host with many addresses and aliases.
+constexpr size_t cLookupBufferSize = 16384;
 
 }  // namespace
 
+namespace UnixPlatform {
+
 std::vector<IPAddress> NameToIP4Addresses(ConstCString name) {
-    std::string text(name.Text());
+    std::string text = name.Text();
     size_t firstDot = text.find('.');
     if (firstDot != std::string::npos && firstDot + 1 == text.size()) text.erase(firstDot);
     std::vector<IPAddress> addresses;
-    const hostent* found = gethostbyname(text.c_str());
-    if (!found || found->h_addrtype != AF_INET || found->h_length != cIP4AddressLength) return addresses;
-    for (char** entry = found->h_addr_list; *entry; ++entry) {
-        IPAddress address = 0;
-        ConstData(*entry, cIP4AddressLength) >> BigEndian<4>(address);
-        addresses.push_back(address);
+    hostent entry{};
+    std::vector<char> buffer(cLookupBufferSize);
+    hostent* found = nullptr;
+    int error = 0;
+    if (gethostbyname_r(text.c_str(), &entry, buffer.data(), buffer.size(), &found, &error) != 0 || !found) {
+        return addresses;
+    }
+    if (found->h_addrtype != AF_INET || found->h_length != 4) return addresses;
+    for (char** address = found->h_addr_list; *address; ++address) {
+        uint32_t networkOrder;
+        std::memcpy(&networkOrder, *address, 4);
+        addresses.push_back(ntohl(networkOrder));
     }
     return addresses;
 }
+
+void DomainNameQuery(ConstData, Buffer&) {}
+
+void DomainNameQuery(ConstData, uint16_t, uint16_t, Buffer&) {}
 
 }  // namespace UnixPlatform

@@ -1,0 +1,88 @@
+#include "support/HttpTestPeers.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+std::string ServerScript() { return std::string(ZIV_TEST_SOURCE_DIR) + "/transport/http_test_server.py"; }
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer(const std::string& certificate, const std::string& key, const std::string& bigFile)
+    : m_tls(!certificate.empty()) {
+    std::vector<std::string> argv{ZIV_PYTHON, ServerScript(), "--log", m_dir / "requests.log"};
+    if (m_tls) {
+        argv.insert(argv.end(), {"--cert", certificate, "--key", key});
+    }
+    if (!bigFile.empty()) argv.insert(argv.end(), {"--big-file", bigFile});
+    m_process = std::make_unique<PeerProcess>(argv, true);
+    const std::string& line = m_process->FirstLine();
+    if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("test server said: " + line);
+    m_port = std::stoi(line.substr(5));
+}
+
+std::string HttpTestServer::URL(const std::string& path, const std::string& host) const {
+    return std::string(m_tls ? "https://" : "http://") + host + ":" + std::to_string(m_port) + path;
+}
+
+std::vector<ServerLogEntry> HttpTestServer::Log() const {
+    std::vector<ServerLogEntry> entries;
+    std::ifstream in(m_dir / "requests.log");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        std::string field;
+        while (std::getline(split, field, '\t')) fields.push_back(field);
+        fields.resize(4);
+        ServerLogEntry entry;
+        entry.path = fields[0];
+        entry.request = FromHex(fields[1]);
+        entry.sent = fields[2].empty() ? 0 : std::stoull(fields[2]);
+        entry.backChannel = FromHex(fields[3]);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<ServerLogEntry> HttpTestServer::WaitForLog(size_t count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<ServerLogEntry> entries = Log();
+    while (entries.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        entries = Log();
+    }
+    return entries;
+}
+
+TinyProxy::TinyProxy(const std::string& user, const std::string& password, int connectPort)
+    : m_port(FreeLoopbackPort()) {
+    std::string config = "Port " + std::to_string(m_port) +
+                         "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nLogLevel Critical\n"
+                         "User nobody\nGroup nogroup\n";
+    if (!user.empty()) config += "BasicAuth " + user + " " + password + "\n";
+    if (connectPort != 0) config += "ConnectPort " + std::to_string(connectPort) + "\n";
+    WriteWholeFile(m_dir / "tinyproxy.conf", config);
+    m_process = std::make_unique<PeerProcess>(std::vector<std::string>{"tinyproxy", "-d", "-c", m_dir / "tinyproxy.conf"},
+                                              false, m_port);
+}
+
+void MakeTestCertificates(const std::string& dir) {
+    ProcessResult made = RunCommand(ShellQuote(ZIV_PYTHON) + " " + ShellQuote(ServerScript()) + " --make-certs " +
+                                    ShellQuote(dir));
+    if (made.exitCode != 0) throw std::runtime_error("making the test certificates failed");
+}
+
+}  // namespace testsupport
