@@ -10,7 +10,9 @@
 
 #include <openssl/pem.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "crypto/openssl/AutoBIO.h"
 #include "crypto/openssl/AutoX509.h"
@@ -148,6 +150,23 @@ default_md = sha256
     // Standard output of an openssl command run in the directory.
     std::string Output(const std::string& command) const {
         return testsupport::RunCommand("cd " + Q(m_dir.Path()) + " && " + command + " 2>&1").output;
+    }
+
+    // The elements of a [1] SET OF as `openssl asn1parse` finds them: the
+    // bytes of each depth-1 value, in order; empty when the outer value is
+    // not a constructed [1].
+    std::vector<std::string> SetElements(const std::string& bytes) const {
+        testsupport::WriteWholeFile(Path("set.der"), bytes);
+        const std::string parsed = Output("openssl asn1parse -inform DER -in set.der");
+        std::vector<std::string> elements;
+        if (!std::regex_search(parsed, std::regex(R"(^ *0:d=0 +hl=\d+ +l= *\d+ cons: cont \[ 1 \])"))) return elements;
+        const std::regex element(R"( *(\d+):d=1 +hl=(\d+) +l= *(\d+) cons: SEQUENCE)");
+        for (auto it = std::sregex_iterator(parsed.begin(), parsed.end(), element); it != std::sregex_iterator(); ++it) {
+            const size_t offset = std::stoul((*it)[1]);
+            const size_t length = std::stoul((*it)[2]) + std::stoul((*it)[3]);
+            elements.push_back(bytes.substr(offset, length));
+        }
+        return elements;
     }
 
     static std::string Q(const std::string& text) { return testsupport::ShellQuote(text); }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -251,17 +250,7 @@ TEST_F(X509StackTest, SetIsWrittenInDEROrderWhileTheStackKeepsItsOwn) {
     const std::string bytes = Written(stack);
     EXPECT_EQ(stack.At(0), C(firstName));  // not reordered
 
-    testsupport::WriteWholeFile(pki->Path("set.der"), bytes);
-    const std::string parsed = pki->Output("openssl asn1parse -inform DER -in set.der");
-    ASSERT_NE(parsed.find("cont [ 1 ]"), std::string::npos) << parsed;
-    const std::regex element(R"( *(\d+):d=1 +hl=(\d+) +l= *(\d+) cons: SEQUENCE)");
-    std::vector<std::string> elements;
-    for (auto it = std::sregex_iterator(parsed.begin(), parsed.end(), element); it != std::sregex_iterator(); ++it) {
-        const size_t offset = std::stoul((*it)[1]);
-        const size_t length = std::stoul((*it)[2]) + std::stoul((*it)[3]);
-        elements.push_back(bytes.substr(offset, length));
-    }
-    EXPECT_EQ(elements, (std::vector<std::string>{second, first}));
+    EXPECT_EQ(pki->SetElements(bytes), (std::vector<std::string>{second, first}));
     EXPECT_EQ(bytes.size(), 4 + first.size() + second.size());  // A1 82 hi lo
 
     ConstBuffer in{ConstData(bytes)};
