@@ -103,6 +103,11 @@ int ZIV_x509_object_cmp(const X509_OBJECT* const* a, const X509_OBJECT* const* b
 
 namespace {
 
+// The parameter bit that asks for refused issuers to be shown to the verify
+// callback. OpenSSL 3 defines X509_V_FLAG_CB_ISSUER_CHECK as 0 and ignores
+// it, so the bit it used to be is tested here.
+constexpr unsigned long cShowIssuerChecksFlag = 0x1;
+
 int CheckIssued(X509_STORE_CTX* context, X509* certificate, X509* issuer) {
     X509_NAME* issuerSubject = X509_get_subject_name(issuer);
     const X509_NAME* named = X509_get_issuer_name(certificate);
@@ -116,7 +121,7 @@ int CheckIssued(X509_STORE_CTX* context, X509* certificate, X509* issuer) {
     const int result = X509_check_issued(issuer, tested);
     if (result == X509_V_OK) return 1;
     const X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context);
-    if (!parameters || (X509_VERIFY_PARAM_get_flags(parameters) & X509_V_FLAG_CB_ISSUER_CHECK) == 0) return 0;
+    if (!parameters || (X509_VERIFY_PARAM_get_flags(parameters) & cShowIssuerChecksFlag) == 0) return 0;
     X509_STORE_CTX_set_error(context, result);
     X509_STORE_CTX_set_current_cert(context, certificate);
     X509_STORE_CTX_verify_cb callback = X509_STORE_CTX_get_verify_cb(context);

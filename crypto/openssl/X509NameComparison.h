@@ -25,8 +25,16 @@ int ZIV_x509_name_cmp_internal(const X509_NAME* a, const X509_NAME* b);
 int ZIV_x509_object_cmp(const X509_OBJECT* const* a, const X509_OBJECT* const* b);
 // OpenSSL's check_issued contract: 1 when the issuer issued the certificate
 // (X509_check_issued, after taking a tolerantly equal issuer name as the
-// issuer's subject), else 0. With X509_V_FLAG_CB_ISSUER_CHECK in the
-// context's parameters a refusal is also shown to the verify callback (with
-// the error and current certificate set; OpenSSL 3 has no setter for the
-// current issuer), whose answer is returned. Never throws.
+// issuer's subject), else 0. With the parameter flag 0x1 set (what was
+// X509_V_FLAG_CB_ISSUER_CHECK; OpenSSL 3 defines that name as 0) a refusal
+// is also shown to the verify callback, with the error and the current
+// certificate set (OpenSSL 3 has no setter for the current issuer), and the
+// callback's answer is returned. Never throws.
+//
+// OpenSSL 3's own X509_NAME_cmp already compares canonical forms (case
+// folded, blanks collapsed, string types ignored), so a name this
+// comparison calls equal is equal for OpenSSL too, and the renamed copy is
+// only needed with libraries that compare names byte for byte. What the
+// tolerant order changes under OpenSSL 3 is the store lookup: names that
+// differ only in string type are different issuers here.
 int ZIV_check_issued(X509_STORE_CTX* context, X509* certificate, X509* issuer);

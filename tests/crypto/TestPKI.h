@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 
 #include <regex>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,19 @@ authorityKeyIdentifier = keyid:always
 [ca_section]
 database = INDEX
 crlnumber = CRLNUMBER
+serial = SERIAL
+new_certs_dir = .
+unique_subject = no
+policy = policy_any
 default_md = sha256
+[policy_any]
+commonName = supplied
 )");
+    }
+
+    // The same configuration with names written as UTF8Strings.
+    void WriteUTF8Config() const {
+        Run("sed -e 's/string_mask = default/string_mask = utf8only/' openssl.cnf > utf8.cnf");
     }
 
     const testsupport::TempDir& Dir() const { return m_dir; }
@@ -85,10 +97,11 @@ default_md = sha256
 
     // <name>.pem, self-signed with <key>.key (made when missing).
     void SelfSigned(const std::string& name, const std::string& subject, const std::string& section = cCA,
-                    int serial = 1, int days = 30, const std::string& key = "") const {
+                    int serial = 1, int days = 30, const std::string& key = "",
+                    const std::string& config = "openssl.cnf") const {
         const std::string keyName = key.empty() ? name : key;
         if (!testsupport::PathExists(Path(keyName + ".key"))) MakeKey(keyName);
-        Run("openssl req -new -x509 -config openssl.cnf -utf8 -key " + Q(keyName + ".key") + " -subj " + Q(subject) +
+        Run("openssl req -new -x509 -config " + config + " -utf8 -key " + Q(keyName + ".key") + " -subj " + Q(subject) +
             " -extensions " + section + " -set_serial " + std::to_string(serial) + " -days " + std::to_string(days) +
             " -out " + Q(name + ".pem"));
     }
@@ -112,12 +125,7 @@ default_md = sha256
     // names). Times are openssl's YYYYMMDDHHMMSSZ; empty: now and now + hours.
     void MakeCRL(const std::string& name, const std::string& issuer, bool keyID = true, const std::string& revoked = "",
                  int hours = 24, const std::string& lastUpdate = "", const std::string& nextUpdate = "") const {
-        const std::string db = name + ".index";
-        Run(": > " + Q(db) + " && echo 01 > " + Q(name + ".crlnumber"));
-        const std::string config = name + ".cnf";
-        Run("sed -e 's/INDEX/" + db + "/' -e 's/CRLNUMBER/" + name + ".crlnumber/' openssl.cnf > " + Q(config));
-        const std::string common = " -config " + Q(config) + " -name ca_section -keyfile " + Q(issuer + ".key") +
-                                   " -cert " + Q(issuer + ".pem");
+        const std::string common = CAConfig(name, issuer);
         for (size_t start = 0; start < revoked.size();) {
             const size_t end = revoked.find(' ', start);
             const std::string one = revoked.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -129,6 +137,28 @@ default_md = sha256
         if (!lastUpdate.empty()) times += " -crl_lastupdate " + lastUpdate;
         if (!nextUpdate.empty()) times += " -crl_nextupdate " + nextUpdate;
         Run("openssl ca -gencrl" + common + times + (keyID ? " -crlexts crlext" : "") + " -out " + Q(name + ".pem"));
+    }
+
+    // <name>.pem for <name>.key (made when missing), issued by <issuer> with
+    // the validity given as openssl's YYYYMMDDHHMMSSZ times, which may lie
+    // in the future.
+    void IssueWithDates(const std::string& name, const std::string& subject, const std::string& issuer,
+                        const std::string& section, const std::string& start, const std::string& end) const {
+        if (!testsupport::PathExists(Path(name + ".key"))) MakeKey(name);
+        Run("openssl req -new -config openssl.cnf -utf8 -key " + Q(name + ".key") + " -subj " + Q(subject) + " -out " +
+            Q(name + ".csr"));
+        Run("openssl ca -batch -notext" + CAConfig(name, issuer) + " -in " + Q(name + ".csr") + " -startdate " + start +
+            " -enddate " + end + " -extfile openssl.cnf -extensions " + section + " -out " + Q(name + ".pem"));
+    }
+
+    // An openssl time text (YYYYMMDDHHMMSSZ) for now plus the seconds.
+    static std::string TimeText(long long seconds) {
+        const time_t when = time(nullptr) + seconds;
+        struct tm civil = {};
+        gmtime_r(&when, &civil);
+        char text[32];
+        strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &civil);
+        return text;
     }
 
     AutoX509 Load(const std::string& name) const {
@@ -167,6 +197,16 @@ default_md = sha256
             elements.push_back(bytes.substr(offset, length));
         }
         return elements;
+    }
+
+    // The arguments of `openssl ca` for a fresh database named after name.
+    std::string CAConfig(const std::string& name, const std::string& issuer) const {
+        Run(": > " + Q(name + ".index") + " && echo 01 > " + Q(name + ".crlnumber") + " && echo 1000 > " +
+            Q(name + ".serial"));
+        Run("sed -e 's/INDEX/" + name + ".index/' -e 's/CRLNUMBER/" + name + ".crlnumber/' -e 's/SERIAL/" + name +
+            ".serial/' openssl.cnf > " + Q(name + ".cnf"));
+        return " -config " + Q(name + ".cnf") + " -name ca_section -keyfile " + Q(issuer + ".key") + " -cert " +
+               Q(issuer + ".pem");
     }
 
     static std::string Q(const std::string& text) { return testsupport::ShellQuote(text); }
