@@ -1,16 +1,31 @@
 #include "foundation/streams/LineMaker.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr byte cCR = '\r';
 constexpr byte cLF = '\n';
 
-// The first `target` byte in [from, end), or end.
-const byte* Find(const byte* from, const byte* end, byte target) {
-    const void* found = std::memchr(from, target, static_cast<size_t>(end - from));
-    return found ? static_cast<const byte*>(found) : end;
+// The first CR or LF in [from, end), or end: one pass for both bytes, 16 at
+// a time where SSE2 is there (loads stay inside the span), byte by byte for
+// the rest.
+const byte* FindBreak(const byte* from, const byte* end) {
+    const byte* p = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p != end && *p != cCR && *p != cLF) ++p;
+    return p;
 }
 
 }  // namespace
@@ -28,9 +43,7 @@ void LineMaker::ReportBreak(uint32_t length) {
     m_output->ReceiveLineBreak(Range<uint32_t>{begin, begin + length});
 }
 
-// Finds CR and LF with memchr, one search per kind: each search result stays
-// valid until the scan passes it, so text without CR costs one scan for LF
-// plus one fruitless scan for CR over the whole chunk.
+// Finds the breaks in one pass over the chunk.
 void LineMaker::Receive(ConstData data) {
     const byte* p = data.Start();
     const byte* const end = data.End();
@@ -40,12 +53,8 @@ void LineMaker::Receive(ConstData data) {
         if (pair) ++p;
         ReportBreak(pair ? 2 : 1);
     }
-    const byte* nextCR = Find(p, end, cCR);
-    const byte* nextLF = Find(p, end, cLF);
     while (p != end) {
-        if (nextCR < p) nextCR = Find(p, end, cCR);
-        if (nextLF < p) nextLF = Find(p, end, cLF);
-        const byte* lineBreak = nextCR < nextLF ? nextCR : nextLF;
+        const byte* lineBreak = FindBreak(p, end);
         if (lineBreak != p) {
             const uint32_t count = static_cast<uint32_t>(lineBreak - p);
             ConstData text(p, lineBreak);

@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Numeral.h"
 #include "foundation/streams/StringReceiver.h"
+#include "runtime/configuration/ConfigurationLockTimeoutError.h"
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileReplacement.h"
@@ -66,6 +70,9 @@ ConfigurationState& State() {
     return *state;
 }
 
+// The wait for the side file's lock; changed by tests only.
+std::atomic<std::chrono::milliseconds::rep> gSideFileLockWait{cDefaultSideFileLockWait.count()};
+
 constexpr char cMustBeSet[] = "ZIVClientConfigPath must be set\n";
 constexpr char cDefaultSuffix[] = ".default";
 constexpr char cTemporarySuffix[] = ".tmp";
@@ -100,11 +107,13 @@ bool ReplaceFile(const std::string& path, const std::string& text, const struct 
     return true;
 }
 
-// An exclusive record lock on the side file path + ".lock", waited for, held
-// while the object lives. Record locks exclude processes: threads of this
-// process are kept apart by the configuration lock, which is always taken
-// first. Only this class opens the side file, so no other close of it can
-// drop the lock early.
+// An exclusive record lock on the side file path + ".lock", waited for at
+// most SideFileLockWait(), held while the object lives. Record locks exclude
+// processes: threads of this process are kept apart by the configuration
+// lock, which is always taken first. Only this class opens the side file, so
+// no other close of it can drop the lock early. A lock still held by another
+// process when the wait is over throws ConfigurationLockTimeoutError; any
+// other failure leaves the lock not held.
 class SideFileLock {
 public:
     SideFileLock(const std::string& path, const struct stat* model) {
@@ -122,8 +131,7 @@ public:
             m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
         }
         if (!m_fd.IsOpen()) return;
-        struct flock lock = WholeFileLock(F_WRLCK);
-        if (RETRY_fcntl(m_fd.Get(), F_SETLKW, &lock) != 0) m_fd.Reset();
+        if (!WaitForLock()) m_fd.Reset();
     }
     SideFileLock(const SideFileLock&) = delete;
     SideFileLock& operator=(const SideFileLock&) = delete;
@@ -131,8 +139,31 @@ public:
     bool Held() const { return m_fd.IsOpen(); }
 
 private:
+    // Tries the lock without blocking until it is taken or the wait is over:
+    // a blocking wait could not be given up.
+    bool WaitForLock() {
+        // Short enough to follow a peer's save closely, long enough not to
+        // spin.
+        constexpr std::chrono::milliseconds cRetryInterval{5};
+        auto deadline = std::chrono::steady_clock::now() + SideFileLockWait();
+        for (;;) {
+            struct flock lock = WholeFileLock(F_WRLCK);
+            if (RETRY_fcntl(m_fd.Get(), F_SETLK, &lock) == 0) return true;
+            if (errno != EAGAIN && errno != EACCES) return false;
+            auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) throw ConfigurationLockTimeoutError(errno);
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(cRetryInterval, deadline - now));
+        }
+    }
+
     FileDescriptor m_fd;
 };
+
+// A save that could not get the side file's lock in time says so.
+void ComplainOfLockTimeout(const std::string& path) {
+    std::string message = "Could not lock config file '" + path + cLockSuffix + "': ConfigurationLockTimeoutError\n";
+    Complain(message.c_str());
+}
 
 void FreeTables(ConfigurationState& s) {
     s.client.reset();
@@ -160,22 +191,45 @@ void CopyDefaultFile(const std::string& path) {
         Complain("Error copying default config file\n");
         return;
     }
-    SideFileLock side(path, &defaultStatus);
-    struct stat status;
-    // Another process may have made the file while this one waited.
-    if (StatPath(path, status)) return;
-    FileStamp ignored;
-    if (!side.Held() || !ReplaceFile(path, text, &defaultStatus, ignored)) Complain("Error copying default config file\n");
+    try {
+        SideFileLock side(path, &defaultStatus);
+        struct stat status;
+        // Another process may have made the file while this one waited.
+        if (StatPath(path, status)) return;
+        FileStamp ignored;
+        if (!side.Held() || !ReplaceFile(path, text, &defaultStatus, ignored)) {
+            Complain("Error copying default config file\n");
+        }
+    } catch (const ConfigurationLockTimeoutError&) {
+        ComplainOfLockTimeout(path);
+    }
+}
+
+void ComplainOfKind(const std::string& path) {
+    std::string message = "Config file '" + path + "' is not a regular file\n";
+    Complain(message.c_str());
 }
 
 // Opens the client file for appending, which makes an empty one when there
-// is still none; false (after the message) when that fails.
+// is still none; false (after the message) when that fails or finds no
+// regular file. O_NONBLOCK: a FIFO put there must not stop the process.
 bool TouchClientFile(const std::string& path) {
-    FileDescriptor fd(
-        FileSystemCalls::The().Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, cNewFileMode));
+    FileSystemCalls& calls = FileSystemCalls::The();
+    struct stat status;
+    if (StatPath(path, status) && !S_ISREG(status.st_mode)) {
+        ComplainOfKind(path);
+        return false;
+    }
+    constexpr int cFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    FileDescriptor fd(calls.Open(path.c_str(), cFlags, cNewFileMode));
     if (!fd.IsOpen()) {
         std::string message = "Could not open config file '" + path + "': " + std::strerror(errno) + "\n";
         Complain(message.c_str());
+        return false;
+    }
+    // Something else may have been put there since the look.
+    if (calls.FStat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        ComplainOfKind(path);
         return false;
     }
     return true;
@@ -204,16 +258,25 @@ void Reparse(ConfigurationState& s) {
         changed = changed || relayStamp != s.relayStamp;
     }
     if (!changed) return;
-    FreeTables(s);
+    // The files are read before any table is replaced, and a stamp is kept
+    // only once its file was read: a file that could not be read whole (a
+    // read error, or one rewritten in place while it was read) leaves the
+    // tables loaded before, and is tried again at the next reload rather
+    // than leaving the process without its settings until the file changes.
+    OwnedDictionary client(ini_load(FileLocation(clientPath.c_str())));
+    if (!client) return;
+    s.client = std::move(client);
+    s.clientStamp = clientStamp;
+    if (!relayVariable) {
+        s.relay.reset();
+        return;
+    }
+    OwnedDictionary relay(ini_load(FileLocation(relayVariable)));
+    // A relay file that is gone leaves no table; one that is there but could
+    // not be read leaves the one before.
+    if (!relay && relayStamp.present && StatPath(relayVariable, status)) return;
+    s.relay = std::move(relay);
     s.relayStamp = relayStamp;
-    // The client's stamp is kept only once its file was read: a load that
-    // failed (a read error, say) is tried again at the next reload rather
-    // than leaving the process without its settings, and refusing every
-    // write, until the file changes. There is no table to lose meanwhile.
-    s.clientStamp = FileStamp();
-    s.client.reset(ini_load(FileLocation(clientPath.c_str())));
-    if (s.client) s.clientStamp = clientStamp;
-    if (relayVariable) s.relay.reset(ini_load(FileLocation(relayVariable)));
 }
 
 ConfigurationState& Loaded(ConfigurationState& s) {
@@ -248,22 +311,43 @@ void MergeInto(dictionary* table, const dictionary* file) {
     table->aside = file->aside;
 }
 
-void Apply(dictionary* table, const char* path, const char* name, const char* text) {
+// The condition of a write: the changes are made only when accept agrees
+// with the value of name as the table then has it.
+struct WriteCondition {
+    const char* name;
+    const std::function<bool(const char*)>& accept;
+    bool& refused;
+};
+
+// Makes the changes to the section in the client table unless the condition
+// refuses them; false when it does.
+bool Apply(ConfigurationState& s, const char* path, std::span<const RegValueChange> changes,
+           const WriteCondition* condition) {
+    if (condition) {
+        condition->refused = !condition->accept(Lookup(s, path, condition->name));
+        if (condition->refused) return false;
+    }
+    dictionary* table = s.client.get();
     ini_add_entry(table, path, nullptr, nullptr);
-    ini_add_entry(table, path, name, text);
+    for (const RegValueChange& change : changes) ini_add_entry(table, path, change.name, change.text);
+    return true;
 }
 
-// Sets (or, with a null text, removes) one value and saves the client file.
-bool WriteValue(const char* path, const char* name, const char* text) {
+// Sets (or, with a null text, removes) values of one section and saves the
+// client file.
+bool WriteValues(const char* path, std::span<const RegValueChange> changes, const WriteCondition* condition) {
     ConfigurationState& s = State();
     AccessLocker locker(s.lock);
     Loaded(s);
-    if (!path || !name || !IsSafeSectionPath(path) || !IsSafeValueName(name)) return false;
+    if (!path || !IsSafeSectionPath(path)) return false;
+    for (const RegValueChange& change : changes) {
+        if (!change.name || !IsSafeValueName(change.name)) return false;
+    }
     const char* variable = std::getenv(cClientConfigPathVariable);
     if (!variable) {
         // The change stays in the table (when there is one); every write
         // without the variable says so.
-        if (s.client) Apply(s.client.get(), path, name, text);
+        if (s.client) Apply(s, path, changes, condition);
         Complain(cMustBeSet);
         return false;
     }
@@ -271,25 +355,34 @@ bool WriteValue(const char* path, const char* name, const char* text) {
     std::string clientPath = variable;
     struct stat status;
     bool exists = StatPath(clientPath, status);
-    SideFileLock side(clientPath, exists ? &status : nullptr);
+    std::optional<SideFileLock> side;
+    try {
+        side.emplace(clientPath, exists ? &status : nullptr);
+    } catch (const ConfigurationLockTimeoutError&) {
+        ComplainOfLockTimeout(clientPath);
+        Apply(s, path, changes, condition);
+        return false;
+    }
     // Looked at again under the side lock: another process may have saved
     // while this one waited for it.
     exists = StatPath(clientPath, status);
-    if (!side.Held()) {
-        Apply(s.client.get(), path, name, text);
+    if (!side->Held()) {
+        Apply(s, path, changes, condition);
         return false;
     }
     if (exists && FileStamp::Of(status) != s.clientStamp) {
         OwnedDictionary file(ini_load(FileLocation(clientPath.c_str())));
         if (!file) {
             // Writing without having read the others' edits would drop them.
-            Apply(s.client.get(), path, name, text);
+            Apply(s, path, changes, condition);
             return false;
         }
         MergeInto(s.client.get(), file.get());
         s.clientStamp = FileStamp::Of(status);
     }
-    Apply(s.client.get(), path, name, text);
+    // The condition is tested only now, on the merged table: a newer change
+    // another process saved since this one loaded the file must count.
+    if (!Apply(s, path, changes, condition)) return false;
     FileStamp written;
     if (!ReplaceFile(clientPath, ini_dump_text(s.client.get()), exists ? &status : nullptr, written)) return false;
     s.clientStamp = written;
@@ -319,6 +412,14 @@ uint32_t StrToUL32(const char* text) {
 }  // namespace
 
 AccessLock& ConfigurationLock() { return State().lock; }
+
+std::chrono::milliseconds SideFileLockWait() { return std::chrono::milliseconds(gSideFileLockWait.load()); }
+
+SideFileLockWaitOverride::SideFileLockWaitOverride(std::chrono::milliseconds wait) : m_saved(SideFileLockWait()) {
+    gSideFileLockWait = wait.count();
+}
+
+SideFileLockWaitOverride::~SideFileLockWaitOverride() { gSideFileLockWait = m_saved.count(); }
 
 void ReparseConfigFile() {
     ConfigurationState& s = State();
@@ -378,7 +479,8 @@ bool GetRegUint64(int32_t root, const char* path, const char* name, uint64_t& va
 }
 
 bool SetRegString(int32_t, const char* path, const char* name, const char* text) {
-    return WriteValue(path, name, text ? text : "");
+    RegValueChange change{name, text ? text : ""};
+    return WriteValues(path, std::span(&change, 1), nullptr);
 }
 
 bool SetRegString(int32_t root, const char* path, const char* name, ConstData text) {
@@ -398,7 +500,18 @@ bool SetRegUint64(int32_t root, const char* path, const char* name, uint64_t val
     return SetRegString(root, path, name, Numeral(static_cast<unsigned long long>(value)).Text());
 }
 
-bool DeleteRegString(int32_t, const char* path, const char* name) { return WriteValue(path, name, nullptr); }
+bool DeleteRegString(int32_t, const char* path, const char* name) {
+    RegValueChange change{name, nullptr};
+    return WriteValues(path, std::span(&change, 1), nullptr);
+}
+
+bool SetRegValuesIf(int32_t, const char* path, std::span<const RegValueChange> changes, const char* conditionName,
+                    const std::function<bool(const char*)>& accept, bool& refused) {
+    refused = false;
+    if (!conditionName) return false;
+    WriteCondition condition{conditionName, accept, refused};
+    return WriteValues(path, changes, &condition);
+}
 
 bool RegKeyExists(int32_t, const char* key) {
     ConfigurationState& s = State();
@@ -408,40 +521,64 @@ bool RegKeyExists(int32_t, const char* key) {
     return ini_find_entry(s.client.get(), key) || (s.relay && ini_find_entry(s.relay.get(), key));
 }
 
+// Enumeration handles: -1 and the indexes of the client table's section
+// entries, then -2 - i for the relay table's section entry i. The relay's
+// own indexes stay valid while writes append to the client table.
+constexpr int32_t cStartHandle = -1;
+bool IsRelayHandle(int32_t handle) { return handle < cStartHandle; }
+int32_t RelayIndex(int32_t handle) { return -2 - handle; }
+int32_t RelayHandle(int32_t index) { return -2 - index; }
+
 bool GetRegNextSectionName(int32_t, int32_t& handle, const char*& name) {
     ConfigurationState& s = State();
     AccessLocker locker(s.lock);
     Loaded(s);
     if (!s.client) return false;
-    const dictionary* table = s.client.get();
-    int32_t next = ini_getnextsection(table, handle);
-    if (next < 0 && s.relay) {
-        table = s.relay.get();
-        next = ini_getnextsection(table, handle);
-    }
-    if (next < 0) return false;
     const char* found = nullptr;
-    if (!ini_getsecname_fromhandle(table, next, &found)) return false;
-    handle = next;
-    name = found;
-    return true;
+    if (!IsRelayHandle(handle)) {
+        int32_t next = ini_getnextsection(s.client.get(), handle);
+        if (next >= 0 && ini_getsecname_fromhandle(s.client.get(), next, &found)) {
+            handle = next;
+            name = found;
+            return true;
+        }
+    }
+    if (!s.relay) return false;
+    // Then the relay's sections the client table does not have (those it
+    // has were given above, their values falling through to the relay's).
+    int32_t index = IsRelayHandle(handle) ? RelayIndex(handle) : cStartHandle;
+    while ((index = ini_getnextsection(s.relay.get(), index)) >= 0) {
+        if (!ini_getsecname_fromhandle(s.relay.get(), index, &found)) return false;
+        if (ini_find_entry(s.client.get(), found)) continue;
+        handle = RelayHandle(index);
+        name = found;
+        return true;
+    }
+    return false;
 }
 
 bool GetRegSectionValue(int32_t, int32_t handle, const char* name, const char*& value) {
     ConfigurationState& s = State();
     AccessLocker locker(s.lock);
     Loaded(s);
-    if (!s.client) return false;
+    if (!s.client || !name) return false;
     const char* found = nullptr;
+    if (IsRelayHandle(handle)) {
+        if (!s.relay || !ini_getnamedvalue(s.relay.get(), RelayIndex(handle), name, &found) || !found) return false;
+        value = found;
+        return true;
+    }
+    const char* section = nullptr;
+    if (!ini_getsecname_fromhandle(s.client.get(), handle, &section)) return false;
     if (ini_getnamedvalue(s.client.get(), handle, name, &found) && found) {
         value = found;
         return true;
     }
-    if (s.relay && ini_getnamedvalue(s.relay.get(), handle, name, &found) && found) {
-        value = found;
-        return true;
-    }
-    return false;
+    if (!s.relay) return false;
+    found = dictionary_get(s.relay.get(), TableKey(section, name).c_str());
+    if (!found) return false;
+    value = found;
+    return true;
 }
 
 void ResetConfigurationForTesting() {

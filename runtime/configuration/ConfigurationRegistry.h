@@ -12,18 +12,28 @@
 //
 // Saving rewrites the whole client file: under a record lock on the side file
 // (the client path followed by ".lock"), so that processes sharing the file
-// take turns, the file is looked at first and, when it changed since this
-// process last read or wrote it (modification time with nanoseconds, size,
-// file identity), its contents are merged into the table before the change is
-// applied; the table is then written to the client path followed by ".tmp",
-// which gets the mode and owner of the file it replaces (0600 when there is
-// none), flushed to the disk and renamed over the client path.
+// take turns (waited for at most SideFileLockWait(); a save that waits longer
+// fails, writing "Could not lock config file '<side file>':
+// ConfigurationLockTimeoutError\n" to standard error), the file is looked at
+// first and, when it changed since this process last read or wrote it
+// (modification time with nanoseconds, size, file identity), its contents are
+// merged into the table before the change is applied (a dated change is
+// compared with the date as it then stands, SetRegValuesIf); the table is
+// then written to the client path followed by ".tmp", which gets the mode and
+// owner of the file it replaces (0600 when there is none; where the owner
+// cannot be kept, the group still is), flushed to the disk and renamed over
+// the client path. Anything but a regular file at the client path is refused
+// ("Config file '<path>' is not a regular file\n" on standard error at the
+// load).
 //
 // The leading root-key argument of every operation has no effect (all
 // callers pass 0).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "foundation/bytes/ConstData.h"
 #include "runtime/threads/AccessLock.h"
@@ -34,6 +44,24 @@ inline constexpr char cRelayConfigPathVariable[] = "ZIVRelayConfigPath";
 
 // The configuration lock, for callers that keep a view over several calls.
 AccessLock& ConfigurationLock();
+
+// How long a save waits for another process's lock on the side file. While
+// it waits it holds the configuration lock, so every settings access of this
+// process waits too: a stopped peer must not stop the agent.
+inline constexpr std::chrono::milliseconds cDefaultSideFileLockWait{10000};
+std::chrono::milliseconds SideFileLockWait();
+// For tests: another wait while the guard lives, the one before restored
+// when it goes. Single-threaded: set-up and tear-down of a test.
+class SideFileLockWaitOverride {
+public:
+    explicit SideFileLockWaitOverride(std::chrono::milliseconds wait);
+    ~SideFileLockWaitOverride();
+    SideFileLockWaitOverride(const SideFileLockWaitOverride&) = delete;
+    SideFileLockWaitOverride& operator=(const SideFileLockWaitOverride&) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
 
 // Loads the tables, or reloads both when either file changed since it was
 // last loaded (modification time, size or file identity). With no client
@@ -81,18 +109,36 @@ bool SetRegUint64(int32_t root, const char* path, const char* name, uint64_t val
 // Removes the value and saves the client file (reads then fall through to
 // the relay table); true when the file was saved.
 bool DeleteRegString(int32_t root, const char* path, const char* name);
+
+// One change of SetRegValuesIf: the value name and its new text (null
+// removes the value).
+struct RegValueChange {
+    const char* name;
+    const char* text;
+};
+// Makes the changes to one section in one save, provided that accept, asked
+// with the value of conditionName in that section (client table, else relay
+// table; null when neither has it) as it stands after the others' saves
+// were merged in, under the side-file lock, agrees. When it does not, nothing
+// is changed or saved, refused is set and the result is false; otherwise
+// refused is cleared and the result is that of SetRegString. What accept
+// throws passes on, nothing changed.
+bool SetRegValuesIf(int32_t root, const char* path, std::span<const RegValueChange> changes,
+                    const char* conditionName, const std::function<bool(const char*)>& accept, bool& refused);
 // True when the client table, or else the relay table, has an entry with
 // that key (a path, or a path, ":" and a name; removed values count).
 bool RegKeyExists(int32_t root, const char* key);
 
 // Section enumeration: start with handle -1; each call gives the next
-// section after the handle in the client table, or else in the relay table,
-// and moves the handle there; false when there is none. Writes made while
-// enumerating only update or append entries, so the handle stays valid
-// (a reload does not keep it).
+// section of the client table, and once those are done the next section of
+// the relay table that the client table does not have, and moves the handle
+// there; false when there is none. Writes made while enumerating only update
+// or append entries, so the handle stays valid (a reload does not keep it).
 bool GetRegNextSectionName(int32_t root, int32_t& handle, const char*& name);
-// The value of name in the section at the handle, from the client table, or
-// else from the relay table at the same handle; false when neither has it.
+// The value of name in the section at the handle: for a section of the
+// client table its value there, or else the relay table's value of the same
+// section and name; for a section only the relay has, the relay's. False
+// when there is none.
 bool GetRegSectionValue(int32_t root, int32_t handle, const char* name, const char*& value);
 
 // For tests: drops both tables and forgets that a load was attempted, so the

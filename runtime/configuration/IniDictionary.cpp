@@ -1,5 +1,6 @@
 #include "runtime/configuration/IniDictionary.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -32,11 +33,82 @@ std::string Lowered(std::string_view text) {
 
 bool IsSectionKey(const std::string& key) { return key.find(':') == std::string::npos; }
 
+// The smallest length of the index once there is an entry.
+constexpr size_t cSmallestIndex = 16;
+
+// Eight bytes at once with their ASCII capitals made small: a byte gets 0x20
+// added exactly when it lies in 'A' to 'Z' (its low seven bits reach 0x41
+// and stay below 0x5B, and its high bit is clear).
+uint64_t FoldEight(uint64_t w) {
+    constexpr uint64_t cHigh = 0x8080808080808080u;
+    uint64_t low = w & ~cHigh;
+    uint64_t atLeastA = low + 0x3F3F3F3F3F3F3F3Fu;
+    uint64_t pastZ = low + 0x2525252525252525u;
+    uint64_t capital = atLeastA & ~pastZ & ~w & cHigh;
+    return w | capital >> 2;
+}
+
+// The bytes from at, at most eight, as one little-endian word; the missing
+// high bytes zero.
+uint64_t LoadUpToEight(const char* at, size_t count) {
+    uint64_t w = 0;
+    std::memcpy(&w, at, count < 8 ? count : 8);
+    return w;
+}
+
+// The index's hash of the folded key, eight bytes a step (the table's own
+// hash, dictionary_hash, goes a byte a step).
+uint32_t FoldedKeyHash(std::string_view key) {
+    constexpr uint64_t cMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t h = key.size() * cMultiplier;
+    for (size_t at = 0; at < key.size(); at += 8) {
+        h ^= FoldEight(LoadUpToEight(key.data() + at, key.size() - at));
+        h *= cMultiplier;
+        h ^= h >> 29;
+    }
+    return static_cast<uint32_t>(h >> 32);
+}
+
+// EqualIgnoringCase eight bytes a step, with the common case (the same
+// bytes) first.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    for (size_t at = 0; at < a.size(); at += 8) {
+        size_t count = a.size() - at;
+        if (FoldEight(LoadUpToEight(a.data() + at, count)) != FoldEight(LoadUpToEight(b.data() + at, count)))
+            return false;
+    }
+    return true;
+}
+
+// The place in the index of the entry whose key equals key without regard
+// to case, or else the free place where it belongs. The index is not full.
+size_t IndexPlace(const dictionary* d, std::string_view key, uint32_t hash) {
+    size_t mask = d->index.size() - 1;
+    for (size_t place = hash & mask;; place = (place + 1) & mask) {
+        const dictionary::IndexEntry& at = d->index[place];
+        if (at.slot < 0 || (at.hash == hash && SameKey(d->key[at.slot], key))) return place;
+    }
+}
+
+// Makes room in the index for one more entry, rebuilding it from the table
+// when it would be more than half full (places found before are void then).
+// It starts at twice the table's capacity, so that a table that keeps within
+// its first capacity never rebuilds it.
+void ReserveIndex(dictionary* d) {
+    size_t wanted = d->index.empty() ? cSmallestIndex : d->index.size();
+    size_t entries = std::max(static_cast<size_t>(d->n) + 1, d->index.empty() ? static_cast<size_t>(d->size) : 0);
+    while (wanted < 2 * entries) wanted *= 2;
+    if (wanted == d->index.size()) return;
+    d->index.assign(wanted, dictionary::IndexEntry());
+    for (int32_t i = 0; i < d->n; ++i) d->index[IndexPlace(d, d->key[i], d->hash[i])] = {i, d->hash[i]};
+}
+
 int32_t FindEntry(const dictionary* d, const char* key) {
-    uint32_t hash = dictionary_hash(key);
-    for (int32_t i = 0; i < d->n; ++i)
-        if (d->hash[i] == hash && EqualIgnoringCase(d->key[i], key)) return i;
-    return -1;
+    if (d->index.empty()) return -1;
+    std::string_view wanted(key);
+    return d->index[IndexPlace(d, wanted, FoldedKeyHash(wanted))].slot;
 }
 
 std::string_view TrimRight(std::string_view text) {
@@ -200,9 +272,19 @@ const char* dictionary_get(const dictionary* d, const char* key) {
 
 void dictionary_set(dictionary* d, const char* key, const char* value) {
     if (!d || !key) return;
-    int32_t i = FindEntry(d, key);
-    if (i >= 0) {
-        d->val[i] = value ? std::optional<std::string>(value) : std::nullopt;
+    ReserveIndex(d);
+    std::string_view wanted(key);
+    uint32_t hash = FoldedKeyHash(wanted);
+    size_t place = IndexPlace(d, wanted, hash);
+    if (int32_t i = d->index[place].slot; i >= 0) {
+        // Assigned in place, so that the text's room is used again (assign
+        // copes with a value taken from this very entry).
+        if (!value)
+            d->val[i].reset();
+        else if (d->val[i])
+            d->val[i]->assign(value);
+        else
+            d->val[i].emplace(value);
         return;
     }
     if (d->n == d->size) {
@@ -213,7 +295,8 @@ void dictionary_set(dictionary* d, const char* key, const char* value) {
     }
     d->key[d->n] = key;
     d->val[d->n] = value ? std::optional<std::string>(value) : std::nullopt;
-    d->hash[d->n] = dictionary_hash(key);
+    d->hash[d->n] = hash;
+    d->index[place] = {d->n, hash};
     ++d->n;
 }
 
@@ -240,6 +323,10 @@ dictionary* ini_load(const FileLocation& path) {
     } catch (const FileIOError&) {
         // A file that cannot be read whole gives no table rather than part
         // of one, so that a later save cannot drop what was not read.
+        return nullptr;
+    } catch (const FileReadingLoopEndOfFileError&) {
+        // The same for a file that shrank while it was read (rewritten in
+        // place): what was read is only part of either version.
         return nullptr;
     }
     return ini_parse(ConstData(text));

@@ -45,7 +45,17 @@ struct dictionary {
     int32_t size = 0;  // capacity of the three arrays, in entries
     std::vector<std::optional<std::string>> val;  // absent: section entry or removed key
     std::vector<std::string> key;
-    std::vector<uint32_t> hash;
+    std::vector<uint32_t> hash;  // of the folded key, for the index (not dictionary_hash)
+    // The slots by key, so that a look-up does not scan the table: an open
+    // table of slot numbers (-1 for a free place) with their keys' hashes,
+    // probed from the key's place onwards, a power of two long and at most
+    // half full. Entries are never removed, so it only grows; dictionary_set
+    // keeps it.
+    struct IndexEntry {
+        int32_t slot = -1;
+        uint32_t hash = 0;
+    };
+    std::vector<IndexEntry> index;
     std::vector<IniAsideSection> aside;  // in the order of their first line
 };
 
@@ -74,7 +84,8 @@ const char* dictionary_get(const dictionary* d, const char* key);
 void dictionary_set(dictionary* d, const char* key, const char* value);
 
 // ---- reading --------------------------------------------------------------
-// A new table holding the file; null when the file cannot be opened or read.
+// A new table holding the file; null, and no exception, when the file cannot
+// be opened or read whole (also when it shrinks while it is read).
 dictionary* ini_load(const FileLocation& path);
 // A new table holding the INI text (the reading rules of ini_load).
 dictionary* ini_parse(ConstData text);

@@ -1,5 +1,8 @@
 #include "runtime/configuration/RegImpSetting.h"
 
+#include <functional>
+#include <string>
+
 #include "foundation/languages/TextToTime.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
@@ -10,6 +13,14 @@ namespace {
 constexpr char cUnixRegSeparator = '\\';
 
 Stringy DateText(Instant when) { return Stringy(TimeToText(when, TimeZone::Local()).CString()); }
+
+// Accepts a change dated when unless the stored date is later. Asked again
+// under the side-file lock, after other processes' saves were merged in, so
+// that a newer change one of them saved since this process loaded the file
+// is not replaced by an older one.
+std::function<bool(const char*)> NotOlderThanStored(Instant when) {
+    return [when](const char* stored) { return !stored || !(when < Instant(TextToTime(ConstData(stored)))); };
+}
 
 }  // namespace
 
@@ -68,13 +79,27 @@ bool RegImpSetting::SetValue(ConstData value, Instant when, bool* older) {
     }
     if (older) *older = false;
     ForceSettingCreation();
-    if (!SetRegString(m_rootKey, m_section, cValueString, value)) return false;
-    bool written = SetRegString(m_rootKey, m_section, cEffectiveDateString, DateText(when));
+    // Value and date go in one save, which compares the dates again.
+    std::string valueText(value.Chars(), value.Length());
+    Stringy dateText = DateText(when);
+    RegValueChange changes[] = {{cValueString, valueText.c_str()}, {cEffectiveDateString, dateText.CString()}};
+    bool refused = false;
+    bool written =
+        SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
+    if (refused) {
+        if (older) *older = true;
+        ForgetStates();
+        return false;
+    }
+    if (!written) {
+        ForgetStates();
+        return false;
+    }
     m_value = Stringy(value);
     m_date = when;
     m_valueState = m_dateState = m_exists = cYes;
     m_deleted = cNo;
-    return written;
+    return true;
 }
 
 bool RegImpSetting::SetValueOnly(ConstData value) {
@@ -104,18 +129,28 @@ bool RegImpSetting::Delete(Instant when, bool* older, bool force) {
         return true;
     }
     if (older) *older = false;
-    if (!DeleteValueInternal()) return false;
-    m_value = Stringy();
-    m_valueState = cNo;
     if (force) {
+        if (!DeleteValueInternal()) return false;
+        m_value = Stringy();
+        m_valueState = cNo;
         m_date = Instant::Never();
         m_dateState = m_exists = m_deleted = cNo;
         return dateReset;
     }
-    if (!SetRegString(m_rootKey, m_section, cEffectiveDateString, DateText(when))) {
+    // The removal and its date go in one save, which compares the dates
+    // again.
+    Stringy dateText = DateText(when);
+    RegValueChange changes[] = {{cValueString, nullptr}, {cEffectiveDateString, dateText.CString()}};
+    bool refused = false;
+    bool written =
+        SetRegValuesIf(m_rootKey, m_section, changes, cEffectiveDateString, NotOlderThanStored(when), refused);
+    if (refused && older) *older = true;
+    if (refused || !written) {
         ForgetStates();
-        return false;
+        return refused;
     }
+    m_value = Stringy();
+    m_valueState = cNo;
     m_date = when;
     m_dateState = m_exists = m_deleted = cYes;
     return true;

@@ -7,8 +7,10 @@
 //   date, no value   deleted at the date (exists, deleted)
 //   neither          does not exist
 // UnixSetting is the configuration-file implementation. Each registry call
-// holds the configuration lock for itself alone, so the two writes of
-// SetValue are not atomic as a whole. An object belongs to one thread.
+// holds the configuration lock for itself alone; a dated write (SetValue, an
+// unforced Delete) is one call that saves value and date together and
+// compares the dates again in the save, against what other processes saved
+// since this one loaded the file. An object belongs to one thread.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +47,9 @@ public:
     // An effective date and no value.
     bool Deleted();
 
-    // Writes value and date unless the stored date is later than when: then
-    // *older (when given) is set and the result is false, nothing written.
+    // Writes value and date unless the stored date (as the file has it at
+    // the save) is later than when: then *older (when given) is set and the
+    // result is false, nothing written.
     // An equal date is accepted. False when a write fails (also when the
     // registry layer refuses the section path, see runtime/SettingName.h;
     // the stores check names first and throw InvalidSettingName).

@@ -17,6 +17,7 @@
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/logs/NeutralizedLogText.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ void EMsg::Write(uint32_t level, ConstData text) {
     Instant now = Now();
     std::string line = TimeToText(TimeObject(now, TimeZone::Local(now))).String();
     line += ": ";
-    line.append(text.Chars(), text.Length());
+    // Texts from outside (relay addresses and names) stay on this line.
+    Stringy safe = NeutralizedLogText(text);
+    line.append(safe.CString(), safe.GetLength());
     line += '\n';
 
     int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;

@@ -23,6 +23,7 @@
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
 #include "runtime/options/OptionsManager.h"
+#include "runtime/logs/NeutralizedLogText.h"
 #include "runtime/logs/SecretText.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
@@ -256,13 +257,7 @@ void Log::ResetForTesting() {
 }
 
 Stringy Log::Loggable(const char* text) {
-    if (!text || !*text) return Stringy();
-    Stringy safe = RedactUrlCredentials(ConstData(text));
-    // Most texts hold no line break; those are not scanned twice more.
-    if (!std::strpbrk(text, "\r\n")) return safe;
-    safe.Replace('\r', ' ');
-    safe.Replace('\n', ' ');
-    return safe;
+    return text && *text ? NeutralizedLogText(ConstData(text)) : Stringy();
 }
 
 void Log::MakeEntry(const char* text) { WriteEntrySafely(nullptr, nullptr, Loggable(text)); }

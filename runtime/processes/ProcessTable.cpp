@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/bytes/Ascii.h"
@@ -55,9 +56,20 @@ void CopyName(const Stringy& name, char* out) { std::memcpy(out, name.CString(),
 // (the strict reader, so "12x" does not stand for the process 12).
 uint32_t ProcessNumber(const char* name) { return ReadStrictDecimal32(ConstData(name)).value_or(0); }
 
+// Counts that reach their field's maximum stay there: a run counter that
+// wrapped to 0, or a running time that overflowed into a negative one, would
+// report less use than there was.
+uint32_t SaturatedSum(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
+
+TimeInterval SaturatedSum(TimeInterval a, TimeInterval b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a.Microseconds(), b.Microseconds(), &sum)) return TimeInterval(sum);
+    return TimeInterval(b.Microseconds() < 0 ? INT64_MIN : INT64_MAX);
+}
+
 void Fold(ApplicationUsage& into, const ProcessEntry& entry) {
-    into.runs += entry.runs;
-    into.totalTime += entry.totalTime;
+    into.runs = SaturatedSum(into.runs, entry.runs);
+    into.totalTime = SaturatedSum(into.totalTime, entry.totalTime);
     into.firstStart = std::min(into.firstStart, entry.firstStart);
     into.lastStart = std::max(into.lastStart, entry.lastStart);
     into.lastSeen = std::max(into.lastSeen, entry.lastSeen);
@@ -163,7 +175,9 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
         m_lastRefresh = clock;
         m_lastRefreshSet = true;
     }
-    TimeInterval elapsed = clock - m_lastRefresh;
+    // A clock set back gives no negative running time: the time the clock
+    // went back counts as none.
+    TimeInterval elapsed = std::max(clock - m_lastRefresh, TimeInterval());
     m_lastRefresh = clock;
 
     uint32_t countBefore = GetProcessCount();
@@ -249,6 +263,13 @@ void ProcessTable::AddEntry(const char* name, const Instant& start, const Instan
         return;
     }
     ProcessEntry& entry = m_entries.Emplace(name, start, time);
+    try {
+        m_indexOfName.emplace(name, GetProcessCount() - 1);
+    } catch (...) {
+        // An entry the index does not know would be added a second time.
+        m_entries.Release(1);
+        throw;
+    }
     entry.seen = 1;
     if (m_logger) RefreshFileTime(entry);
     entry.tracked = m_applications.IsFlagged(entry.BaseName());
@@ -258,10 +279,10 @@ void ProcessTable::UpdateStatistics(uint32_t index, const TimeInterval& elapsed,
     ProcessEntry& entry = m_entries[index];
     if (!entry.tracked) return;
     if (entry.seen > 0 && entry.running == 0) {
-        ++entry.runs;
+        entry.runs = SaturatedSum(entry.runs, 1);
         ProcessEntrySerialize(index);
     } else if (entry.seen > 0) {
-        entry.totalTime += elapsed;
+        entry.totalTime = SaturatedSum(entry.totalTime, elapsed);
         if (entry.totalTime > cStatisticsWriteInterval) ProcessEntrySerialize(index);
     } else if (entry.running > 0) {
         ProcessEntrySerialize(index);
@@ -334,11 +355,11 @@ void ProcessTable::AddSerializedStatistics(const ConstData& baseName, Applicatio
     }
 
     if (merge) {
-        usage.runs += runs;
+        usage.runs = SaturatedSum(usage.runs, runs);
         usage.firstStart = std::min(usage.firstStart, Instant(firstStart));
         if (usage.lastStart == Instant()) usage.lastStart = Instant(lastStart);
         if (usage.lastSeen == Instant()) usage.lastSeen = Instant(lastSeen);
-        usage.totalTime += TimeInterval(totalTime);
+        usage.totalTime = SaturatedSum(usage.totalTime, TimeInterval(totalTime));
     } else {
         usage.runs = runs;
         usage.firstStart = Instant(firstStart);
@@ -403,7 +424,7 @@ void ProcessTable::RefreshConfigurationStatistics(const FileLocation& directory)
         bool wasTracked = entry.tracked;
         entry.tracked = m_applications.IsFlagged(entry.BaseName());
         if (wasTracked || !entry.tracked || entry.running == 0) continue;
-        ++entry.runs;
+        entry.runs = SaturatedSum(entry.runs, 1);
         ProcessEntrySerialize(i);
     }
     DeleteUnlistedStatistics();
@@ -432,12 +453,10 @@ const ProcessEntry& ProcessTable::GetProcessEntry(uint32_t index) const {
 
 bool ProcessTable::GetProcessIndexByName(const char* name, uint32_t& index) const {
     if (!name) return false;
-    for (uint32_t i = 0; i < GetProcessCount(); ++i) {
-        if (std::strcmp(m_entries[i].name.CString(), name) != 0) continue;
-        index = i;
-        return true;
-    }
-    return false;
+    auto found = m_indexOfName.find(std::string_view(name));
+    if (found == m_indexOfName.end()) return false;
+    index = found->second;
+    return true;
 }
 
 bool ProcessTable::GetProcessName(uint32_t index, char* out, bool& first) const {

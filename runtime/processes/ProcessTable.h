@@ -12,7 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "evaluation/InspectorErrors.h"
@@ -247,6 +250,12 @@ private:
     bool WriteStatistics(const ConstData& baseName, const ApplicationUsage& usage) const;
     void DeleteUnlistedStatistics();
 
+    // Looks names up as views, so that a look-up copies no name.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+
     std::string m_procRoot;
     Clock m_clock;
 
@@ -255,6 +264,10 @@ private:
     uint32_t m_generation = 0;
     MeasureLogger* m_logger = nullptr;
     ExtensibleArray<ProcessEntry, 32> m_entries;
+    // The index of the entry of each name (names are distinct, entries are
+    // never removed), so that a refresh does not search the table once per
+    // process.
+    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> m_indexOfName;
     ConfigFlag m_applications;
     bool m_serverStatisticsEnabled = false;
     std::vector<Stringy> m_conflictTable;

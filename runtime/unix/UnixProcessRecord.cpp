@@ -20,17 +20,23 @@ constexpr uint32_t cStatBufferSize = 4096;
 constexpr uint32_t cStartFieldAfterName = 20;
 
 // Reads up to size - 1 bytes of a small file into buffer and NUL-terminates
-// it; -1 when it cannot be opened or read.
+// it; -1 when it cannot be opened or read. A read that gives fewer bytes than
+// asked for has reached the end (a regular file ends there, and the process
+// file system gives as much of a record as the read has room for), so the
+// read that would only say so is saved: one read less per process in every
+// refresh of the process table.
 int64_t ReadSmallFile(const std::string& path, char* buffer, uint32_t size) {
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) return -1;
     uint32_t total = 0;
     while (total + 1 < size) {
-        ssize_t got = read(fd.Get(), buffer + total, size - 1 - total);
+        uint32_t asked = size - 1 - total;
+        ssize_t got = read(fd.Get(), buffer + total, asked);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<uint32_t>(got);
+        if (static_cast<uint32_t>(got) < asked) break;
     }
     buffer[total] = '\0';
     return total;

@@ -175,6 +175,37 @@ TEST(LineMaker, AgreesWithAnIndependentSplitter) {
     }
 }
 
+// Lines longer than the 16-byte blocks the break search takes at a time,
+// with breaks at every offset within a block.
+TEST(LineMaker, AgreesWithAnIndependentSplitterOnLongLines) {
+    std::mt19937 random(20261226);
+    std::vector<std::string> inputs;
+    for (int n = 0; n < 300; ++n) {
+        std::string text(random() % 120, 'a');
+        for (char& c : text) {
+            const uint32_t r = random() % 40;
+            if (r == 0) c = '\r';
+            if (r == 1) c = '\n';
+        }
+        inputs.push_back(text);
+    }
+    std::string request;
+    for (const std::string& input : inputs) request += Hex(ConstData(input)) + "\n";
+    request += ".\n";
+    testsupport::ProcessResult oracle = testsupport::RunPython("oracles/line_breaks.py", {}, request);
+    ASSERT_EQ(oracle.exitCode, 0);
+    std::istringstream expected(oracle.output);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(Hex(ConstData(input)));
+        std::string line;
+        ASSERT_TRUE(std::getline(expected, line));
+        EXPECT_EQ(Feed(input, {}).Merged(), line);
+        std::vector<size_t> cuts;
+        for (size_t at = 0; at <= input.size(); at += 1 + random() % 23) cuts.push_back(at);
+        EXPECT_EQ(Feed(input, cuts).Merged(), line);
+    }
+}
+
 TEST(LineMaker, WithoutOutputDropsEverything) {
     LineMaker maker;
     StartReceiveAndEnd(maker, ConstData("a\r\nb\n"));

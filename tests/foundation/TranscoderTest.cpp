@@ -473,8 +473,8 @@ TEST(SimpleIANATranscoder, TextAfterARefusedCharsetIsRefusedToo) {
 // Replays what the RFC 2047 decoder of the MIME layer does with a header
 // text: one Start, then per run the receiver it is given (started, fed the
 // run's decoded bytes, ended), then one ReceiveEnd. The test from raw header
-// bytes through that decoder into this transcoder belongs with the decoder
-// (formats/) and is added when it is built.
+// bytes through that decoder into this transcoder is with the decoder's
+// (tests/formats/TransferDecodingTest.cpp).
 struct TextRun {
     const char* charset;  // null for unencoded text
     std::string bytes;
@@ -519,6 +519,48 @@ TEST(HeaderTranscoder, RefusesUnknownAndOverlongCharsetNames) {
     const std::string longName(49, 'x');
     EXPECT_THROW(Replay(transcoder, {{longName.c_str(), "ab"}}), ConstDataCapacityExceeded);
     EXPECT_THROW(Replay(transcoder, {{"us-ascii", "\xE9"}}), InvalidTextEncoding);
+}
+
+TEST(HeaderTranscoder, RefusesUseBeforeStart) {
+    HeaderTranscoder<UTF8> unbound;
+    EXPECT_THROW(unbound.Start(), HeaderTranscoderNotBound);
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> transcoder;
+    transcoder(IANANamedTextEncoding("utf-8"), output);
+    EXPECT_THROW(transcoder.ReceiveEnd(), HeaderTranscoderNotStarted);
+    EXPECT_THROW(transcoder.ReceiverForDefaultEncoding(), HeaderTranscoderNotStarted);
+    Replay(transcoder, {{nullptr, "ok"}});
+    EXPECT_THROW(transcoder.ReceiveEnd(), HeaderTranscoderNotStarted);  // ended already
+    EXPECT_EQ(output.ends, 1);
+}
+
+TEST(HeaderTranscoder, ChecksTextDeclaredUtf8AsTheUtf8DecoderDoes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"overlong slash", "\xC0\xAF"},         {"overlong three bytes", "\xE0\x80\xAF"},
+        {"surrogate", "\xED\xA0\x80"},          {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"lone continuation", "a\x80"},         {"cut off at the end of the run", "\xC3"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        Collector<UTF8> output;
+        HeaderTranscoder<UTF8> transcoder;
+        EXPECT_THROW(Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), output), {{"utf-8", c.bytes}}),
+                     InvalidTextEncoding);
+        HeaderTranscoder<UTF8> plain;
+        EXPECT_THROW(Replay(plain(IANANamedTextEncoding("UTF-8"), output), {{nullptr, c.bytes}}), InvalidTextEncoding);
+    }
+    // A code split between two runs is cut off in each.
+    Collector<UTF8> output;
+    HeaderTranscoder<UTF8> transcoder;
+    EXPECT_THROW(Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), output), {{"utf-8", "\xC3"}, {"utf-8", "\xA9"}}),
+                 InvalidTextEncoding);
+    Collector<UTF8> valid;
+    Replay(transcoder(IANANamedTextEncoding("iso-8859-1"), valid), {{"utf-8", "\xF0\x9F\x98\x80 \xEF\xBF\xBD"}});
+    EXPECT_EQ(std::string(valid.units.begin(), valid.units.end()), "\xF0\x9F\x98\x80 \xEF\xBF\xBD");
 }
 
 }  // namespace

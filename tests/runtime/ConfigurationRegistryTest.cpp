@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -172,6 +175,65 @@ TEST_F(Registry, AFailedLoadIsRetriedAtTheNextReload) {
     EXPECT_EQ(ReadRegString("s", "j"), "two");
 }
 
+// An administrator rewrites the file in place (as "> client.ini" does) while
+// it is read: the read comes up short. No exception escapes, and the tables
+// loaded before stay, relay included.
+std::string gShrinking;
+int gReads;
+
+TEST_F(Registry, AFileThatShrinksWhileItIsReadKeepsThePreviousTables) {
+    std::string padding = "[pad]\nfill = " + std::string(6000, 'x') + "\n";
+    WriteWholeFile(m_client, "[s]\nk = one\n" + padding);
+    UseRelay("[r]\nk = relay\n");
+    EXPECT_EQ(ReadRegString("s", "k"), "one");
+    WriteWholeFile(m_client, "[s]\nk = two\n" + padding + padding);
+    gShrinking = m_client;
+    FileSystemCallsOverride override;
+    override.Calls().PRead = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        if (++gReads == 2 && truncate(gShrinking.c_str(), 100) != 0) return -1;
+        return FileSystemCalls::Real().PRead(fd, buffer, count, offset);
+    };
+    struct Step {
+        const char* name;
+        void (*run)();
+    } steps[] = {
+        {"reload", [] { ReparseConfigFile(); }},
+        {"save", [] { EXPECT_FALSE(SetRegString(0, "s", "j", "lost")); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        WriteWholeFile(m_client, "[s]\nk = two\n" + padding + padding);
+        gReads = 0;
+        EXPECT_NO_THROW(step.run());
+        EXPECT_GE(gReads, 2);
+        EXPECT_EQ(ReadRegString("s", "k"), "one");
+        EXPECT_EQ(ReadRegString("r", "k"), "relay");
+    }
+    override.Calls().PRead = FileSystemCalls::Real().PRead;
+    WriteWholeFile(m_client, "[s]\nk = three\n");
+    ReparseConfigFile();
+    EXPECT_EQ(ReadRegString("s", "k"), "three");
+}
+
+// Something that is no regular file at the client path is refused, as the
+// relay file and the template are, instead of blocking the first access.
+TEST_F(Registry, AFifoAtTheClientPathIsRefused) {
+    ASSERT_EQ(mkfifo(m_client.c_str(), 0600), 0);
+    std::string client = m_client;
+    int result = testsupport::RunInChild([&client] {
+        alarm(5);
+        testing::internal::CaptureStderr();
+        std::string value = ReadRegString("s", "k");
+        bool saved = SetRegString(0, "s", "k", "v");
+        std::string error = testing::internal::GetCapturedStderr();
+        struct stat status;
+        if (lstat(client.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return 3;
+        if (error.find("not a regular file") == std::string::npos) return 4;
+        return value == "<missing>" && !saved ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // ---- reading --------------------------------------------------------------
 
 TEST_F(Registry, TheRelayFileIsTheFallbackForReads) {
@@ -252,14 +314,17 @@ TEST_F(Registry, SectionsAreEnumeratedFromBothTables) {
     int32_t handle = -1;
     const char* name = nullptr;
     while (GetRegNextSectionName(0, handle, name)) names.push_back(name);
-    // The relay's sections that lie past the client's last section index.
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "y"}));
+    // The client's sections, then those only the relay has.
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "x", "y"}));
     handle = -1;
     ASSERT_TRUE(GetRegNextSectionName(0, handle, name));
     const char* value = nullptr;
     ASSERT_TRUE(GetRegSectionValue(0, handle, "K", value));
     EXPECT_STREQ(value, "1");
-    // Not in client section a, but in the relay's table at that handle.
+    EXPECT_FALSE(GetRegSectionValue(0, handle, "m", value));
+    ASSERT_TRUE(GetRegNextSectionName(0, handle, name));
+    ASSERT_TRUE(GetRegNextSectionName(0, handle, name));
+    EXPECT_STREQ(name, "x");
     ASSERT_TRUE(GetRegSectionValue(0, handle, "m", value));
     EXPECT_STREQ(value, "2");
     EXPECT_FALSE(GetRegSectionValue(0, handle, "none", value));
@@ -357,6 +422,32 @@ TEST_F(Registry, TheSavedFileKeepsItsOwner) {
     ASSERT_EQ(stat(m_client.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
+}
+
+// A member of the file's group who is not its owner saves it: the file
+// becomes that user's, but stays in its group, so the group keeps its access.
+TEST_F(Registry, ASaveByAMemberOfTheFilesGroupKeepsTheGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "changing users needs root";
+    constexpr gid_t cGroup = 4242;
+    constexpr uid_t cUser = 65534;
+    WriteWholeFile(m_client, "[s]\nk = 1\n");
+    ASSERT_EQ(chown(m_client.c_str(), 0, cGroup), 0);
+    ASSERT_EQ(chmod(m_client.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    std::string client = m_client;
+    int result = testsupport::RunInChild([] {
+        gid_t groups[] = {cGroup};
+        if (setgroups(1, groups) != 0 || setgid(cUser) != 0 || setuid(cUser) != 0) return 9;
+        ResetConfigurationForTesting();
+        return SetRegString(0, "s", "k", "2") ? 0 : 1;
+    });
+    ASSERT_EQ(result, 0);
+    struct stat status;
+    ASSERT_EQ(stat(m_client.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, cUser);
+    EXPECT_EQ(status.st_gid, cGroup);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+    EXPECT_EQ(ReadWholeFile(m_client).find("= 2") != std::string::npos, true);
 }
 
 // The order of the calls a save makes on the temporary file, and the mode
@@ -553,6 +644,54 @@ TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
     ResetConfigurationForTesting();
     EXPECT_EQ(ReadRegString("s", "start"), "1");
     EXPECT_EQ(ReadRegString("s", "theirs"), "2");
+    EXPECT_EQ(ReadRegString("s", "mine"), "3");
+}
+
+// A peer that stopped while it held the side file's lock must not block
+// this process for ever: the save waits a while, then fails and says why.
+TEST_F(Registry, ASaveGivesUpOnASideFileLockThatIsNotReleased) {
+    WriteWholeFile(m_client, "[s]\nstart = 1\n");
+    EXPECT_EQ(ReadRegString("s", "start"), "1");
+    int locked[2];
+    int done[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::string client = m_client;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(done[1]);
+        int fd = open((client + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
+        if (write(locked[1], "l", 1) != 1) _exit(1);
+        char c = 0;
+        // Holds the lock until the parent is done (or gone).
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    close(locked[1]);
+    close(done[0]);
+    char signal = 0;
+    ASSERT_EQ(read(locked[0], &signal, 1), 1);
+    close(locked[0]);
+    SideFileLockWaitOverride wait(std::chrono::milliseconds(50));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SetRegString(0, "s", "mine", "3"));
+    std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find("ConfigurationLockTimeoutError"), std::string::npos) << error;
+    EXPECT_NE(error.find(m_client + ".lock"), std::string::npos) << error;
+    // Reads go on meanwhile.
+    EXPECT_EQ(ReadRegString("s", "mine"), "3");
+    EXPECT_EQ(ReadWholeFile(m_client), "[s]\nstart = 1\n");
+    close(done[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // Once the peer let go, the next save writes the change.
+    ASSERT_TRUE(SetRegString(0, "s", "other", "4"));
+    ResetConfigurationForTesting();
     EXPECT_EQ(ReadRegString("s", "mine"), "3");
 }
 

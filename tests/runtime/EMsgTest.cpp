@@ -340,6 +340,32 @@ TEST_F(EMsgTest, TheRelayTraceIsCutAt1024Bytes) {
                                                  "VerboseMessage (RelaySelectLog: short)"}));
 }
 
+// Texts from a relay (its addresses, its names) may hold CR and LF; no event
+// of them may start a line of its own, which would read as another event.
+TEST_F(EMsgTest, TextsFromOutsideStayOnTheirEventsLine) {
+    const char* forged = "relay\r\nThu, 05 Mar 2009 13:59:36 -0500: Starting client version 7.1.8.13\n";
+    std::string flat = "relay  Thu, 05 Mar 2009 13:59:36 -0500: Starting client version 7.1.8.13 ";
+    EMsg::RelaySelect("Setting control server", forged);
+    EMsg::RelaySelect("Attempting to register via local relay to potential parent.", forged);
+    EMsg::RelaySelect(forged);
+    EMsg::DebugMessage(forged);
+    DataReceiver& trace = HostSelectorLogDestination();
+    trace.Start();
+    trace.Receive(ConstData(forged));
+    trace.ReceiveEnd();
+    // User information in a URL is withheld, as in the day log.
+    EMsg::DebugMessage("Relay", "http://user:secret@relay/");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Relay Selection: Setting control server (" + flat + ")",
+                           "Relay Selection: Attempting to register via local relay to potential parent. (" + flat +
+                               ")",
+                           "Relay Selection:  (" + flat + ")",
+                           "DebugMessage (" + flat + ")",
+                           "VerboseMessage (RelaySelectLog: " + flat + ")",
+                           "DebugMessage Relay (http://***@relay/)",
+                       }));
+}
+
 // A user who may write the file's directory could put a link there to make
 // the agent append to a file of its choosing.
 TEST_F(EMsgTest, NoLinkIsFollowedInADirectoryOthersMayWrite) {

@@ -491,6 +491,50 @@ TEST_F(Statistics, SummariesFromTheFileAloneAndBadFiles) {
     EXPECT_EQ(fromMemory.running, 1u);
 }
 
+// A file at the limits of its fields: the counts stay at their maximum
+// rather than wrapping to 0 or overflowing into a negative running time.
+TEST_F(Statistics, CountsInAFileAtTheirMaximumSaturate) {
+    Configure();
+    mkdir(usage.c_str(), 0755);
+    std::string bytes;
+    auto put = [&bytes](uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) bytes += static_cast<char>(value >> (8 * i));
+    };
+    put(3, 4);
+    put(UINT32_MAX, 4);
+    put(1000, 8);
+    put(2000, 8);
+    put(3000, 8);
+    put(INT64_MAX, 8);
+    WriteWholeFile(StatFile("app"), bytes);
+    proc.Add(10, "app", 100);
+    int64_t start = (cBootSeconds + 100) * cSecond;
+    table.BeginLoop(gNow);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gNow.Microseconds(), INT64_MAX));
+    Step(11 * cMinute);
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gNow.Microseconds(), INT64_MAX));
+    ApplicationUsage summary;
+    ASSERT_TRUE(table.GetAppUsage(ConstData("app"), summary));
+    EXPECT_EQ(summary.runs, UINT32_MAX);
+    EXPECT_EQ(summary.totalTime, TimeInterval(INT64_MAX));
+}
+
+// Setting the clock back does not take running time away.
+TEST_F(Statistics, ARunningTimeNeverDecreasesWhenTheClockGoesBack) {
+    Configure();
+    proc.Add(10, "app", 100);
+    int64_t start = (cBootSeconds + 100) * cSecond;
+    table.BeginLoop(gNow);
+    Step(5 * cMinute);
+    Step(-60 * cMinute);
+    Step(6 * cMinute);
+    ApplicationUsage summary;
+    ASSERT_TRUE(table.GetAppUsage(ConstData("app"), summary));
+    EXPECT_EQ(summary.totalTime, TimeInterval(11 * cMinute));
+    table.SerializeStatistics();
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 11 * cMinute));
+}
+
 TEST_F(Statistics, GetAppUsageGuards) {
     ApplicationUsage summary;
     EXPECT_THROW(table.GetAppUsage(ConstData("app"), summary), ausInspectorDefinedError);

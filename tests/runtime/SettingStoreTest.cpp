@@ -8,6 +8,7 @@
 #include "foundation/languages/TextToTime.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/configuration/IniDictionary.h"
 #include "runtime/options/PlatformSettings.h"
 #include "runtime/configuration/SettingArray.h"
 #include "runtime/configuration/SettingName.h"
@@ -151,6 +152,70 @@ TEST_F(Settings, EnumerationTakesTheFirstSectionAndSkipsOthers) {
                                         std::string(cClient) + "\\_Second"}));
     // Lookups ignore case; enumeration does not.
     EXPECT_FALSE(store.Find("Client", "_Case").Ended());
+}
+
+// Another process saved a newer change after this one loaded the file: an
+// older change of this process must not replace it, whether it sets or
+// deletes.
+TEST_F(Settings, AnOlderChangeLosesToANewerOneAnotherProcessSaved) {
+    ASSERT_TRUE(store.Set("Client", "_A", "ten", At(10), nullptr));
+    ASSERT_TRUE(store.Set("Client", "_B", "ten", At(10), nullptr));
+    std::string section = std::string(cClient) + "\\_";
+    std::string date = TimeToText(At(12), TimeZone::Local()).CString();
+    struct Row {
+        const char* name;
+        bool set;
+    } rows[] = {{"_A", true}, {"_B", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The other process's save, as this process does not know it yet.
+        std::string other = "[" + section.substr(0, section.size() - 1) + row.name + "]\nvalue = twelve\n" +
+                            "effective date = " + EncodeToFileFormat(date) + "\n";
+        std::string text = ReadWholeFile(m_client);
+        size_t start = text.find("[" + section.substr(0, section.size() - 1) + row.name + "]");
+        ASSERT_NE(start, std::string::npos);
+        size_t end = text.find("\n[", start + 1);
+        text.replace(start, end == std::string::npos ? std::string::npos : end + 1 - start, other);
+        WriteWholeFile(m_client, text);
+        bool older = false;
+        if (row.set) {
+            EXPECT_FALSE(store.Set("Client", row.name, "eleven", At(11), &older));
+        } else {
+            EXPECT_TRUE(store.Clear("Client", row.name, At(11), &older, false));
+        }
+        EXPECT_TRUE(older);
+        ResetConfigurationForTesting();
+        UnixSettingIterator it = store.Find("Client", row.name);
+        ASSERT_FALSE(it.Ended());
+        EXPECT_EQ(it.Current().Value(), "twelve");
+        EXPECT_EQ(it.Current().Date(), At(12));
+    }
+}
+
+// Dated settings the relay file alone holds are walked as well as found.
+TEST_F(Settings, EnumerationWalksTheRelaysSettingsToo) {
+    std::string relay = dir / "relay.ini";
+    WriteWholeFile(relay, std::string("[") + cClient + "\\_Mine]\nvalue = r\n" +  //
+                              "[" + cClient + "\\_RelayOnly]\nvalue = r\n" +      //
+                              "[" + cClient + "\\_RelayToo]\nvalue = r\n");
+    setenv("ZIVRelayConfigPath", relay.c_str(), 1);
+    WriteWholeFile(m_client, std::string("[") + cClient + "\\_Mine]\nvalue = c\n" +  //
+                                 "[" + cClient + "\\_Own]\nvalue = c\n");
+    ResetConfigurationForTesting();
+    EXPECT_FALSE(store.Find("Client", "_RelayOnly").Ended());
+    std::vector<std::string> expected = {std::string(cClient) + "\\_Mine", std::string(cClient) + "\\_Own",
+                                         std::string(cClient) + "\\_RelayOnly",
+                                         std::string(cClient) + "\\_RelayToo"};
+    EXPECT_EQ(Names(store.Iterate("Client")), expected);
+    EXPECT_EQ(Names(store.IterateAll()), expected);
+    // Resetting the dates walks them too, and the walk meets each once.
+    std::vector<std::string> values;
+    for (UnixSettingIterator it = store.Iterate("Client"); !it.Ended(); it.Next()) {
+        values.push_back(it.Current().Value().CString());
+        ASSERT_TRUE(it.Current().ResetDate());
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"c", "c", "r", "r"}));
+    unsetenv("ZIVRelayConfigPath");
 }
 
 TEST_F(Settings, AHandEditedDateThatIsNoDateThrows) {

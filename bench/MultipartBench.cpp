@@ -1,0 +1,164 @@
+// Reading a 50 MB multipart message into its part bodies: the MIME reader
+// (LineMaker, MessageMaker and MessagePartMaker descending into the parts)
+// beside a plain memchr line splitter over the same bytes, and beside
+// Python's email.parser.BytesParser, run as a child process that times its
+// own parse of the same bytes in memory (bench/multipart_parse.py; reported
+// as manual time). The reader must run at no less than 5 times Python's
+// speed and 0.3 of the splitter's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/ByteCounter.h"
+#include "foundation/streams/LineMaker.h"
+#include "formats/mime/DigestSplitterFactory.h"
+#include "formats/mime/MessageMaker.h"
+#include "formats/mime/MessagePartMaker.h"
+
+namespace {
+
+constexpr size_t cMessageSize = 50u * 1000 * 1000;
+
+// A message of parts of 2 to 30 KB, text lines of about 70 bytes, CR LF.
+const std::string& Message() {
+    static const std::string message = [] {
+        std::mt19937 random(5);
+        std::string m;
+        m.reserve(cMessageSize + 65536);
+        m += "MIME-Version: 1.0\r\nSubject: site content\r\n"
+             "Content-Type: multipart/mixed; boundary=\"==part-boundary-2f8c1d==\"\r\n\r\n"
+             "This is a message with several parts.\r\n";
+        static const char* const words[] = {"relevance ", "site ", "masthead ", "action ", "download ",
+                                            "exists ", "file ", "of ", "version ", "--"};
+        while (m.size() < cMessageSize) {
+            m += "--==part-boundary-2f8c1d==\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+                 "Content-ID: item-" + std::to_string(random()) + "\r\n\r\n";
+            const size_t partSize = 2000 + random() % 28000;
+            for (size_t written = 0; written < partSize;) {
+                std::string line;
+                while (line.size() < 60 + random() % 20) line += words[random() % 10];
+                line += "\r\n";
+                written += line.size();
+                m += line;
+            }
+        }
+        m += "--==part-boundary-2f8c1d==--\r\n";
+        return m;
+    }();
+    return message;
+}
+
+// Counts the bytes of the part bodies, as a reader that keeps them would see them.
+class BodyCounter : public LineReceiver {
+public:
+    void Receive(ConstData text) override { bytes += text.Length(); }
+    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { bytes += lineBreak.Length(); }
+    uint64_t bytes = 0;
+};
+
+class PartWalker : public MessagePartReceiver {
+public:
+    LineReceiver& StartBody(uint32_t) override {
+        ++parts;
+        return body;
+    }
+    bool RecurseStartBody(uint32_t, MIMEType& type) override { return type.IsMultipart(); }
+    void RecurseEnd(uint32_t, MIMEType&) override {}
+    MessageSplitterFactory& SplitterFactory(MIMEType&) override { return m_factory; }
+    MIMEType DefaultPartType(MIMEType) override { return MIMEType(MIMEType::cTextPlain); }
+    BodyCounter body;
+    uint64_t parts = 0;
+
+private:
+    DigestSplitterFactory m_factory;
+};
+
+void MimeReader(benchmark::State& state) {
+    const std::string& message = Message();
+    uint64_t parts = 0;
+    for (auto _ : state) {
+        PartWalker walker;
+        MessagePartMaker partMaker(walker);
+        MessageMaker maker(partMaker);
+        LineMaker lines(maker);
+        StartReceiveAndEnd(lines, ConstData(message));
+        parts = walker.parts;
+        benchmark::DoNotOptimize(walker.body.bytes);
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+    ReportBytes(state, message.size());
+}
+BENCHMARK(MimeReader)->Unit(benchmark::kMillisecond);
+
+// The line making alone, for reference: what every line reader pays.
+void LineMakerAlone(benchmark::State& state) {
+    const std::string& message = Message();
+    for (auto _ : state) {
+        BodyCounter counter;
+        LineMaker lines(counter);
+        StartReceiveAndEnd(lines, ConstData(message));
+        benchmark::DoNotOptimize(counter.bytes);
+    }
+    ReportBytes(state, message.size());
+}
+BENCHMARK(LineMakerAlone)->Unit(benchmark::kMillisecond);
+
+void MemchrSplitter(benchmark::State& state) {
+    const std::string& message = Message();
+    for (auto _ : state) {
+        uint64_t lines = 0;
+        const char* p = message.data();
+        const char* const end = p + message.size();
+        while (p != end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!lf) break;
+            ++lines;
+            p = lf + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    ReportBytes(state, message.size());
+}
+BENCHMARK(MemchrSplitter)->Unit(benchmark::kMillisecond);
+
+std::string BenchDirectory() {
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind('/'));
+}
+
+void PythonBytesParser(benchmark::State& state) {
+    const std::string path = "/tmp/ziv-multipart-bench-" + std::to_string(::getpid()) + ".eml";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) throw std::runtime_error("cannot write " + path);
+        std::fwrite(Message().data(), 1, Message().size(), out);
+        std::fclose(out);
+    }
+    const std::string command = "python3 " + BenchDirectory() + "/multipart_parse.py " + path;
+    for (auto _ : state) {
+        std::FILE* child = ::popen(command.c_str(), "r");
+        std::string answer;
+        char piece[256];
+        for (size_t n; child && (n = std::fread(piece, 1, sizeof piece, child)) > 0;) answer.append(piece, n);
+        const int status = child ? ::pclose(child) : -1;
+        double seconds = 0;
+        unsigned long leaves = 0;
+        if (status != 0 || std::sscanf(answer.c_str(), "%lf %lu", &seconds, &leaves) != 2) {
+            state.SkipWithError("python3 did not answer");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["parts"] = static_cast<double>(leaves);
+    }
+    std::remove(path.c_str());
+    ReportBytes(state, Message().size());
+}
+BENCHMARK(PythonBytesParser)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
