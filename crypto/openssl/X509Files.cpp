@@ -7,6 +7,7 @@
 
 #include "crypto/openssl/AutoBIO.h"
 #include "crypto/openssl/OpenSSLError.h"
+#include "formats/mime/Base64Decoder.h"
 #include "foundation/containers/SizedAutoArray.h"
 #include "foundation/streams/BufferFiller.h"
 #include "runtime/files/FileErrors.h"
@@ -33,6 +34,20 @@ AutoX509Stack ReadX509StackFile(const FileLocation& location) {
     Buffer buffer(Data(bytes.Begin(), bytes.End()));
     BufferFiller filler(buffer);
     ReadFile(location, filler, 0);
+    ConstBuffer content(buffer.Used());
+    ReadX509Stack(content, stack);
+    return stack;
+}
+
+AutoX509Stack ReadBase64EncodedX509StackString(const std::string& text) {
+    AutoX509Stack stack = CreateX509Stack();
+    if (text.size() > UINT32_MAX) throw ReadX509StackFailed();
+    SizedAutoArray<byte> bytes = CreateArray<byte>(static_cast<uint32_t>(text.size()));
+    Buffer buffer(Data(bytes.Begin(), bytes.End()));
+    ConstBuffer in{ConstData(text)};
+    Base64Decoder decoder;
+    // Base64 is never longer decoded than encoded, so one pass takes it all.
+    if (!in.Exhausted() && !buffer.Exhausted()) decoder(in, buffer);
     ConstBuffer content(buffer.Used());
     ReadX509Stack(content, stack);
     return stack;

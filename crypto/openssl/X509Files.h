@@ -7,6 +7,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/AutoX509Stack.h"
@@ -25,6 +26,10 @@ AutoX509_CRL ReadCRLFile(const FileLocation& location);
 // layer's errors while reading, FileTooLargeError beyond 4 GiB, and
 // ReadX509StackFailed when the bytes do not decode (an empty file too).
 AutoX509Stack ReadX509StackFile(const FileLocation& location);
+// The certificate set given as Base64 text (blanks and line breaks
+// skipped; an incomplete last group adds nothing). Throws
+// ReadX509StackFailed.
+AutoX509Stack ReadBase64EncodedX509StackString(const std::string& text);
 // ReadX509File of each file in the set's order, appended to a new stack;
 // the first failure passes on.
 AutoX509Stack ReadX509FilesIntoStack(const std::set<FileLocation>& locations);

@@ -100,6 +100,21 @@ TEST_F(X509FilesTest, CertificateSetFiles) {
     EXPECT_THROW(ReadX509StackFile(At("pem_store.dat")), ReadX509StackFailed);
 }
 
+TEST_F(X509FilesTest, CertificateSetAsBase64Text) {
+    AutoX509Stack stack = CreateX509Stack();
+    for (const char* name : {"one", "two"}) PushX509(stack, pki->Load(name).Get());
+    std::string bytes(X509StackWrittenSizeBound(stack), '\0');
+    Buffer buffer(Data(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    WriteX509Stack(buffer, stack);
+    testsupport::WriteWholeFile(pki->Path("set.bin"), bytes);
+    const std::string text = pki->Output("openssl base64 -in set.bin");  // lines of 64 characters
+    AutoX509Stack read = ReadBase64EncodedX509StackString(text);
+    ASSERT_EQ(read.Count(), 2);
+    EXPECT_EQ(X509_cmp(read.At(0), stack.At(0)) == 0 || X509_cmp(read.At(0), stack.At(1)) == 0, true);
+    EXPECT_THROW(ReadBase64EncodedX509StackString(""), ReadX509StackFailed);
+    EXPECT_THROW(ReadBase64EncodedX509StackString(text.substr(0, text.size() / 2)), ReadX509StackFailed);
+}
+
 TEST_F(X509FilesTest, FilesIntoAStackInLocationOrder) {
     testsupport::WriteWholeFile(pki->Path("B_crt.dat"), testsupport::ReadWholeFile(pki->Pem("two")));
     testsupport::WriteWholeFile(pki->Path("a_crt.dat"), testsupport::ReadWholeFile(pki->Pem("one")));
