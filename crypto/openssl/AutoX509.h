@@ -10,10 +10,13 @@
 // caches. SHA1Hash therefore keeps its own 20-byte copy in the certificate's
 // application data (an ex_data slot whose free callback releases it with
 // the certificate), so the view it returns lives as long as the
-// certificate. For the same reason AddKeyUsageExtension cannot write the
-// cached key usage: it adds the extension and then lets OpenSSL compute the
-// cache, which then reads the new extension -- unless the cache had already
-// been computed before, which OpenSSL 3 never recomputes.
+// certificate. The fingerprint is the one OpenSSL computes once with the
+// rest of its cached extension information (X509_cmp orders by it), so a
+// certificate changed after that keeps its first fingerprint. For the same
+// reason AddKeyUsageExtension cannot write the cached key usage: it adds the
+// extension and then lets OpenSSL compute the cache, which reads the new
+// extension -- unless the cache was computed before (by SHA1Hash, X509_cmp,
+// X509_get_key_usage, ...), as OpenSSL 3 never computes it again.
 #pragma once
 
 #include <openssl/x509.h>
