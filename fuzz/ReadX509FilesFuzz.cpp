@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <openssl/err.h>
@@ -16,10 +17,15 @@
 
 namespace {
 
+// In memory when the system has a shared-memory file system: the readers
+// see an ordinary file either way.
 const std::string& ScratchPath() {
-    static const std::string path = "/tmp/ReadX509FilesFuzz." + std::to_string(getpid()) + ".dat";
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/ReadX509FilesFuzz." + std::to_string(getpid()) + ".dat";
     return path;
 }
+
+void RemoveScratch() { unlink(ScratchPath().c_str()); }
 
 template <typename Read>
 void Try(Read read) {
@@ -33,7 +39,7 @@ void Try(Read read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool initialized = (InitializeOpenSSL(false), true);
+    static const bool initialized = (InitializeOpenSSL(false), std::atexit(&RemoveScratch), true);
     (void)initialized;
     FILE* file = std::fopen(ScratchPath().c_str(), "wb");
     if (!file) return 0;

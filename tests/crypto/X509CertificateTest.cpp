@@ -222,6 +222,28 @@ TEST_F(X509CertificateTest, KeyUsageBitsFollowTheNamedBits) {
     EXPECT_NE(copy.Get(), none.Get());
 }
 
+TEST_F(X509CertificateTest, RegisteredExtensionTypesCanBeMade) {
+    // A private object identifier encoded as an OCTET STRING, as the agent's
+    // own extensions are; OpenSSL keeps the method, so it lives for the process.
+    static X509V3_EXT_METHOD method;
+    const int nid = OBJ_create("1.3.6.1.4.1.99999.20.1", "zivTestExtension", "ZIV test extension");
+    ASSERT_NE(nid, NID_undef);
+    EXPECT_THROW(MakeX509Extension(nid, false, nullptr), MakeX509Extension_Failed);
+    method = *X509V3_EXT_get_nid(NID_subject_key_identifier);
+    method.ext_nid = nid;
+    EXPECT_EQ(RegisterX509ExtensionType(&method), nid);
+    std::unique_ptr<ASN1_OCTET_STRING, decltype(&ASN1_OCTET_STRING_free)> value(ASN1_OCTET_STRING_new(),
+                                                                                 &ASN1_OCTET_STRING_free);
+    ASN1_OCTET_STRING_set(value.get(), reinterpret_cast<const unsigned char*>("\x01\x02"), 2);
+    AutoX509Extension extension = MakeX509Extension(nid, true, value.get());
+    EXPECT_EQ(X509_EXTENSION_get_critical(extension), 1);
+    EXPECT_EQ(OBJ_obj2nid(X509_EXTENSION_get_object(extension)), nid);
+    // The extension's value is the OCTET STRING's DER.
+    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(extension);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(data)), ASN1_STRING_length(data)),
+              std::string("\x04\x02\x01\x02", 4));
+}
+
 TEST_F(X509CertificateTest, BuildingAndSigningACertificate) {
     AutoEVP_PKEY key = CreatePrivateKey(1024);
     AutoX509 certificate = CreateX509();
