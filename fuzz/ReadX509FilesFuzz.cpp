@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <openssl/err.h>
@@ -25,8 +24,6 @@ const std::string& ScratchPath() {
     return path;
 }
 
-void RemoveScratch() { unlink(ScratchPath().c_str()); }
-
 template <typename Read>
 void Try(Read read) {
     try {
@@ -39,7 +36,7 @@ void Try(Read read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool initialized = (InitializeOpenSSL(false), std::atexit(&RemoveScratch), true);
+    static const bool initialized = (InitializeOpenSSL(false), true);
     (void)initialized;
     FILE* file = std::fopen(ScratchPath().c_str(), "wb");
     if (!file) return 0;
@@ -51,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Try([&] { (void)ReadCRLFile(location); });
     Try([&] { (void)ReadX509StackFile(location); });
     (void)IsValidX509File(location);
+    // Removed after every input: libFuzzer may end the process without exit handlers.
+    unlink(ScratchPath().c_str());
     ERR_clear_error();
     return 0;
 }
