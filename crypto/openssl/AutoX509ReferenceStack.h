@@ -21,3 +21,6 @@ public:
     // The certificate at the index (0 to Count() - 1), not owned.
     X509* At(int index) const { return sk_X509_value(Get(), index); }
 };
+
+// A new empty stack. Throws CreateX509ReferenceStackFailed.
+AutoX509ReferenceStack CreateX509ReferenceStack();

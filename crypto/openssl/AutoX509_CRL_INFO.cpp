@@ -2,13 +2,11 @@
 
 #include <openssl/x509v3.h>
 
-#include "crypto/openssl/OpenSSLError.h"
 
 namespace {
 
 const int cCritical = 1;
 const int cFromTheStart = -1;
-const int cAtTheEnd = -1;
 
 X509_REVOKED* FirstEntryOf(X509_CRL* crl, const ASN1_INTEGER* serial) {
     STACK_OF(X509_REVOKED)* entries = X509_CRL_get_REVOKED(crl);
@@ -20,16 +18,6 @@ X509_REVOKED* FirstEntryOf(X509_CRL* crl, const ASN1_INTEGER* serial) {
 }
 
 }  // namespace
-
-AutoAuthorityKeyID KeyIDExtension(X509_CRL* crl) {
-    if (!crl) return AutoAuthorityKeyID();
-    return AutoAuthorityKeyID(
-        static_cast<AUTHORITY_KEYID*>(X509_CRL_get_ext_d2i(crl, NID_authority_key_identifier, nullptr, nullptr)));
-}
-
-void AddExtension(X509_CRL* crl, X509_EXTENSION* extension) {
-    if (X509_CRL_add_ext(crl, extension, cAtTheEnd) == 0) throw AddCRL_INFOExtension_Failed();
-}
 
 bool RevokesSerialNumber(X509_CRL* crl, const ASN1_INTEGER* serial) {
     if (!crl || !serial) return false;

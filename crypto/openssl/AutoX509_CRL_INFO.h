@@ -1,13 +1,15 @@
 // AutoX509_CRL_INFO: the owner of the signed body of a CRL, and the tests and
 // changes made on a CRL's body. OpenSSL 3 keeps X509_CRL_INFO opaque (no
 // field of a body held alone can be read), so the body operations take the
-// CRL whose body they read or change, through the CRL's own accessors.
-// Used by one thread at a time.
+// CRL whose body they read or change, through the CRL's own accessors; the
+// body's KeyIDExtension and AddExtension are therefore the CRL's own
+// (AutoX509_CRL.h). Used by one thread at a time.
 #pragma once
 
 #include <openssl/x509.h>
 
 #include "crypto/openssl/AutoAuthorityKeyID.h"
+#include "crypto/openssl/AutoX509_CRL.h"
 #include "crypto/openssl/OpenSSLOwner.h"
 
 class AutoX509_CRL_INFO : public OpenSSLOwner<X509_CRL_INFO, &X509_CRL_INFO_free> {
@@ -16,13 +18,6 @@ public:
     static void DisposeX509_CRL_INFO(X509_CRL_INFO* body) { Dispose(body); }
 };
 
-// The decoded authority key identifier extension of the CRL body; empty for
-// a null CRL, when the extension is absent, or when it occurs more than
-// once. Never throws.
-AutoAuthorityKeyID KeyIDExtension(X509_CRL* crl);
-// Appends a copy of the extension to the body's extensions. Throws
-// AddCRL_INFOExtension_Failed.
-void AddExtension(X509_CRL* crl, X509_EXTENSION* extension);
 // True when the first revoked entry of the serial number revokes it: false
 // when none is listed, and -- since their critical extensions are not
 // processed -- when the body or that entry carries any critical extension.
