@@ -32,22 +32,6 @@ using testsupport::TempDir;
 
 const WinVersion cClientVersion(7, 1, 8, 13);
 
-// Runs fn with standard error going to a file; returns what was written.
-template <typename Fn>
-std::string CaptureStandardError(const TempDir& dir, Fn fn) {
-    std::string path = dir / "stderr";
-    fflush(stderr);
-    int saved = dup(2);
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(file, 2);
-    close(file);
-    fn();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    return ReadWholeFile(path);
-}
-
 void Copy(const std::string& from, const std::string& to) {
     ASSERT_EQ(
         testsupport::RunCommand("cp " + testsupport::ShellQuote(from) + " " + testsupport::ShellQuote(to)).exitCode, 0);
@@ -140,7 +124,7 @@ TEST_F(EngineLoading, ALibraryTheLoaderRefusesIsReportedOnStandardError) {
     testsupport::WriteWholeFile(path, std::string("\x7f" "ELF not really", 15) + std::string(200, 'x'));
     bool loaded = true;
     std::string errors =
-        CaptureStandardError(m_storage, [&] { loaded = R::LoadEngine(FileLocation(path.c_str()), "x"); });
+        testsupport::StandardErrorOf([&] { loaded = R::LoadEngine(FileLocation(path.c_str()), "x"); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(errors.rfind("dlopen error: '", 0), 0u) << errors;
     EXPECT_NE(errors.find(path), std::string::npos) << errors;

@@ -40,22 +40,6 @@ std::vector<std::string> EventTexts(const std::string& file) {
     return texts;
 }
 
-// Runs fn with standard error going to a file; returns what was written.
-template <typename Fn>
-std::string CaptureStandardError(const TempDir& dir, Fn fn) {
-    std::string path = dir / "stderr";
-    fflush(stderr);
-    int saved = dup(2);
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(file, 2);
-    close(file);
-    fn();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    return ReadWholeFile(path);
-}
-
 std::vector<std::string> ListedNames() {
     std::vector<std::string> names;
     const InspectorLibraryList& list = InspectorLibraryList::The();
@@ -124,7 +108,7 @@ TEST_F(Inspectors, LoadsTheCompatibleAndSkipsTheRest) {
 
     WinVersion version = cClientVersion;
     bool loaded = false;
-    std::string errors = CaptureStandardError(m_storage, [&] { loaded = LoadInspectors(version); });
+    std::string errors = testsupport::StandardErrorOf([&] { loaded = LoadInspectors(version); });
     EXPECT_TRUE(loaded);
 
     std::vector<std::string> names = ListedNames();

@@ -141,4 +141,19 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
+std::string StandardErrorOf(const std::function<void()>& fn) {
+    TempDir dir;
+    std::string path = dir / "stderr";
+    fflush(stderr);
+    int saved = dup(2);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    fn();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return ReadWholeFile(path);
+}
+
 }  // namespace testsupport

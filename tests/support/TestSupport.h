@@ -48,6 +48,9 @@ int RunInChild(const std::function<int()>& fn);
 int RunAsUnprivileged(const std::function<int()>& fn);
 
 std::string ReadWholeFile(const std::string& path);
+// What fn writes to standard error (descriptor 2, so also what libraries and
+// child code write there) while it runs.
+std::string StandardErrorOf(const std::function<void()>& fn);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
 
