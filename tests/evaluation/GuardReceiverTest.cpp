@@ -37,6 +37,7 @@ protected:
         }
         m_context.SetWorld({{"color", "blue"}, {"size", "3"}});
         m_context.processes = {"init", "sshd", "cron"};
+        R::Clear_Inspector_Caches(nullptr);
     }
     void TearDown() override { unsetenv("ZIV_ENGINE_RECORD"); }
 
