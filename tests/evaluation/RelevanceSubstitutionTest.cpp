@@ -136,9 +136,11 @@ TEST(ConvertToArgv, SplitsLikeTheActionScriptExpects) {
     }
 }
 
-TEST_F(Substitution, SubstitutedValuesWithBlanksAndQuotesStayOneArgumentWhenQuoted) {
-    // A value with blanks and quotes, substituted into a quoted argument and
-    // written with the quotes escaped the way the line's author would.
+TEST_F(Substitution, ValuesAreCopiedAsTheyAreAndSplittingHonoursOnlyTheLinesOwnQuotes) {
+    // Substitution inserts a value's quotes unchanged; a line that needs a
+    // value with quotes in one argument escapes them, and ConvertToArgv keeps
+    // blanks and escaped quotes inside that one argument (exec gets it as is,
+    // no shell parses it again).
     Outcome outcome = Substitute("prog \"{world \"quote\"}\" last");
     ASSERT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.text, "prog \"say \"hi\" now\" last");
