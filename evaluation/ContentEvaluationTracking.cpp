@@ -22,6 +22,15 @@ std::string Bounded(const char* format, Arguments... arguments) {
     return std::string(line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
 }
 
+// One report line: the formatted text cut so that it and its line feed fit
+// the line buffer; a cut line still ends the line.
+template <typename... Arguments>
+std::string Line(const char* format, Arguments... arguments) {
+    std::string line = Bounded(format, arguments...);
+    if (line.size() > ContentEvaluationTracking::cTextCapacity - 2) line.resize(ContentEvaluationTracking::cTextCapacity - 2);
+    return line + "\n";
+}
+
 // Hours, minutes and seconds, each at least two digits.
 std::string HoursMinutesSeconds(int64_t microseconds) {
     int64_t seconds = microseconds < 0 ? 0 : microseconds / TimeInterval::cMicrosecondsPerSecond;
@@ -118,16 +127,16 @@ std::string ContentEvaluationTracking::Report() const {
     Buffer date{Data(start, sizeof start)};
     date << TimeObject(m_firstSampleDate, TimeZone::Local());
     std::string report;
-    report += Bounded("%s\n", ("Start:" + MakeString(date.Used())).c_str());
-    report += Bounded("%s\n", ("Elapsed Time:" + HoursMinutesSeconds((m_clock() - m_firstSample).Microseconds())).c_str());
-    report += Bounded("Tracking: Top %u\n", m_numberToTrack);
-    report += Bounded("Samples:%u\n", m_samples);
-    report += Bounded("%s\n", ("Elapsed Evaluation Time:" + HoursMinutesSeconds(m_totalElapsed)).c_str());
+    report += Line("%s", ("Start:" + MakeString(date.Used())).c_str());
+    report += Line("%s", ("Elapsed Time:" + HoursMinutesSeconds((m_clock() - m_firstSample).Microseconds())).c_str());
+    report += Line("Tracking: Top %u", m_numberToTrack);
+    report += Line("Samples:%u", m_samples);
+    report += Line("%s", ("Elapsed Evaluation Time:" + HoursMinutesSeconds(m_totalElapsed)).c_str());
     report += "\n";
     int rank = 0;
     for (const Entry& entry : m_entries) {
         ++rank;
-        report += Bounded("%4d) %d.%03d: %s\n", rank, static_cast<int>(entry.elapsed / 1000000),
+        report += Line("%4d) %d.%03d: %s", rank, static_cast<int>(entry.elapsed / 1000000),
                           static_cast<int>(entry.elapsed % 1000000 / 1000), entry.text.c_str());
     }
     return report;
