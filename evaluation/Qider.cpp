@@ -5,7 +5,7 @@
 #include "foundation/bytes/Ascii.h"
 
 Qider::Qider(LineReceiver& output, InspectorContext* context, uint32_t maximumValueLength)
-    : m_output(output), m_asker(output, context, maximumValueLength, false) {}
+    : m_asker(output, context, maximumValueLength, false) {}
 
 void Qider::Start(uint32_t) {
     m_nameLength = 0;

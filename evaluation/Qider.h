@@ -14,7 +14,8 @@
 
 class Qider : public LineReceiver {
 public:
-    // output gets the answer lines (not owned); the engine must be bound.
+    // output gets the answer lines (not owned, through the QidAsker); the
+    // engine must be bound.
     Qider(LineReceiver& output, InspectorContext* context, uint32_t maximumValueLength);
 
     void Start(uint32_t position = 0) override;
@@ -34,7 +35,6 @@ private:
     byte m_name[QidAsker::cMaxIdLength];
     uint32_t m_nameLength = 0;
     LineReceiver* m_target = &LineReceiver::ignore;
-    LineReceiver& m_output;
     bool m_skipLine = false;
     QidAsker m_asker;
 };
