@@ -177,6 +177,17 @@ TEST(MemoryFile, SpillsAtItsCapacity) {
     }
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "spill"), "7: a\n") << "kept: written";
 
+    // A spill file that cannot be made: the file layer's error passes on,
+    // nothing stays behind, and the text so far is still in memory.
+    FileLocation nowhere((dir / "missing/spill").c_str());
+    MemoryFile failing(nowhere, 2);
+    failing << ConstData("a");
+    EXPECT_THROW(failing << ConstData("bc"), FileIOError);
+    EXPECT_FALSE(failing.Spilled());
+    EXPECT_EQ(failing.Length(), 1u);
+    EXPECT_THROW(failing.WriteToFile(), FileIOError);
+    EXPECT_FALSE(Exists(dir / "missing"));
+
     MemoryFile zero(spill, 0);
     zero << ConstData("x");
     EXPECT_TRUE(zero.Spilled()) << "a capacity of 0 counts as 1, which holds nothing";
