@@ -33,9 +33,14 @@ public:
     void ThrowInterruptingEvent() override;
 
     void SetInterruptWindowMs(uint32_t ms) { m_interruptWindowMs = ms; }
+    // The time the evaluation slept on behalf of pacing, summed; callers
+    // that time evaluations subtract it.
+    void AddSleepTime(TimeInterval slept) { m_sleepTime = m_sleepTime + slept; }
+    TimeInterval SleepTime() const { return m_sleepTime; }
     const Stopwatch& TooSoonTimer() const { return m_tooSoonTimer; }
 
 private:
     Stopwatch m_tooSoonTimer;
     uint32_t m_interruptWindowMs = cDefaultInterruptWindowMs;
+    TimeInterval m_sleepTime;
 };
