@@ -1,7 +1,6 @@
 #include "transport/http/DownloadSock.h"
 
 #include <cstdio>
-#include <string>
 
 #include "transport/http/HttpRequest.h"
 #include "transport/http/HttpResult.h"
@@ -19,8 +18,11 @@ Stringy WinsockError(int result) {
 TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* url) {
     if (result == cHttpCompleted) {
         if (httpStatus == 200) return TransportStatus(cTransportSuccess, Stringy(url));
-        std::string detail = "'" + std::string(url ? url : "") + "' http failure code " + std::to_string(httpStatus);
-        return TransportStatus(cTransportGeneralFailure, Stringy(detail.c_str()));
+        Stringy detail("'");
+        detail += url ? url : "";
+        detail += "' http failure code ";
+        detail += Stringy(httpStatus);
+        return TransportStatus(cTransportGeneralFailure, detail);
     }
     switch (result) {
     case cHttpStopped:
