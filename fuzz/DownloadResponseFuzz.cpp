@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (HttpRestartableHandler::ParseContentRange(text.c_str(), first, last, total) && total != last + 1) std::abort();
 
     const ConstData whole(block.data(), static_cast<uint32_t>(block.size()));
-    const ConstData name(text.substr(0, text.size() % 17));
+    const std::string nameText = text.substr(0, text.size() % 17);
+    const ConstData name(nameText);
     const ConstData line = HttpHandlerBase::ExtractHeaderLine(whole, name);
     if (line.Length() && (line.Start() < whole.Start() || line.End() > whole.End())) std::abort();
     const ConstData value = HttpHandlerBase::ExtractHeaderValue(whole, name);

@@ -247,3 +247,50 @@ TEST_F(HttpRestartableHandlerTest, FiveInterruptionsStillGiveTheSourceFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sparse 5 GiB file with marked bytes near its end, resumed from a partial
+// file whose every complete block is recorded: the request asks for the last
+// 9120 bytes only, and the 64-bit range, size and offsets line up.
+TEST(HttpRestartableLargeFileTest, ResumesNearTheEndOfAFiveGibFile) {
+    signal(SIGPIPE, SIG_IGN);
+    InitializeOpenSSL(false);
+    const uint64_t size = uint64_t{5} << 30;
+    const uint64_t blocks = size / 10000;
+    const std::string marker = "the end of a large file";
+    TempDir served;
+    TempDir job;
+    const std::string source = served / "large.bin";
+    ASSERT_EQ(0, RunCommand("truncate -s " + std::to_string(size) + " '" + source + "'").exitCode);
+    ASSERT_EQ(0, RunCommand("printf '" + marker + "' | dd of='" + source + "' bs=1 seek=" +
+                            std::to_string(size - 100) + " conv=notrunc status=none")
+                     .exitCode);
+    // Every complete block of the partial file is zero; its record comes from sha1sum.
+    testsupport::WriteWholeFile(job / "zero", std::string(10000, '\0'));
+    const std::string zeroRecord = Sha1Sum(job / "zero");
+    std::string hashes = "hash1.0" + std::string(33, '\0');
+    hashes.reserve(40 + 40 * blocks);
+    for (uint64_t k = 0; k < blocks; ++k) hashes += zeroRecord;
+    testsupport::WriteWholeFile(job / "1_hash", hashes);
+    ASSERT_EQ(0, RunCommand("truncate -s " + std::to_string(blocks * 10000) + " '" + (job / "1_tmp") + "'").exitCode);
+
+    testsupport::NginxServer nginx(served.Path());
+    DownloadFileInfo info;
+    info.sizeText = std::to_string(size).c_str();
+    HttpRestartableHandler handler;
+    handler.SetContentLengthLogLoc(FileLocation((job / "lengths").c_str()));
+    handler.Set(info, nginx.URL("/large.bin").c_str(), FileLocation(job.Path().c_str()), 1, 0, "", false, 0, 0, 0);
+    ASSERT_TRUE(handler.NeedToReceive());
+    ASSERT_EQ(blocks * 10000, handler.BytesReceived());
+    AuthenticationHandler credentials;
+    HttpGet(handler, credentials, TimeInterval::Seconds(30));
+    EXPECT_TRUE(handler.EndReceived());
+    EXPECT_EQ(size, handler.BytesReceived());
+    EXPECT_NE(std::string::npos, nginx.AccessLog().find("\"bytes=" + std::to_string(blocks * 10000) + "-\" 206 9120"));
+    EXPECT_EQ(std::to_string(size) + "\n", RunCommand("stat -c %s '" + (job / "1") + "'").output);
+    EXPECT_EQ(marker, RunCommand("tail -c 100 '" + (job / "1") + "' | head -c " + std::to_string(marker.size())).output);
+    EXPECT_EQ(std::string(4, '\xff'), testsupport::ReadWholeFile(job / "lengths"));
+}
+
+}  // namespace
