@@ -85,4 +85,49 @@ void MakeTestCertificates(const std::string& dir) {
     if (made.exitCode != 0) throw std::runtime_error("making the test certificates failed");
 }
 
+NginxServer::NginxServer(const std::string& root) : m_port(FreeLoopbackPort()) {
+    const std::string config = m_dir / "nginx.conf";
+    WriteWholeFile(config,
+                   "daemon off;\n"
+                   "master_process off;\n"
+                   "worker_processes 1;\n"
+                   "pid " + (m_dir / "nginx.pid") + ";\n"
+                   "error_log " + (m_dir / "error.log") + " info;\n"
+                   "events { worker_connections 64; }\n"
+                   "http {\n"
+                   "  log_format ranged '$request \"$http_range\" $status $body_bytes_sent';\n"
+                   "  access_log " + (m_dir / "access.log") + " ranged;\n"
+                   "  client_body_temp_path " + (m_dir / "body") + ";\n"
+                   "  proxy_temp_path " + (m_dir / "proxy") + ";\n"
+                   "  fastcgi_temp_path " + (m_dir / "fastcgi") + ";\n"
+                   "  uwsgi_temp_path " + (m_dir / "uwsgi") + ";\n"
+                   "  scgi_temp_path " + (m_dir / "scgi") + ";\n"
+                   "  sendfile on;\n"
+                   "  server {\n"
+                   "    listen 127.0.0.1:" + std::to_string(m_port) + ";\n"
+                   "    root " + root + ";\n"
+                   "  }\n"
+                   "}\n");
+    m_process = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", m_dir.Path(), "-c", config, "-e", m_dir / "error.log"},
+        false, m_port);
+}
+
+std::string NginxServer::URL(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::string NginxServer::AccessLog() const {
+    const std::string log = m_dir / "access.log";
+    return PathExists(log) ? ReadWholeFile(log) : std::string();
+}
+
+CuttingProxy::CuttingProxy(int targetPort, const std::vector<uint64_t>& cuts) {
+    std::vector<std::string> argv{ZIV_PYTHON, std::string(ZIV_TEST_SOURCE_DIR) + "/transport/cutting_proxy.py",
+                                  std::to_string(targetPort)};
+    for (uint64_t cut : cuts) argv.push_back(std::to_string(cut));
+    m_process = std::make_unique<PeerProcess>(argv, true);
+    m_port = std::stoi(m_process->FirstLine());
+}
+
 }  // namespace testsupport

@@ -5,6 +5,10 @@
 //   TinyProxy: tinyproxy with Basic authentication and one CONNECT port;
 //   MakeTestCertificates: the test CA and server certificates, made by the
 //     openssl command (good, wrong host name, expired, self-signed).
+//   NginxServer: nginx serving a directory with Range support, its config,
+//     pid file and logs in a temporary directory of its own;
+//   CuttingProxy: tests/transport/cutting_proxy.py, a relay that cuts each
+//     listed connection after a given number of answer bytes.
 // One test thread owns each object.
 #pragma once
 
@@ -58,6 +62,32 @@ private:
     TempDir m_dir;
     int m_port;
     std::unique_ptr<PeerProcess> m_process;
+};
+
+class NginxServer {
+public:
+    // Serves the files of root (which must outlive the server).
+    explicit NginxServer(const std::string& root);
+    int Port() const { return m_port; }
+    std::string URL(const std::string& path) const;
+    // The access log so far: one line per request with its Range header.
+    std::string AccessLog() const;
+
+private:
+    TempDir m_dir;
+    int m_port;
+    std::unique_ptr<PeerProcess> m_process;
+};
+
+class CuttingProxy {
+public:
+    // Relays to targetPort of 127.0.0.1; connection k passes cuts[k] bytes.
+    CuttingProxy(int targetPort, const std::vector<uint64_t>& cuts);
+    int Port() const { return m_port; }
+
+private:
+    std::unique_ptr<PeerProcess> m_process;
+    int m_port = 0;
 };
 
 // Writes ca.pem, good.pem/key (localhost and 127.0.0.1), wronghost.pem/key,

@@ -1,0 +1,44 @@
+// The resumable download's reading of a response header on arbitrary bytes:
+// the header lookups and the Content-Range check must never read past the
+// text, and an accepted range must run to the end of the file at the offset
+// that was asked for; the header-line helpers must stay inside the block.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/errors/DebuggableException.h"
+#include "transport/http/HttpHandlerBase.h"
+#include "transport/http/HttpRestartableHandler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 9) return 0;
+    const uint64_t offset = (static_cast<uint64_t>(data[0]) << 32) | (static_cast<uint64_t>(data[1]) << 24) |
+                            (static_cast<uint64_t>(data[2]) << 16) | (static_cast<uint64_t>(data[3]) << 8) | data[4];
+    const uint32_t status = 195 + data[5] % 110;
+    const bool lengthKnown = data[6] & 1;
+    const std::string sizeText = std::to_string(offset + data[7]) + (data[8] & 1 ? "" : "x");
+    const std::string block(reinterpret_cast<const char*>(data) + 9, size - 9);
+    const std::string text(block.c_str());  // the handler gets a NUL-terminated text
+
+    uint64_t bytesReceived = offset;
+    try {
+        const uint64_t total = HttpRestartableHandler::CheckResponse(status, text.c_str(), sizeText.c_str(),
+                                                                     lengthKnown, data[7], bytesReceived);
+        if (status < 200 || status > 299) std::abort();
+        if (bytesReceived != 0 && bytesReceived != offset) std::abort();
+        if (bytesReceived == offset && offset != 0 && total <= offset) std::abort();
+    } catch (const DebuggableException&) {
+    }
+
+    uint64_t first = 0, last = 0, total = 0;
+    if (HttpRestartableHandler::ParseContentRange(text.c_str(), first, last, total) && total != last + 1) std::abort();
+
+    const ConstData whole(block.data(), static_cast<uint32_t>(block.size()));
+    const std::string nameText = text.substr(0, text.size() % 17);
+    const ConstData name(nameText);
+    const ConstData line = HttpHandlerBase::ExtractHeaderLine(whole, name);
+    if (line.Length() && (line.Start() < whole.Start() || line.End() > whole.End())) std::abort();
+    const ConstData value = HttpHandlerBase::ExtractHeaderValue(whole, name);
+    if (value.Length() && (value.Start() < whole.Start() || value.End() > whole.End())) std::abort();
+    return 0;
+}

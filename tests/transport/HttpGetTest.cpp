@@ -1,0 +1,144 @@
+// The handler-driven GET against our Python test server on 127.0.0.1: the
+// handler's call sequence, the Http_err_ failures, Basic challenges, and the
+// header-line helpers.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/HttpTestPeers.h"
+#include "support/TestSupport.h"
+#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/HttpErrors.h"
+#include "transport/http/HttpGet.h"
+#include "transport/http/HttpHandlerBase.h"
+
+namespace {
+
+ZIV_EXCEPTION_CLASS(TestStop, DebuggableException);
+
+// Records every call as one word; the body is kept whole.
+class RecordingHandler : public HttpHandlerBase {
+public:
+    explicit RecordingHandler(std::string url) : m_url(std::move(url)) {}
+    const char* URLText() override { return m_url.c_str(); }
+    void ProcessRequestHeader(Stringy& request) override { request += "X-Test: 1\r\n"; }
+    void ProcessResponseHeader(const char* block) override {
+        calls.push_back("header");
+        this->block = block;
+    }
+    void SetHttpStatus(int value) override {
+        calls.push_back("status");
+        status = value;
+    }
+    void SetContentLength(uint64_t value) override {
+        calls.push_back("length");
+        length = value;
+    }
+    void SetHeadersDone() override {
+        calls.push_back("done");
+        headersDone = true;
+    }
+    void ReceiveStart() override { calls.push_back("start"); }
+    void Receive(const char* data, unsigned long count) override { body.append(data, count); }
+    void ReceiveEnd() override { calls.push_back("end"); }
+    void ProgressSetMessage(const char*) override {}
+    void GetStop() override {
+        if (stopAfterHeaders && headersDone) throw TestStop();
+    }
+
+    std::vector<std::string> calls;
+    std::string block;
+    std::string body;
+    int status = 0;
+    uint64_t length = 0;
+    bool headersDone = false;
+    bool stopAfterHeaders = false;
+
+private:
+    std::string m_url;
+};
+
+class HttpGetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+    void Get(RecordingHandler& handler) { HttpGet(handler, m_credentials, TimeInterval::Seconds(10)); }
+
+    AuthenticationHandler m_credentials;
+    testsupport::HttpTestServer m_server;
+};
+
+TEST_F(HttpGetTest, DeliversHeaderThenBodyInOrder) {
+    RecordingHandler handler(m_server.URL("/echo"));
+    Get(handler);
+    EXPECT_EQ((std::vector<std::string>{"status", "length", "header", "done", "start", "end"}), handler.calls);
+    EXPECT_EQ(200, handler.status);
+    EXPECT_EQ(handler.body.size(), handler.length);
+    EXPECT_EQ(0u, handler.body.find("GET /echo HTTP/1.0\r\n"));
+    EXPECT_NE(std::string::npos, handler.body.find("\r\nX-Test: 1\r\n\r\n"));
+    EXPECT_NE(std::string::npos, handler.block.find("content-length:"));  // lower-cased block
+}
+
+TEST_F(HttpGetTest, ShortBodyThrowsWithoutReceiveEnd) {
+    RecordingHandler handler(m_server.URL("/truncated"));
+    EXPECT_THROW(Get(handler), Http_err_SHORT_RESPONSE);
+    EXPECT_EQ(100u, handler.length);
+    EXPECT_EQ(std::string(60, 'x'), handler.body);
+    EXPECT_EQ("start", handler.calls.back());
+}
+
+TEST_F(HttpGetTest, RedirectIsDeliveredNotFollowed) {
+    RecordingHandler handler(m_server.URL("/status/302"));
+    Get(handler);
+    EXPECT_EQ(302, handler.status);
+    EXPECT_EQ("status 302", handler.body);
+}
+
+TEST_F(HttpGetTest, BasicChallenge) {
+    RecordingHandler refused(m_server.URL("/basic"));
+    EXPECT_THROW(Get(refused), Http_err_AuthenticationFailed);
+    EXPECT_TRUE(refused.calls.empty());  // the 401's header block is not the handler's
+
+    m_credentials.serverUser = "user";
+    m_credentials.serverPassword = "s3cret";
+    RecordingHandler welcome(m_server.URL("/basic"));
+    Get(welcome);
+    EXPECT_EQ(200, welcome.status);
+    EXPECT_EQ("welcome", welcome.body);
+}
+
+TEST_F(HttpGetTest, HandlerStopEndsBeforeFirstReceive) {
+    RecordingHandler handler(m_server.URL("/echo"));
+    handler.stopAfterHeaders = true;
+    EXPECT_THROW(Get(handler), TestStop);
+    EXPECT_TRUE(handler.body.empty());
+    EXPECT_EQ("done", handler.calls.back());
+}
+
+TEST_F(HttpGetTest, URLAndConnectionFailures) {
+    RecordingHandler empty("");
+    EXPECT_THROW(Get(empty), Http_err_BAD_URL);
+    RecordingHandler ftp("ftp://127.0.0.1/x");
+    EXPECT_THROW(Get(ftp), Http_err_PROTOCOL);
+    RecordingHandler tooLong(m_server.URL("/" + std::string(4000, 'a')));
+    EXPECT_THROW(Get(tooLong), Http_err_BAD_URL);
+    RecordingHandler refused("http://127.0.0.1:1/x");
+    EXPECT_THROW(Get(refused), Http_err_SOCKET_CONNECT);
+}
+
+TEST(HttpHeaderLineTest, FindsLinesAndValues) {
+    const std::string block =
+        "http/1.1 206 partial\r\ncontent-range: bytes 0-99/200\r\nx-folded: one\r\n\ttwo\r\nlast:end";
+    EXPECT_EQ(" bytes 0-99/200",
+              std::string(HttpHandlerBase::ExtractHeaderValue(block, "Content-Range").Chars(),
+                          HttpHandlerBase::ExtractHeaderValue(block, "Content-Range").Length()));
+    ConstData folded = HttpHandlerBase::ExtractHeaderLine(block, " X-Folded: ");
+    EXPECT_EQ("x-folded: one\r\n\ttwo", std::string(folded.Chars(), folded.Length()));
+    ConstData last = HttpHandlerBase::ExtractHeaderValue(block, "last");
+    EXPECT_EQ("end", std::string(last.Chars(), last.Length()));
+    EXPECT_EQ(0u, HttpHandlerBase::ExtractHeaderLine(block, "range").Length());  // not at a line start
+    EXPECT_EQ(0u, HttpHandlerBase::ExtractHeaderLine(block, "http/1.1").Length());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "transport/http/DownloadSock.h"
+
+#include <cstdio>
+
+#include "transport/http/HttpRequest.h"
+#include "transport/http/HttpResult.h"
+
+namespace {
+
+Stringy WinsockError(int result) {
+    char text[48];
+    std::snprintf(text, sizeof text, "winsock error %d", result);
+    return Stringy(text);
+}
+
+}  // namespace
+
+TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* url) {
+    if (result == cHttpCompleted) {
+        if (httpStatus == 200) return TransportStatus(cTransportSuccess, Stringy(url));
+        Stringy detail("'");
+        detail += url ? url : "";
+        detail += "' http failure code ";
+        detail += Stringy(httpStatus);
+        return TransportStatus(cTransportGeneralFailure, detail);
+    }
+    switch (result) {
+    case cHttpStopped:
+        return TransportStatus::UserCanceled();
+    case cHttpBadScheme:
+        return TransportStatus(cTransportInvalidURL, Stringy(url));
+    case cHttpBadURL:
+        return TransportStatus(cTransportInvalidURL, Stringy("missing url"));
+    case cHttpAuthenticationFailed:
+        // A challenge that cannot be answered is the server's refusal, not
+        // an unknown failure.
+        return TransportStatus(cTransportAuthenticationFailed, Stringy(url));
+    default:
+        break;
+    }
+    if (result == -1 || (result <= -3 && result >= -13) || result == -21 || result == -101) {
+        return TransportStatus(cTransportGeneralFailure, WinsockError(result));
+    }
+    return TransportStatus(cTransportUnknownFailure, WinsockError(result));
+}
+
+TransportStatus DownloadSock::DoDownload(const char* targetPath, int& /*reserved*/, bool /*directory*/,
+                                         HeaderHandler& headers, AuthenticationHandler& credentials,
+                                         ProgressCallback progress, MessageCallback message, StopFunction stop) {
+    int httpStatus = 0;
+    int result;
+    try {
+        if (m_postFile) {
+            result = PostHttpWithProgress(m_url, credentials, m_postFile, targetPath, headers, &httpStatus, progress,
+                                          message, stop);
+        } else {
+            result = GetHttpWithProgress(m_url, credentials, targetPath, headers, &httpStatus, progress, message, stop);
+        }
+    } catch (...) {
+        result = cHttpWorkerException;
+    }
+    return MapResult(result, httpStatus, m_url);
+}

@@ -1,0 +1,374 @@
+#include "transport/http/HttpRestartableHandler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "foundation/bytes/ByteOrder.h"
+#include "runtime/control/ThreadKiller.h"
+#include "runtime/files/FileType.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/HashFile.h"
+#include "transport/http/HttpHandlerErrors.h"
+
+namespace {
+
+bool Exists(const FileLocation& location, uint64_t* length = nullptr) {
+    struct stat info {};
+    if (::stat(location.FullPathName(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (length) *length = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+void DeleteIfPresent(const FileLocation& location) {
+    if (Exists(location)) FileUtilities::DeleteFile(location);
+}
+
+// Errors are ignored: a stale time only delays the clean-up of old files.
+void TouchQuietly(const FileLocation& location) { ::utimensat(AT_FDCWD, location.FullPathName(), nullptr, 0); }
+
+FileLocation Sibling(const FileLocation& directory, unsigned long index, const char* suffix) {
+    std::string name = std::to_string(index) + suffix;
+    return FileLocation(directory, name.c_str());
+}
+
+// Decimal text, spaces skipped anywhere; false for another character, an
+// empty text or a value above 64 bits.
+bool ParseSize(const char* text, uint64_t& value) {
+    value = 0;
+    bool digits = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ') continue;
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+        digits = true;
+    }
+    return digits;
+}
+
+// A run of decimal digits (0 when none); false on overflow.
+bool ReadNumber(const char*& p, uint64_t& value) {
+    value = 0;
+    while (*p >= '0' && *p <= '9') {
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+        ++p;
+    }
+    return true;
+}
+
+std::string HexDigest(OpenSSLHash& digest) {
+    digest.ReceiveEnd();
+    return digest.Value().AsHexString();
+}
+
+}  // namespace
+
+HttpRestartableHandler::HttpRestartableHandler() { m_blockDigest(EVP_sha1()); }
+
+HttpRestartableHandler::~HttpRestartableHandler() {
+    try {
+        CloseSideFiles();
+    } catch (...) {
+        // A close failure at the end of the job has nobody left to tell.
+    }
+}
+
+void HttpRestartableHandler::Set(const DownloadFileInfo& file, const Stringy& url, const FileLocation& directory,
+                                 unsigned long index, unsigned long bytesPerSecond, const Stringy& throttleGroup,
+                                 bool dynamicEnabled, unsigned long dynamicMaximum, unsigned long dynamicMinimum,
+                                 unsigned long dynamicPercentage) {
+    m_url = url;
+    m_userAgent = "Tavrel ZIVClient 7.1.8.13";
+    m_httpStatus = 0;
+    m_contentLength = 0;
+    m_contentLengthKnown = false;
+    m_headersDone = false;
+    m_bytesReceived = 0;
+    m_lengthLogged = false;
+    m_endReceived = false;
+    m_file = &file;
+    m_directory = directory;
+    m_index = index;
+    m_bytesPerSecond = bytesPerSecond;
+    m_throttleGroup = throttleGroup;
+    m_dynamicEnabled = dynamicEnabled;
+    m_dynamicMaximum = dynamicMaximum;
+    m_dynamicMinimum = dynamicMinimum;
+    m_dynamicPercentage = dynamicPercentage;
+    m_target = FileLocation(directory, std::to_string(index).c_str());
+    m_hashFile = Sibling(directory, index, "_hash");
+    m_partialFile = Sibling(directory, index, "_tmp");
+    CloseSideFiles();
+}
+
+void HttpRestartableHandler::CloseSideFiles() {
+    if (m_hashPath) {
+        std::unique_ptr<FileWritingPath> path = std::move(m_hashPath);
+        path->Close();
+    }
+    if (m_partialPath) {
+        std::unique_ptr<FileWritingPath> path = std::move(m_partialPath);
+        path->Close();
+    }
+}
+
+void HttpRestartableHandler::Reset() { CloseSideFiles(); }
+
+bool HttpRestartableHandler::TargetMatches() const {
+    uint64_t length = 0;
+    if (!Exists(m_target, &length)) return false;
+    uint64_t expected = 0;
+    if (!m_file->sizeText.IsEmpty() && ParseSize(m_file->sizeText, expected) && expected != length) return false;
+    const Stringy& hash = m_file->hashValue;
+    if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
+        try {
+            if (HashFile(m_target, EVP_sha1(), 0).AsHexString() != hash.CString()) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint64_t HttpRestartableHandler::VerifiedBlocks(const FileLocation& hashFile, const FileLocation& partialFile) {
+    const int hashes = ::open(hashFile.FullPathName(), O_RDONLY | O_CLOEXEC);
+    if (hashes < 0) return 0;
+    const int partial = ::open(partialFile.FullPathName(), O_RDONLY | O_CLOEXEC);
+    if (partial < 0) {
+        ::close(hashes);
+        return 0;
+    }
+    uint64_t verified = 0;
+    char record[cRecordSize];
+    std::vector<unsigned char> block(cBlockSize);
+    if (::pread(hashes, record, cRecordSize, 0) == static_cast<ssize_t>(cRecordSize) &&
+        std::memcmp(record, cHashVersion, sizeof cHashVersion - 1) == 0) {
+        try {
+            OpenSSLHash digest;
+            for (;;) {
+                const off_t recordAt = static_cast<off_t>(cRecordSize * (verified + 1));
+                if (::pread(hashes, record, cRecordSize, recordAt) != static_cast<ssize_t>(cRecordSize)) break;
+                const off_t blockAt = static_cast<off_t>(cBlockSize * verified);
+                if (::pread(partial, block.data(), cBlockSize, blockAt) != static_cast<ssize_t>(cBlockSize)) break;
+                digest(EVP_sha1()).Start();
+                digest.Receive(ConstData(block.data(), static_cast<uint32_t>(cBlockSize)));
+                if (HexDigest(digest) != std::string(record, cRecordSize)) break;
+                ++verified;
+            }
+        } catch (const std::exception&) {
+            verified = 0;
+        }
+    }
+    ::close(partial);
+    ::close(hashes);
+    return verified;
+}
+
+bool HttpRestartableHandler::NeedToReceive() {
+    m_bytesReceived = 0;
+    uint64_t targetLength = 0;
+    if (Exists(m_target, &targetLength)) {
+        // A target left by an earlier run is taken only when it is the file
+        // the action names; anything else is fetched again.
+        if (TargetMatches()) {
+            DeleteIfPresent(m_hashFile);
+            DeleteIfPresent(m_partialFile);
+            SetContentLengthLog(targetLength);
+            return false;
+        }
+        FileUtilities::DeleteFile(m_target);
+    }
+    if (Exists(m_hashFile) && Exists(m_partialFile)) {
+        TouchQuietly(m_partialFile);
+        const uint64_t verified = VerifiedBlocks(m_hashFile, m_partialFile);
+        if (verified > 0) {
+            m_bytesReceived = cBlockSize * verified;
+            return true;
+        }
+    }
+    try {
+        DeleteIfPresent(m_hashFile);
+        if (Exists(m_partialFile)) {
+            TouchQuietly(m_partialFile);
+        } else {
+            FileWritingPath created(m_partialFile, FileWritingPath::OpenNewFile{}, AdviceFileTypes::Miscellany());
+        }
+    } catch (const std::exception&) {
+        // Opening the partial file as new later reports what is wrong.
+    }
+    return true;
+}
+
+void HttpRestartableHandler::SetContentLengthLog(uint64_t length) {
+    if (m_lengthLogged) return;
+    m_lengthLogged = true;
+    if (m_lengthLog.IsEmpty() || m_index == 0) return;
+    try {
+        FileWritingPath log(m_lengthLog, FileWritingPath::OpenExistingFileOrNewFile{}, AdviceFileTypes::Miscellany());
+        FileWriter writer(log, 4 * (static_cast<uint64_t>(m_index) - 1));
+        const uint32_t field = length >= (uint64_t{1} << 32) ? 0xFFFFFFFFu : static_cast<uint32_t>(length);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(field >> 24), static_cast<unsigned char>(field >> 16),
+                                        static_cast<unsigned char>(field >> 8), static_cast<unsigned char>(field)};
+        writer << ConstData(bytes, 4u);
+        log.Close();
+    } catch (const std::exception&) {
+        // The log only informs the progress display.
+    }
+}
+
+void HttpRestartableHandler::ProcessRequestHeader(Stringy& request) {
+    HttpHandler::ProcessRequestHeader(request);
+    request += ("Range:bytes=" + std::to_string(m_bytesReceived) + "-\r\n").c_str();
+    if (m_bytesPerSecond != 0) {
+        request += ("x-ziv-download-bytespersecond:" + std::to_string(m_bytesPerSecond) + "\r\n").c_str();
+        if (!m_throttleGroup.IsEmpty()) {
+            request += "x-ziv-download-throttlegroup:";
+            request += m_throttleGroup;
+            request += "\r\n";
+        }
+    }
+    if (m_dynamicEnabled) {
+        request += "x-ziv-dynamic-enabled: 1\r\n";
+        request += ("x-ziv-dynamic-maxbytespersecond:" + std::to_string(m_dynamicMaximum) + "\r\n").c_str();
+        request += ("x-ziv-dynamic-minbytespersecond:" + std::to_string(m_dynamicMinimum) + "\r\n").c_str();
+        request += ("x-ziv-dynamic-percentage:" + std::to_string(m_dynamicPercentage) + "\r\n").c_str();
+    }
+}
+
+Stringy HttpRestartableHandler::HeaderValue(const char* block, const char* name) {
+    if (!block) return Stringy();
+    const size_t nameLength = std::strlen(name);
+    for (const char* p = block; *p; ++p) {
+        if (p != block && p[-1] != '\r' && p[-1] != '\n') continue;
+        if (strncasecmp(p, name, nameLength) != 0) continue;
+        const char* value = p + nameLength;
+        while (*value == ' ' || *value == '\t') ++value;
+        const char* end = value;
+        while (*end && *end != '\r' && *end != '\n') ++end;
+        return Stringy(value, static_cast<uint32_t>(end - value));
+    }
+    return Stringy();
+}
+
+bool HttpRestartableHandler::ParseContentRange(const char* value, uint64_t& first, uint64_t& last, uint64_t& total) {
+    if (std::strncmp(value, "bytes", 5) != 0) return false;
+    const char* p = value + 5;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!ReadNumber(p, first) || *p++ != '-') return false;
+    if (!ReadNumber(p, last) || *p++ != '/') return false;
+    if (!ReadNumber(p, total)) return false;
+    return last != UINT64_MAX && total == last + 1;
+}
+
+uint64_t HttpRestartableHandler::CheckResponse(uint32_t status, const char* block, const Stringy& sizeText,
+                                               bool lengthKnown, uint64_t contentLength, uint64_t& bytesReceived) {
+    if (status < 200 || status > 299) throw HttpRestartableBadHttpStatus();
+    uint64_t expectedSize = 0;
+    const bool sizeKnown = !sizeText.IsEmpty();
+    // An unreadable expected size matches no length, like the value 0.
+    if (sizeKnown && !ParseSize(sizeText, expectedSize)) expectedSize = 0;
+    const Stringy range = HeaderValue(block, "content-range:");
+    if (!range.IsEmpty()) {
+        uint64_t first = 0, last = 0, total = 0;
+        if (!ParseContentRange(range, first, last, total)) throw HttpRestartableBadRangeSpecifier();
+        if (sizeKnown && total != expectedSize) throw HttpRestartableSizeMismatch();
+        if (first != bytesReceived) throw HttpRestartableBadRangeSpecifier();
+        return total;
+    }
+    // The whole file comes: start again from its first byte.
+    bytesReceived = 0;
+    if (lengthKnown && sizeKnown && contentLength != expectedSize) throw HttpRestartableSizeMismatch();
+    return lengthKnown ? contentLength : 0;
+}
+
+void HttpRestartableHandler::ProcessResponseHeader(const char* block) {
+    SetContentLengthLog(
+        CheckResponse(m_httpStatus, block, m_file->sizeText, m_contentLengthKnown, m_contentLength, m_bytesReceived));
+    SetFlag(!HeaderValue(block, "x-ziv-sendbackchannel:").IsEmpty());
+}
+
+void HttpRestartableHandler::ReceiveStart() {
+    CloseSideFiles();
+    if (m_bytesReceived > 0) {
+        m_hashPath = std::make_unique<FileWritingPath>(m_hashFile, FileWritingPath::OpenExistingFile{});
+        m_hashWriter.Start(*m_hashPath, cRecordSize + cRecordSize * (m_bytesReceived / cBlockSize));
+        m_partialPath = std::make_unique<FileWritingPath>(m_partialFile, FileWritingPath::OpenExistingFile{});
+        m_partialWriter.Start(*m_partialPath, m_bytesReceived);
+    } else {
+        m_hashPath = std::make_unique<FileWritingPath>(m_hashFile, FileWritingPath::OpenNewFileOrAsNewFile{},
+                                                       AdviceFileTypes::Miscellany());
+        m_hashWriter.Start(*m_hashPath, 0);
+        m_hashWriter << ConstData(cHashVersion, static_cast<uint32_t>(sizeof cHashVersion - 1));
+        m_hashWriter.SetPosition(cRecordSize);
+        m_partialPath =
+            std::make_unique<FileWritingPath>(m_partialFile, FileWritingPath::OpenNewFileOrAsNewFile{},
+                                              AdviceFileTypes::Miscellany());
+        m_partialWriter.Start(*m_partialPath, 0);
+    }
+    m_blockDigest(EVP_sha1()).Start();
+}
+
+void HttpRestartableHandler::WriteRecord() {
+    const std::string hex = HexDigest(m_blockDigest);
+    m_hashWriter << ConstData(hex.data(), static_cast<uint32_t>(hex.size()));
+    m_blockDigest(EVP_sha1()).Start();
+}
+
+void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
+    if (!m_partialPath || !m_hashPath) throw HttpRestartableBadContent();
+    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    const uint64_t old = m_bytesReceived;
+    m_bytesReceived = old + length;
+    uint64_t toBoundary = cBlockSize - (old % cBlockSize);
+    uint64_t left = length;
+    while (left >= toBoundary) {
+        m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(toBoundary)));
+        WriteRecord();
+        data += toBoundary;
+        left -= toBoundary;
+        toBoundary = cBlockSize;
+    }
+    if (left > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(left)));
+}
+
+void HttpRestartableHandler::ReceiveEnd() {
+    m_endReceived = true;
+    if (!m_hashPath || !m_partialPath) {
+        CloseSideFiles();
+        throw HttpRestartableBadContent();
+    }
+    {
+        std::unique_ptr<FileWritingPath> partial = std::move(m_partialPath);
+        partial->Close();
+    }
+    const Stringy& hash = m_file->hashValue;
+    if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
+        if (HashFile(m_partialFile, EVP_sha1(), 0).AsHexString() != hash.CString()) {
+            std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
+            hashes->Close();
+            throw HttpRestartableHashMismatch();
+        }
+    }
+    FileUtilities::ForceMoveFile(m_partialFile, m_target);
+    {
+        std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
+        hashes->Close();
+    }
+    FileUtilities::DeleteFile(m_hashFile);
+}
+
+void HttpRestartableHandler::GetStop() {
+    if (m_cancel.load(std::memory_order_relaxed)) throw HttpHandlerCANCEL();
+    if (m_pause.exchange(false, std::memory_order_relaxed)) throw HttpHandlerPAUSE();
+    if (ThreadKiller::m_kill.load()) throw HttpHandlerKilled();
+}

@@ -1,0 +1,114 @@
+// HttpRestartableHandler: the HttpHandlerBase a download job hands to HttpGet
+// to fetch one file of an action's download list into the job's directory as
+// the file named by its decimal index. An interrupted attempt resumes from
+// the last stretch of the partial file whose recorded block digests still
+// match; the answer's range, size and SHA-1 are checked before the file gets
+// its final name. Between attempts (and agent restarts) everything lies in
+// two side files next to the target:
+//   "<index>_tmp":  the bytes received so far, each at its own offset;
+//   "<index>_hash": "hash1.0", zero bytes up to offset 40, then one record
+//                   per complete 10000-byte block of the partial file: its
+//                   SHA-1 as 40 lower-case hex digits, no separators.
+// Sizes and offsets are 64-bit, so files of 4 GiB and more download and
+// resume. Everything runs on the download job's thread except Cancel and
+// Pause, which set atomic flags from the managing thread that GetStop reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "actions/DownloadFileInfo.h"
+#include "actions/HttpHandler.h"
+#include "crypto/openssl/OpenSSLHash.h"
+#include "foundation/strings/FileLocation.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
+
+class HttpRestartableHandler : public HttpHandler {
+public:
+    static constexpr uint64_t cBlockSize = 10000;
+    static constexpr uint64_t cRecordSize = 40;
+    static constexpr char cHashVersion[] = "hash1.0";
+
+    HttpRestartableHandler();
+    ~HttpRestartableHandler() override;
+
+    // Prepares one transfer of file (kept by reference) from url into
+    // directory/<index>. Cancel, pause and the length log location stay.
+    void Set(const DownloadFileInfo& file, const Stringy& url, const FileLocation& directory, unsigned long index,
+             unsigned long bytesPerSecond, const Stringy& throttleGroup, bool dynamicEnabled,
+             unsigned long dynamicMaximum, unsigned long dynamicMinimum, unsigned long dynamicPercentage);
+    // False when the target is already in place (its size and SHA-1 checked
+    // against the expected values where they are known); true with the
+    // resume offset in BytesReceived() otherwise.
+    bool NeedToReceive();
+    void SetContentLengthLogLoc(const FileLocation& location) { m_lengthLog = location; }
+    // The first call after Set writes the length into the log's 4-byte
+    // big-endian field of this index (0xFFFFFFFF from 2^32 on); failures are
+    // ignored.
+    void SetContentLengthLog(uint64_t length);
+    // Closes both side files if open.
+    void Reset();
+    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    void Pause() { m_pause.store(true, std::memory_order_relaxed); }
+    uint64_t BytesReceived() const { return m_bytesReceived; }
+    bool EndReceived() const { return m_endReceived; }
+
+    const FileLocation& Target() const { return m_target; }
+    const FileLocation& HashFileLocation() const { return m_hashFile; }
+    const FileLocation& PartialFileLocation() const { return m_partialFile; }
+
+    void ProcessRequestHeader(Stringy& request) override;
+    void ProcessResponseHeader(const char* block) override;
+    void ReceiveStart() override;
+    void Receive(const char* data, unsigned long length) override;
+    void ReceiveEnd() override;
+    void ProgressSetMessage(const char*) override {}
+    // HttpHandlerCANCEL (for good), HttpHandlerPAUSE (once), HttpHandlerKilled.
+    void GetStop() override;
+
+    // The value of a header field of a response block ("" when absent).
+    static Stringy HeaderValue(const char* block, const char* name);
+    // Reads "bytes <first>-<last>/<total>"; false when malformed or when the
+    // range does not run to the end of the file.
+    static bool ParseContentRange(const char* value, uint64_t& first, uint64_t& last, uint64_t& total);
+    // The checks of an answer's header: status, range and size. Returns the
+    // file's full length (0 when unknown); a whole-file answer sets
+    // bytesReceived to 0. Throws HttpRestartableBadHttpStatus,
+    // HttpRestartableBadRangeSpecifier or HttpRestartableSizeMismatch.
+    static uint64_t CheckResponse(uint32_t status, const char* block, const Stringy& sizeText, bool lengthKnown,
+                                  uint64_t contentLength, uint64_t& bytesReceived);
+    // How many leading blocks of the partial file match the hash side file's
+    // records; 0 on any failure or a wrong tag.
+    static uint64_t VerifiedBlocks(const FileLocation& hashFile, const FileLocation& partialFile);
+
+private:
+    void CloseSideFiles();
+    void WriteRecord();
+    bool TargetMatches() const;
+
+    const DownloadFileInfo* m_file = nullptr;
+    FileLocation m_target;
+    FileLocation m_hashFile;
+    FileLocation m_partialFile;
+    FileLocation m_directory;
+    unsigned long m_index = 0;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_pause{false};
+    uint64_t m_bytesReceived = 0;
+    bool m_endReceived = false;
+    bool m_lengthLogged = false;
+    FileLocation m_lengthLog;
+    unsigned long m_bytesPerSecond = 0;
+    Stringy m_throttleGroup;
+    bool m_dynamicEnabled = false;
+    unsigned long m_dynamicMaximum = 0;
+    unsigned long m_dynamicMinimum = 0;
+    unsigned long m_dynamicPercentage = 0;
+    std::unique_ptr<FileWritingPath> m_hashPath;
+    FileWriter m_hashWriter;
+    std::unique_ptr<FileWritingPath> m_partialPath;
+    FileWriter m_partialWriter;
+    OpenSSLHash m_blockDigest;
+};
