@@ -60,8 +60,8 @@ bool SignedBy(X509_CRL* crl, X509* signer) {
 
 // The first certificate, among those the CRL carries and then the offered
 // ones, that signed it (FindIssuingCertificate's rule); null when none.
-AutoX509 FindSigner(X509_CRL* crl, STACK_OF(X509) * supporting) {
-    AutoX509Stack carried = GetSupportingCertificates(crl);
+AutoX509 FindSigner(X509_CRL* crl, STACK_OF(X509) * supporting, bool searchCarried) {
+    AutoX509Stack carried = searchCarried ? GetSupportingCertificates(crl) : AutoX509Stack();
     for (STACK_OF(X509) * stack : {carried.Get(), supporting}) {
         if (!stack) continue;
         X509* found = FindIssuingCertificate(crl, stack);
@@ -129,10 +129,10 @@ std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(c
     return candidates;
 }
 
-void X509RevocationStore::Add(X509_CRL* crl, STACK_OF(X509) * supporting) {
+void X509RevocationStore::Add(X509_CRL* crl, STACK_OF(X509) * supporting, bool searchCarried) {
     AccessLocker locker(m_lock);
     if (!crl) return;
-    AutoX509 signer = FindSigner(crl, supporting);
+    AutoX509 signer = FindSigner(crl, supporting, searchCarried);
     if (signer.IsEmpty()) return;
     const std::string keyID = AuthorityKeyID(crl);
 
@@ -354,10 +354,11 @@ void CheckIndirectRevocation(STACK_OF(X509) * chain, const IndirectRevocationPol
     for (int i = 0; i < count; ++i) store.CheckIndirectRevocation(sk_X509_value(chain, i), policy);
 }
 
-void StoreRevocations(PKCS7* signedData, STACK_OF(X509) * certificates, X509RevocationStore& store) {
+void StoreRevocations(PKCS7* signedData, STACK_OF(X509) * certificates, X509RevocationStore& store,
+                      bool searchCarried) {
     if (!signedData || !PKCS7_type_is_signed(signedData) || !signedData->d.sign) return;
     STACK_OF(X509_CRL)* crls = signedData->d.sign->crl;
-    for (int i = 0; i < sk_X509_CRL_num(crls); ++i) store.Add(sk_X509_CRL_value(crls, i), certificates);
+    for (int i = 0; i < sk_X509_CRL_num(crls); ++i) store.Add(sk_X509_CRL_value(crls, i), certificates, searchCarried);
 }
 
 void LoadRevocations(const FileLocation& file, X509RevocationStore& store) {

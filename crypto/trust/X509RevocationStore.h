@@ -52,9 +52,11 @@ public:
     static X509RevocationStore& The();
 
     // Takes in a copy of the CRL when one of the certificates signed it and
-    // no CRL of that signer is as new; otherwise nothing. Throws the CRL
-    // owners' failure classes when copying or storing fails.
-    void Add(X509_CRL* crl, STACK_OF(X509) * supporting);
+    // no CRL of that signer is as new; otherwise nothing. The certificates
+    // the CRL carries are searched first unless searchCarried is false (the
+    // offered certificates are then the only ones trusted to sign it).
+    // Throws the CRL owners' failure classes when copying or storing fails.
+    void Add(X509_CRL* crl, STACK_OF(X509) * supporting, bool searchCarried = true);
 
     // Whether a stored CRL signed by the issuer's key lists the certificate.
     bool IsRevoked(X509* certificate, X509* issuer) const;
@@ -132,7 +134,8 @@ void CheckIndirectRevocation(STACK_OF(X509) * chain, const IndirectRevocationPol
                              const X509RevocationStore& store);
 
 // Offers each CRL of the SignedData to Add with the certificates.
-void StoreRevocations(PKCS7* signedData, STACK_OF(X509) * certificates, X509RevocationStore& store);
+void StoreRevocations(PKCS7* signedData, STACK_OF(X509) * certificates, X509RevocationStore& store,
+                      bool searchCarried = true);
 // A missing file leaves the store as it is; 2^32 bytes or more throw
 // RevocationStoreTooLarge; file errors pass on.
 void LoadRevocations(const FileLocation& file, X509RevocationStore& store);
