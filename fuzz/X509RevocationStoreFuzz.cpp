@@ -8,6 +8,7 @@
 
 #include <openssl/err.h>
 
+#include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/X509RevocationStore.h"

@@ -3,7 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
-#include <string>
+#include <cstdio>
 
 namespace {
 
@@ -12,10 +12,15 @@ template <int Component, int SubComponent = -1>
 int MakeNIDOnArc(const char* shortName, const char* longName) {
     static int nid = NID_undef;
     if (nid != NID_undef) return nid;
-    std::string dotted = cRightTavrelArc;
-    if (Component >= 0) dotted += "." + std::to_string(Component);
-    if (SubComponent >= 0) dotted += "." + std::to_string(SubComponent);
-    nid = AddObjectToOpenSSLTables(dotted.c_str(), shortName, longName);
+    char dotted[64];
+    if (SubComponent >= 0) {
+        std::snprintf(dotted, sizeof dotted, "%s.%d.%d", cRightTavrelArc, Component, SubComponent);
+    } else if (Component >= 0) {
+        std::snprintf(dotted, sizeof dotted, "%s.%d", cRightTavrelArc, Component);
+    } else {
+        std::snprintf(dotted, sizeof dotted, "%s", cRightTavrelArc);
+    }
+    nid = AddObjectToOpenSSLTables(dotted, shortName, longName);
     return nid;
 }
 

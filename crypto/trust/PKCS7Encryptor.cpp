@@ -30,11 +30,16 @@ int EncodeInteger(const ASN1_INTEGER* value, unsigned char** out) { return i2d_A
 int EncodeAlgorithm(const X509_ALGOR* value, unsigned char** out) { return i2d_X509_ALGOR(value, out); }
 int EncodeRecipient(const PKCS7_RECIP_INFO* value, unsigned char** out) { return i2d_PKCS7_RECIP_INFO(value, out); }
 
-std::string DERLength(size_t length) {
-    if (length < 128) return std::string(1, static_cast<char>(length));
-    std::string bytes;
-    for (size_t rest = length; rest; rest >>= 8) bytes.insert(bytes.begin(), static_cast<char>(rest & 0xFF));
-    return static_cast<char>(0x80 | bytes.size()) + bytes;
+// Appends the DER length.
+void AppendDERLength(std::string& out, size_t length) {
+    if (length < 128) {
+        out.push_back(static_cast<char>(length));
+        return;
+    }
+    int count = 0;
+    for (size_t rest = length; rest; rest >>= 8) ++count;
+    out.push_back(static_cast<char>(0x80 | count));
+    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
 }
 
 // SET OF RecipientInfo (tag 0x31), members in stack order, not sorted.
@@ -43,7 +48,10 @@ std::string ASN1EncodeSet(STACK_OF(PKCS7_RECIP_INFO) * recipients) {
     for (int i = 0; i < sk_PKCS7_RECIP_INFO_num(recipients); ++i) {
         members += ASN1Encode<PKCS7_RECIP_INFO, &EncodeRecipient>(sk_PKCS7_RECIP_INFO_value(recipients, i));
     }
-    return "\x31" + DERLength(members.size()) + members;
+    std::string set(1, '\x31');
+    AppendDERLength(set, members.size());
+    set.append(members);
+    return set;
 }
 
 void Put(DataReceiver& output, const std::string& bytes) {
