@@ -15,6 +15,8 @@
 #include "formats/mime/HashSet.h"
 #include "formats/mime/MultipartSplitter.h"
 #include "formats/mime/SignatureSplitter.h"
+#include "formats/mime/ReadActionFile.h"
+#include "formats/mime/SignatureRemover.h"
 #include "formats/mime/SignedMessageMaker.h"
 
 namespace {
@@ -160,6 +162,21 @@ TEST_F(SignedMessageTest, CanonicalDigestAgreesWithOpenSSL) {
     EXPECT_EQ(digests.SHA1()->Value().AsHexString(), sha1.substr(0, 40));
     EXPECT_EQ(digests.MD5()->Value().AsHexString(), md5.substr(0, 32));
     EXPECT_EQ(text.text, "Content-Type: text/plain\n\nhello");
+}
+
+TEST_F(SignedMessageTest, ActionFilesAndSignatureRemoval) {
+    SignatureSet set;
+    EXPECT_NO_THROW(ReadActionFile(FileLocation(pki->Path("signer.eml").c_str()), policy, set, nullptr));
+    EXPECT_THROW(ReadActionFile(FileLocation(pki->Path("stranger.eml").c_str()), policy, set, nullptr),
+                 NoAuthorizedSignature);
+    EXPECT_THROW(ReadActionFile(FileLocation(pki->Path("body.txt").c_str()), policy, set, nullptr), NotASignedMessage);
+
+    ContentText first;
+    SignatureRemover remover(first);
+    MultipartSplitter parts;
+    LineMaker lines;
+    StartReceiveAndEnd(lines(parts(remover, "b")), ConstData("--b\nfirst\n--b\nsecond\n--b--\n"));
+    EXPECT_EQ(first.text, "first");
 }
 
 }  // namespace
