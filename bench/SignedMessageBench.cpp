@@ -1,0 +1,88 @@
+// Verifying a 10 MB signed message made by `openssl smime -sign -md sha1`:
+// the signed-message reader (MIME, canonical SHA-1 digest of the signed part,
+// the PKCS#7 signature checked) beside libcrypto doing the same work on the
+// same bytes (SMIME_read_PKCS7 and PKCS7_verify without chain checks). The
+// reader must reach 0.8 of libcrypto.
+#include <benchmark/benchmark.h>
+
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/trust/SignatureSet.h"
+#include "foundation/streams/LineMaker.h"
+#include "formats/mime/MessageMaker.h"
+#include "formats/mime/SignedMessageMaker.h"
+
+namespace {
+
+// The signed message, made once in a scratch directory by the openssl command.
+const std::string& Message() {
+    static const std::string message = [] {
+        char directory[] = "/tmp/signed-bench-XXXXXX";
+        if (!mkdtemp(directory)) std::abort();
+        const std::string dir = directory;
+        std::mt19937 random(9);
+        std::string body = "Content-Type: text/plain\r\n\r\n";
+        while (body.size() < 10u * 1000 * 1000) {
+            std::string line(70, ' ');
+            for (char& c : line) c = static_cast<char>('a' + random() % 26);
+            body += line + "\r\n";
+        }
+        std::ofstream(dir + "/body.txt", std::ios::binary) << body;
+        const std::string command =
+            "cd " + dir +
+            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -subj /CN=bench -days 2 2>/dev/null"
+            " && openssl smime -sign -md sha1 -in body.txt -signer c.pem -inkey k.pem -out m.eml";
+        if (std::system(command.c_str()) != 0) std::abort();
+        std::ifstream in(dir + "/m.eml", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::system(("rm -rf " + dir).c_str());
+        return bytes.str();
+    }();
+    return message;
+}
+
+void ThroughSignedMessageMaker(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& message = Message();
+    SignatureSet set;
+    SignedMessageMaker reader;
+    MessageMaker parser;
+    LineMaker lines;
+    DataReceiver& head = lines(parser(reader(LineReceiver::ignore, set)));
+    for (auto _ : state) {
+        StartReceiveAndEnd(head, ConstData(message));
+        if (set.VerifiedCount() != 1) std::abort();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+}
+
+void LibcryptoSMIMEVerify(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& message = Message();
+    for (auto _ : state) {
+        BIO* in = BIO_new_mem_buf(message.data(), static_cast<int>(message.size()));
+        BIO* content = nullptr;
+        PKCS7* signature = SMIME_read_PKCS7(in, &content);
+        if (!signature) std::abort();
+        if (PKCS7_verify(signature, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY) != 1) std::abort();
+        PKCS7_free(signature);
+        BIO_free(content);
+        BIO_free(in);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+}
+
+}  // namespace
+
+BENCHMARK(ThroughSignedMessageMaker)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibcryptoSMIMEVerify)->Unit(benchmark::kMillisecond);

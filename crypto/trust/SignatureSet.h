@@ -1,0 +1,97 @@
+// PKCS7SignatureSet: the detached PKCS#7 signatures of one signed message,
+// the certificates given beside them, the signers whose signatures verified
+// against the digests of the signed part, and the chains a policy accepted.
+// Failures of single signers never stop the others: the last is recorded
+// and becomes the cause of NoAuthorizedSignature when nobody is authorized.
+// SignatureSet is the facade the readers use. One thread at a time; the
+// records point into what the set owns, so it outlives them.
+//
+// CRLs carried in the signatures reach the revocation store only after the
+// set authorized a signer, and only when a certificate of an accepted chain
+// (which ends at a trusted certificate) signed them: a signature from anyone
+// cannot fill the store.
+#pragma once
+
+#include <openssl/pkcs7.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/openssl/AutoPKCS7.h"
+#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/trust/PKCS7SignaturePolicy.h"
+#include "foundation/containers/AutoPtr.h"
+#include "foundation/errors/CaughtException.h"
+#include "foundation/errors/DebuggableException.h"
+#include "formats/mime/HashSet.h"
+
+// Nobody was authorized; the cause is the last failure recorded (or null).
+// what(): the class name, then " (" the cause's text ")" when there is one.
+class NoAuthorizedSignature : public DebuggableException {
+public:
+    NoAuthorizedSignature() = default;
+    explicit NoAuthorizedSignature(AutoPtr<CaughtException> cause);
+    NoAuthorizedSignature(const NoAuthorizedSignature& other);
+    const char* what() const noexcept override;
+    ZIV_EXCEPTION_NAME(NoAuthorizedSignature)
+    // Null when none.
+    const CaughtException* Cause() const { return m_cause.get(); }
+
+private:
+    std::shared_ptr<CaughtException> m_cause;
+    mutable std::string m_text;
+};
+
+// No signer's signature verified.
+class NoVerifiedSignature : public NoAuthorizedSignature {
+public:
+    NoVerifiedSignature() = default;
+    ZIV_EXCEPTION_NAME(NoVerifiedSignature)
+};
+
+class PKCS7SignatureSet {
+public:
+    PKCS7SignatureSet() = default;
+    PKCS7SignatureSet(const PKCS7SignatureSet&) = delete;
+    PKCS7SignatureSet& operator=(const PKCS7SignatureSet&) = delete;
+
+    // Empties signatures, signers and chains; the contextual certificates and
+    // the recorded error stay.
+    void Clear();
+    // Keeps a detached SignedData; anything else is dropped and never counts.
+    void Add(AutoPKCS7 signature);
+    void AddContextualCertificates(STACK_OF(X509) * certificates);
+    void ClearContextualCertificates();
+    // Verifies every signer of every signature against the MD5 or SHA-1
+    // digest of the signed part; other digest algorithms are skipped.
+    void VerifySigners(HashSet& digests);
+    // Asks the policy about every verified signer; then takes in the CRLs of
+    // the signatures that an accepted chain's certificate signed.
+    void AuthorizeSigners(const PKCS7SignaturePolicy& policy);
+    // Returns when a signer verified and a chain was accepted; otherwise
+    // throws NoAuthorizedSignature (with the recorded error as its cause,
+    // which the set gives up) or NoVerifiedSignature.
+    void ThrowAuthorizationError();
+
+    size_t VerifiedCount() const { return m_signers.size(); }
+    size_t AuthorizedCount() const { return m_chains.size(); }
+
+private:
+    void Record();
+    STACK_OF(X509) * Supporting(PKCS7* signature);
+
+    std::vector<AutoPKCS7> m_signatures;
+    AutoX509Stack m_contextual;
+    std::vector<AutoX509Stack> m_merged;
+    std::vector<X509Signer> m_signers;
+    std::vector<AutoX509Stack> m_chains;
+    AutoPtr<CaughtException> m_error;
+};
+
+class SignatureSet : public PKCS7SignatureSet {
+public:
+    SignatureSet() = default;
+    // Forwards for a PKCS7SignaturePolicy; any other policy does nothing.
+    void AuthorizeSigners(const SignatureAcceptancePolicy& policy);
+};

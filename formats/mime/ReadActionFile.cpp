@@ -1,0 +1,13 @@
+#include "formats/mime/ReadActionFile.h"
+
+#include "formats/mime/SignedMessageMaker.h"
+#include "runtime/files/ReadFile.h"
+
+void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy, SignatureSet& signatures,
+                    STACK_OF(X509) * contextualCertificates) {
+    SignedMessageMaker reader;
+    signatures.AddContextualCertificates(contextualCertificates);
+    ReadFile(file, reader(LineReceiver::ignore, signatures), 0);
+    signatures.AuthorizeSigners(policy);
+    signatures.ThrowAuthorizationError();
+}

@@ -1,0 +1,229 @@
+// The revocation store with CRLs made by `openssl ca -gencrl`: who may add a
+// list, replacement by lastUpdate, critical extensions, indirect lists under
+// a policy, the bounds, and "__revocations" as `openssl asn1parse` reads it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "TestPKI.h"
+#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/OpenSSLError.h"
+#include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/trust/OwnObjectIdentifiers.h"
+#include "crypto/trust/X509RevocationStore.h"
+
+namespace {
+
+using cryptotest::TestPKI;
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+struct FixedPolicy : IndirectRevocationPolicy {
+    enum Answer { cAccept, cRefuse, cThrow } answer;
+    explicit FixedPolicy(Answer a) : answer(a) {}
+    bool IndirectRevocationIsAuthorized(X509*, X509_CRL*) const override {
+        if (answer == cThrow) throw CertificateRevoked();
+        return answer == cAccept;
+    }
+};
+
+class X509RevocationStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitializeOpenSSL(false);
+        pki = new TestPKI();
+        pki->SelfSigned("ca", "/CN=Store Authority");
+        pki->SelfSigned("unrelated", "/CN=Unrelated");
+        pki->SelfSigned("other", "/CN=Other Authority");
+        pki->Issue("leaf", "/CN=Revoked Leaf", "ca", cryptotest::cLeaf, 77);
+        pki->Issue("good", "/CN=Good Leaf", "ca", cryptotest::cLeaf, 78);
+        pki->Issue("otherleaf", "/CN=Other Leaf", "other", cryptotest::cLeaf, 79);
+        pki->MakeCRL("crl_old", "ca", true, "", 24, TestPKI::TimeText(-7200));
+        pki->MakeCRL("crl", "ca", true, "leaf", 24, TestPKI::TimeText(-3600));
+        pki->MakeCRL("crl_noakid", "ca", false, "leaf");
+        pki->MakeCRL("crl_later", "ca", false, "", 24, TestPKI::TimeText(600));
+        pki->MakeCRL("crl_unrelated", "unrelated", true);
+        pki->MakeCRL("inner", "other", false, "otherleaf");
+        pki->Run("openssl crl -in inner.pem -outform DER -out inner.der");
+        // The inner list's signed body, carried in the store authority's CRL.
+        pki->Run("python3 -c \"import sys; d=open('inner.der','rb').read(); "
+                 "h=2+(d[1]&127 if d[1]&128 else 0); l=d[h+1]; "
+                 "n=2 if l<128 else 2+(l&127); L=l if l<128 else int.from_bytes(d[h+2:h+n],'big'); "
+                 "open('inner.tbs','wb').write(d[h:h+n+L])\"");
+        const std::string arc = cRightTavrelArc;
+        testsupport::WriteWholeFile(
+            pki->Path("openssl.cnf"),
+            testsupport::ReadWholeFile(pki->Path("openssl.cnf")) + "[crl_critical]\n" + arc +
+                ".99 = critical,DER:0500\n[crl_indirect]\n" + arc + ".4 = DER:" +
+                Hex(testsupport::ReadWholeFile(pki->Path("inner.tbs"))) + "\n");
+        for (const char* section : {"crl_critical", "crl_indirect"}) {
+            const std::string name = section;
+            const std::string config = pki->CAConfig(name, "ca");
+            pki->Run("openssl ca" + config + " -revoke leaf.pem");
+            pki->Run("openssl ca -gencrl" + config + " -crlhours 24 -crlexts " + name + " -out " + name + ".pem");
+        }
+    }
+    static void TearDownTestSuite() {
+        delete pki;
+        pki = nullptr;
+    }
+    void SetUp() override {
+        for (const char* name : {"ca", "unrelated", "other", "leaf", "good", "otherleaf"}) {
+            AutoX509 certificate = pki->Load(name);
+            certificates[name] = DuplicateX509Stack(nullptr);
+            PushX509(certificates[name], certificate);
+        }
+    }
+    X509* Cert(const char* name) { return certificates[name].At(0); }
+    STACK_OF(X509) * Offered(const char* name) { return certificates[name]; }
+    AutoX509Stack Chain(const char* leaf, const char* issuer) {
+        AutoX509Stack chain = CreateX509Stack();
+        PushX509(chain, Cert(leaf));
+        PushX509(chain, Cert(issuer));
+        return chain;
+    }
+    static TestPKI* pki;
+    std::map<std::string, AutoX509Stack> certificates;
+};
+
+TestPKI* X509RevocationStoreTest::pki = nullptr;
+
+TEST_F(X509RevocationStoreTest, ASignedListRevokesWhatItLists) {
+    X509RevocationStore store;
+    AutoX509_CRL crl = pki->LoadCRL("crl");
+    store.Add(crl, Offered("unrelated"));  // no offered certificate signed it
+    EXPECT_TRUE(store.IsEmpty());
+    store.Add(crl, Offered("ca"));
+    ASSERT_EQ(store.Count(), 1u);
+    EXPECT_TRUE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    EXPECT_FALSE(store.IsRevoked(Cert("good"), Cert("ca")));
+    EXPECT_FALSE(store.IsRevoked(Cert("leaf"), Cert("unrelated")));  // not signed by that key
+    AutoX509Stack chain = Chain("leaf", "ca");
+    EXPECT_THROW(CheckRevocation(chain, store), CertificateRevoked);
+    AutoX509Stack good = Chain("good", "ca");
+    EXPECT_NO_THROW(CheckRevocation(good, store));
+    EXPECT_FALSE(IsRevoked(Offered("leaf"), store));  // a chain of one is never revoked
+    AutoX509_CRL best = store.GetBestCRL(Cert("ca"));
+    ASSERT_FALSE(best.IsEmpty());
+    EXPECT_EQ(X509_CRL_cmp(best, crl), 0);
+    EXPECT_TRUE(store.GetBestCRL(Cert("unrelated")).IsEmpty());
+}
+
+TEST_F(X509RevocationStoreTest, ANewerListReplacesTheOlder) {
+    X509RevocationStore store;
+    AutoX509_CRL old = pki->LoadCRL("crl_old");
+    AutoX509_CRL newer = pki->LoadCRL("crl");
+    store.Add(old, Offered("ca"));
+    store.Add(old, Offered("ca"));  // the same again: not newer
+    EXPECT_EQ(store.Count(), 1u);
+    EXPECT_FALSE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    store.Add(newer, Offered("ca"));
+    EXPECT_EQ(store.Count(), 1u);
+    EXPECT_TRUE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    store.Add(old, Offered("ca"));  // older than the one held: refused
+    EXPECT_EQ(store.Count(), 1u);
+    EXPECT_TRUE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    AutoX509_CRL unrelated = pki->LoadCRL("crl_unrelated");
+    store.Add(unrelated, Offered("unrelated"));  // another signer's is kept beside it
+    EXPECT_EQ(store.Count(), 2u);
+}
+
+TEST_F(X509RevocationStoreTest, WithoutKeyIdentifierOrWithCriticalExtension) {
+    X509RevocationStore store;
+    AutoX509_CRL noKeyID = pki->LoadCRL("crl_noakid");
+    store.Add(noKeyID, Offered("ca"));
+    EXPECT_TRUE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    store.Clear();
+    AutoX509_CRL critical = pki->LoadCRL("crl_critical");
+    store.Add(critical, Offered("ca"));
+    ASSERT_EQ(store.Count(), 1u);
+    EXPECT_FALSE(store.IsRevoked(Cert("leaf"), Cert("ca")));  // an unknown critical extension: no revocation
+}
+
+TEST_F(X509RevocationStoreTest, IndirectListsCountOnlyUnderAnAcceptingPolicy) {
+    X509RevocationStore store;
+    AutoX509_CRL crl = pki->LoadCRL("crl_indirect");
+    store.Add(crl, Offered("ca"));
+    ASSERT_EQ(store.Count(), 1u);
+    EXPECT_TRUE(store.IsRevoked(Cert("leaf"), Cert("ca")));
+    EXPECT_FALSE(store.IsRevoked(Cert("otherleaf"), Cert("other")));  // not directly
+    AutoX509Stack chain = Chain("otherleaf", "other");
+    EXPECT_THROW(CheckIndirectRevocation(chain, FixedPolicy(FixedPolicy::cAccept), store),
+                 CertificateIndirectlyRevoked);
+    EXPECT_FALSE(IsIndirectlyRevoked(chain, FixedPolicy(FixedPolicy::cRefuse), store));
+    EXPECT_FALSE(IsIndirectlyRevoked(chain, FixedPolicy(FixedPolicy::cThrow), store));
+    AutoX509Stack good = Chain("good", "ca");
+    EXPECT_FALSE(IsIndirectlyRevoked(good, FixedPolicy(FixedPolicy::cAccept), store));
+    // Replaced by a newer list without the extension: the indirect list goes too.
+    AutoX509_CRL later = pki->LoadCRL("crl_later");
+    store.Add(later, Offered("ca"));
+    EXPECT_EQ(store.Count(), 1u);
+    EXPECT_FALSE(IsIndirectlyRevoked(chain, FixedPolicy(FixedPolicy::cAccept), store));
+}
+
+TEST_F(X509RevocationStoreTest, BoundsDropTheOldest) {
+    X509RevocationStore store(2, X509RevocationStore::cMaxStoredBytes);
+    AutoX509_CRL crl = pki->LoadCRL("crl");
+    AutoX509_CRL unrelated = pki->LoadCRL("crl_unrelated");
+    AutoX509_CRL inner = pki->LoadCRL("inner");
+    store.Add(crl, Offered("ca"));
+    store.Add(unrelated, Offered("unrelated"));
+    store.Add(inner, Offered("other"));
+    EXPECT_EQ(store.Count(), 2u);
+    EXPECT_FALSE(store.IsRevoked(Cert("leaf"), Cert("ca")));  // the oldest went
+    EXPECT_TRUE(store.IsRevoked(Cert("otherleaf"), Cert("other")));
+
+    X509RevocationStore small(100, 1);  // every list is too big, but the newest stays
+    small.Add(crl, Offered("ca"));
+    small.Add(inner, Offered("other"));
+    EXPECT_EQ(small.Count(), 1u);
+}
+
+TEST_F(X509RevocationStoreTest, StoreFileRoundTrip) {
+    const std::string file = pki->Path("__revocations");
+    X509RevocationStore empty;
+    testsupport::WriteWholeFile(file, "kept");
+    StoreRevocations(FileLocation(file.c_str()), empty);  // empty: the old file stays
+    EXPECT_EQ(testsupport::ReadWholeFile(file), "kept");
+
+    X509RevocationStore store;
+    AutoX509_CRL crl = pki->LoadCRL("crl");
+    AutoX509_CRL inner = pki->LoadCRL("inner");
+    store.Add(crl, Offered("ca"));
+    store.Add(inner, Offered("other"));
+    StoreRevocations(FileLocation(file.c_str()), store);
+    const std::string bytes = testsupport::ReadWholeFile(file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xA1);
+    EXPECT_FALSE(testsupport::PathExists(file + ".tmp"));
+    const std::vector<std::string> elements = pki->SetElements(bytes);
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_LT(elements[0], elements[1]);  // DER SET OF order
+
+    X509RevocationStore loaded;
+    LoadRevocations(FileLocation(file.c_str()), loaded);
+    EXPECT_EQ(loaded.Count(), 2u);
+    EXPECT_TRUE(loaded.IsRevoked(Cert("leaf"), Cert("ca")));
+    EXPECT_TRUE(loaded.IsRevoked(Cert("otherleaf"), Cert("other")));
+
+    X509RevocationStore missing;
+    LoadRevocations(FileLocation(pki->Path("absent").c_str()), missing);
+    EXPECT_TRUE(missing.IsEmpty());
+
+    std::string universal = bytes;
+    universal[0] = '\x31';
+    testsupport::WriteWholeFile(file, universal);
+    EXPECT_THROW(LoadRevocations(FileLocation(file.c_str()), missing), ReadX509_CRLStackFailed);
+}
+
+}  // namespace
