@@ -8,6 +8,7 @@
 #include "evaluation/MessageFileError.h"
 #include "evaluation/notations/Notation.h"
 #include "evaluation/notations/NotationFile.h"
+#include "evaluation/notations/NotationHolder.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
@@ -358,6 +359,90 @@ TEST_F(NotationFileTest, OlderBlocksImportConvertedAndAFailedImportLeavesTheFile
     EXPECT_EQ(n.Location().parentOffset, 1u);
     EXPECT_EQ(n.ActionState().timeValueD, 18);
     EXPECT_FALSE(testsupport::PathExists(m_dir / "c.dat.tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned long long> gRemoved;
+void Removed(unsigned long long id) { gRemoved.push_back(id); }
+
+class NotationHolderTest : public NotationFileTest {
+protected:
+    // Five previous items: 10 relevant with UserNotify, 11 made not relevant,
+    // 12 never relevant, 13 relevant with UserNotify, 14 relevant but with
+    // action flag 0x10; then a group leader 20 and an inner record.
+    void SetUp() override {
+        NotationFileTest::SetUp();
+        auto leaf = [](uint64_t id, uint32_t index, uint32_t flags) {
+            Notation n(id, {Notation::cLeaf | flags, index, index + 1, 0});
+            n.SetReportSequence(static_cast<unsigned long>(id));
+            return n;
+        };
+        m_file.Write(leaf(10, 0, Notation::cRelevant | Notation::cUserNotify), 0);
+        Notation made = leaf(11, 1, 0);
+        made.SetDateFalse(Instant(5 * cSecond));
+        m_file.Write(made, 1);
+        m_file.Write(leaf(12, 2, 0), 2);
+        m_file.Write(leaf(13, 3, Notation::cRelevant | Notation::cUserNotify), 3);
+        Notation marked = leaf(14, 4, Notation::cRelevant);
+        marked.ActionState().actionFlags = 0x10;
+        m_file.Write(marked, 4);
+        m_file.Write(Notation(20, {Notation::cMultiActionGroup, 5, 8, 0}), 5);
+        m_file.Write(Notation(21, {Notation::cMultiActionGroup, 6, 7, 1}), 6);
+        m_before = testsupport::ReadWholeFile(m_dir / "n.dat");
+        gRemoved.clear();
+    }
+
+    void TransferSome(NotationHolder& holder) {
+        // 10 moves to index 1, 20 stays a group leader at 0, a new item
+        // that is neither gets a fresh relevant notation.
+        EXPECT_EQ(holder.TransferNotation(m_file, 20, 0, {Notation::cMultiActionGroup, 0, 3, 0}, true),
+                  Notation::cMultiActionGroup);
+        EXPECT_EQ(holder.TransferNotation(m_file, 10, 1, {Notation::cLeaf, 1, 2, 1}, false),
+                  Notation::cLeaf | Notation::cRelevant | Notation::cUserNotify);
+        EXPECT_EQ(holder.TransferNotation(m_file, 30, 2, {0, 2, 3, 2}, false),
+                  Notation::cRelevant | Notation::cEverRelevant);
+        EXPECT_EQ(m_file.RecordCount(), 3u);
+    }
+
+    NotationFile m_file{At("n.dat")};
+    std::string m_before;
+};
+
+TEST_F(NotationHolderTest, WithoutCommitThePreviousFileComesBackWhole) {
+    {
+        NotationHolder holder(m_file);
+        EXPECT_TRUE(testsupport::PathExists(m_dir / "n.tmp"));
+        TransferSome(holder);
+        EXPECT_NE(testsupport::ReadWholeFile(m_dir / "n.dat"), m_before);
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(m_dir / "n.dat"), m_before);
+    EXPECT_EQ(m_file.RecordCount(), 7u);
+    EXPECT_FALSE(testsupport::PathExists(m_dir / "n.tmp"));
+}
+
+TEST_F(NotationHolderTest, CommittedTransfersKeepStateByIdAndListTheRemoved) {
+    {
+        NotationHolder holder(m_file);
+        TransferSome(holder);
+        holder.TransferRemaining(At("removed"), &Removed);
+        holder.Commit();
+    }
+    EXPECT_FALSE(testsupport::PathExists(m_dir / "n.tmp"));
+    Notation moved;
+    m_file.Read(moved, 1);
+    EXPECT_EQ(moved.Id(), 10u);
+    EXPECT_EQ(moved.ReportSequence(), 10u);  // carried over
+    EXPECT_EQ(moved.Location().rangeStart, 1u);
+    EXPECT_EQ(gRemoved, (std::vector<unsigned long long>{11, 12, 13, 14}));
+    EXPECT_EQ(testsupport::ReadWholeFile(m_dir / "removed"), "!11\r\n-13\r\n");
+}
+
+TEST_F(NotationHolderTest, TemporaryNamesReplaceTheLastExtension) {
+    EXPECT_STREQ(NotationHolder::TemporaryLocation("/a/b.c/x.dat").FullPathName(), "/a/b.c/x.tmp");
+    EXPECT_STREQ(NotationHolder::TemporaryLocation("/a/b.c/x").FullPathName(), "/a/b.c/x.tmp");
 }
 
 }  // namespace
