@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "evaluation/MessageFileError.h"
@@ -18,11 +19,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int block = memfd_create("block", MFD_CLOEXEC);
     static const std::string blockPath = "/proc/self/fd/" + std::to_string(block);
-    static std::string directory = [] {
-        char name[] = "/tmp/notationfuzzXXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
+    // A plain array, so that the clean-up at exit still finds it.
+    static char directory[] = "/tmp/notationfuzzXXXXXX";
+    static bool made = [] {
+        if (!mkdtemp(directory)) abort();
+        atexit([] { std::filesystem::remove_all(directory); });
+        return true;
     }();
-    static NotationFile file(FileLocation((directory + "/fuzz.dat").c_str()));
+    (void)made;
+    static NotationFile file(FileLocation((std::string(directory) + "/fuzz.dat").c_str()));
     if (size == 0 || block < 0 || ftruncate(block, 0) != 0) return 0;
     const auto type = static_cast<Notation::NotationBufferType>(data[0] % 5);
     if (size > 1 && pwrite(block, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)) return 0;
