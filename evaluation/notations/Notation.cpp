@@ -1,0 +1,191 @@
+#include "evaluation/notations/Notation.h"
+
+#include "foundation/bytes/ByteOrder.h"
+
+namespace {
+
+Notation::Clock gClock = &Instant::Now;
+
+template <unsigned W, typename T>
+T Get(const byte* at) {
+    T value{};
+    ConstData(at, W) >> BigEndian<W>(value);
+    return value;
+}
+
+template <unsigned W, typename T>
+void Put(byte* at, T value) {
+    Data(at, W) << BigEndian<W>(value);
+}
+
+// Whole seconds, truncated toward zero, kept to the low 32 bits.
+uint32_t Seconds(Instant date) { return static_cast<uint32_t>(date.WholeSeconds()); }
+Instant FromSeconds(uint32_t seconds) {
+    return Instant(static_cast<int64_t>(seconds) * TimeInterval::cMicrosecondsPerSecond);
+}
+
+constexpr uint32_t cBlock = 48;
+
+}  // namespace
+
+void Notation::SetClock(Clock clock) { gClock = clock ? clock : &Instant::Now; }
+Instant Notation::Now() { return gClock(); }
+
+Notation::Notation() : m_dateChanged(Now()) {}
+
+Notation::Notation(const unsigned long long& id, const PersistentMessageLocationData& data)
+    : m_id(id), m_dateChanged(Now()), m_location(data) {}
+
+void Notation::SetRelevant(bool value) {
+    if (value) {
+        m_action.actionFlags = static_cast<uint16_t>((m_action.actionFlags | 0x1) & ~0x800 & ~0x200);
+        if (m_action.stateCode != 8)
+            m_action.stateCode = 0;
+        m_action.counterB = 0;
+        m_action.timeValueC = 0;
+        m_action.timeValueD = 0;
+        m_location.flags |= cRelevant | cEverRelevant;
+        m_location.flags &= ~cUserRead;
+        m_dateTrue = Now();
+    } else {
+        m_location.flags &= ~cRelevant;
+        m_dateFalse = Now();
+    }
+}
+
+void Notation::SetInTrash(bool value) {
+    SetFlag(cInTrash, value);
+    m_dateFalse = value ? Now() : Instant();
+}
+
+void Notation::Pack(NotationBuffer& buffer) const {
+    buffer.fill(0);
+    byte* b = buffer.data();
+    Put<4>(b + 0, m_location.flags);
+    Put<4>(b + 4, m_location.rangeStart);
+    Put<4>(b + 8, m_location.rangeEnd);
+    Put<4>(b + 12, m_location.parentOffset);
+    Put<8>(b + 16, m_id);
+    Put<4>(b + 24, Seconds(m_dateTrue));
+    Put<4>(b + 28, Seconds(m_dateFalse));
+    Put<4>(b + 32, Seconds(m_dateChanged));
+    Put<4>(b + 36, Seconds(m_dateAnalyzed));
+    Put<4>(b + 40, m_reportSequence);
+    byte* a = b + cBlock;
+    Put<2>(a + 0, m_action.actionFlags);
+    a[2] = m_action.stateCode;
+    a[3] = m_action.secondStateByte;
+    Put<2>(a + 4, m_action.counterA);
+    Put<2>(a + 6, m_action.counterB);
+    Put<2>(a + 8, m_action.activeLine);
+    Put<8>(a + 16, static_cast<uint64_t>(m_action.timeValueA));
+    Put<2>(a + 24, m_action.counterD);
+    Put<8>(a + 32, static_cast<uint64_t>(m_action.timeValueB));
+    Put<8>(a + 40, static_cast<uint64_t>(m_action.timeValueC));
+    Put<8>(a + 48, static_cast<uint64_t>(m_action.timeValueD));
+}
+
+void Notation::Transfer(const NotationBuffer& buffer) {
+    const byte* b = buffer.data();
+    m_location.flags = Get<4, uint32_t>(b + 0);
+    m_dateTrue = FromSeconds(Get<4, uint32_t>(b + 24));
+    m_dateFalse = FromSeconds(Get<4, uint32_t>(b + 28));
+    m_dateChanged = FromSeconds(Get<4, uint32_t>(b + 32));
+    m_dateAnalyzed = FromSeconds(Get<4, uint32_t>(b + 36));
+    m_reportSequence = Get<4, uint32_t>(b + 40);
+    const byte* a = b + cBlock;
+    m_action.actionFlags = Get<2, uint16_t>(a + 0);
+    m_action.stateCode = a[2];
+    m_action.secondStateByte = a[3];
+    m_action.counterA = Get<2, uint16_t>(a + 4);
+    m_action.counterB = Get<2, uint16_t>(a + 6);
+    m_action.activeLine = Get<2, uint16_t>(a + 8);
+    m_action.timeValueA = static_cast<int64_t>(Get<8, uint64_t>(a + 16));
+    m_action.counterD = Get<2, uint16_t>(a + 24);
+    m_action.timeValueB = static_cast<int64_t>(Get<8, uint64_t>(a + 32));
+    m_action.timeValueC = static_cast<int64_t>(Get<8, uint64_t>(a + 40));
+    m_action.timeValueD = static_cast<int64_t>(Get<8, uint64_t>(a + 48));
+}
+
+void Notation::Unpack(const NotationBuffer& buffer) {
+    const byte* b = buffer.data();
+    PersistentMessageLocationData location{Get<4, uint32_t>(b + 0), Get<4, uint32_t>(b + 4),
+                                           Get<4, uint32_t>(b + 8), Get<4, uint32_t>(b + 12)};
+    if (location.rangeStart >= location.rangeEnd)
+        throw InvalidNotation();
+    Transfer(buffer);
+    m_location = location;
+    m_id = Get<8, uint64_t>(b + 16);
+}
+
+void ValidateNotationBuffer(const NotationBuffer& buffer, uint32_t index, uint32_t limit) {
+    const byte* b = buffer.data();
+    uint32_t start = Get<4, uint32_t>(b + 4);
+    uint32_t end = Get<4, uint32_t>(b + 8);
+    uint32_t parent = Get<4, uint32_t>(b + 12);
+    if (index >= limit || parent > index || start > end)
+        throw NotationBufferError();
+}
+
+uint32_t Notation::StoredRecordSize(NotationBufferType type) {
+    switch (type) {
+    case cType0:
+    case cType1:
+    case cType2:
+        return 80;
+    case cType3:
+        return 96;
+    default:
+        return cNotationBufferSize;
+    }
+}
+
+NotationBuffer Notation::ConvertRecord(ConstData record, NotationBufferType type) {
+    NotationBuffer out{};
+    const uint32_t size = StoredRecordSize(type);
+    if (record.Length() < size)
+        throw NotationBufferError();
+    const byte* in = record.Start();
+    if (size == cNotationBufferSize) {
+        std::copy(in, in + size, out.begin());
+        return out;
+    }
+    byte* o = out.data();
+    byte* a = o + cBlock;
+    uint32_t flags = type == cType0 ? in[0] : Get<4, uint32_t>(in + 0);
+    std::copy(in + 4, in + 16, o + 4);  // range start, range end, parent offset
+    switch (type) {
+    case cType0:
+        Put<8>(o + 16, static_cast<uint64_t>(Get<4, uint32_t>(in + 20)));
+        break;
+    case cType1:
+        Put<8>(o + 16, static_cast<uint64_t>(Get<4, uint32_t>(in + 16)));
+        break;
+    default:
+        std::copy(in + 16, in + 24, o + 16);
+        break;
+    }
+    const byte* dates = in + (type == cType1 ? 20 : 24);
+    std::copy(dates, dates + 16, o + 24);
+    if (type == cType3) {
+        std::copy(in + 40, in + 42, a + 0);    // action flags
+        a[2] = in[42];                         // state code
+        a[3] = in[43];                         // second state byte
+        std::copy(in + 44, in + 50, a + 4);    // counters A, B, active line
+        std::copy(in + 56, in + 64, a + 16);   // time value A
+        std::copy(in + 64, in + 66, a + 24);   // counter D
+        std::copy(in + 72, in + 96, a + 32);   // time values B, C, D
+    } else {
+        Put<2>(a + 0, static_cast<uint16_t>(in[40]));
+        a[2] = in[41];
+        std::copy(in + 42, in + 48, a + 4);
+        std::copy(in + 48, in + 56, a + 16);
+        std::copy(in + 56, in + 58, a + 24);
+        std::copy(in + 64, in + 80, a + 32);   // time values B, C
+    }
+    // The older layouts did not record EverRelevant.
+    if (Get<4, uint32_t>(o + 24) != 0 || (flags & cRelevant))
+        flags |= cEverRelevant;
+    Put<4>(o + 0, flags);
+    return out;
+}

@@ -1,0 +1,74 @@
+// NotationHolder: carries the notations of content files over while they are
+// re-read or replaced. Adding a file remembers its leaf and group records,
+// moves its notation file to the ".tmp" name beside it and starts an empty
+// one; TransferNotation then gives each item of the new content its previous
+// state by item id. Commit keeps the new notation files; a holder destroyed
+// without Commit moves every previous notation file back, record count
+// included. Main thread only; the NotationFiles must outlive the holder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "evaluation/notations/Notation.h"
+#include "foundation/strings/FileLocation.h"
+#include "runtime/files/FileReadingPath.h"
+
+class NotationFile;
+
+class NotationHolder {
+public:
+    NotationHolder() = default;
+    explicit NotationHolder(NotationFile& file);
+    ~NotationHolder();
+    NotationHolder(const NotationHolder&) = delete;
+    NotationHolder& operator=(const NotationHolder&) = delete;
+
+    // Remembers the file's records and moves its notation file aside.
+    // Failures of the file layer pass on, the file left as it was.
+    void Add(NotationFile& file);
+
+    // The notation of item id, now at indexInFile of file: its previous state
+    // when a remembered record has that id (a leaf or a group leader), else a
+    // fresh one (an item that is neither is set relevant). Written to the new
+    // notation file; returns its flag word.
+    MessageFlags TransferNotation(NotationFile& file, const unsigned long long& id, unsigned long indexInFile,
+                                  const PersistentMessageLocationData& data, bool isGroupLeader);
+
+    // For every remembered record not transferred: removed (id) when given,
+    // and, for one that was relevant or had been made not relevant, a line
+    // "-<id>\r\n" (it had UserNotify) or "!<id>\r\n" appended to removedList.
+    void TransferRemaining(const FileLocation& removedList, void (*removed)(unsigned long long id));
+
+    void Commit() { m_committed = true; }
+
+    // The ".tmp" name beside a ".dat" notation file (its last extension
+    // replaced, or ".tmp" added when it has none).
+    static FileLocation TemporaryLocation(const FileLocation& notationFile);
+
+private:
+    static constexpr uint8_t cTransferred = 0x1, cUserNotify = 0x2, cListRemoved = 0x4;
+
+    struct Entry {
+        uint64_t id;
+        uint32_t record;
+        uint8_t marks;
+    };
+    struct Item {
+        NotationFile* file;
+        FileLocation previous;
+        bool previousExisted;
+        uint32_t previousCount;
+        std::vector<Entry> entries;
+    };
+
+    bool ReadPrevious(const Item& item, uint32_t record, NotationBuffer& buffer);
+
+    std::vector<std::unique_ptr<Item>> m_items;
+    bool m_committed = false;
+    // The previous notation file open for reading while transfers use it.
+    std::string m_openPrevious;
+    FileReadingPath m_previousPath;
+};
