@@ -17,6 +17,7 @@
 #include "transport/http/HttpExchange.h"
 #include "transport/http/HttpHandlerBase.h"
 #include "transport/http/HttpRequestText.h"
+#include "transport/http/HttpTarget.h"
 #include "transport/http/ResponseHeaderScanner.h"
 #include "transport/http/SocketReaderWriter.h"
 #include "transport/http/TlsClientSession.h"
@@ -32,51 +33,18 @@ Stringy& CertificateFile() {
 constexpr int cReadSize = 64 * 1024;
 constexpr int cChallengeSize = 1024;
 
-int ServicePort(const char* service, int fallback) {
-    servent entry{};
-    char buffer[1024];
-    servent* found = nullptr;
-    if (getservbyname_r(service, "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        return ntohs(static_cast<uint16_t>(found->s_port));
-    }
-    return fallback;
-}
-
-struct Target {
-    bool useTls = false;
-    uint16_t port = 0;
-    std::string host;
-    std::string path;
-};
+using Target = HttpTarget;
 
 Target ParseTarget(const char* url) {
-    if (!url || !*url) throw Http_err_BAD_URL();
     Target target;
-    const char* rest;
-    if (std::strncmp(url, "http://", 7) == 0) {
-        rest = url + 7;
-        target.port = static_cast<uint16_t>(ServicePort("http", 80));
-    } else if (std::strncmp(url, "https://", 8) == 0) {
-        rest = url + 8;
-        target.useTls = true;
-        target.port = static_cast<uint16_t>(ServicePort("https", 443));
-    } else {
+    switch (ParseHttpTarget(url, target)) {
+    case HttpTargetParse::cEmpty:
+        throw Http_err_BAD_URL();
+    case HttpTargetParse::cBadScheme:
         throw Http_err_PROTOCOL();
+    case HttpTargetParse::cParsed:
+        break;
     }
-    const char* slash = std::strchr(rest, '/');
-    std::string hostPart = slash ? std::string(rest, slash) : std::string(rest);
-    target.path = slash ? std::string(slash) : std::string("/");
-    size_t colon = hostPart.find(':');
-    if (colon != std::string::npos) {
-        unsigned long port = 0;
-        for (size_t i = colon + 1; i < hostPart.size() && hostPart[i] >= '0' && hostPart[i] <= '9' && port <= 65535;
-             ++i) {
-            port = port * 10 + static_cast<unsigned long>(hostPart[i] - '0');
-        }
-        if (port >= 1 && port <= 65535) target.port = static_cast<uint16_t>(port);
-        hostPart.resize(colon);
-    }
-    target.host = hostPart;
     return target;
 }
 

@@ -13,6 +13,7 @@
 #include "transport/http/HttpRequestText.h"
 #include "transport/http/HttpResult.h"
 #include "transport/http/ReplaceRequestHeaderHandler.h"
+#include "transport/http/HttpTarget.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ Stringy& CertificateFile() {
     static Stringy file;
     return file;
 }
-
-bool IsEmpty(const char* text) { return !text || !*text; }
 
 // One exchange with the given authorisation values; fills the challenge
 // buffers and the status.
@@ -74,50 +73,18 @@ int ChallengeLoop(const Exchange& exchange, AuthenticationHandler& credentials, 
     return result;
 }
 
-int ServicePort(const char* service, int fallback) {
-    servent entry{};
-    char buffer[1024];
-    servent* found = nullptr;
-    if (getservbyname_r(service, "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        return ntohs(static_cast<uint16_t>(found->s_port));
-    }
-    return fallback;
-}
-
-struct ParsedURL {
-    bool useTls = false;
-    uint16_t port = 0;
-    std::string host;
-    std::string path;
-};
+using ParsedURL = HttpTarget;
 
 // cHttpCompleted, cHttpBadURL or cHttpBadScheme.
 int ParseURL(const char* url, ParsedURL& parsed) {
-    if (IsEmpty(url)) return cHttpBadURL;
-    const char* rest;
-    if (std::strncmp(url, "http://", 7) == 0) {
-        rest = url + 7;
-        parsed.port = static_cast<uint16_t>(ServicePort("http", 80));
-    } else if (std::strncmp(url, "https://", 8) == 0) {
-        rest = url + 8;
-        parsed.useTls = true;
-        parsed.port = static_cast<uint16_t>(ServicePort("https", 443));
-    } else {
+    switch (ParseHttpTarget(url, parsed)) {
+    case HttpTargetParse::cEmpty:
+        return cHttpBadURL;
+    case HttpTargetParse::cBadScheme:
         return cHttpBadScheme;
+    case HttpTargetParse::cParsed:
+        break;
     }
-    const char* slash = std::strchr(rest, '/');
-    std::string hostPart = slash ? std::string(rest, slash) : std::string(rest);
-    parsed.path = slash ? std::string(slash) : std::string("/");
-    size_t colon = hostPart.find(':');
-    if (colon != std::string::npos) {
-        unsigned long port = 0;
-        for (size_t i = colon + 1; i < hostPart.size() && hostPart[i] >= '0' && hostPart[i] <= '9' && port <= 65535; ++i) {
-            port = port * 10 + static_cast<unsigned long>(hostPart[i] - '0');
-        }
-        if (port >= 1 && port <= 65535) parsed.port = static_cast<uint16_t>(port);
-        hostPart.resize(colon);
-    }
-    parsed.host = hostPart;
     return cHttpCompleted;
 }
 
