@@ -134,7 +134,9 @@ void NotationHolder::TransferRemaining(const FileLocation& removedList, void (*r
                 list.OpenExistingOrNew(removedList, AdviceFileTypes::Miscellany());
                 writer.Start(list, list.Length());
             }
-            const std::string line = ((entry.marks & cUserNotify) ? "-" : "!") + std::to_string(entry.id) + "\r\n";
+            std::string line((entry.marks & cUserNotify) ? "-" : "!");
+            line += std::to_string(entry.id);
+            line += "\r\n";
             writer << ConstData(line);
         }
     }
