@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evaluation/ELF.h"
+#include "support/HexText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -14,15 +15,7 @@ using testsupport::TempDir;
 
 const std::string cModules = std::string(ZIV_TEST_BINARY_DIR) + "/modules/";
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+using testsupport::Hex;
 
 // Writes an ELF image through the Python builder; extra arguments follow
 // the class and byte order.
