@@ -48,5 +48,4 @@ private:
     MastheadIntegerReceiver m_integer;
     StringReceiver m_relevanceText;
     DataTee<2> m_relevance;
-    bool m_hasRelevance = false;
 };

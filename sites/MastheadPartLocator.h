@@ -50,9 +50,11 @@ private:
     // The reading state of one nesting level: a part, or the first part of
     // a signed part.
     struct Level;
+    struct FieldState;
     Level& Current();
 
     MastheadPartSet* m_parts = nullptr;
+    std::unique_ptr<FieldState> m_fields;
     std::vector<std::unique_ptr<Level>> m_levels;
     uint32_t m_depth = 0;
 };
