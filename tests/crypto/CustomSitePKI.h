@@ -49,9 +49,13 @@ public:
     static constexpr const char* cOwnerSubject = "/O=Acme/CN=Acme Sites/name=GatherURL:http:\\/\\/acme.test\\/";
 
     CustomSitePKI() {
+        // The site owner signs mastheads and file lists itself and issues
+        // the certificates of the people under it.
+        AddSection("siteca", "basicConstraints = critical,CA:TRUE\nkeyUsage = critical,digitalSignature,keyCertSign,"
+                             "cRLSign\nsubjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid:always");
         SelfSigned("root", "/CN=Test Root", cCA, 1, 3650);
         Issue("registrar", "/CN=Site Registration", "root", cCA, 2, 3650);
-        Issue("owner", cOwnerSubject, "registrar", cCA, 3, 3650);
+        Issue("owner", cOwnerSubject, "registrar", "siteca", 3, 3650);
         Issue("admin", "/CN=Admin/name=Type:Administrator", "owner", cLeaf, 10);
         Issue("untyped", "/CN=Untyped", "owner", cLeaf, 11);
         Issue("operator", "/CN=Operator/name=Type:Operator", "owner", cLeaf, 12);
@@ -59,10 +63,10 @@ public:
         // An unrelated root with an owner-like certificate beneath.
         SelfSigned("strangeroot", "/CN=Strange Root", cCA, 5, 3650);
         Issue("strangereg", "/CN=Site Registration", "strangeroot", cCA, 6, 3650);
-        Issue("stranger", cOwnerSubject, "strangereg", cCA, 7, 3650);
+        Issue("stranger", cOwnerSubject, "strangereg", "siteca", 7, 3650);
     }
 
-    // A configuration section <name> of CA:FALSE with the DER extensions.
+    // A configuration section <name> with the lines.
     void AddSection(const std::string& name, const std::string& lines) const {
         testsupport::WriteWholeFile(Path("openssl.cnf"), testsupport::ReadWholeFile(Path("openssl.cnf")) + "[" +
                                                              name + "]\n" + lines + "\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CryptoFiles.h"
 #include "CustomSitePKI.h"
 #include "crypto/openssl/AutoBIO.h"
 #include "crypto/openssl/AutoEVP_PKEY.h"
@@ -166,8 +167,11 @@ TEST_F(CustomSiteSignaturePolicyTest, WhoSignsForACustomSite) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string outcome = FileListOutcome(row.signature, row.site, row.type);
-        EXPECT_EQ(outcome.substr(0, strlen(row.expected)), row.expected);
-        if (*row.expected == '\0') EXPECT_EQ(outcome, "");
+        if (*row.expected == '\0') {
+            EXPECT_EQ(outcome, "");
+        } else {
+            EXPECT_EQ(outcome.substr(0, strlen(row.expected)), row.expected);
+        }
     }
 }
 
