@@ -73,6 +73,11 @@ inline std::vector<std::string> ProductFamilyHeaders() {
 class MastheadPKI {
 public:
     MastheadPKI() {
+        // Site owners sign mastheads (S/MIME signing wants digitalSignature)
+        // and issue publishers.
+        m_pki.Run("printf '%s\\n' '[siteowner]' 'basicConstraints = critical,CA:TRUE' "
+                  "'keyUsage = critical,digitalSignature,keyCertSign,cRLSign' 'subjectKeyIdentifier = hash' "
+                  "'authorityKeyIdentifier = keyid:always' >> openssl.cnf");
         m_pki.SelfSigned("root", "/CN=Test Masthead Root", cryptotest::cCA, 1, 3650);
         Registrar("vornix", "VornixSite Registrar: Test Products", 10);
         Registrar("action", "ActionSite Registrar: Test Actions", 11);
@@ -98,7 +103,7 @@ public:
         m_pki.Run("openssl req -new -config openssl.cnf -utf8 -key " + Q(keyName + ".key") + " -subj " +
                   Q(SubjectText(subject)) + " -out " + Q(name + ".csr"));
         m_pki.Run("openssl x509 -req -in " + Q(name + ".csr") + " -CA " + Q(registrar + ".pem") + " -CAkey " +
-                  Q(registrar + ".key") + " -extfile openssl.cnf -extensions ca -set_serial " + serial + " -days " +
+                  Q(registrar + ".key") + " -extfile openssl.cnf -extensions siteowner -set_serial " + serial + " -days " +
                   std::to_string(days) + " -out " + Q(name + ".pem"));
     }
     // An owner with the "Server:", "GatherURL:" and "Sitename:" entries of
