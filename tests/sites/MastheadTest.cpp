@@ -257,7 +257,7 @@ TEST(MastheadURLTest, GatherURLOrElseLocationMustNotBeLocal) {
         {"relative gather URL: a file beside the masthead", "ZIVGatherMirror.exe", "http://relay.example.com/", false},
         {"absolute path", "/cgi-bin/gather", "", false},
         {"file URL", "file:///etc/passwd", "", false},
-        {"network-path reference takes the file scheme", "//relay.example.com/gather", "", true},
+        {"network-path reference keeps its host", "//relay.example.com/gather", "", true},
         {"empty gather URL, location tested", "", "http://relay.example.com/site", true},
         {"empty gather URL, relative location", "", "site", false},
         {"both empty", "", "", false},
