@@ -47,7 +47,7 @@ void Masthead::Load(const FileLocation& location, const FileLocation& file, Guar
     m_loadState = cNotLoaded;
     try {
         ReadAndVerify(file, guard);
-        TestURLs(location);
+        TestURLs(location, m_gatherURL, m_location);
     } catch (const NoAuthorizedSignature&) {
         throw;
     } catch (const InvalidMastheadError&) {
@@ -118,9 +118,9 @@ void Masthead::Set(const MastheadHeaderSet& headers, bool relevant, MastheadType
     ++m_setCount;
 }
 
-void Masthead::TestURLs(const FileLocation& location) const {
+void Masthead::TestURLs(const FileLocation& location, const URL& gatherURL, const URL& siteLocation) {
     const URL base = MakeFileURL(location);
-    const URL& tested = m_gatherURL.IsEmpty() ? m_location : m_gatherURL;
+    const URL& tested = gatherURL.IsEmpty() ? siteLocation : gatherURL;
     if (tested.IsEmpty()) throw InvalidMastheadError();
     URL resolved = tested;
     resolved += base;

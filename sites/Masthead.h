@@ -60,6 +60,11 @@ public:
     void SetLoadState(uint32_t state) { m_loadState = state; }
     uint32_t LoadState() const { return m_loadState; }
 
+    // The URL test of Load: throws InvalidMastheadError unless the gather
+    // URL, or when it is empty the site location URL, resolved against the
+    // file URL of location, is a URL that is not a local file.
+    static void TestURLs(const FileLocation& location, const URL& gatherURL, const URL& siteLocation);
+
     // The bytes of one part range of the masthead file (empty for an absent
     // part). Throws the file layer's exceptions.
     static std::string ReadPart(const FileLocation& file, const MastheadPartRange& range);
@@ -99,9 +104,6 @@ public:
 
 private:
     void ReadAndVerify(const FileLocation& file, GuardReceiverBase& guard);
-    // Throws InvalidMastheadError unless the gather URL, or else the
-    // location URL, resolves against the base to a URL that is not local.
-    void TestURLs(const FileLocation& location) const;
 
     Stringy m_organizationCommonName;
     Stringy m_organization;
