@@ -49,7 +49,11 @@ protected:
         pki->IssueRole("aliceowner", alice, "owner", true, "SiteA", 21);
         pki->IssueRole("alicecritical", alice, "owner", false, "SiteA", 22, true);
         pki->IssueRole("bobbyalice", "/CN=Bob/name=Type:Operator", "alice", false, "SiteA", 30);
+        pki->IssueRole("bobuser", "/CN=Bob/name=Type:Operator", "owner", false, "SiteA", 31);
         pki->MakeIndirectCRL("withdrawn", "owner", "owner", "aliceuser", {"owner"});
+        // Alice withdraws Bob's user role: as a holder of the owner role, and as a mere user.
+        pki->MakeIndirectCRL("byowneralice", "alice", "owner", "bobuser", {"alice", "owner", "registrar", "aliceowner"});
+        pki->MakeIndirectCRL("byuseralice", "alice", "owner", "bobuser", {"alice", "owner", "registrar", "aliceuser"});
         pki->MakeIndirectCRL("strangewithdrawn", "stranger", "owner", "aliceuser", {"stranger"});
     }
     static void TearDownTestSuite() {
@@ -190,6 +194,24 @@ TEST_F(CustomSiteSignaturePolicyTest, WithdrawnRoleCertificates) {
         X509RevocationStore::The().Clear();
         AutoX509_CRL crl = pki->LoadCRL(row.crl);
         AutoX509Stack offered = pki->Stack({row.signer});
+        X509RevocationStore::The().Add(crl, offered);
+        ASSERT_EQ(X509RevocationStore::The().Count(), 1u);
+        EXPECT_EQ(FileListOutcome(signature, "SiteA", cCustomSiteOwnersAndUsers), row.expected);
+    }
+}
+
+TEST_F(CustomSiteSignaturePolicyTest, HoldersOfTheOwnerRoleWithdrawUserRoles) {
+    const std::string signature = Sign("bob", {"owner", "registrar", "bobuser"});
+    ASSERT_EQ(FileListOutcome(signature, "SiteA", cCustomSiteOwnersAndUsers), "");
+    struct Row {
+        const char* crl;
+        const char* expected;
+    } rows[] = {{"byowneralice", cUnauthorized}, {"byuseralice", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.crl);
+        X509RevocationStore::The().Clear();
+        AutoX509_CRL crl = pki->LoadCRL(row.crl);
+        AutoX509Stack offered = pki->Stack({"alice"});
         X509RevocationStore::The().Add(crl, offered);
         ASSERT_EQ(X509RevocationStore::The().Count(), 1u);
         EXPECT_EQ(FileListOutcome(signature, "SiteA", cCustomSiteOwnersAndUsers), row.expected);
