@@ -10,13 +10,14 @@
 
 #include "crypto/TestPKI.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "runtime/files/FileErrors.h"
+#include "foundation/bytes/ConstData.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MultipartSignedSignatureIgnorer.h"
 #include "formats/mime/MultipartSignedSplitter.h"
 #include "formats/mime/ReadUnverifiedSignedContent.h"
 #include "formats/mime/SignedMessageMaker.h"
+#include "runtime/files/FileErrors.h"
 
 namespace {
 
@@ -141,6 +142,9 @@ TEST(MultipartSignedTest, MicalgAndContentTypes) {
             EXPECT_EQ(std::string(refused.what()), row.expected);
         }
     }
+    // A micalg token of more than 20 bytes is refused, never cut.
+    EXPECT_THROW(Events("Content-Type: multipart/signed; micalg=rsa-sha1-and-twenty-more; boundary=b" + tail),
+                 DataOverflow);
     // No content-type at all: text/plain.
     EXPECT_THROW(Events("Subject: x\n\nhello\n"), NotASignedMessage);
 }
