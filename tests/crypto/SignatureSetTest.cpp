@@ -51,6 +51,7 @@ protected:
                             TestPKI::TimeText(864000));
         pki->MakeCRL("root_crl", "root", true, "revoked");
         pki->MakeCRL("stranger_crl", "stranger_root", true);
+        pki->MakeCRL("inter_revoked_crl", "root", true, "inter");
         testsupport::WriteWholeFile(pki->Path("content"), "Content-Type: text/plain\r\n\r\nsigned text\r\n");
         for (const char* who : {"signer", "revoked", "stranger", "deep", "expired", "early"}) {
             const std::string name = who;
@@ -331,6 +332,19 @@ TEST_F(SignatureSetTest, RecordedErrorsOutliveAnAuthorizedMessage) {
     EXPECT_EQ(outcome.rfind("NoAuthorizedSignature (", 0), 0u) << outcome;
     EXPECT_NE(outcome.find("(PKCS7SignatureVerifyFailed))"), std::string::npos) << outcome;
     EXPECT_THROW(set.ThrowAuthorizationError(), NoVerifiedSignature);
+}
+
+TEST_F(SignatureSetTest, RevokedIntermediate) {
+    const AutoX509Stack intermediate = Certificates({"inter"});
+    SignatureSet set;
+    EXPECT_EQ(Decide(set, {File("deep.p7s")}, policy, intermediate), "");
+    AutoX509_CRL crl = pki->LoadCRL("inter_revoked_crl");
+    const AutoX509Stack root = Certificates({"root"});
+    X509RevocationStore::The().Add(crl, root);
+    ASSERT_EQ(X509RevocationStore::The().Count(), 1u);
+    EXPECT_EQ(Decide(set, {File("deep.p7s")}, policy, intermediate), "NoAuthorizedSignature (CertificateRevoked)");
+    // The signer's own certificate is not listed: others of the root stay.
+    EXPECT_EQ(Decide(set, {File("signer.p7s")}, policy), "");
 }
 
 }  // namespace
