@@ -1,10 +1,10 @@
 // Detached signatures made by `openssl smime -sign -md sha1 -binary` verified
 // against the SHA-1 of the signed bytes and authorized under a test policy:
 // changed content, a changed signature, no signature, an untrusted signer, a
-// revoked signer or intermediate, and CRLs carried in a signature. The edges of verification:
-// a broken signature beside a good one, certificates found only among the
-// contextual ones, a SHA-256 signer, expired and not yet valid signers with
-// and without IgnoreTimeErrors, and a policy of another family.
+// revoked signer or intermediate, and CRLs carried in a signature. The edges
+// of verification: a broken signature beside a good one, certificates found
+// only among the contextual ones, a SHA-256 signer, expired and not yet valid
+// signers with and without IgnoreTimeErrors, and a policy of another family.
 #include <gtest/gtest.h>
 
 #include <openssl/pkcs7.h>
