@@ -21,7 +21,6 @@
 #include "formats/mime/MultipartSplitter.h"
 #include "formats/mime/SignatureRemover.h"
 #include "formats/mime/StructuredFieldMaker.h"
-#include "sites/MastheadHeaderSet.h"
 #include "sites/MastheadPartSet.h"
 
 class MastheadPartLocator : public MessageReceiver {

@@ -8,7 +8,9 @@
 #include <regex>
 #include <string>
 
+#include "runtime/ClientConfigurationFixture.h"
 #include "sites/TavrelCertificate.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -76,6 +78,20 @@ TEST(TrustAnchorEmbeddingTest, ThisBuildsAnchorDecodesOrIsAbsent) {
     ASSERT_NE(TavrelCertificate(), nullptr);
     EXPECT_EQ(TavrelCertificate(), TavrelCertificate());  // decoded once
     EXPECT_TRUE(LogTrustAnchorState());
+}
+
+TEST(TrustAnchorEmbeddingTest, StartUpLogsAMissingAnchor) {
+    testsupport::TempDir dir;
+    testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    testsupport::StoragePathOverride storage{dir.Path()};
+    testsupport::LogOverride clientLog;
+    {
+        TrustAnchorOverride none(nullptr);
+        EXPECT_FALSE(LogTrustAnchorState());
+    }
+    Log::Close();
+    const std::string log = testsupport::ReadWholeFile(LogDate(0).PathLocation().FullPathName());
+    EXPECT_NE(log.find("No built-in masthead trust anchor: every masthead will be refused"), std::string::npos) << log;
 }
 
 }  // namespace
