@@ -5,6 +5,7 @@
 // gather URL, unsigned file, no masthead), and a masthead that fails its URL
 // test is not authorized.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -192,12 +193,41 @@ TEST_F(MastheadTest, ActionSiteMastheadIsAccepted) {
     EXPECT_EQ(masthead.UpdatePeriod(), TimeInterval::Seconds(86400));
 }
 
+// The serial number of the last signer of a signed message, as openssl
+// lists the signer infos (a DER SET OF: their order follows their encoding,
+// not the order of the -signer options).
+std::string LastSignerSerial(const std::string& message) {
+    const std::string command = "openssl cms -cmsout -print -inform SMIME -in " + testsupport::ShellQuote(message);
+    FILE* output = popen(command.c_str(), "r");
+    if (!output) return "";
+    std::string text;
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, output)) > 0;) text.append(buffer, count);
+    pclose(output);
+    const size_t infos = text.find("signerInfos:");
+    std::string serial;
+    for (size_t at = text.find("serialNumber: ", infos); infos != std::string::npos && at != std::string::npos;
+         at = text.find("serialNumber: ", at + 1)) {
+        const size_t start = at + 14;
+        serial = text.substr(start, text.find('\n', start) - start);
+    }
+    return serial;
+}
+
 TEST_F(MastheadTest, TheLastAuthorizedChainGivesOwnerAndValidity) {
     Masthead masthead;
     ASSERT_EQ(Refusal(masthead, "two_signers"), "");
-    EXPECT_EQ(Text(masthead.OwnerName()), "Second Owner");
+    const std::string last = LastSignerSerial(pki->Path("two_signers"));
+    ASSERT_TRUE(last == "1001" || last == "1009") << last;
     // The second owner's certificate is valid for 100 days, the first's for ten years.
-    EXPECT_LT(masthead.ValidUntil(), Instant::Now() + TimeInterval::Seconds(101LL * 86400));
+    const Instant edge = Instant::Now() + TimeInterval::Seconds(101LL * 86400);
+    if (last == "1009") {
+        EXPECT_EQ(Text(masthead.OwnerName()), "Second Owner");
+        EXPECT_LT(masthead.ValidUntil(), edge);
+    } else {
+        EXPECT_EQ(Text(masthead.OwnerName()), "Test Site Owner");
+        EXPECT_GT(masthead.ValidUntil(), edge);
+    }
 }
 
 TEST_F(MastheadTest, ExpiredOwnerIsAcceptedWithItsValidity) {
