@@ -10,6 +10,11 @@ constexpr char cAnalysisTypeParameter[] = "application/x-tavrel-itclient-analysi
 
 DigestReceiver::DigestReceiver() { m_contentTypeLexer(m_contentType); }
 
+DigestReceiver::DigestReceiver(MIMEType itemType) {
+    m_contentTypeLexer(m_contentType);
+    m_contentType.Reset(itemType);
+}
+
 DigestReceiver::~DigestReceiver() { Reset(); }
 
 bool DigestReceiver::SameIgnoringCase(ConstData a, ConstData b) {

@@ -35,6 +35,9 @@ public:
     static constexpr uint32_t cMaxDepth = 200;
 
     DigestReceiver();
+    // For readers of one item's own parts, which start inside the item's
+    // body: the content-type reader starts with the item's type.
+    explicit DigestReceiver(MIMEType itemType);
     ~DigestReceiver() override;
     DigestReceiver(const DigestReceiver&) = delete;
     DigestReceiver& operator=(const DigestReceiver&) = delete;
