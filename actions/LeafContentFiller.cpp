@@ -32,7 +32,7 @@ bool LeafContentFiller::IsAcceptedTopType(MIMEType type) {
 }
 
 DataReceiver& LeafContentFiller::StartField(uint32_t offset, ConstData name) {
-    if (name == ConstData("subject")) return m_filler(m_subject);
+    if (name == ConstData("subject")) return m_fieldFiller(m_subject);
     return DigestReceiver::StartField(offset, name);
 }
 

@@ -53,9 +53,9 @@ DataReceiver& ModuleReceiver::StartField(uint32_t offset, ConstData name) {
             return ContentTypeField();
         case cModuleName:
             if (m_bodyTaken) return DataReceiver::ignore;  // the written module keeps its name
-            return m_filler(m_name);
+            return m_fieldFiller(m_name);
         case cTransferEncoding:
-            return m_filler(m_encoding);
+            return m_fieldFiller(m_encoding);
         case cOtherField:
             break;
     }

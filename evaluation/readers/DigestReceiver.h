@@ -87,7 +87,7 @@ protected:
     DataReceiver& ContentTypeField();
 
     // Copies field values of derived receivers into their buffers.
-    BufferFiller m_filler;
+    BufferFiller m_fieldFiller;
 
 private:
     static bool IsSplitLeaf(MIMEType type);
