@@ -1,9 +1,12 @@
-// Reading the content files of a site with 10,000 items: the content-file
-// reader (AdviceMaker and DigestReceiver walking every message, the item id
-// read from each header) beside Python's email package parsing and walking
-// the same files with the same container rules, run as a child process that
-// times its own work on the bytes in memory (bench/content_walk.py; manual
-// time). The files come from the test oracle's generator
+// Reading the content files of a site with 10,000 items into the content
+// index: each file read from disk in 1024-byte chunks through AdviceListMaker
+// and MergeAdvisoryReceiver, every item appended to the index with its
+// header's attributes and given a notation (written to the file's notation
+// file) through a NotationHolder; beside it the bare content-file reader
+// (AdviceMaker and DigestReceiver over the bytes in memory, the item id read
+// from each header), and Python's email package parsing and walking the same
+// files with the same container rules, run as a child process that times its
+// own work on the bytes in memory (bench/content_walk.py; manual time). The files come from the test oracle's generator
 // (tests/oracles/content_walk.py): groups nested three deep and more, empty
 // and signed groups, analyses and actions. Ours must run at no less than 3
 // times Python's speed.
@@ -18,15 +21,28 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "bench/ByteCounter.h"
+#include "bench/ScratchStorage.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationCache.h"
+#include "evaluation/notations/NotationHolder.h"
+#include "evaluation/readers/AdviceListMaker.h"
 #include "evaluation/readers/AdviceMaker.h"
 #include "evaluation/readers/DigestReceiver.h"
+#include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "foundation/streams/StringReceiver.h"
+#include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReadingPath.h"
+#include "sites/Site.h"
 
 namespace {
 
 constexpr int cFiles = 10;
-constexpr int cItemsPerFile = 1000;
+constexpr int cItemsPerFile = 530;  // about 1,000 messages per file
 
 std::string SourceDirectory() {
     const std::string file = __FILE__;
@@ -108,6 +124,52 @@ void ContentFileReader(benchmark::State& state) {
     ReportBytes(state, files.bytes);
 }
 BENCHMARK(ContentFileReader)->Unit(benchmark::kMillisecond);
+
+// One file merged into the index as gathering does it.
+void MergeFile(AdviceList& list, MessageFile& file) {
+    NotationHolder holder(file);
+    MergeAdvisoryReceiver receiver(holder, list, file);
+    AdviceListMaker maker(receiver);
+    FileReadingPath path(file.Location());
+    byte chunk[1024];
+    maker.Start();
+    for (FileReadingLoop loop(Data(chunk, sizeof chunk), path, 0); loop.Remaining() > 0; ++loop)
+        maker.Receive(loop.Chunk());
+    maker.End();
+    holder.Commit();
+}
+
+void ReadIntoIndex(benchmark::State& state) {
+    const SiteFiles& files = Files();
+    ScratchStorage storage("ziv-content-index-");
+    if (!storage.Ok()) {
+        state.SkipWithError("no scratch storage");
+        return;
+    }
+    Site site("S", "http://relay.example/s");
+    std::filesystem::create_directories(
+        StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
+            .FullPathName());
+    uint64_t records = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<MessageFile>> contentFiles;
+        for (const std::string& path : files.paths) {
+            contentFiles.push_back(std::make_unique<MessageFile>(&site, FileLocation(path.c_str())));
+            contentFiles.back()->SetFileMissing(false);
+        }
+        AdviceList& list = AdviceList::TheAdviceList();
+        for (auto& file : contentFiles) MergeFile(list, *file);
+        records = list.GetLength();
+        state.PauseTiming();
+        AdviceList::ReleaseAll();
+        NotationCache::TheNotationCache().ReleaseAll();
+        contentFiles.clear();
+        state.ResumeTiming();
+    }
+    state.counters["messages"] = static_cast<double>(records);
+    ReportBytes(state, files.bytes);
+}
+BENCHMARK(ReadIntoIndex)->Unit(benchmark::kMillisecond);
 
 void PythonEmailWalk(benchmark::State& state) {
     const SiteFiles& files = Files();
