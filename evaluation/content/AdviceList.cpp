@@ -98,11 +98,14 @@ bool AdviceList::FilesMissing() const {
 uint32_t AdviceList::StartFile(MessageFile& file) {
     const uint32_t length = GetLength();
     uint32_t first = length;
+    // The index keeps every file's first index current (set here, moved by
+    // Problematic), so a file whose index points past the end has no
+    // records: no search.
     const uint32_t hint = file.FirstIndex();
     if (hint < length && &m_records[hint].File() == &file) {
         first = hint;
         while (first > 0 && &m_records[first - 1].File() == &file) --first;
-    } else {
+    } else if (hint < length) {
         for (uint32_t i = 0; i < length; ++i) {
             if (&m_records[i].File() != &file) continue;
             first = i;
@@ -118,6 +121,8 @@ void AdviceList::AdviceStart(MessageFile& file, unsigned long index, const Range
                              const InspectionFingerprint& fingerprint, bool multiActionGroup,
                              bool actionContent70, const unsigned long long& id, bool offer,
                              bool suppressReporting, bool includeApplicability) {
+    // A file entered without StartFile begins with this record.
+    if (file.FirstIndex() == MessageFile::cNotInIndex || file.FirstIndex() > index) file.SetFirstIndex(index);
     MessageLocation& record = m_records.Emplace(file, index - file.FirstIndex(), range, index - parentIndex,
                                                 fingerprint, id);
     record.PatchFlags(MessageLocation::BuildFlags(false, false, analysis, false, leaf, false, urgent, false,
@@ -339,7 +344,9 @@ void AdviceList::Problematic(MessageFile& file, bool restart) {
     const uint32_t removed = end - first;
     for (const Site* site = Site::list; site; site = site->Next())
         for (MessageFile* other = MessageFile::First(site); other; other = other->Next())
-            if (other != &file && other->FirstIndex() >= end) other->SetFirstIndex(other->FirstIndex() - removed);
+            if (other != &file && other->FirstIndex() >= end && other->FirstIndex() != MessageFile::cNotInIndex)
+                other->SetFirstIndex(other->FirstIndex() - removed);
+    file.SetFirstIndex(MessageFile::cNotInIndex);
     m_changed = true;
     ++m_generation;
 }
