@@ -373,40 +373,37 @@ TEST_F(ContentFiles, RestoreNotationsRebuildsTheRunOrReadsTheFileAgain) {
     EXPECT_EQ(index.GetWindowTitle(1), Stringy("b"));
     AdviceList::ReleaseAll();
 
-    // Changed since parsed: read again with the stored notations carried
-    // over by id; a block that cannot be imported: read again afresh.
-    static int s_rereads;
-    static MessageFlags s_carried;
-    s_rereads = 0;
-    NotationFile::SetReread([](MessageFile& again, NotationHolder& holder) {
-        ++s_rereads;
-        s_carried = holder.TransferNotation(again, 31, 0, {Notation::cLeaf, 0, 14, 0}, false);
-        holder.Commit();
-    });
-    WriteWholeFile(path, "Subject: a\r\n\r\nSubject: b\r\n\r\nmore");
-    {
+    // Changed since parsed: read again through the merge receiver, the
+    // stored notations carried over by id; a block that cannot be imported:
+    // read again with fresh notations.
+    const std::string digest =
+        "Content-Type: multipart/digest; boundary=A\r\n\r\n"
+        "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 32\r\nSubject: b\r\n\r\nbody\r\n"
+        "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 31\r\nSubject: a\r\n\r\nbody\r\n--A--\r\n";
+    WriteWholeFile(path, digest);
+    struct Case {
+        const char* name;
+        std::string block;
+        bool carried;
+    };
+    const Case cases[] = {{"changed", block, true}, {"not importable", block.substr(0, 50), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(m_dir / "SiteData", c.block);
         FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
         FileReader reader(site, 0);
-        NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent);
-    }
-    EXPECT_EQ(s_rereads, 1);
-    EXPECT_EQ(s_carried, Notation::cLeaf | Notation::cRelevant);
-    EXPECT_EQ(AdviceList::TheAdviceList().GetLength(), 0u);  // the reader enters the items
-
-    WriteWholeFile(m_dir / "SiteData", block.substr(0, 50));
-    {
-        FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
-        FileReader reader(site, 0);
-        NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent);
-    }
-    EXPECT_EQ(s_rereads, 2);
-    EXPECT_EQ(s_carried, Notation::cLeaf);
-    NotationFile::SetReread(nullptr);
-    {
-        FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
-        FileReader reader(site, 0);
-        EXPECT_THROW(NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent),
-                     MessageFileError);
+        AdviceList& again = AdviceList::TheAdviceList();
+        NotationFile::RestoreNotations(file, reader, again, Notation::cCurrent);
+        ASSERT_EQ(again.GetLength(), 3u);  // the digest and its two items
+        EXPECT_EQ(again[2].Id(), 31u);
+        EXPECT_EQ(again[2].IndexInFile(), 2u);
+        EXPECT_EQ(again[2].Has(Notation::cRelevant), c.carried);
+        EXPECT_EQ(again.GetWindowTitle(2), Stringy("a"));
+        EXPECT_FALSE(file.FileChanged());  // recorded in sync by the reading
+        AdviceList::ReleaseAll();
+        NotationCache::TheNotationCache().ReleaseAll();
+        // The next case starts from a file whose change is not yet seen.
+        WriteWholeFile(path, digest + " ");
     }
 }
 

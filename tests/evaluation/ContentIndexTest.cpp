@@ -40,6 +40,7 @@ struct Item {
 // Records every index adjustment the content index announces.
 class RecordingReceiver : public AdviceListReceiver {
 public:
+    RecordingReceiver() : AdviceListReceiver(AdviceList::TheAdviceList()) {}
     struct Call {
         uint32_t start, end;
         bool restart;
@@ -314,9 +315,7 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     MessageFile& a = AddFile(m_actionSite, "a.zkm", {{1, cLeaf}, {2, cLeaf}});
     MessageFile& b = AddFile(m_actionSite, "b.zkm", {{10, cLeaf}, {11, cLeaf}, {12, cLeaf}});
     MessageFile& c = AddFile(m_actionSite, "c.zkm", {{20, cLeaf}, {21, cLeaf}});
-    RecordingReceiver first, second;
-    Index().Register(&first);
-    Index().Register(&second);
+    RecordingReceiver first, second;  // registered with the index
     // Relevant action 21 is listed at handle 6; cache entries of later records follow them.
     GuardResult relevant;
     relevant.relevant = true;
@@ -352,7 +351,9 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     EXPECT_EQ(Index().GetLength(), 4u);
     EXPECT_EQ(first.calls.size(), 1u);
     Index().Unregister(&first);
-    Index().Unregister(&second);
+    Index().Problematic(a, false);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 2u);
 }
 
 TEST_F(ContentIndex, ShiftsAcrossArraySectionsKeepOrder) {
