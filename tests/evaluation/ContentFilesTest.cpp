@@ -1,6 +1,7 @@
 #include "evaluation/content/MessageFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,32 @@ TEST_F(ContentFiles, ANinthOpenFileClosesTheLeastRecentlyReleasedIdleOne) {
     files[8]->Close();
     files.clear();
     EXPECT_EQ(OpenFileCache::OpenCount(), base);
+}
+
+TEST_F(ContentFiles, NotationFilesStayOpenEightAtATime) {
+    std::vector<std::unique_ptr<MessageFile>> files;
+    const uint32_t base = OpenReadWriteFileCache::OpenCount();
+    for (int i = 0; i < 9; ++i) {
+        files.push_back(std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / ("n" + std::to_string(i) + ".zkm")).c_str())));
+        files.back()->GetNotationFile().Write(Notation(1, {Notation::cLeaf, 0, 1, 0}), 0);
+    }
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 8);
+    EXPECT_FALSE(files[0]->GetNotationFile().IsOpen());  // released longest ago
+    EXPECT_TRUE(files[8]->GetNotationFile().IsOpen());
+    // A read-only notation file is made writable when it is opened again.
+    files[0]->GetNotationFile().RealClose();
+    ASSERT_EQ(chmod(files[0]->GetNotationFileLocation().FullPathName(), 0444), 0);
+    files[0]->GetNotationFile().Write(Notation(2, {Notation::cLeaf, 0, 1, 0}), 1);
+    EXPECT_EQ(files[0]->GetNotationFile().RecordCount(), 2u);
+    struct stat status {};
+    ASSERT_EQ(stat(files[0]->GetNotationFileLocation().FullPathName(), &status), 0);
+    EXPECT_TRUE(status.st_mode & S_IWUSR);
+    // Every open notation file in use: the limit is passed.
+    for (auto& file : files) file->GetNotationFile().Open();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 9);
+    for (auto& file : files) file->GetNotationFile().Close();
+    files.clear();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base);
 }
 
 // ---- the message cache ---------------------------------------------------------------
