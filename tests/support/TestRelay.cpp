@@ -52,6 +52,7 @@ std::string SiteJson(const RelaySite& site) {
                        ", \"path\": " + Quoted(PathOf(site)) + ", \"organization\": " + Quoted(site.organization) +
                        ", \"publish_crls\": " + (site.publishCrls ? "true" : "false");
     if (!site.operators.empty()) json += ", \"operators\": " + Quoted(site.operators);
+    if (!site.adminType.empty()) json += ", \"admin_type\": " + Quoted(site.adminType);
     if (site.current != 0) json += ", \"current\": " + std::to_string(site.current);
     json += ", \"faults\": [";
     for (size_t i = 0; i < site.faults.size(); ++i) json += (i ? ", " : "") + Quoted(site.faults[i]);

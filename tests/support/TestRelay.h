@@ -39,6 +39,8 @@ struct RelaySite {
     // The site URL is <relay>/sites/<path>; empty: the name in lower case.
     std::string path;
     std::string organization = "ZIV Test";
+    // The owner certificate's "Type:" name entry; none when empty.
+    std::string adminType;
     // The masthead's "Operator-List" part; none when empty.
     std::string operators;
     // The registrars' CRLs become files "<registrar>_crl.dat" of every version.
