@@ -170,10 +170,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         sent = body[:len(body) // 2] if truncate else body
-        if self.command != "HEAD":
-            self.wfile.write(sent)
-        self.wfile.flush()
+        # Logged before the answer leaves, so a client that has its answer
+        # always finds its request in the log.
         self.relay.log(self.path, self.raw_head(), status, len(sent))
+        self.wfile.write(sent)
+        self.wfile.flush()
         if truncate:
             self.close_connection = True
 

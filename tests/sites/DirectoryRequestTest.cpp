@@ -16,6 +16,7 @@
 #include "sites/DirectoryHeaderHandler.h"
 #include "sites/DirectoryRequestURL.h"
 #include "sites/ResolveReplyURL.h"
+#include "sites/URLFileName.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"
@@ -195,6 +196,13 @@ TEST(ResolveReplyURL, PathsGoToTheRequestHost) {
         SCOPED_TRACE(row.value);
         EXPECT_EQ(row.expected, Text(ResolveReplyURL(request, row.value).TextWithFragment()));
     }
+}
+
+TEST(URLFileName, TextAfterTheLastSlash) {
+    EXPECT_EQ("b.zkm", Text(URLFileName(URL(ConstData("http://r:1/a/b.zkm")))));
+    EXPECT_EQ("", Text(URLFileName(URL(ConstData("http://r:1/a/")))));
+    EXPECT_EQ("plain", Text(URLFileName(URL(ConstData("plain")))));
+    EXPECT_EQ("", Text(URLFileName(URL())));
 }
 
 class DirectoryRelayTest : public ::testing::Test {
