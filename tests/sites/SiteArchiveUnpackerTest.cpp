@@ -92,7 +92,8 @@ protected:
         site.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", std::string(9000, 'a')}, {"b.txt", "b\n"}}, ""},
                          testsupport::RelayVersion{2, {}, {{"a.zkm", std::string(4000, 'a') + "edited" +
                                                                          std::string(5000, 'a')},
-                                                           {"b.txt", "b\n"}, {"c.bin", std::string(70000, 'c')}},
+                                                           {"b.txt", "b\n"}, {"c.bin", std::string(70000, 'c')},
+                                                           {"r.bin", "", "FILE", 100000, 5}},
                                                    ""}};
         relay = new testsupport::TestRelay({site});
     }
@@ -108,7 +109,7 @@ protected:
 
     std::map<std::string, std::string> Listed(uint32_t version) {
         std::map<std::string, std::string> listed;
-        for (const char* name : {"a.zkm", "b.txt", "c.bin"}) {
+        for (const char* name : {"a.zkm", "b.txt", "c.bin", "r.bin"}) {
             std::string path = relay->Published("sites/content/files/" + std::to_string(version) + "/" + name);
             if (testsupport::PathExists(path)) listed[name] = Sha1Hex(testsupport::ReadWholeFile(path));
         }
@@ -131,8 +132,10 @@ TEST_F(SiteArchiveUnpackerTest, FullArchiveStagesTheListedFiles) {
     testsupport::WriteWholeFile(m_dir / "Get/__TempUpdateFilename", Fetch("/sites/content/fullsite/2"));
     ListedCheck check(Listed(2));
     SiteArchiveUnpacker unpacker(Staging(), 1 << 20);
-    EXPECT_EQ(3u, unpacker.ExtractFiles(FileLocation((m_dir / "Get/__TempUpdateFilename").c_str()), check));
-    EXPECT_EQ((std::set<std::string>{"__TempUpdateFilename", "a.zkm", "b.txt", "c.bin"}), Staged(m_dir / "Get"));
+    EXPECT_EQ(4u, unpacker.ExtractFiles(FileLocation((m_dir / "Get/__TempUpdateFilename").c_str()), check));
+    EXPECT_EQ((std::set<std::string>{"__TempUpdateFilename", "a.zkm", "b.txt", "c.bin", "r.bin"}),
+              Staged(m_dir / "Get"));
+    EXPECT_EQ(100000u, testsupport::ReadWholeFile(m_dir / "Get/r.bin").size());
     EXPECT_EQ(std::string(70000, 'c'), testsupport::ReadWholeFile(m_dir / "Get/c.bin"));
 }
 
@@ -142,7 +145,7 @@ TEST_F(SiteArchiveUnpackerTest, DamagedArchiveStagesNothing) {
     ListedCheck check(Listed(2));
     SiteArchiveUnpacker unpacker(Staging(), 1 << 20);
     EXPECT_EQ(0u, unpacker.ExtractFiles(FileLocation((m_dir / "archive").c_str()), check));
-    EXPECT_EQ(3u, check.seen.size());
+    EXPECT_EQ(4u, check.seen.size());
     EXPECT_TRUE(Staged(m_dir / "Get").empty());
 }
 
@@ -152,9 +155,9 @@ TEST_F(SiteArchiveUnpackerTest, DifferenceArchiveRebuildsFromTheSiteDirectory) {
     testsupport::WriteWholeFile(m_dir / "archive", Fetch("/sites/content/diff/2/1"));
     ListedCheck check(Listed(2));
     SiteArchiveUnpacker unpacker(Staging(), 1 << 20);
-    EXPECT_EQ(2u, unpacker.ApplyDiffFile(FileLocation((m_dir / "archive").c_str()),
+    EXPECT_EQ(3u, unpacker.ApplyDiffFile(FileLocation((m_dir / "archive").c_str()),
                                          FileLocation((m_dir / "site").c_str()), check));
-    EXPECT_EQ((std::set<std::string>{"a.zkm", "c.bin"}), Staged(m_dir / "Get"));
+    EXPECT_EQ((std::set<std::string>{"a.zkm", "c.bin", "r.bin"}), Staged(m_dir / "Get"));
     EXPECT_EQ(testsupport::ReadWholeFile(relay->Published("sites/content/files/2/a.zkm")),
               testsupport::ReadWholeFile(m_dir / "Get/a.zkm"));
 }

@@ -41,8 +41,11 @@ std::string VersionJson(const RelayVersion& version) {
     json += ", \"files\": [";
     for (size_t i = 0; i < version.files.size(); ++i) {
         const RelayFile& file = version.files[i];
-        json += std::string(i ? ", " : "") + "{\"name\": " + Quoted(file.name) + ", \"hex\": \"" + Hex(file.bytes) +
-                "\", \"type\": " + Quoted(file.type) + "}";
+        std::string content = file.generatedSize != 0 ? "\"size\": " + std::to_string(file.generatedSize) +
+                                                            ", \"seed\": " + std::to_string(file.seed)
+                                                      : "\"hex\": \"" + Hex(file.bytes) + "\"";
+        json += std::string(i ? ", " : "") + "{\"name\": " + Quoted(file.name) + ", " + content +
+                ", \"type\": " + Quoted(file.type) + "}";
     }
     return json + "]}";
 }

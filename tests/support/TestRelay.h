@@ -21,6 +21,10 @@ struct RelayFile {
     std::string name;
     std::string bytes;
     std::string type = "FILE";
+    // When not 0: the file is generatedSize pseudo-random bytes of the seed,
+    // made by the relay (bytes is ignored), for large sites.
+    uint64_t generatedSize = 0;
+    uint32_t seed = 0;
 };
 
 struct RelayVersion {
@@ -62,7 +66,8 @@ struct RelayLogEntry {
 class TestRelay {
 public:
     // Publishes the sites and starts listening; throws std::runtime_error
-    // when the relay does not come up.
+    // when the relay does not come up (it must be publishing within the
+    // 10 s PeerProcess waits for its first line).
     explicit TestRelay(const std::vector<RelaySite>& sites);
 
     int Port() const { return m_port; }
