@@ -66,13 +66,16 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
         bool difference = siteDirectory && IsDifferenceEntry(name);
         if (difference) name = name.Mid(static_cast<int32_t>(cDifferencePrefix.Length()));
         Stringy safe = StoragePath::ConditionNameComponent(name);
-        if (safe.IsEmpty()) continue;
+        // "." and ".." name no file; they would reach the staging directory itself or its parent.
+        if (safe.IsEmpty() || safe.Compare(".") == 0 || safe.Compare("..") == 0) continue;
         FileLocation target(m_staging, safe.CString());
         // An entry may not overwrite the archive being read.
         if (target == archive) continue;
         bool good = false;
+        bool created = false;
         try {
             FileWritingPath targetPath(target, FileWritingPath::OpenNewFileOrAsNewFile{}, AdviceFileTypes::Miscellany());
+            created = true;
             FileWriter output(targetPath, 0);
             OpenSSLHash digest;
             digest(SHA1()).Start();
@@ -91,7 +94,9 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
         }
         if (good) {
             ++kept;
-        } else {
+        } else if (created) {
+            // Only what this entry wrote is deleted: a target that could not
+            // be opened (a directory of that name, say) is left alone.
             DeleteQuietly(target);
         }
     }

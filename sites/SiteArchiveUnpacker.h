@@ -3,7 +3,8 @@
 // conditioned name in the staging directory while its SHA-1 is computed; the
 // caller's StagedEntryCheck then keeps it or not. A bad entry (refused by the
 // check, a write failure, a missing current file, a bad difference
-// instruction) is deleted and the next entry is unpacked; a bad record
+// instruction) is deleted and the next entry is unpacked; an entry named "."
+// or ".." is skipped, and a target that cannot be opened is never deleted; a bad record
 // header ends the unpacking, and the entries already kept stay staged. Main
 // thread; the check belongs to the caller.
 #pragma once

@@ -3,7 +3,8 @@
 // staging nothing, difference entries rebuilt from the site directory, and
 // the entries that must be deleted while the others are kept: a bad
 // difference instruction, a missing current file, a name that climbs out of
-// the staging directory, a record header that ends the unpacking.
+// the staging directory or names a directory, a record header that ends the
+// unpacking.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -176,14 +177,18 @@ TEST_F(SiteArchiveUnpackerTest, BadEntriesAreDeletedAndTheOthersKept) {
                                      {"__dif_z.zkm", testsupport::Unhex("4101")},
                                      {"__dif_w.zkm", testsupport::Unhex("4404")},
                                      {"../../escape.txt", good},
+                                     {"..", good},
+                                     {"sub", good},
                                      {"plain.txt", good}},
                  "_" + std::string(1, '\0'));
+    // An empty directory of an entry's name is neither written nor removed.
+    mkdir((m_dir / "Get/sub").c_str(), 0755);
     ListedCheck check({{"x.zkm", Sha1Hex(rebuilt)}, {"y.zkm", Sha1Hex("")}, {"z.zkm", Sha1Hex("0")},
                        {"w.zkm", Sha1Hex("0123")}, {"escape.txt", Sha1Hex(good)}, {"plain.txt", Sha1Hex(good)}});
     SiteArchiveUnpacker unpacker(Staging(), 1 << 20);
     EXPECT_EQ(3u, unpacker.ApplyDiffFile(FileLocation((m_dir / "archive").c_str()),
                                          FileLocation((m_dir / "site").c_str()), check));
-    EXPECT_EQ((std::set<std::string>{"escape.txt", "plain.txt", "x.zkm"}), Staged(m_dir / "Get"));
+    EXPECT_EQ((std::set<std::string>{"escape.txt", "plain.txt", "sub", "x.zkm"}), Staged(m_dir / "Get"));
     EXPECT_EQ(rebuilt, testsupport::ReadWholeFile(m_dir / "Get/x.zkm"));
     EXPECT_FALSE(testsupport::PathExists(m_dir / "escape.txt"));
     // The failing entries never reached the check.
