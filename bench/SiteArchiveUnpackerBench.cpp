@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -27,11 +28,17 @@ constexpr size_t cFiles = 8;
 constexpr size_t cFileSize = 4u << 20;
 const char* const cDate = "Sat, 26 Dec 2026 12:00:00 +0000";
 
+// Built by appending (GCC 12 warns falsely on literal + temporary at -O3).
 std::string Record(const std::string& name, const std::string& data) {
-    std::string r = "_" + std::string(1, static_cast<char>(name.size())) + name +
-                    std::string(1, static_cast<char>(std::strlen(cDate))) + cDate;
+    std::string r;
+    r += '_';
+    r += static_cast<char>(name.size());
+    r += name;
+    r += static_cast<char>(std::strlen(cDate));
+    r += cDate;
     for (int i = 0; i < 4; ++i) r += static_cast<char>(data.size() >> (8 * i));
-    return r + data;
+    r += data;
+    return r;
 }
 
 struct Scratch {
@@ -43,7 +50,8 @@ struct Scratch {
         const std::string text = CompressibleText(cFiles * cFileSize);
         std::string plain;
         for (size_t i = 0; i < cFiles; ++i) plain += Record("file" + std::to_string(i), text.substr(i * cFileSize, cFileSize));
-        plain += std::string("_") + '\0';
+        plain += '_';
+        plain += '\0';
         std::string container;
         StringReceiver receiver(container);
         CompressedFileWriter writer;
@@ -55,7 +63,10 @@ struct Scratch {
         }
         close(fd);
     }
-    ~Scratch() { std::system(("rm -rf '" + directory + "'").c_str()); }
+    ~Scratch() {
+        int status = std::system(("rm -rf '" + directory + "'").c_str());
+        (void)status;  // a scratch tree left behind under /tmp harms nothing
+    }
     std::string directory;
     std::string archive;
 };

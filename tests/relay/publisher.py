@@ -51,6 +51,9 @@ class PublishedSite:
         self.name = spec["name"]
         self.kind = spec.get("kind", "product")
         self.path = spec.get("path", self.name.lower())
+        if self.path != self.path.lower() or not self.path or "/" in self.path:
+            # Reply headers reach the agent lower-cased, archive paths included.
+            raise ValueError("a site path is one lower-case segment: %r" % self.path)
         self.url = "%s/sites/%s" % (relay_url, self.path)
         self.relay_url = relay_url
         self.organization = spec.get("organization", "ZIV Test")
