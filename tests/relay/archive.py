@@ -117,6 +117,8 @@ def apply_instructions(old, stream):
         elif kind == SKIP:
             position += operand
         else:
+            if position + operand > len(old):
+                raise ValueError("copy past the end of the current file")
             out += old[position:position + operand]
             position += operand
     return bytes(out)

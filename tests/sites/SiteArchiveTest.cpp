@@ -5,6 +5,8 @@
 // FormatError, never read into the record after it.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,57 @@ TEST_F(DiffTest, MalformedInstructionsFailTheEntry) {
     }
     // Copying past the current file's end fails with the file layer's error.
     EXPECT_THROW(Apply(testsupport::Unhex("4141"), 2, std::string(10, 'c')), EndOfFileError);
+}
+
+// Random instruction streams, mostly well formed, rebuilt by the relay's
+// Python reference reader and by ours: both must agree on the bytes, or
+// both refuse the stream.
+TEST_F(DiffTest, AgreesWithThePythonReferenceReader) {
+    std::mt19937 random(20261227);
+    auto Byte = [&] { return static_cast<char>(random() & 0xFF); };
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (int n = 0; n < 300; ++n) {
+        std::string current;
+        for (uint32_t i = random() % 2000; i > 0; --i) current += Byte();
+        std::string stream;
+        for (uint32_t k = random() % 6; k > 0; --k) {
+            uint32_t choice = random() % 20;
+            uint32_t width = choice == 0 ? random() % 16 : 1 + random() % 2;
+            uint32_t kind = choice == 1 ? (random() % 16) << 4 : (0x10u << (random() % 3)) & 0x70u;
+            if (kind == 0x30 || kind == 0x50 || kind == 0x60) kind = 0x40;
+            uint32_t operand = random() % (width == 1 ? 256 : 1200);
+            stream += static_cast<char>(kind | width);
+            for (uint32_t b = 0; b < std::min(width, 15u); ++b) stream += static_cast<char>(b < 4 ? operand >> (8 * b) : 0);
+            if (kind == 0x10) {
+                for (uint32_t i = 0; i < operand && choice != 2; ++i) stream += Byte();
+            }
+        }
+        cases.emplace_back(current, stream);
+    }
+    std::string input;
+    for (const auto& [current, stream] : cases) {
+        input += testsupport::HexOrDash(current) + " " + testsupport::HexOrDash(stream) + "\n";
+    }
+    testsupport::ProcessResult oracle = testsupport::RunPython("oracles/diff_instructions.py", {}, input);
+    ASSERT_EQ(0, oracle.exitCode);
+    std::istringstream answers(oracle.output);
+    int refused = 0;
+    for (const auto& [current, stream] : cases) {
+        SCOPED_TRACE(testsupport::Hex(stream));
+        std::string expected;
+        std::getline(answers, expected);
+        std::string ours;
+        try {
+            ours = testsupport::HexOrDash(Apply(stream, static_cast<uint32_t>(stream.size()), current).output);
+        } catch (const DebuggableException&) {
+            ours = "error";
+        }
+        refused += ours == "error";
+        EXPECT_EQ(expected, ours);
+    }
+    // Both kinds of outcome were met.
+    EXPECT_GT(refused, 10);
+    EXPECT_LT(refused, 290);
 }
 
 TEST(SiteArchiveReader, RecordsAndTheirFaults) {
