@@ -310,6 +310,17 @@ TEST_F(DirectoryRelayTest, FaultsReachTheHandler) {
     EXPECT_EQ(0u, second.m_fullSiteSize);
 }
 
+TEST_F(DirectoryRelayTest, TruncatedOrMissingDirectoryIsNoSuccess) {
+    relay->SetFaults("ActionSite", {"truncate-directory"});
+    DirectoryHeaderHandler cut("ZIVClient");
+    std::string url;
+    EXPECT_FALSE(Fetch(cut, "1", false, url).GetSuccess());
+    relay->SetFaults("ActionSite", {"not-found"});
+    DirectoryHeaderHandler missing("ZIVClient");
+    EXPECT_FALSE(Fetch(missing, "1", false, url).GetSuccess());
+    EXPECT_EQ(404u, missing.m_httpStatus);
+}
+
 TEST_F(DirectoryRelayTest, CurrentValidClientGetsAnEmptyBody) {
     DirectoryHeaderHandler handler("ZIVClient", nullptr, 2, true);
     std::string url;
