@@ -52,19 +52,23 @@ public:
     uint64_t received = 0;
 };
 
-const std::string& CurrentFile() {
-    static const std::string path = [] {
+// The current file, written once and unlinked while open: the descriptor
+// serves every input and nothing is left behind however the run ends.
+const FileReadingPath& CurrentFile() {
+    static const FileReadingPath* path = [] {
         std::string name = "/tmp/ApplyDiffInstructionsFuzz." + std::to_string(getpid());
-        FileWritingPath out(FileLocation(name.c_str()), FileWritingPath::OpenNewFileOrAsNewFile{},
-                            AdviceFileTypes::Miscellany());
-        std::string bytes;
-        for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 31);
-        FileWriter(out, 0) << ConstData(bytes);
-        // The run's scratch file goes with the process.
-        std::atexit([] { unlink(CurrentFile().c_str()); });
-        return name;
+        {
+            FileWritingPath out(FileLocation(name.c_str()), FileWritingPath::OpenNewFileOrAsNewFile{},
+                                AdviceFileTypes::Miscellany());
+            std::string bytes;
+            for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 31);
+            FileWriter(out, 0) << ConstData(bytes);
+        }
+        auto* opened = new FileReadingPath(FileLocation(name.c_str()));
+        unlink(name.c_str());
+        return opened;
     }();
-    return path;
+    return *path;
 }
 
 }  // namespace
@@ -75,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // an entry may end before the stream does (the next record's bytes).
     uint32_t entrySize = static_cast<uint32_t>(data[0] | data[1] << 8) % (size - 1);
     SpanReader stream(ConstData(data + 2, static_cast<uint32_t>(size - 2)));
-    FileReadingPath path(FileLocation(CurrentFile().c_str()));
-    FileReader current(path, 0);
+    FileReader current(CurrentFile(), 0);
     CountingWriter output;
     CountingReceiver digest;
     try {
