@@ -1,10 +1,12 @@
 // Revocation checks of one certificate pair against a store of 10, 100 and
 // 1000 CRLs of different issuers (the curve), for a certificate no list names
-// and for one the last list revokes. The lists carry no authority key
-// identifier, so every stored list is a candidate: the worst case. The store
-// looks at the serial number first and verifies a list's signature only when
-// it names the certificate, so no check costs a signature verification per
-// stored CRL. Peer: one X509_CRL_verify, the cost a check must not multiply.
+// and for one the last list revokes, and the offer of a list the store
+// already holds. The lists carry no authority key identifier, so every stored
+// list is a candidate: the worst case. The store looks at the serial number
+// first and remembers the key each list verified under, so neither a check
+// nor an offer costs a signature verification per stored CRL (an offer makes
+// one, finding the new list's signer). Peer: one X509_CRL_verify, the cost
+// they must not multiply.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -97,6 +99,18 @@ void CheckRevoked(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(fixture.store.IsRevoked(fixture.leaf, fixture.issuers.back().certificate));
 }
 
+void OfferHeldList(benchmark::State& state) {
+    Fixture& fixture = Store(static_cast<int>(state.range(0)));
+    X509_CRL* crl = MakeCRL(fixture.issuers.back(), 1);
+    X509_CRL_set1_lastUpdate(crl, X509_CRL_get0_lastUpdate(fixture.store.GetBestCRL(fixture.issuers.back().certificate)));
+    X509_CRL_sign(crl, fixture.issuers.back().key, EVP_sha256());
+    AutoX509Stack offered = CreateX509Stack();
+    PushX509(offered, fixture.issuers.back().certificate);
+    for (auto _ : state) fixture.store.Add(crl, offered);  // as new as the held one: refused
+    if (fixture.store.Count() != static_cast<size_t>(state.range(0))) state.SkipWithError("the store changed");
+    X509_CRL_free(crl);
+}
+
 void OneCRLVerification(benchmark::State& state) {
     Fixture& fixture = Store(10);
     X509_CRL* crl = MakeCRL(fixture.issuers[0], 1);
@@ -108,5 +122,6 @@ void OneCRLVerification(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CheckNotRevoked)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(OfferHeldList)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(CheckRevoked)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(OneCRLVerification);

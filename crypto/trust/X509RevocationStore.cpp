@@ -50,12 +50,26 @@ size_t DerSize(X509_CRL* crl) {
     return length > 0 ? static_cast<size_t>(length) : 0;
 }
 
-bool SignedBy(X509_CRL* crl, X509* signer) {
+bool VerifiesUnder(X509_CRL* crl, X509* signer) {
     EVP_PKEY* key = X509_get0_pubkey(signer);
     if (!key) return false;
     const bool verified = X509_CRL_verify(crl, key) > 0;
     if (!verified) ERR_clear_error();
     return verified;
+}
+
+// The DER of the certificate's SubjectPublicKeyInfo; empty when it has none.
+std::string PublicKeyDer(X509* certificate) {
+    X509_PUBKEY* key = certificate ? X509_get_X509_PUBKEY(certificate) : nullptr;
+    unsigned char* der = nullptr;
+    const int length = key ? i2d_X509_PUBKEY(key, &der) : 0;
+    if (length <= 0) {
+        ERR_clear_error();
+        return std::string();
+    }
+    std::string bytes(reinterpret_cast<char*>(der), static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
 }
 
 // The first certificate, among those the CRL carries and then the offered
@@ -135,12 +149,13 @@ void X509RevocationStore::Add(X509_CRL* crl, STACK_OF(X509) * supporting, bool s
     AutoX509 signer = FindSigner(crl, supporting, searchCarried);
     if (signer.IsEmpty()) return;
     const std::string keyID = AuthorityKeyID(crl);
+    std::string signerKey = PublicKeyDer(signer);
 
     // Drop what the new list replaces; refuse it when one of the signer's is
     // as new.
     std::vector<X509_CRL*> superseded;
     for (const Entry* entry : Candidates(keyID)) {
-        if (!SignedBy(entry->crl, signer)) continue;
+        if (!SignedBy(*entry, signer, signerKey)) continue;
         if (!ShouldReplace(crl, entry->crl)) return;
         superseded.push_back(entry->crl);
     }
@@ -148,15 +163,24 @@ void X509RevocationStore::Add(X509_CRL* crl, STACK_OF(X509) * supporting, bool s
 
     AutoX509_CRL copy(X509_CRL_dup(crl));
     if (copy.IsEmpty()) throw DuplicateX509_CRL_Failed();
-    Insert(std::move(copy));
+    Insert(std::move(copy), std::move(signerKey));
     EnforceBounds();
 }
 
-void X509RevocationStore::Insert(AutoX509_CRL crl) {
+bool X509RevocationStore::SignedBy(const Entry& entry, X509* signer, const std::string& signerKey) {
+    if (signerKey.empty()) return false;
+    // A list verifies under one key only: once known, a comparison answers.
+    if (!entry.signerKey.empty()) return entry.signerKey == signerKey;
+    if (!VerifiesUnder(entry.crl, signer)) return false;
+    entry.signerKey = signerKey;
+    return true;
+}
+
+void X509RevocationStore::Insert(AutoX509_CRL crl, std::string signerKey) {
     X509_CRL* stored = crl.Get();
     const size_t size = DerSize(stored);
     AddX509_CRL(m_crls, std::move(crl));
-    Entry entry{stored, AuthorityKeyID(stored), size};
+    Entry entry{stored, AuthorityKeyID(stored), size, std::move(signerKey)};
     if (entry.keyID.empty()) {
         m_unkeyed.push_back(entry);
     } else {
@@ -219,7 +243,7 @@ bool X509RevocationStore::IsRevoked(X509* certificate, X509* issuer) const {
     // The serial number first: the signature check (an RSA or EC
     // verification) is made only for a list that names the certificate.
     for (const Entry* entry : Candidates(key)) {
-        if (RevokesSerialNumber(entry->crl, serial) && SignedBy(entry->crl, issuer)) return true;
+        if (RevokesSerialNumber(entry->crl, serial) && SignedBy(*entry, issuer, PublicKeyDer(issuer))) return true;
     }
     return false;
 }
@@ -258,8 +282,9 @@ AutoX509_CRL X509RevocationStore::GetBestCRL(X509* issuer) const {
     if (!issuer) return AutoX509_CRL();
     CacheExtensions(issuer);
     X509_CRL* best = nullptr;
+    const std::string issuerKey = PublicKeyDer(issuer);
     for (const Entry* entry : Candidates(SubjectKeyID(issuer))) {
-        if (!SignedBy(entry->crl, issuer)) continue;
+        if (!SignedBy(*entry, issuer, issuerKey)) continue;
         if (!best || ShouldReplace(entry->crl, best)) best = entry->crl;
     }
     if (!best) return AutoX509_CRL();
@@ -318,11 +343,11 @@ void X509RevocationStore::Read(ConstBuffer& buffer) {
     try {
         ReadX509_CRLStack(buffer, read);
     } catch (...) {
-        while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)));
+        while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)), std::string());
         EnforceBounds();
         throw;
     }
-    while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)));
+    while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)), std::string());
     EnforceBounds();
 }
 

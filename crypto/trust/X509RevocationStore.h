@@ -90,6 +90,9 @@ private:
         X509_CRL* crl;      // owned by m_crls
         std::string keyID;  // the authority key identifier; empty: none
         size_t size;        // DER length
+        // The DER public key the list verified under; empty until a check
+        // verified it (lists read from the store file). Set under the lock.
+        mutable std::string signerKey;
     };
     struct IndirectEntry {
         X509_CRL* source;   // owned by m_crls
@@ -106,7 +109,11 @@ private:
         bool operator()(const std::string& a, const IndirectEntry& b) const { return a < b.issuer; }
     };
 
-    void Insert(AutoX509_CRL crl);
+    // Whether the entry's list verifies under the signer's key (signerKey,
+    // its PublicKeyDer): one verification per list, remembered, then a
+    // comparison of keys.
+    static bool SignedBy(const Entry& entry, X509* signer, const std::string& signerKey);
+    void Insert(AutoX509_CRL crl, std::string signerKey);
     void Remove(X509_CRL* crl);
     void EnforceBounds();
     void AddIndirectRevocations(X509_CRL* crl);

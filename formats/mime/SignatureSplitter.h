@@ -11,6 +11,8 @@
 class SignatureSplitter : public LineReceiver {
 public:
     SignatureSplitter() = default;
+    SignatureSplitter(LineReceiver& content, DataReceiver& digests, LineReceiver& signatures)
+        : m_content(&content), m_digests(&digests), m_signatures(&signatures) {}
     LineReceiver& operator()(LineReceiver& content, DataReceiver& digests, LineReceiver& signatures) {
         m_content = &content;
         m_digests = &digests;

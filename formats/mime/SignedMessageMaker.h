@@ -21,16 +21,10 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartSplitter.h"
+#include "formats/mime/NotASignedMessage.h"
 #include "formats/mime/SignatureMaker.h"
 #include "formats/mime/SignatureSplitter.h"
 #include "formats/mime/StructuredFieldMaker.h"
-
-// The message is not multipart/signed. what(): "NotASignedMessage".
-class NotASignedMessage : public NoVerifiedSignature {
-public:
-    NotASignedMessage() = default;
-    ZIV_EXCEPTION_NAME(NotASignedMessage)
-};
 
 class SignedMessageMaker : public MessageReceiver {
 public:

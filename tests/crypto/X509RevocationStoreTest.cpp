@@ -1,6 +1,8 @@
 // The revocation store with CRLs made by `openssl ca -gencrl`: who may add a
 // list, replacement by lastUpdate, critical extensions, indirect lists under
-// a policy, the bounds, and "__revocations" as `openssl asn1parse` reads it.
+// a policy, the bounds, lists of one issuer name under two keys (added, and
+// read back from the stored form), and "__revocations" as `openssl asn1parse`
+// reads it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,6 +56,9 @@ protected:
         pki->MakeCRL("crl_later", "ca", false, "", 24, TestPKI::TimeText(600));
         pki->MakeCRL("crl_unrelated", "unrelated", true);
         pki->MakeCRL("inner", "other", false, "otherleaf");
+        // The authority's name on another key, listing the good leaf.
+        pki->SelfSigned("impostor", "/CN=Store Authority");
+        pki->MakeCRL("crl_impostor", "impostor", false, "good");
         pki->Run("openssl crl -in inner.pem -outform DER -out inner.der");
         // The inner list's signed body, carried in the store authority's CRL.
         pki->Run("python3 -c \"import sys; d=open('inner.der','rb').read(); "
@@ -78,7 +83,7 @@ protected:
         pki = nullptr;
     }
     void SetUp() override {
-        for (const char* name : {"ca", "unrelated", "other", "leaf", "good", "otherleaf"}) {
+        for (const char* name : {"ca", "unrelated", "other", "leaf", "good", "otherleaf", "impostor"}) {
             AutoX509 certificate = pki->Load(name);
             certificates[name] = DuplicateX509Stack(nullptr);
             PushX509(certificates[name], certificate);
@@ -224,6 +229,55 @@ TEST_F(X509RevocationStoreTest, StoreFileRoundTrip) {
     universal[0] = '\x31';
     testsupport::WriteWholeFile(file, universal);
     EXPECT_THROW(LoadRevocations(FileLocation(file.c_str()), missing), ReadX509_CRLStackFailed);
+}
+
+TEST_F(X509RevocationStoreTest, ListsOfOneNameUnderTwoKeys) {
+    // Each answer depends on the key that signed the list, also once the
+    // store remembers which key that was, and for lists read from the store
+    // file, whose keys it learns only when a check verifies them.
+    X509RevocationStore added;
+    AutoX509_CRL authority = pki->LoadCRL("crl_noakid");
+    AutoX509_CRL impostor = pki->LoadCRL("crl_impostor");
+    added.Add(authority, Offered("ca"));
+    added.Add(impostor, Offered("impostor"));  // another signer: kept beside it
+    ASSERT_EQ(added.Count(), 2u);
+    std::string bytes(added.WrittenSizeBound(), '\0');
+    Buffer out(Data(reinterpret_cast<byte*>(bytes.data()), reinterpret_cast<byte*>(bytes.data()) + bytes.size()));
+    added.Write(out);
+    X509RevocationStore read;
+    ConstBuffer in{ConstData(bytes)};
+    read.Read(in);
+    ASSERT_EQ(read.Count(), 2u);
+
+    struct Row {
+        const char* leaf;
+        const char* issuer;
+        bool revoked;
+    };
+    const Row rows[] = {
+        {"good", "ca", false},  // the impostor's list names it, the authority's key did not sign that
+        {"good", "impostor", true},
+        {"good", "ca", false},
+        {"leaf", "impostor", false},
+        {"leaf", "ca", true},
+        {"leaf", "impostor", false},
+        {"good", "ca", false},
+    };
+    for (X509RevocationStore* store : {&added, &read}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(store == &added ? "added: " : "read: ") + row.leaf + " under " + row.issuer);
+            EXPECT_EQ(store->IsRevoked(Cert(row.leaf), Cert(row.issuer)), row.revoked);
+        }
+        AutoX509_CRL best = store->GetBestCRL(Cert("impostor"));
+        ASSERT_FALSE(best.IsEmpty());
+        EXPECT_EQ(X509_CRL_cmp(best, impostor), 0);
+        // A newer list of the authority replaces its own only.
+        AutoX509_CRL later = pki->LoadCRL("crl_later");
+        store->Add(later, Offered("ca"));
+        EXPECT_EQ(store->Count(), 2u);
+        EXPECT_FALSE(store->IsRevoked(Cert("leaf"), Cert("ca")));
+        EXPECT_TRUE(store->IsRevoked(Cert("good"), Cert("impostor")));
+    }
 }
 
 }  // namespace

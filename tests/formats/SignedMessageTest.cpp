@@ -1,7 +1,8 @@
 // Signed messages made by `openssl smime -sign -md sha1` (multipart/signed,
 // base64 x-pkcs7-signature) read, verified and authorized under a test
-// policy; damaged, unsigned and untrusted variants; and the canonical digest
-// of the signed part checked against `openssl dgst -sha1`.
+// policy; damaged, unsigned and untrusted variants, and further signature
+// parts beside the good one (broken, of another type, undecodable); and the
+// canonical digest of the signed part checked against `openssl dgst -sha1`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,21 @@ TEST_F(SignedMessageTest, OpenSSLMessagesAndTheirDamage) {
     const size_t second = message.find("--" + boundary, message.find("--" + boundary) + 2);
     const std::string unsignedMessage = message.substr(0, second) + "--" + boundary + "--\n";
 
+    // The signature part's own text, and the message with other signature
+    // parts put before it.
+    const size_t closing = message.find("--" + boundary + "--");
+    const std::string signaturePart = message.substr(second, closing - second);
+    const auto withPartsBefore = [&](const std::string& parts) {
+        return message.substr(0, second) + parts + message.substr(second);
+    };
+    std::string brokenPart = signaturePart;
+    brokenPart[at - second] = changedSignature[at];
+    std::string octetPart = signaturePart;
+    octetPart.replace(octetPart.find("application/x-pkcs7-signature"), 29, "application/octet-stream");
+    std::string upperCasePart = signaturePart;
+    upperCasePart.replace(upperCasePart.find("base64"), 6, "BASE64");
+    const std::string onlyPart = message.substr(0, second);
+
     struct Row {
         const char* name;
         std::string message, expected, cause;
@@ -129,6 +145,11 @@ TEST_F(SignedMessageTest, OpenSSLMessagesAndTheirDamage) {
         {"no signature part", unsignedMessage, "NoVerifiedSignature", ""},
         {"untrusted signer", File("stranger.eml"), "NoAuthorizedSignature (", ""},
         {"not multipart/signed", "Content-Type: text/plain\n\nhello\n", "NotASignedMessage", ""},
+        {"a broken signature part before the good one", withPartsBefore(brokenPart), "", ""},
+        {"an octet-stream part beside it", withPartsBefore(octetPart), "", ""},
+        {"only an octet-stream part", onlyPart + octetPart + "--" + boundary + "--\n", "NoVerifiedSignature", ""},
+        {"BASE64 in upper case is not decoded", onlyPart + upperCasePart + "--" + boundary + "--\n",
+         "NoVerifiedSignature", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -127,6 +127,36 @@ TEST_F(HttpGetTest, URLAndConnectionFailures) {
     EXPECT_THROW(Get(refused), Http_err_SOCKET_CONNECT);
 }
 
+// HTTPS through a CONNECT tunnel of tinyproxy: a 401 of the origin closes
+// the connection, so the answered request needs a tunnel of its own.
+TEST_F(HttpGetTest, AnswersAServerChallengeThroughANewTunnel) {
+    testsupport::TempDir certificates;
+    testsupport::MakeTestCertificates(certificates.Path());
+    HttpOverrideHttps((certificates / "ca.pem").c_str());
+    struct Reset {
+        ~Reset() { HttpOverrideHttps(""); }
+    } reset;
+    testsupport::HttpTestServer origin(certificates / "good.pem", certificates / "good.key");
+    testsupport::TinyProxy proxy("puser", "ppass", origin.Port());
+    m_credentials.Set("puser", "ppass", "user", "s3cret", "127.0.0.1", static_cast<uint16_t>(proxy.Port()));
+
+    RecordingHandler direct(origin.URL("/echo", "localhost"));
+    Get(direct);
+    EXPECT_EQ(200, direct.status);
+    EXPECT_EQ(direct.body.find("Proxy-Authorization"), std::string::npos);
+
+    RecordingHandler welcome(origin.URL("/basic", "localhost"));
+    Get(welcome);
+    EXPECT_EQ(200, welcome.status);
+    EXPECT_EQ("welcome", welcome.body);
+    EXPECT_EQ("Basic cHVzZXI6cHBhc3M=", m_credentials.proxyAuthorization);
+    std::vector<testsupport::ServerLogEntry> log = origin.WaitForLog(3);
+    ASSERT_EQ(3u, log.size());
+    EXPECT_EQ("/basic", log[1].path);
+    EXPECT_EQ("/basic", log[2].path);
+    EXPECT_NE(log[2].request.find("Authorization: Basic dXNlcjpzM2NyZXQ=\r\n"), std::string::npos);
+}
+
 TEST(HttpHeaderLineTest, FindsLinesAndValues) {
     const std::string block =
         "http/1.1 206 partial\r\ncontent-range: bytes 0-99/200\r\nx-folded: one\r\n\ttwo\r\nlast:end";

@@ -73,6 +73,10 @@ struct ExchangeInput {
     AuthenticationHandler* credentials;
     int timeoutMilliseconds;
     bool tunnel;
+    // The exchange runs inside a CONNECT tunnel through the proxy: each new
+    // connection it needs (after a challenge closed the last one) is a new
+    // tunnel.
+    bool throughTunnel;
     std::string authorization;
     std::string proxyAuthorization;
 };
@@ -255,6 +259,8 @@ void RunOneExchange(HttpHandlerBase& handler, const ExchangeInput& in, int& slot
 
 // The challenge loop: a 401 and a 407 are each answered once from the
 // credentials; a challenge that cannot be answered, or comes again, throws.
+void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, int& slot);
+
 int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
     AuthenticationHandler& credentials = *in.credentials;
     in.proxyAuthorization = credentials.proxyAuthorization.CString();
@@ -263,6 +269,10 @@ int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
     ExchangeOutput out;
     for (;;) {
         out = ExchangeOutput();
+        if (in.throughTunnel && slot == cNoSocket) {
+            OpenTunnel(handler, in, slot);
+            in.proxyAuthorization = credentials.proxyAuthorization.CString();
+        }
         RunOneExchange(handler, in, slot, out);
         if (out.status != 401 && out.status != 407) break;
         const bool server = out.status == 401;
@@ -286,6 +296,24 @@ int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
     return out.status;
 }
 
+// Opens a CONNECT tunnel through the proxy (answering the proxy's
+// challenge) and leaves its socket in slot; any failure is a failed tunnel.
+void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, int& slot) {
+    ExchangeInput tunnel = in;
+    tunnel.tunnel = true;
+    tunnel.throughTunnel = false;
+    tunnel.authorization.clear();
+    int status = 0;
+    try {
+        status = ChallengeLoop(handler, tunnel, slot);
+    } catch (...) {
+        // A pending stop is reported as the handler's own.
+        handler.GetStop();
+        throw Http_err_PROXY_CONNECT();
+    }
+    if (status != 200 || slot == cNoSocket) throw Http_err_PROXY_CONNECT();
+}
+
 int TimeoutMilliseconds(TimeInterval timeout) {
     int64_t milliseconds = timeout.Microseconds() / 1000;
     return (milliseconds < 0 || milliseconds > INT_MAX) ? 0 : static_cast<int>(milliseconds);
@@ -295,7 +323,9 @@ int TimeoutMilliseconds(TimeInterval timeout) {
 
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& credentials, TimeInterval timeout) {
     const Target target = ParseTarget(handler.URLText());
-    ExchangeInput in{&target, &credentials, TimeoutMilliseconds(timeout), false, "", ""};
+    const bool throughTunnel =
+        target.useTls && ExchangeUsesProxy(credentials.proxyServer.CString(), target.host.c_str());
+    ExchangeInput in{&target, &credentials, TimeoutMilliseconds(timeout), false, throughTunnel, "", ""};
     int slot = cNoSocket;
     struct SlotCloser {
         int& slot;
@@ -303,19 +333,6 @@ void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& credentials, TimeI
             if (slot != cNoSocket) close(slot);
         }
     } closer{slot};
-    if (target.useTls && ExchangeUsesProxy(credentials.proxyServer.CString(), target.host.c_str())) {
-        ExchangeInput tunnel = in;
-        tunnel.tunnel = true;
-        int status = 0;
-        try {
-            status = ChallengeLoop(handler, tunnel, slot);
-        } catch (...) {
-            // A pending stop is reported as the handler's own.
-            handler.GetStop();
-            throw Http_err_PROXY_CONNECT();
-        }
-        if (status != 200 || slot == cNoSocket) throw Http_err_PROXY_CONNECT();
-    }
     ChallengeLoop(handler, in, slot);
 }
 
