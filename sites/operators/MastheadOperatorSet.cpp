@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/bytes/Ascii.h"
+#include "sites/ConstDataToUint32.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ bool FieldValue(ConstData line, ConstData key, bool percentDecode, std::string& 
         i += 2;
     }
     return true;
-}
-
-// Spaces are ignored; any other non-digit or a value beyond 32 bits reads 0.
-uint32_t SequenceNumber(const std::string& text) {
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c == ' ') continue;
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFu) return 0;
-    }
-    return static_cast<uint32_t>(value);
 }
 
 ConstData AsData(const std::string& text) { return ConstData(text.data(), static_cast<uint32_t>(text.size())); }
@@ -96,7 +85,8 @@ bool MastheadOperatorSet::LoadMastheadOperatorSet(const char* text, uint32_t len
             continue;
         }
         if (cn.empty() || type.empty() || dbname.empty() || actions.empty()) continue;
-        uint32_t number = SequenceNumber(seq);
+        // Spaces are ignored; any other non-digit or a value beyond 32 bits reads 0.
+        uint32_t number = ConstDataToUint32(AsData(seq));
         if (number == 0 || number > cMaxSequenceNumber) continue;
         bool databaseAuthenticated =
             FieldValue(line, ":dbis=", percentDecode, dbis) && Ascii::EqualIgnoringCase(AsData(dbis), "true");

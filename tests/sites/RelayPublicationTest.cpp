@@ -16,9 +16,14 @@
 #include "crypto/openssl/X509Files.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
+#include "evaluation/GuardReceiverBase.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/SignedMessageMaker.h"
 #include "foundation/streams/LineMaker.h"
+#include "sites/Masthead.h"
+#include "sites/MastheadTypeSet.h"
+#include "sites/TavrelCertificate.h"
+#include "sites/operators/MastheadOperatorSet.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 
@@ -57,6 +62,10 @@ std::vector<std::string> NameEntries(X509* certificate) {
     return values;
 }
 
+const char* const cOperators =
+    "version=2\n:seq=1:cn=Op One:type=Administrator:dbname=op1:actions=Enable:\n"
+    ":seq=12:cn=Op Two:type=Operator:dbname=op%3a2:actions=Disable:\n";
+
 class RelayPublicationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -65,6 +74,7 @@ protected:
         action.kind = "action";
         action.path = "actionsite";
         action.publishCrls = true;
+        action.operators = cOperators;
         action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", "content\n"}}, ""}};
         testsupport::RelaySite product;
         product.name = "Product Site";
@@ -133,6 +143,36 @@ TEST_F(RelayPublicationTest, FaultsFailAsGatheringSeesThem) {
     std::string refused = Outcome(revoked);
     EXPECT_NE(std::string::npos, refused.find("CertificateRevoked")) << refused;
     EXPECT_EQ("", Outcome(testsupport::ReadWholeFile(relay->Published("sites/actionsite/filelist/1"))));
+}
+
+// The agent's own masthead object, trusting the relay's root as its
+// built-in anchor: the relay's mastheads pass the site-type chain rules,
+// and the operator list travels to the operator list reader intact.
+TEST_F(RelayPublicationTest, MastheadObjectAcceptsTheRelayMastheads) {
+    AutoX509 root = ReadX509File(FileLocation(relay->RootCertificate().c_str()));
+    TrustAnchorOverride anchor(root);
+    GuardReceiverBase guard;
+    FileLocation actionFile(relay->MastheadFile("ActionSite").c_str());
+    Masthead action;
+    ASSERT_NO_THROW(action.Load(actionFile, actionFile, guard));
+    EXPECT_TRUE(action.IsAuthorized());
+    EXPECT_EQ(cActionSite, action.Type());
+    MastheadOperatorSet operators;
+    const std::string list = Masthead::ReadPart(actionFile, action.Parts().operatorList);
+    ASSERT_TRUE(operators.LoadMastheadOperatorSet(list.data(), static_cast<uint32_t>(list.size()), true));
+    ASSERT_EQ(2u, operators.Count());
+    EXPECT_EQ(12u, operators.FindOperator("OP:2").sequenceNumber);
+    EXPECT_TRUE(operators.Operator(0).actionsEnabled);
+
+    FileLocation productFile(relay->MastheadFile("Product Site").c_str());
+    Masthead product;
+    ASSERT_NO_THROW(product.Load(productFile, productFile, guard));
+    EXPECT_EQ(cProductFamilySite, product.Type());
+
+    FileLocation forged((relay->MastheadFile("ActionSite") + ".forged").c_str());
+    Masthead refused;
+    EXPECT_THROW(refused.Load(forged, forged, guard), NoAuthorizedSignature);
+    EXPECT_FALSE(refused.IsAuthorized());
 }
 
 TEST_F(RelayPublicationTest, OwnerSubjectsCarryTheSiteValues) {
