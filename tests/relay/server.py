@@ -39,7 +39,6 @@ import time
 import urllib.parse
 
 import archive
-import formats
 
 GATHER_PATH = "/cgi-bin/quellport/ZIVGatherMirror.exe"
 CONTROL_PATH = "/__relay/control"
