@@ -1,0 +1,51 @@
+// SiteArchiveUnpacker: unpacks a full-site or difference archive file into a
+// site's staging directory, entry by entry. Every entry is written to its
+// conditioned name in the staging directory while its SHA-1 is computed; the
+// caller's StagedEntryCheck then keeps it or not. A bad entry (refused by the
+// check, a write failure, a missing current file, a bad difference
+// instruction) is deleted and the next entry is unpacked; an entry named "."
+// or ".." is skipped, and a target that cannot be opened is never deleted; a bad record
+// header ends the unpacking, and the entries already kept stay staged. Main
+// thread; the check belongs to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/openssl/OpenSSLHashValue.h"
+#include "foundation/strings/FileLocation.h"
+
+// How gathering judges one unpacked entry against its file list.
+class StagedEntryCheck {
+public:
+    virtual ~StagedEntryCheck() = default;
+    // The entry was written to target with this SHA-1: true keeps it (the
+    // check may set its time and log), false has it deleted. An exception
+    // counts as false.
+    virtual bool Accept(const FileLocation& target, const OpenSSLHashValue& sha1) = 0;
+};
+
+class SiteArchiveUnpacker {
+public:
+    static constexpr uint32_t cCopyPiece = 32768;
+
+    // byteLimit: the most plain bytes the archive's container may hold.
+    SiteArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit)
+        : m_staging(stagingDirectory), m_byteLimit(byteLimit) {}
+
+    // A full-site archive: every entry is a whole file. Returns the number
+    // of entries kept. Throws what opening and reading the container throws
+    // (FileStartingBytesNotRecognized, ZlibError, UntrustedByteLimitExceeded,
+    // the file layer's errors) and what a record header throws (FormatError,
+    // the date reader's exception, NoMoreData).
+    uint32_t ExtractFiles(const FileLocation& archive, StagedEntryCheck& check);
+    // A difference archive: entries named "__dif_" (any case) and a file's
+    // name rebuild that file of the site directory from its difference
+    // instructions; the others are whole files. Throws as ExtractFiles.
+    uint32_t ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory, StagedEntryCheck& check);
+
+private:
+    uint32_t Unpack(const FileLocation& archive, const FileLocation* siteDirectory, StagedEntryCheck& check);
+
+    FileLocation m_staging;
+    uint64_t m_byteLimit;
+};

@@ -1,0 +1,286 @@
+"""The relay's HTTP side: the gather directory request, the published
+files, and a control endpoint through which a test changes a site's faults
+and current version while the relay runs.
+
+Requests (HTTP/1.0 answers, one connection per request):
+  GET /cgi-bin/quellport/ZIVGatherMirror.exe?url=<site URL>&Time=...&rand=...
+      &ManyVersionSha1=...[&useCRC=...]       (also with every field behind "?")
+  GET /sites/<path>?Time=...                  the site's own gather URL, same answer
+      The answer's body is the signed file list of the current version (empty
+      when the client says its list is valid and current); its headers name
+      the server date, the site version and the archives by path only.
+      A query that does not follow the form is refused with 400 and the
+      header "x-relay-refused:" naming what was wrong.
+  GET <any other path>                        a published file
+  POST /__relay/control                       a JSON object:
+      {"site": NAME, "faults": [...]}  replaces the site's faults
+      {"site": NAME, "current": V}     makes version V current
+      {"site": NAME, "options": {...}} merges answer options
+Every request is appended to the log file as one line: the path, a tab, the
+raw request head in hexadecimal, a tab, the answer's status, a tab, the body
+bytes sent.
+
+Faults (per site): "bad-sha1" (files and archive entries served with one
+byte changed), "bad-signature" (file list changed after signing),
+"revoked-signer" (file list signed by a revoked owner), "no-server-date",
+"bad-server-date", "no-archive-headers", "foreign-archive-host" (archive
+headers name another host), "not-found" (404 for the directory),
+"truncate-directory", "truncate-files", "truncate-archives" (the body is
+cut in half under a Content-Length of the whole).
+Options: "local-addr" true sends "x-ziv-http-local-addr:" with the path of
+the current version's files.
+"""
+import email.utils
+import http.server
+import json
+import re
+import threading
+import time
+import urllib.parse
+
+import archive
+
+GATHER_PATH = "/cgi-bin/quellport/ZIVGatherMirror.exe"
+CONTROL_PATH = "/__relay/control"
+QUERY_FIELD = re.compile(r"[?&](Time|rand|ManyVersionSha1|useCRC)=([^?&]*)")
+TIME_VALUE = re.compile(r"^\d{2}(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\d{2}:\d{2}:\d{2}$")
+
+
+class Refused(Exception):
+    pass
+
+
+def parse_directory_query(query):
+    """The site URL and the fields of a directory query (the text after the
+    path's first '?'). Raises Refused for a query out of form."""
+    if not query.startswith("url=") and not query.startswith("Time="):
+        raise Refused("query does not begin with url= or Time=")
+    query = "?" + query
+    first = QUERY_FIELD.search(query)
+    if first is None:
+        raise Refused("no Time field")
+    site_url = query[5:first.start()] if query.startswith("?url=") else None
+    fields = {}
+    order = []
+    for match in QUERY_FIELD.finditer(query):
+        if match.group(1) in fields:
+            raise Refused("field %s twice" % match.group(1))
+        fields[match.group(1)] = match.group(2)
+        order.append(match.group(1))
+    if order[:3] != ["Time", "rand", "ManyVersionSha1"] or order[3:] not in ([], ["useCRC"]):
+        raise Refused("fields out of order: %s" % ",".join(order))
+    if not TIME_VALUE.match(fields["Time"]):
+        raise Refused("Time value %r" % fields["Time"])
+    if not re.fullmatch(r"[0-9a-f]{8}", fields["rand"]):
+        raise Refused("rand value %r" % fields["rand"])
+    if not re.fullmatch(r"[0-9a-f]{40}", fields["ManyVersionSha1"]):
+        raise Refused("ManyVersionSha1 value %r" % fields["ManyVersionSha1"])
+    if "useCRC" in fields and fields["useCRC"] not in ("0", "1"):
+        raise Refused("useCRC value %r" % fields["useCRC"])
+    return site_url, fields
+
+
+def damage(data):
+    if not data:
+        return data
+    middle = len(data) // 2
+    return data[:middle] + bytes([data[middle] ^ 0x01]) + data[middle + 1:]
+
+
+def damage_archive(data):
+    """The archive with one byte of every entry's data changed."""
+    entries = archive.read_records(archive.uncontainer(data))
+    return archive.archive([(name, date, damage(body)) for name, date, body in entries])
+
+
+class Relay:
+    """The state the handler answers from; changed by control requests."""
+
+    def __init__(self, sites, root, log_path):
+        self.sites = {site.name: site for site in sites}
+        self.root = root
+        self.log_path = log_path
+        self.lock = threading.Lock()
+
+    def site_by_url(self, url):
+        for site in self.sites.values():
+            if site.url.lower() == url.lower():
+                return site
+        return None
+
+    def site_by_path(self, path):
+        for site in self.sites.values():
+            if path == "/sites/" + site.path:
+                return site
+        return None
+
+    def site_of_file(self, path):
+        for site in self.sites.values():
+            if path.startswith("/sites/%s/" % site.path):
+                return site
+        return None
+
+    def log(self, path, head, status, sent):
+        with self.lock:
+            with open(self.log_path, "a", encoding="ascii") as out:
+                out.write("%s\t%s\t%d\t%d\n" % (path, head.hex(), status, sent))
+
+
+class RecordingReader:
+    """The request stream, keeping the bytes of the head as they came."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.head = b""
+        self.in_head = True
+
+    def readline(self, limit=-1):
+        line = self.stream.readline(limit)
+        if self.in_head:
+            self.head += line
+            self.in_head = line not in (b"\r\n", b"\n", b"")
+        return line
+
+    def read(self, size=-1):
+        return self.stream.read(size)
+
+    def close(self):
+        self.stream.close()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    relay = None
+
+    def setup(self):
+        super().setup()
+        self.rfile = RecordingReader(self.rfile)
+
+    def log_message(self, *args):
+        pass
+
+    def raw_head(self):
+        return self.rfile.head
+
+    def answer(self, status, headers, body, truncate=False):
+        self.send_response_only(status)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        sent = body[:len(body) // 2] if truncate else body
+        # Logged before the answer leaves, so a client that has its answer
+        # always finds its request in the log.
+        self.relay.log(self.path, self.raw_head(), status, len(sent))
+        self.wfile.write(sent)
+        self.wfile.flush()
+        if truncate:
+            self.close_connection = True
+
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        try:
+            if path == GATHER_PATH:
+                self.directory(*parse_directory_query(query), explicit=None)
+                return
+            site = self.relay.site_by_path(path)
+            if site is not None and query:
+                site_url, fields = parse_directory_query(query)
+                if site_url is not None:
+                    raise Refused("url field on a site's own gather URL")
+                self.directory(site.url, fields, explicit=site)
+                return
+        except Refused as refusal:
+            self.answer(400, [("x-relay-refused", str(refusal))], b"")
+            return
+        self.file(path)
+
+    def do_POST(self):
+        if self.path != CONTROL_PATH:
+            self.answer(404, [], b"")
+            return
+        length = int(self.headers.get("Content-Length", "0"))
+        command = json.loads(self.rfile.read(length) or b"{}")
+        site = self.relay.sites.get(command.get("site"))
+        if site is None:
+            self.answer(404, [("x-relay-refused", "no such site")], b"")
+            return
+        with self.relay.lock:
+            if "faults" in command:
+                site.faults = set(command["faults"])
+            if "current" in command:
+                site.current = int(command["current"])
+            if "options" in command:
+                site.options.update(command["options"])
+        self.answer(200, [], b"ok\n")
+
+    def directory(self, site_url, fields, explicit):
+        site = explicit or self.relay.site_by_url(urllib.parse.unquote(site_url or ""))
+        if site is None:
+            self.answer(404, [("x-relay-refused", "unknown site")], b"")
+            return
+        with self.relay.lock:
+            faults = set(site.faults)
+            current = site.version(site.current)
+            options = dict(site.options)
+        if "not-found" in faults or current is None:
+            self.answer(404, [], b"")
+            return
+        client = site.version_by_sha1(fields["ManyVersionSha1"])
+        headers = []
+        if "bad-server-date" in faults:
+            headers.append(("x-tavrel-directory-server-date", "the day after tomorrow"))
+        elif "no-server-date" not in faults:
+            headers.append(("x-tavrel-directory-server-date", email.utils.formatdate(time.time())))
+        headers.append(("x-tavrel-directory-server-site-version", str(current.number)))
+        if "no-archive-headers" not in faults:
+            base = "http://elsewhere.invalid:9" if "foreign-archive-host" in faults else ""
+            full = "/sites/%s/fullsite/%d" % (site.path, current.number)
+            headers.append(("x-zivgather-fullsite-url", base + full))
+            headers.append(("x-zivgather-fullsite-size", str(self.size_of(full))))
+            if client is not None and client.number < current.number:
+                diff = "/sites/%s/diff/%d/%d" % (site.path, current.number, client.number)
+                headers.append(("x-zivgather-diffsite-url", base + diff))
+                headers.append(("x-zivgather-diffsite-size", str(self.size_of(diff))))
+        if options.get("local-addr"):
+            headers.append(("x-ziv-http-local-addr", "/sites/%s/files/%d/" % (site.path, current.number)))
+        valid = self.headers.get("x_tavrel_client_valid", "").strip().lower() == "true"
+        said_version = self.headers.get("x_tavrel_client_site_version", "").strip()
+        if valid and client is current and said_version == str(current.number):
+            self.answer(200, headers, b"")
+            return
+        name = str(current.number)
+        if "bad-signature" in faults:
+            name += ".forged"
+        elif "revoked-signer" in faults:
+            name += ".revoked"
+        body = self.read("/sites/%s/filelist/%s" % (site.path, name))
+        self.answer(200, headers, body, truncate="truncate-directory" in faults)
+
+    def size_of(self, path):
+        return len(self.read(path))
+
+    def read(self, path):
+        with open(self.relay.root + path, "rb") as f:
+            return f.read()
+
+    def file(self, path):
+        path = urllib.parse.unquote(path)
+        if ".." in path.split("/"):
+            self.answer(403, [], b"")
+            return
+        try:
+            body = self.read(path)
+        except (FileNotFoundError, IsADirectoryError, NotADirectoryError):
+            self.answer(404, [], b"")
+            return
+        site = self.relay.site_of_file(path)
+        faults = set(site.faults) if site else set()
+        is_archive = "/fullsite/" in path or "/diff/" in path
+        if "bad-sha1" in faults:
+            if is_archive:
+                body = damage_archive(body)
+            elif "/files/" in path:
+                body = damage(body)
+        truncate = ("truncate-archives" if is_archive else "truncate-files") in faults
+        self.answer(200, [("Content-Type", "application/octet-stream")], body, truncate=truncate)
