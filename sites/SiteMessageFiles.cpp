@@ -26,6 +26,12 @@ void Site::ReadSiteMessageFileInfo(FileReader& reader, uint32_t notationLayout) 
         reader >> BigEndian<4>(length);
         SiteDataFile::ReadTime(reader);
         reader >> BigEndian<4>(flags);
+        if (flags & 2) {
+            uint32_t fingerprints = 0;
+            reader >> BigEndian<4>(fingerprints);
+            reader.SetPosition(reader.Position() + static_cast<uint64_t>(fingerprints) * SiteDataFile::cFingerprintSize);
+            continue;
+        }
         NotationFile::SkipNotations(reader, static_cast<Notation::NotationBufferType>(notationLayout));
     }
 }
