@@ -334,6 +334,7 @@ void Site::Save(unsigned long orderKey) {
     // The file is read at every start: it is replaced whole, never left cut short.
     FileReplacement replacement;
     replacement.Begin(dataFile, StoragePath::GetSiteDataTempFileLocation(m_name));
+    FlushItemState();
     BufferedWriter writer(replacement);
     WriteSiteData(writer, orderKey);
     writer.Flush();

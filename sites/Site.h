@@ -154,9 +154,9 @@ public:
     const FileLocation& GatherDirectory() const { return m_gatherDirectory; }
     const FileLocation& DownloadDirectory() const { return m_downloadDirectory; }
 
-    // Content files: the chain is owned by the site, newest first.
-    MessageFile* FirstMessageFile() const { return m_firstFile; }
-    MessageFile** FirstMessageFileLink() { return &m_firstFile; }
+    // Content files: the chain is owned by the site, newest first (kept by
+    // MessageFile, whose objects link themselves in).
+    MessageFile* FirstMessageFile() const;
     MessageFile* AddMessageFile(const FileLocation& location);
     MessageFile* FindMessageFile(const FileLocation& location) const;
     void DeleteMessageFile(MessageFile* file);
@@ -219,6 +219,8 @@ private:
     void CreateDirectories() const;
     void RecordGatherState() const;
     void ReleaseMessageFiles();
+    // Lets the content index write out pending item state of this site.
+    void FlushItemState() const;
     void ReadStoredState(FileReader& reader, SiteDataFile::LeadingFields& fields);
     // False when the masthead names another URL than the stored one.
     bool CheckMasthead(const URL& storedLocator, const Site* actionSite);
@@ -232,7 +234,6 @@ private:
     FileLocation m_gatherDirectory;
     FileLocation m_downloadDirectory;
     Site* m_next = nullptr;
-    MessageFile* m_firstFile = nullptr;
     Stringy m_name;
     URL m_locator;
     Stringy m_urlText;

@@ -6,6 +6,8 @@
 #include "sites/Site.h"
 #include "sites/SiteDataFile.h"
 
+MessageFile* Site::FirstMessageFile() const { return nullptr; }
+void Site::FlushItemState() const {}
 uint32_t Site::MessageFileCount() const { return 0; }
 uint32_t Site::FileMissingCount() const { return 0; }
 void Site::ReleaseMessageFiles() {}
