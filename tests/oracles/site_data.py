@@ -13,7 +13,7 @@ first argument. Keys (all optional but "version"):
   files        a list of {"name", "length", "mtime", "flags", and either
                "fingerprints": [[w0, w1, w2, w3], ...] (side-lined, flags bit 1)
                or "ids": [...] (one notation record per id in the version's
-               record layout)}
+               record layout, with "item_flags" and "action" flags)}
   tail         "counted" (the default: ">LastCountedtag", the time, ">End"),
                "end" (">End" right after the content-file block) or "none"
   last_counted whole seconds
@@ -36,26 +36,30 @@ def record(text):
     return b"[" + struct.pack(">I", len(data) + 1) + b"]" + data + b"\0"
 
 
-def notation(layout, index, ident):
-    """One stored record of the layout: flags 0x10 (leaf), the item's range
-    [index * 100, index * 100 + 50), parent offset 0, the id, four dates."""
+def notation(layout, index, ident, flags=0x10, action=1):
+    """One stored record of the layout: the item flags (0x10: a leaf), the
+    item's range [index * 100, index * 100 + 50), parent offset 0, the id,
+    four dates and the action flags (one byte in layouts 0 to 2)."""
     start, end = index * 100, index * 100 + 50
     dates = struct.pack(">IIII", 1000 + index, 0, 2000 + index, 0)
     if layout == 0:
         # one flag byte and three zero bytes, the range, a zero word, the id as u32
-        head = struct.pack(">B3xIII", 0x10, start, end, 0) + b"\0" * 4 + struct.pack(">I", ident)
+        head = struct.pack(">B3xIII", flags, start, end, 0) + b"\0" * 4 + struct.pack(">I", ident)
     elif layout == 1:
-        head = struct.pack(">IIIII", 0x10, start, end, 0, ident)
+        head = struct.pack(">IIIII", flags, start, end, 0, ident)
     else:
-        head = struct.pack(">IIIIQ", 0x10, start, end, 0, ident)
+        head = struct.pack(">IIIIQ", flags, start, end, 0, ident)
     body = head + dates
+    if layout == 1:
+        body += b"\0" * 4  # bytes 36-39 unused
     size = {0: 80, 1: 80, 2: 80, 3: 96, 4: 104}[layout]
     if layout == 4:
         # report sequence, the zero word, then the 56-byte action-state block
-        body += struct.pack(">II", 0, 0) + struct.pack(">H", 1)
+        body += struct.pack(">II", 0, 0) + struct.pack(">H", action)
+    elif layout == 3:
+        body += struct.pack(">H", action)
     else:
-        # the older action-state byte for flags (0x01)
-        body += b"\x01" if layout != 3 else struct.pack(">H", 1)
+        body += struct.pack(">B", action & 0xFF)
     return body + b"\0" * (size - len(body))
 
 
@@ -94,7 +98,7 @@ def main():
             ids = f.get("ids", [])
             out += struct.pack(">I", len(ids))
             for index, ident in enumerate(ids):
-                out += notation(layout, index, ident)
+                out += notation(layout, index, ident, f.get("item_flags", 0x10), f.get("action", 1))
     tail = spec.get("tail", "counted")
     if tail == "counted":
         out += record(">LastCountedtag") + struct.pack(">I", spec.get("last_counted", 0)) + record(">End")

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationFile.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -32,6 +35,7 @@ protected:
     }
     void TearDown() override {
         Site::ReleaseAll();
+        AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
         Site::SetMastheadReader(nullptr);
     }
@@ -233,6 +237,94 @@ TEST_F(SiteData, ALoadedNameIsNotLoadedTwiceAndItsFilesStay) {
     EXPECT_THROW(Site::Load("TWICE", nullptr), FormatError);
     EXPECT_TRUE(PathExists(DataFile("twice")));
     EXPECT_EQ(Site::FindSiteByName("twice"), first);
+}
+
+// A content file on disk with a known length and modification time.
+void MakeContentFile(const std::string& path, size_t length) {
+    testsupport::WriteWholeFile(path, std::string(length, 'c'));
+    testsupport::RunCommand("touch -d @1600000000 '" + path + "'");
+}
+
+std::vector<uint64_t> StoredIds(MessageFile& file) {
+    std::vector<uint64_t> ids;
+    NotationFile& notations = file.GetNotationFile();
+    for (uint32_t i = 0; i < notations.RecordCount(); ++i) {
+        Notation notation;
+        notations.Read(notation, i);
+        ids.push_back(notation.Id());
+    }
+    return ids;
+}
+
+TEST_F(SiteData, ContentFilesOfEveryVersionRestoreTheirNotations) {
+    const char* versions[] = {"1.0.5", "1.0.6", "1.0.7", "1.0.8", "1.0.9", "1.1.0", "1.1.1", "1.1.2"};
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("c") + version;
+        testsupport::RunCommand("mkdir -p '" + SiteDir(name) + "'");
+        MakeContentFile(SiteDir(name) + "/a.zkm", 700);
+        MakeContentFile(SiteDir(name) + "/s.zkm", 10);
+        // Items flagged 0x20 with stale action-state bits: cleared after 1.0.5
+        // and 1.0.6 only.
+        WriteFixture(name, std::string(R"({"version": ")") + version + R"(", "url": "http://r/)" + name + R"(",
+            "files": [{"name": "a.zkm", "length": 700, "mtime": 1600000000, "flags": 1,
+                       "ids": [4294967295, 7, 8], "item_flags": 48, "action": 249},
+                      {"name": "s.zkm", "length": 10, "mtime": 1600000000, "flags": 2,
+                       "fingerprints": [[1, 2, 3, 4], [5, 6, 7, 4294967295]]},
+                      {"name": "gone.zkm", "ids": [9]}]})");
+        Site* site = Site::Load(Stringy(name.c_str()), nullptr);
+        ASSERT_NE(site, nullptr);
+        ASSERT_EQ(site->MessageFileCount(), 2u);
+        // Pushed at the head: the chain is in reverse file order.
+        MessageFile* sideLined = site->FirstMessageFile();
+        MessageFile* items = sideLined->Next();
+        EXPECT_STREQ(items->Location().Name(), "a.zkm");
+        EXPECT_EQ(items->Length(), 700u);
+        EXPECT_TRUE(items->StoredFlag());
+        EXPECT_FALSE(items->FileMissing());
+        EXPECT_EQ(StoredIds(*items), (std::vector<uint64_t>{4294967295u, 7, 8}));
+        Notation first;
+        AdviceList::TheAdviceList().FlushDirty(*site);
+        items->GetNotationFile().Read(first, 0);
+        const bool cleared = std::string(version) <= "1.0.6";
+        EXPECT_EQ(first.ActionState().actionFlags, cleared ? 0x01 : 0xF9);
+
+        EXPECT_STREQ(sideLined->Location().Name(), "s.zkm");
+        EXPECT_TRUE(sideLined->SideLined());
+        EXPECT_TRUE(sideLined->FileMissing());  // parsed again at the next walk
+        EXPECT_FALSE(sideLined->StoredFlag());
+        ASSERT_EQ(sideLined->GetSideLinedState().count, 2u);
+        EXPECT_TRUE(sideLined->GetSideLinedState().fingerprints[1] ==
+                    (InspectionFingerprint{{5, 6, 7, 4294967295u}}));
+        EXPECT_EQ(site->FileMissingCount(), 0u);
+        delete site;
+    }
+}
+
+TEST_F(SiteData, AContentFileResavesByteIdentically) {
+    testsupport::RunCommand("mkdir -p '" + SiteDir("one") + "'");
+    MakeContentFile(SiteDir("one") + "/a.zkm", 300);
+    WriteFixture("one", R"({"version": "1.1.2", "url": "http://r/one", "start": 1,
+        "files": [{"name": "a.zkm", "length": 300, "mtime": 1600000000, "ids": [1, 2, 3, 4, 5]}]})");
+    const std::string written = ReadWholeFile(DataFile("one"));
+    Site* site = Site::Load("one", nullptr);
+    ASSERT_NE(site, nullptr);
+    site->Save();
+    EXPECT_EQ(ReadWholeFile(DataFile("one")), written);
+
+    // More fingerprints than a file keeps: read past, the file not side-lined.
+    MakeContentFile(SiteDir("one") + "/b.zkm", 10);
+    WriteFixture("one", R"({"version": "1.1.2", "url": "http://r/one", "start": 1,
+        "files": [{"name": "b.zkm", "length": 10, "mtime": 1600000000, "flags": 2,
+                   "fingerprints": [[1, 1, 1, 1], [2, 2, 2, 2], [3, 3, 3, 3], [4, 4, 4, 4]]}],
+        "last_counted": 77})");
+    delete site;
+    site = Site::Load("one", nullptr);
+    ASSERT_NE(site, nullptr);
+    EXPECT_FALSE(site->FirstMessageFile()->SideLined());
+    EXPECT_TRUE(site->FirstMessageFile()->FileMissing());
+    EXPECT_EQ(site->FileMissingCount(), 1u);
+    EXPECT_EQ(site->LastCounted().Microseconds(), 77 * 1000000LL);
 }
 
 // ---- system errors keep the site ----------------------------------------------
