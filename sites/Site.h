@@ -102,8 +102,8 @@ public:
     static SiteMastheadReader SetMastheadReader(SiteMastheadReader reader);
 
     // Save with the order key of the site's registry record (0 without one).
-    // Unlike the stored behaviour this passes failures on: the caller (the
-    // run-control save of changed sites) asks for a full report then.
+    // Failures pass on as Save (orderKey) throws them, so that the caller
+    // (the run-control save of changed sites) can ask for a full report.
     void Save();
     // Writes "SiteData" in the version 1.1.2 layout through "SiteTemp",
     // flushed and renamed over the old file (FileReplacement), and clears the

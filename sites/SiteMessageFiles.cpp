@@ -1,4 +1,6 @@
 // The content-file chain of a site and its block in the site data file.
+#include <cstring>
+
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -24,6 +26,11 @@ constexpr uint32_t cSideLinedFlag = 0x2;
 // The action-state bits that files of versions 1.0.5 and 1.0.6 left set.
 constexpr uint16_t cStaleActionStateBits = 0x07F8;
 constexpr MessageFlags cStaleActionStateItem = 0x20;
+
+bool IsSingleComponent(const Stringy& name) {
+    return !name.IsEmpty() && name.Find('/') < 0 && std::strcmp(name.CString(), ".") != 0 &&
+           std::strcmp(name.CString(), "..") != 0;
+}
 
 void SkipSideLinedState(FileReader& reader) {
     uint32_t count = 0;
@@ -152,7 +159,9 @@ void Site::ReadSiteMessageFileInfo(FileReader& reader, uint32_t notationLayout) 
         reader >> BigEndian<4>(flags);
         const FileLocation location = StoragePath::LocalSiteFile(m_siteDirectory, name.CString());
         FileItem item;
-        if (!item.TryToGet(location)) {
+        // A name that is not one component of the site directory would let
+        // the stored file reach outside it: treated as a file that is gone.
+        if (!IsSingleComponent(name) || !item.TryToGet(location) || !item.IsFile()) {
             if (flags & cSideLinedFlag) {
                 SkipSideLinedState(reader);
             } else {

@@ -271,7 +271,10 @@ TEST_F(SiteData, ContentFilesOfEveryVersionRestoreTheirNotations) {
                        "ids": [4294967295, 7, 8], "item_flags": 48, "action": 249},
                       {"name": "s.zkm", "length": 10, "mtime": 1600000000, "flags": 2,
                        "fingerprints": [[1, 2, 3, 4], [5, 6, 7, 4294967295]]},
-                      {"name": "gone.zkm", "ids": [9]}]})");
+                      {"name": "gone.zkm", "ids": [9]},
+                      {"name": "../outside.zkm", "ids": [10]},
+                      {"name": "..", "ids": [11]}]})");
+        testsupport::WriteWholeFile(dir / "__ZIVData/outside.zkm", "x");
         Site* site = Site::Load(Stringy(name.c_str()), nullptr);
         ASSERT_NE(site, nullptr);
         ASSERT_EQ(site->MessageFileCount(), 2u);
