@@ -16,6 +16,9 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/readers/AdviceListMaker.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/files/FileReader.h"
 #include "sites/Site.h"
 #include "uilink/UIConnect.h"
 
@@ -98,11 +101,14 @@ bool AdviceList::FilesMissing() const {
 uint32_t AdviceList::StartFile(MessageFile& file) {
     const uint32_t length = GetLength();
     uint32_t first = length;
+    // The index keeps every file's first index current (set here, moved by
+    // Problematic), so a file whose index points past the end has no
+    // records: no search.
     const uint32_t hint = file.FirstIndex();
     if (hint < length && &m_records[hint].File() == &file) {
         first = hint;
         while (first > 0 && &m_records[first - 1].File() == &file) --first;
-    } else {
+    } else if (hint < length) {
         for (uint32_t i = 0; i < length; ++i) {
             if (&m_records[i].File() != &file) continue;
             first = i;
@@ -113,11 +119,36 @@ uint32_t AdviceList::StartFile(MessageFile& file) {
     return first;
 }
 
+bool AdviceList::ReadAdviceFile(AdviceListReceiver& receiver) {
+    constexpr uint32_t cChunkSize = 1024;
+    MessageFile& file = receiver.File();
+    OpenFileScope open(file);
+    AdviceListMaker maker(receiver);
+    maker.Start();
+    FileReader reader(file.ReadingPath(), 0);
+    byte chunk[cChunkSize];
+    for (;;) {
+        if (ControlManager::The().GetStopRequest()) {
+            maker.ReleaseAll();
+            return false;
+        }
+        Buffer room{Data(chunk, cChunkSize)};
+        reader >> room;
+        if (room.Used().IsEmpty()) break;
+        maker.Receive(room.Used());
+    }
+    maker.End();
+    file.FileInSync();
+    return true;
+}
+
 void AdviceList::AdviceStart(MessageFile& file, unsigned long index, const Range<unsigned long>& range,
                              unsigned long parentIndex, bool analysis, bool leaf, bool urgent,
                              const InspectionFingerprint& fingerprint, bool multiActionGroup,
                              bool actionContent70, const unsigned long long& id, bool offer,
                              bool suppressReporting, bool includeApplicability) {
+    // A file entered without StartFile begins with this record.
+    if (file.FirstIndex() == MessageFile::cNotInIndex || file.FirstIndex() > index) file.SetFirstIndex(index);
     MessageLocation& record = m_records.Emplace(file, index - file.FirstIndex(), range, index - parentIndex,
                                                 fingerprint, id);
     record.PatchFlags(MessageLocation::BuildFlags(false, false, analysis, false, leaf, false, urgent, false,
@@ -339,7 +370,9 @@ void AdviceList::Problematic(MessageFile& file, bool restart) {
     const uint32_t removed = end - first;
     for (const Site* site = Site::list; site; site = site->Next())
         for (MessageFile* other = MessageFile::First(site); other; other = other->Next())
-            if (other != &file && other->FirstIndex() >= end) other->SetFirstIndex(other->FirstIndex() - removed);
+            if (other != &file && other->FirstIndex() >= end && other->FirstIndex() != MessageFile::cNotInIndex)
+                other->SetFirstIndex(other->FirstIndex() - removed);
+    file.SetFirstIndex(MessageFile::cNotInIndex);
     m_changed = true;
     ++m_generation;
 }

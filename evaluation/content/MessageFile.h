@@ -58,7 +58,9 @@ public:
     // MessageFileError for this file.
     void FileInSync();
 
-    // Position of the file's first item in the content index.
+    // Position of the file's first item in the content index; cNotInIndex
+    // while the file has no records there.
+    static constexpr uint32_t cNotInIndex = 0xFFFFFFFFu;
     uint32_t FirstIndex() const { return m_firstIndex; }
     void SetFirstIndex(uint32_t index) { m_firstIndex = index; }
 
@@ -107,7 +109,7 @@ private:
     Instant m_modificationTime;
     MessageFile* m_next = nullptr;
     bool m_fileMissing;
-    uint32_t m_firstIndex = 0;
+    uint32_t m_firstIndex = cNotInIndex;
     TimeInterval m_evaluationPeriod;
     TimeInterval m_childEvaluationPeriod;
     Instant m_lastEvaluation;
