@@ -64,16 +64,24 @@ AdviceList::~AdviceList() {
     for (uint32_t i = 0; i < m_records.GetLength(); ++i) m_records[i].ReleaseCacheEntries();
     m_records.ReleaseAll();
     ActionManager::The().ClearRelevantActionList();
+    for (AdviceListReceiver* receiver : m_receivers) {
+        receiver->m_registered = false;
+        receiver->m_released = true;
+    }
     m_receivers.clear();
     ++m_generation;
 }
 
-void AdviceList::Register(AdviceListReceiver* receiver) { m_receivers.push_back(receiver); }
+void AdviceList::Register(AdviceListReceiver* receiver) {
+    m_receivers.push_back(receiver);
+    receiver->m_registered = true;
+}
 
 void AdviceList::Unregister(AdviceListReceiver* receiver) {
     for (auto it = m_receivers.begin(); it != m_receivers.end(); ++it) {
         if (*it != receiver) continue;
         m_receivers.erase(it);
+        receiver->m_registered = false;
         return;
     }
 }

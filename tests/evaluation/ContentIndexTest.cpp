@@ -359,6 +359,18 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     EXPECT_EQ(second.calls.size(), 2u);
 }
 
+// A receiver still alive when the index is released (a reader abandoned
+// by a client reset) is left released and unregisters nothing later.
+TEST_F(ContentIndex, AReceiverMayOutliveTheIndex) {
+    auto early = std::make_unique<RecordingReceiver>();
+    auto late = std::make_unique<RecordingReceiver>();
+    early.reset();
+    AdviceList::ReleaseAll();
+    EXPECT_TRUE(late->Released());
+    late.reset();
+    EXPECT_EQ(Index().GetLength(), 0u);
+}
+
 TEST_F(ContentIndex, ShiftsAcrossArraySectionsKeepOrder) {
     // Enough records to fill several sections of the index's array.
     std::vector<Item> many;
