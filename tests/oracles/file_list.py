@@ -12,6 +12,10 @@ Standard input: one JSON object
 Standard output: the message as the generator writes it (LF line breaks, no
 header folding).
 
+With the arguments "container IN OUT" it writes IN into OUT as the
+compressed container: "##SC001", a zero byte, the CRC-32/BZIP2 of the
+text (4 bytes, big-endian) and the zlib stream.
+
 With the argument "bench N" it writes a list of N entries in place of
 reading standard input; with "parse FILE" it parses FILE with the email
 parser, walks every entry part and prints the entry count (the Python side
@@ -78,7 +82,28 @@ def parse(path):
     return count
 
 
+def crc32_bzip2(data):
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+    return crc ^ 0xFFFFFFFF
+
+
+def container(source, target):
+    import struct
+    import zlib
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "wb") as f:
+        f.write(b"##SC001\0" + struct.pack(">I", crc32_bzip2(data)) + zlib.compress(data))
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "container":
+        container(sys.argv[2], sys.argv[3])
+        return
     if len(sys.argv) >= 3 and sys.argv[1] == "bench":
         sys.stdout.write(build(bench_spec(int(sys.argv[2]))))
         return
