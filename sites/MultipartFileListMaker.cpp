@@ -13,8 +13,8 @@ MessageReceiver& MultipartFileListMaker::operator()(const SignatureAcceptancePol
 MessageReceiver& MultipartFileListMaker::operator()(FileListReceiver& receiver) { return Bind(nullptr, receiver); }
 
 MessageReceiver& MultipartFileListMaker::Bind(const SignatureAcceptancePolicy* policy, FileListReceiver& receiver) {
-    m_splitters.Pop(m_splitters.Depth());
-    m_partMakers.Pop(m_partMakers.Depth());
+    m_splitters.Clear();
+    m_partMakers.Clear();
     m_merger.Reset();
     m_signatures.Clear();
     m_policy = policy;

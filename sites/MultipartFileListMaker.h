@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "crypto/trust/SignatureSet.h"
 #include "foundation/bytes/Range.h"
@@ -89,8 +91,50 @@ private:
     uint32_t m_depth = 0;
     uint32_t m_authorizedLeaves = 0;
 
-    FiniteStack<MultipartSplitter, cMaxBundleDepth> m_splitters;
-    FiniteStack<MessageMaker, cMaxBundleDepth> m_partMakers;
+    // The splitter and part reader of each open bundle, in storage of our
+    // own: a bundle one level too deep is refused with StackFull.
+    template <typename T>
+    class BundleStack {
+    public:
+        BundleStack() : m_stack(m_storage, sizeof(T), cMaxBundleDepth) {}
+        BundleStack(const BundleStack&) = delete;
+        BundleStack& operator=(const BundleStack&) = delete;
+        ~BundleStack() { Clear(); }
+        // Throws StackFull, or what T's constructor throws (nothing pushed).
+        template <typename... Args>
+        T& Push(Args&&... args);
+        void Pop();
+        void Clear() {
+            while (!m_stack.IsEmpty()) Pop();
+        }
+        bool IsEmpty() const { return m_stack.IsEmpty(); }
+
+    private:
+        alignas(T) byte m_storage[cMaxBundleDepth * sizeof(T)];
+        FiniteStackBase m_stack;
+    };
+
+    BundleStack<MultipartSplitter> m_splitters;
+    BundleStack<MessageMaker> m_partMakers;
 
     FileListMerger m_merger;
 };
+
+template <typename T>
+template <typename... Args>
+T& MultipartFileListMaker::BundleStack<T>::Push(Args&&... args) {
+    void* slot = m_stack.Allocate(sizeof(T));
+    try {
+        return *new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+        m_stack.Release(slot);
+        throw;
+    }
+}
+
+template <typename T>
+void MultipartFileListMaker::BundleStack<T>::Pop() {
+    void* top = m_stack.Top();
+    static_cast<T*>(top)->~T();
+    m_stack.Release(top);
+}
