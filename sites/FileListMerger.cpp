@@ -20,6 +20,8 @@ bool IsZero(ConstManyVersionRef versions) {
 // The items in name order. Items are large (two 128-part versions), so the
 // order is found on indexes and each item is moved once.
 std::vector<STDFileItem> SortedByName(std::vector<STDFileItem>&& items) {
+    // Relays write their lists in name order: nothing to move then.
+    if (std::is_sorted(items.begin(), items.end(), NameBefore)) return std::move(items);
     std::vector<uint32_t> order(items.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(),
@@ -86,6 +88,10 @@ void FileListMerger::ReceiveEnd() {
         carried.push_back(std::move(base));
     }
     m_base.clear();
+    if (carried.empty()) {
+        m_result = std::move(decided);
+        return;
+    }
     m_result.clear();
     m_result.reserve(decided.size() + carried.size());
     std::merge(std::make_move_iterator(decided.begin()), std::make_move_iterator(decided.end()),

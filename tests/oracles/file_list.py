@@ -18,8 +18,10 @@ text (4 bytes, big-endian) and the zlib stream.
 
 With the argument "bench N" it writes a list of N entries in place of
 reading standard input; with "parse FILE" it parses FILE with the email
-parser, walks every entry part and prints the entry count (the Python side
-of the reading benchmark).
+parser, walks every entry part, reads each entry block as a message and
+prints the seconds this took (the file read before the clock starts) and
+the count of entries with the four required fields (the Python side of the
+reading benchmark).
 """
 import email
 import email.generator
@@ -70,8 +72,11 @@ def bench_spec(count):
 
 
 def parse(path):
+    import time
     with open(path, "rb") as f:
-        message = email.message_from_binary_file(f)
+        data = f.read()
+    start = time.perf_counter()
+    message = email.message_from_bytes(data)
     count = 0
     for part in message.walk():
         if part.get_content_type() != "text/plain":
@@ -79,7 +84,7 @@ def parse(path):
         entry = email.message_from_string(part.get_payload())
         if entry.get("type") and entry.get("url") and entry.get("name") and entry.get("modified"):
             count += 1
-    return count
+    return time.perf_counter() - start, count
 
 
 def crc32_bzip2(data):
@@ -108,7 +113,7 @@ def main():
         sys.stdout.write(build(bench_spec(int(sys.argv[2]))))
         return
     if len(sys.argv) >= 3 and sys.argv[1] == "parse":
-        print(parse(sys.argv[2]))
+        print("%.6f %d" % parse(sys.argv[2]))
         return
     sys.stdout.write(build(json.load(sys.stdin)))
 
