@@ -16,7 +16,7 @@ MessageReceiver& MultipartFileListMaker::Bind(const SignatureAcceptancePolicy* p
     m_splitters.Clear();
     m_partMakers.Clear();
     m_merger.Reset();
-    m_signatures.Clear();
+    m_signatures.reset();
     m_policy = policy;
     m_receiver = &receiver;
     m_leaf = nullptr;
@@ -60,10 +60,10 @@ LineReceiver& MultipartFileListMaker::StartBody(uint32_t position) {
 }
 
 LineReceiver& MultipartFileListMaker::StartLeaf(uint32_t position) {
-    m_signatures.Clear();
+    m_signatures.emplace();
     FileListReceiver& merger = m_merger.StartLeafList();
     if (Verifying()) {
-        m_leaf = &m_signedReader(m_leafMessage(m_listMaker(merger)), m_signatures);
+        m_leaf = &m_signedReader(m_leafMessage(m_listMaker(merger)), *m_signatures);
     } else {
         m_leaf = &m_listMaker(merger);
     }
@@ -78,11 +78,11 @@ void MultipartFileListMaker::EndLeaf(uint32_t position) {
     m_leaf = nullptr;
     leaf.ReceiveEnd(position);
     if (Verifying()) {
-        m_signatures.AuthorizeSigners(*m_policy);
-        m_signatures.ThrowAuthorizationError();
+        m_signatures->AuthorizeSigners(*m_policy);
+        m_signatures->ThrowAuthorizationError();
         ++m_authorizedLeaves;
     }
-    m_signatures.Clear();
+    m_signatures.reset();
 }
 
 void MultipartFileListMaker::ReceiveEnd(uint32_t position) {

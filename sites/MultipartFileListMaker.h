@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "crypto/trust/SignatureSet.h"
@@ -86,7 +87,9 @@ private:
     FileListMaker m_listMaker;
     MessageMaker m_leafMessage;
     SignedMessageMaker m_signedReader;
-    SignatureSet m_signatures;
+    // A fresh set per leaf: a set keeps the failure it recorded across
+    // Clear, which must not become the cause reported for a later leaf.
+    std::optional<SignatureSet> m_signatures;
     MessageReceiver* m_leaf = nullptr;
     uint32_t m_depth = 0;
     uint32_t m_authorizedLeaves = 0;

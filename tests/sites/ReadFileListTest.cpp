@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/trust/OwnSignedAttributes.h"
 #include "evaluation/GuardReceiverBase.h"
 #include "foundation/containers/FiniteStack.h"
 #include "formats/mime/SignedMessageMaker.h"
@@ -306,6 +307,51 @@ TEST_F(ReadFileListTest, STDFileListEntryPoints) {
     EXPECT_TRUE(plain.DiffURL().IsEmpty());  // "01": no difference archive from 11
     EXPECT_THROW(ReadSTDFileList(FileLocation((dir / "missing").c_str()), 0, plain), FileIOError);
     EXPECT_THROW(ReadSTDFileList(FileLocation(File(*firstList).c_str()), 0, plain, policy), NotASignedMessage);
+}
+
+// The signer's own attributes, for the action manager's use of the policy.
+TEST(FileListSignaturePolicy, IntentChecks) {
+    InitializeOpenSSL(false);
+    auto signer = [](int action, const char* site) {
+        PKCS7_SIGNER_INFO* info = PKCS7_SIGNER_INFO_new();
+        STACK_OF(X509_ATTRIBUTE)* attributes = sk_X509_ATTRIBUTE_new_null();
+        if (action >= 0) sk_X509_ATTRIBUTE_push(attributes, MakeZIVActionAuthorizationAttribute(action == 1).Release());
+        if (site) sk_X509_ATTRIBUTE_push(attributes, MakeIntendedSiteAttribute(site).Release());
+        PKCS7_set_signed_attributes(info, attributes);
+        sk_X509_ATTRIBUTE_pop_free(attributes, X509_ATTRIBUTE_free);
+        return info;
+    };
+    struct Row {
+        const char* name;
+        bool checkAction;
+        const char* intended;
+        int action;  // -1 absent, 0 false, 1 true
+        const char* site;
+        std::string outcome;
+    };
+    const Row rows[] = {
+        {"no checks: a refusal of actions passes", false, nullptr, 0, "Other", ""},
+        {"actions checked: absent passes", true, nullptr, -1, nullptr, ""},
+        {"actions checked: true passes", true, nullptr, 1, nullptr, ""},
+        {"actions checked: false is refused", true, nullptr, 0, nullptr, "ActionAuthorizationDenied"},
+        {"intended site: absent passes", false, "Site One", -1, nullptr, ""},
+        {"intended site: the same name passes", false, "Site One", -1, "Site One", ""},
+        {"intended site: letter case counts", false, "Site One", -1, "site one", "IntendedSiteDoesNotMatch"},
+        {"both checked", true, "Site One", 1, "Site Two", "IntendedSiteDoesNotMatch"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileListSignaturePolicy policy(true, 0, false, row.checkAction, row.intended);
+        PKCS7_SIGNER_INFO* info = signer(row.action, row.site);
+        std::string outcome;
+        try {
+            policy.CheckIntent(info);
+        } catch (const DebuggableException& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, row.outcome);
+        PKCS7_SIGNER_INFO_free(info);
+    }
 }
 
 }  // namespace
