@@ -50,6 +50,8 @@ protected:
         pki->PKI().Issue("op6", "/CN=Operator Six", "owner", cryptotest::cLeaf, 6);
         pki->PKI().Issue("op6typed", "/CN=Operator Six Typed/name=Type:Operator", "owner", cryptotest::cLeaf, 6);
         pki->PKI().Issue("admin", "/CN=An Administrator/name=Type:Administrator", "owner", cryptotest::cLeaf, 7);
+        pki->PKI().IssueWithDates("expired", "/CN=Expired Publisher", "owner", cryptotest::cLeaf, "20200101000000Z",
+                                  "20200201000000Z");
         pki->PKI().SelfSigned("stranger_root", "/CN=Stranger Root");
         pki->PKI().Issue("stranger", "/CN=Stranger", "stranger_root", cryptotest::cLeaf, 9);
         pki->Sign(mastheadtest::MastheadProper(mastheadtest::ProductFamilyHeaders(), {{"text/plain", "", "About"}}),
@@ -197,6 +199,7 @@ TEST_F(ReadFileListTest, WhoMaySignASitesList) {
         {"the serial number counts only for an operator site", "op5", true, false, 5, denied},
         {"no operator rule below an action site", "op6typed", false, false, 0, ""},
         {"the flags of a content site are dropped", "op6typed", false, true, 6, ""},
+        {"validity periods are not enforced", "expired", false, false, 0, ""},
         {"a stranger's chain ends at no trusted certificate", "stranger", false, false, 0,
          "NoAuthorizedSignature (X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY)"},
     };
