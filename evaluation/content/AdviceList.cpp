@@ -16,6 +16,9 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/readers/AdviceListMaker.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/files/FileReader.h"
 #include "sites/Site.h"
 #include "uilink/UIConnect.h"
 
@@ -114,6 +117,29 @@ uint32_t AdviceList::StartFile(MessageFile& file) {
     }
     file.SetFirstIndex(first);
     return first;
+}
+
+bool AdviceList::ReadAdviceFile(AdviceListReceiver& receiver) {
+    constexpr uint32_t cChunkSize = 1024;
+    MessageFile& file = receiver.File();
+    OpenFileScope open(file);
+    AdviceListMaker maker(receiver);
+    maker.Start();
+    FileReader reader(file.ReadingPath(), 0);
+    byte chunk[cChunkSize];
+    for (;;) {
+        if (ControlManager::The().GetStopRequest()) {
+            maker.ReleaseAll();
+            return false;
+        }
+        Buffer room{Data(chunk, cChunkSize)};
+        reader >> room;
+        if (room.Used().IsEmpty()) break;
+        maker.Receive(room.Used());
+    }
+    maker.End();
+    file.FileInSync();
+    return true;
 }
 
 void AdviceList::AdviceStart(MessageFile& file, unsigned long index, const Range<unsigned long>& range,

@@ -67,6 +67,14 @@ public:
     // has none), also stored as the file's first index.
     uint32_t StartFile(MessageFile& file);
 
+    // Streams the receiver's content file through an AdviceListMaker in
+    // 1024-byte chunks; false (the records read so far kept, the file
+    // closed) when a stop was requested before a chunk; true after the
+    // file's length and time were recorded (FileInSync). What the file
+    // layer, the MIME readers and the receiver throw passes out, the file
+    // closed.
+    bool ReadAdviceFile(AdviceListReceiver& receiver);
+
     // Building the index.
     void AdviceStart(MessageFile& file, unsigned long index, const Range<unsigned long>& range,
                      unsigned long parentIndex, bool analysis, bool leaf, bool urgent,

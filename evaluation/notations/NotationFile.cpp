@@ -9,6 +9,7 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
+#include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "runtime/logs/Log.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/streams/DataReader.h"
@@ -22,7 +23,6 @@
 #include "runtime/files/FileWritingPath.h"
 
 NotationFile* NotationFile::s_list = nullptr;
-NotationFile::Reread NotationFile::s_reread = nullptr;
 
 namespace {
 
@@ -165,12 +165,13 @@ void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, Advic
     }
     if (!imported || changed) {
         Log::MakeEntry(changedLine.c_str());
-        if (!s_reread)
-            throw MessageFileError(&file);
         NotationHolder holder;
         if (imported)
             holder.Add(file);
-        s_reread(file, holder);
+        // The receiver commits the holder once the whole file was read; a
+        // stop request leaves the holder to roll its transfers back.
+        MergeAdvisoryReceiver receiver(holder, index, file);
+        index.ReadAdviceFile(receiver);
         return;
     }
     file.SetFirstIndex(index.GetLength());

@@ -67,18 +67,14 @@ public:
     // Rebuilds the content file's part of the index at start-up from its
     // stored block: imports it, and appends one record per notation; when
     // the block cannot be imported, or the content file changed since it
-    // was parsed, the content file is read again instead (its items keep
-    // their stored notations by id in the second case). The reader is past
-    // the block afterwards when the import succeeded.
+    // was parsed, the content file is read again through a merge receiver
+    // instead (its items keep their stored notations by id in the second
+    // case); the file layer's and the readers' exceptions of that reading
+    // pass on. The reader is past the block afterwards when the import
+    // succeeded.
     static void RestoreNotations(MessageFile& file, DataReader& reader, AdviceList& index,
                                  Notation::NotationBufferType type);
 
-    // Re-reads a content file into the index after its notations could not
-    // be restored: set by the merge code (a MergeAdvisoryReceiver read with
-    // the given holder, then committed); null until set. The file's
-    // notation file is as RestoreNotations left it.
-    using Reread = void (*)(MessageFile& file, class NotationHolder& holder);
-    static void SetReread(Reread reread) { s_reread = reread; }
 
 private:
     MessageFile* m_messageFile;
@@ -86,5 +82,4 @@ private:
     NotationFile* m_next = nullptr;
 
     static NotationFile* s_list;
-    static Reread s_reread;
 };

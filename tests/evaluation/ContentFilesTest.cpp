@@ -1,6 +1,7 @@
 #include "evaluation/content/MessageFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,29 @@ TEST_F(ContentFiles, ANinthOpenFileClosesTheLeastRecentlyReleasedIdleOne) {
     files[8]->Close();
     files.clear();
     EXPECT_EQ(OpenFileCache::OpenCount(), base);
+}
+
+TEST_F(ContentFiles, NotationFilesStayOpenEightAtATime) {
+    std::vector<std::unique_ptr<MessageFile>> files;
+    const uint32_t base = OpenReadWriteFileCache::OpenCount();
+    for (int i = 0; i < 9; ++i) {
+        files.push_back(std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / ("n" + std::to_string(i) + ".zkm")).c_str())));
+        files.back()->GetNotationFile().Write(Notation(1, {Notation::cLeaf, 0, 1, 0}), 0);
+    }
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 8);
+    EXPECT_FALSE(files[0]->GetNotationFile().IsOpen());  // released longest ago
+    EXPECT_TRUE(files[8]->GetNotationFile().IsOpen());
+    // A notation file left read-only is still written.
+    files[0]->GetNotationFile().RealClose();
+    ASSERT_EQ(chmod(files[0]->GetNotationFileLocation().FullPathName(), 0444), 0);
+    files[0]->GetNotationFile().Write(Notation(2, {Notation::cLeaf, 0, 1, 0}), 1);
+    EXPECT_EQ(files[0]->GetNotationFile().RecordCount(), 2u);
+    // Every open notation file in use: the limit is passed.
+    for (auto& file : files) file->GetNotationFile().Open();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 9);
+    for (auto& file : files) file->GetNotationFile().Close();
+    files.clear();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base);
 }
 
 // ---- the message cache ---------------------------------------------------------------
@@ -373,40 +397,37 @@ TEST_F(ContentFiles, RestoreNotationsRebuildsTheRunOrReadsTheFileAgain) {
     EXPECT_EQ(index.GetWindowTitle(1), Stringy("b"));
     AdviceList::ReleaseAll();
 
-    // Changed since parsed: read again with the stored notations carried
-    // over by id; a block that cannot be imported: read again afresh.
-    static int s_rereads;
-    static MessageFlags s_carried;
-    s_rereads = 0;
-    NotationFile::SetReread([](MessageFile& again, NotationHolder& holder) {
-        ++s_rereads;
-        s_carried = holder.TransferNotation(again, 31, 0, {Notation::cLeaf, 0, 14, 0}, false);
-        holder.Commit();
-    });
-    WriteWholeFile(path, "Subject: a\r\n\r\nSubject: b\r\n\r\nmore");
-    {
+    // Changed since parsed: read again through the merge receiver, the
+    // stored notations carried over by id; a block that cannot be imported:
+    // read again with fresh notations.
+    const std::string digest =
+        "Content-Type: multipart/digest; boundary=A\r\n\r\n"
+        "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 32\r\nSubject: b\r\n\r\nbody\r\n"
+        "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 31\r\nSubject: a\r\n\r\nbody\r\n--A--\r\n";
+    WriteWholeFile(path, digest);
+    struct Case {
+        const char* name;
+        std::string block;
+        bool carried;
+    };
+    const Case cases[] = {{"changed", block, true}, {"not importable", block.substr(0, 50), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(m_dir / "SiteData", c.block);
         FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
         FileReader reader(site, 0);
-        NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent);
-    }
-    EXPECT_EQ(s_rereads, 1);
-    EXPECT_EQ(s_carried, Notation::cLeaf | Notation::cRelevant);
-    EXPECT_EQ(AdviceList::TheAdviceList().GetLength(), 0u);  // the reader enters the items
-
-    WriteWholeFile(m_dir / "SiteData", block.substr(0, 50));
-    {
-        FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
-        FileReader reader(site, 0);
-        NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent);
-    }
-    EXPECT_EQ(s_rereads, 2);
-    EXPECT_EQ(s_carried, Notation::cLeaf);
-    NotationFile::SetReread(nullptr);
-    {
-        FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
-        FileReader reader(site, 0);
-        EXPECT_THROW(NotationFile::RestoreNotations(file, reader, AdviceList::TheAdviceList(), Notation::cCurrent),
-                     MessageFileError);
+        AdviceList& again = AdviceList::TheAdviceList();
+        NotationFile::RestoreNotations(file, reader, again, Notation::cCurrent);
+        ASSERT_EQ(again.GetLength(), 3u);  // the digest and its two items
+        EXPECT_EQ(again[2].Id(), 31u);
+        EXPECT_EQ(again[2].IndexInFile(), 2u);
+        EXPECT_EQ(again[2].Has(Notation::cRelevant), c.carried);
+        EXPECT_EQ(again.GetWindowTitle(2), Stringy("a"));
+        EXPECT_FALSE(file.FileChanged());  // recorded in sync by the reading
+        AdviceList::ReleaseAll();
+        NotationCache::TheNotationCache().ReleaseAll();
+        // The next case starts from a file whose change is not yet seen.
+        WriteWholeFile(path, digest + " ");
     }
 }
 

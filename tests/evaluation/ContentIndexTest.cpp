@@ -17,7 +17,10 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "evaluation/notations/NotationHolder.h"
 #include "runtime/ClientConfigurationFixture.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/RuntimeStateOverrides.h"
@@ -40,6 +43,7 @@ struct Item {
 // Records every index adjustment the content index announces.
 class RecordingReceiver : public AdviceListReceiver {
 public:
+    RecordingReceiver() : AdviceListReceiver(AdviceList::TheAdviceList()) {}
     struct Call {
         uint32_t start, end;
         bool restart;
@@ -314,9 +318,7 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     MessageFile& a = AddFile(m_actionSite, "a.zkm", {{1, cLeaf}, {2, cLeaf}});
     MessageFile& b = AddFile(m_actionSite, "b.zkm", {{10, cLeaf}, {11, cLeaf}, {12, cLeaf}});
     MessageFile& c = AddFile(m_actionSite, "c.zkm", {{20, cLeaf}, {21, cLeaf}});
-    RecordingReceiver first, second;
-    Index().Register(&first);
-    Index().Register(&second);
+    RecordingReceiver first, second;  // registered with the index
     // Relevant action 21 is listed at handle 6; cache entries of later records follow them.
     GuardResult relevant;
     relevant.relevant = true;
@@ -352,7 +354,9 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     EXPECT_EQ(Index().GetLength(), 4u);
     EXPECT_EQ(first.calls.size(), 1u);
     Index().Unregister(&first);
-    Index().Unregister(&second);
+    Index().Problematic(a, false);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 2u);
 }
 
 TEST_F(ContentIndex, ShiftsAcrossArraySectionsKeepOrder) {
@@ -377,6 +381,63 @@ TEST_F(ContentIndex, MissingFilesAreReportedUnlessSideLined) {
     EXPECT_TRUE(Index().FilesMissing());
     file.SetSideLined(true);
     EXPECT_FALSE(Index().FilesMissing());
+}
+
+// ---- restoring and reading ----------------------------------------------------------
+
+TEST_F(ContentIndex, RestoredActionsWaitWhenTheirMergeMarksSaySo) {
+    std::filesystem::create_directories(NotationDirectory(m_actionSite));
+    const std::string path = m_dir / "r.zkm";
+    testsupport::WriteWholeFile(path, "Subject: a\r\n\r\nSubject: b\r\n\r\n");
+    m_files.push_back(std::make_unique<MessageFile>(&m_actionSite, FileLocation(path.c_str())));
+    MessageFile& file = *m_files.back();
+    Notation kept(41, {cLeaf | Notation::cRelevant, 0, 14, 0});
+    kept.SetDateAnalyzed(Instant(7000000));
+    file.GetNotationFile().Write(kept, 0);
+    file.GetNotationFile().Write(Notation(42, {cLeaf | Notation::cRelevant, 14, 28, 0}), 1);
+
+    Index().RestoreAdvice(file, 0, {0, 14}, 0, cLeaf | Notation::cRelevant, cUnevaluatedFingerprint, 41, false, true);
+    Index().RestoreAdvice(file, 1, {14, 28}, 0, cLeaf | Notation::cRelevant, cUnevaluatedFingerprint, 42, true, false);
+    EXPECT_EQ(ActionManager::The().RelevantActions(), (std::vector<ActionManager::RelevantAction>{{0, 41, false}}));
+    EXPECT_TRUE(Index()[1].TransientFlags() & MessageLocation::cRelevantActionDeferred);
+    EXPECT_EQ(Stored(Index()[0]).DateAnalyzed(), Instant());
+    EXPECT_TRUE(Index()[1].Has(MessageLocation::cComplete));
+    // Deferred once, the item is not handed over again until it stops being relevant.
+    Index().AddRelevantAction(false, true, Index().Record(1), 1, false);
+    EXPECT_EQ(ActionManager::The().RelevantActions().size(), 1u);
+}
+
+TEST_F(ContentIndex, AStopRequestAbandonsTheReadingOfAFile) {
+    const std::string path = m_dir / "s.zkm";
+    std::string content = "Content-Type: multipart/digest; boundary=A\r\n\r\n";
+    for (int i = 1; i <= 200; ++i)
+        content += "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: " + std::to_string(i) + "\r\n\r\nbody\r\n";
+    content += "--A--\r\n";
+    testsupport::WriteWholeFile(path, content);
+    std::filesystem::create_directories(NotationDirectory(m_contentSite));
+    m_files.push_back(std::make_unique<MessageFile>(&m_contentSite, FileLocation(path.c_str())));
+    MessageFile& file = *m_files.back();
+    file.SetFileMissing(false);
+    {
+        NotationHolder holder(file);
+        MergeAdvisoryReceiver receiver(holder, Index(), file);
+        EXPECT_TRUE(Index().ReadAdviceFile(receiver));
+    }
+    EXPECT_EQ(Index().GetLength(), 201u);
+    EXPECT_FALSE(file.FileChanged());
+    EXPECT_TRUE(file.CanClose());  // closed again (idle)
+
+    // The stop request cannot be taken back: asked in a child process.
+    EXPECT_EXIT(
+        {
+            AdviceList::ReleaseAll();
+            ControlManager::The().SetStopRequest(1);
+            NotationHolder holder(file);
+            MergeAdvisoryReceiver receiver(holder, AdviceList::TheAdviceList(), file);
+            const bool read = AdviceList::TheAdviceList().ReadAdviceFile(receiver);
+            std::_Exit(!read && file.CanClose() && AdviceList::TheAdviceList().GetLength() == 0 ? 3 : 4);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
