@@ -39,6 +39,17 @@ bool PoolSlice(TimeInterval& budget, TimeInterval& engineSleep) {
     return AdvicePool::TheAdvicePool().DoBackgroundAdviceEvaluation(budget, engineSleep);
 }
 
+bool RefreshTable() { return ProcessTable::TheProcessTable().BeginLoop(Instant::Now(), ClientCpuBudget::The()); }
+const char* HighPriority() { return ProcessTable::TheProcessTable().HighPriorityProcessActive(); }
+const char* TrickleProcess() {
+    ProcessTable& table = ProcessTable::TheProcessTable();
+    table.RefreshConflictTable();
+    table.RefreshTrickleConflictTable();
+    return table.TrickleProcessActive();
+}
+const EvaluationManager::ProcessServices cTableServices = {&RefreshTable, &HighPriority, &TrickleProcess};
+const EvaluationManager::ProcessServices* gProcesses = &cTableServices;
+
 EvaluationManager::Sleeper gSleeper = &RunControlSleep;
 EvaluationManager::SliceRunner gSlice = &PoolSlice;
 
@@ -67,6 +78,12 @@ EvaluationManager::Sleeper EvaluationManager::SetSleeper(Sleeper sleeper) {
 EvaluationManager::SliceRunner EvaluationManager::SetSliceRunner(SliceRunner runner) {
     SliceRunner previous = gSlice;
     gSlice = runner ? runner : &PoolSlice;
+    return previous;
+}
+
+const EvaluationManager::ProcessServices* EvaluationManager::SetProcessServices(const ProcessServices* services) {
+    const ProcessServices* previous = gProcesses;
+    gProcesses = services ? services : &cTableServices;
     return previous;
 }
 
@@ -180,11 +197,10 @@ void EvaluationManager::ResetChangeWatcher() { ChangeWatcher::The().Reset(); }
 void EvaluationManager::SleepIdle() { gSleeper(static_cast<int>(OptionsManager::The().GetSleepIdle()), true); }
 
 void EvaluationManager::RefreshProcessTable() {
-    ProcessTable& table = ProcessTable::TheProcessTable();
-    if (table.BeginLoop(Instant::Now(), ClientCpuBudget::The())) {
+    if (gProcesses->refresh()) {
         ChangeWatcher::The().ForceChange();
         s_updateConflictTables = true;
-        OptionsManager::The().SetHighPriorityActive(table.HighPriorityProcessActive() != nullptr);
+        OptionsManager::The().SetHighPriorityActive(gProcesses->highPriorityProcess() != nullptr);
     }
     s_lastProcessRefresh = BackgroundTimer::Elapsed();
 }
@@ -234,12 +250,9 @@ bool EvaluationManager::PendingWork() {
         EMsg::Resuming();
         s_paused = false;
     }
-    ProcessTable& table = ProcessTable::TheProcessTable();
     if (atFirst && s_updateConflictTables) {
         s_updateConflictTables = false;
-        table.RefreshConflictTable();
-        table.RefreshTrickleConflictTable();
-        s_trickleProcess = table.TrickleProcessActive();
+        s_trickleProcess = gProcesses->trickleProcess();
     }
     InspectorInterrupterPort& port = Interrupter();
     port.SetTrickleMode(false);

@@ -21,6 +21,14 @@ public:
     // control's sleep and the background pool's slice).
     using Sleeper = void (*)(int milliseconds, bool breakOnCommand);
     using SliceRunner = bool (*)(TimeInterval& budget, TimeInterval& engineSleep);
+    // What the pacing asks of the process table: a refresh (true when the
+    // table changed), the running high-priority process and, after the
+    // conflict tables are refreshed, the running trickle process (null: none).
+    struct ProcessServices {
+        bool (*refresh)();
+        const char* (*highPriorityProcess)();
+        const char* (*trickleProcess)();
+    };
     // The stop reason of an unexpected exception during a slice.
     static constexpr uint32_t cUnexpectedEvaluationStopReason = 12;
     // The process table is refreshed during a pass at most this often.
@@ -55,6 +63,8 @@ public:
 
     static Sleeper SetSleeper(Sleeper sleeper);
     static SliceRunner SetSliceRunner(SliceRunner runner);
+    // Null restores the process table's own.
+    static const ProcessServices* SetProcessServices(const ProcessServices* services);
     // Back to the state of a fresh process (tests).
     static void ResetStateForTesting();
     static bool Paused() { return s_paused; }

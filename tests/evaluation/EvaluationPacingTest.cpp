@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "evaluation/context/TavrelContext.h"
+#include "evaluation/walk/AdvicePool.h"
 #include "evaluation/walk/BackgroundTimer.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
+#include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -145,6 +147,131 @@ TEST(EvaluationPacingTest, SpeedSwitchesSetTheInterrupterAndTheBudget) {
         EvaluationManager::GoSlow();
         if (context.SleepMs() != 480 || context.WorkMs() != 10 || context.TrickleSleepMs() != 32) return 3;
         if (EvaluationManager::CurrentTrickleSleep() != 32) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// ---- PendingWork ----------------------------------------------------------------
+
+bool gTableChanges = false;
+const char* gHighPriority = nullptr;
+const char* gTrickle = nullptr;
+bool Refresh() { return gTableChanges; }
+const char* HighPriority() { return gHighPriority; }
+const char* Trickle() { return gTrickle; }
+const EvaluationManager::ProcessServices cFakeProcesses = {&Refresh, &HighPriority, &Trickle};
+
+// The pacing over the real pool (no sites: every second slice ends a
+// pass), a fake process table, fake sleeps. Each case runs in a child: the
+// change watcher's marks are never cleared in a process.
+void SetUpPacing() {
+    testsupport::LoadBuiltEngine();
+    BackgroundTimer::SetClock(&FakeNow);
+    EvaluationManager::The();
+    EvaluationManager::SetSleeper(&RecordSleep);
+    EvaluationManager::SetProcessServices(&cFakeProcesses);
+    gSleeps.clear();
+}
+
+TEST(EvaluationPacingTest, PassStartsAlternateUntilAChangeIsForced) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        std::vector<bool> seen;
+        for (int i = 0; i < 4; ++i) seen.push_back(EvaluationManager::PendingWork());
+        if (seen != std::vector<bool>{true, false, true, false}) return 1;
+        if (gSleeps != std::vector<int>{480, 480}) return 2;  // every idle sleep is SleepIdle
+        EvaluationManager::ForceChange();
+        for (int i = 0; i < 3; ++i)
+            if (!EvaluationManager::PendingWork()) return 3;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, ProcessTableChangeForcesEveryLaterPassStart) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        gTableChanges = true;
+        if (!EvaluationManager::PendingWork()) return 1;
+        gTableChanges = false;
+        for (int i = 0; i < 3; ++i)
+            if (!EvaluationManager::PendingWork()) return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, TheFirstLookAfterAWrapReportsTheEndOfThePass) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::ForceChange();
+        AdvicePool& pool = AdvicePool::TheAdvicePool();
+        if (!EvaluationManager::PendingWork()) return 1;
+        TimeInterval budget = TimeInterval::Milliseconds(10), sleep;
+        pool.DoBackgroundAdviceEvaluation(budget, sleep);  // the pass starts
+        if (pool.BackGroundAdviceEvaluationAtFirstSite()) return 2;
+        if (!EvaluationManager::PendingWork()) return 3;
+        pool.DoBackgroundAdviceEvaluation(budget, sleep);  // no site: the pass ends
+        if (!pool.BackGroundAdviceEvaluationAtFirstSite()) return 4;
+        if (EvaluationManager::PendingWork()) return 5;
+        if (!EvaluationManager::EvaluationComplete()) return 6;
+        if (!EvaluationManager::PendingWork()) return 7;
+        // ProcessRefresh makes the next look report an ended pass once.
+        EvaluationManager::ProcessRefresh();
+        if (EvaluationManager::PendingWork()) return 8;
+        if (!EvaluationManager::PendingWork()) return 9;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, StoppedWalkAndHighPriorityProcessSleepIdle) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::ForceChange();
+        AdvicePool& pool = AdvicePool::TheAdvicePool();
+        pool.StopIdle();
+        if (EvaluationManager::PendingWork()) return 1;
+        if (gSleeps != std::vector<int>{480}) return 2;
+        pool.StartIdle();
+        gHighPriority = "render";
+        gTableChanges = true;
+        if (EvaluationManager::PendingWork()) return 3;
+        if (!EvaluationManager::Paused()) return 4;
+        if (pool.BackGroundAdviceEvaluationStopped()) return 5;  // stopped and started again
+        gHighPriority = nullptr;
+        if (!EvaluationManager::PendingWork()) return 6;
+        if (EvaluationManager::Paused()) return 7;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+int gSlices = 0;
+bool CountingSlice(TimeInterval&, TimeInterval&) {
+    ++gSlices;
+    return false;
+}
+
+TEST(EvaluationPacingTest, TrickleModeSkipsEverySecondPassStart) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::SetSliceRunner(&CountingSlice);
+        OptionsManager::The().SetPriority(OptionsManager::cPriorityNormal);
+        EvaluationManager::ForceChange();
+        gTrickle = "backup";
+        if (!EvaluationManager::PendingWork()) return 1;  // trickling still works, after an idle sleep
+        if (!TavrelContext::The().TrickleMode()) return 2;
+        if (gSleeps != std::vector<int>{480}) return 3;
+        std::vector<int> slices;
+        for (int i = 0; i < 4; ++i) {
+            gSleeps.clear();
+            EvaluationManager::Evaluate();  // each at a pass start (the pool never moves)
+            slices.push_back(gSlices);
+            if (!EvaluationManager::PendingWork()) return 4;
+        }
+        if (slices != std::vector<int>{1, 1, 2, 2}) return 5;
         return 0;
     });
     EXPECT_EQ(result, 0);
