@@ -4,8 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/RawInspectorEvaluator.h"
+#include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/storage/StoragePath.h"
+#include "support/AgentStateOverrides.h"
+#include "support/EngineTestContext.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -119,6 +129,91 @@ TEST(EngineContextTest, HexSha1EqualsSha1sum) {
     const InspectorHexDigest digest = context.HexSHA1(path.c_str());
     const std::string sha1sum = testsupport::RunCommand("sha1sum '" + path + "' | cut -c1-40 | tr -d '\\n'").output;
     EXPECT_EQ(std::string(digest.text), sha1sum);
+}
+
+// ---- the engine's callback probe ---------------------------------------------
+
+std::vector<std::string> Probe(InspectorContext* context) {
+    using R = RawInspectorEvaluator;
+    InspectorExpression* handle = R::Create_New_Inspector_Expression(context);
+    const std::string text = "callback probe";
+    R::Add_Text_To_Inspector_Expression(handle, text.data(), static_cast<uint32_t>(text.size()));
+    R::End_Text_Of_Inspector_Expression(handle);
+    R::Coerce_Inspector_Expression(handle, "string", "string");
+    std::vector<std::string> lines;
+    for (const void* v = R::First_Value_Of_Inspector_Expression(handle); v;
+         v = R::Next_Value_Of_Inspector_Expression(handle)) {
+        auto value = static_cast<const InspectorStringValue*>(v);
+        lines.emplace_back(value->bytes, value->length);
+    }
+    R::Delete_Inspector_Expression(handle);
+    return lines;
+}
+
+TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRangeAndOversizedArguments) {
+    testsupport::LoadBuiltEngine();
+    testsupport::TempDir dir;
+    testsupport::StoragePathOverride storage{dir.Path()};
+    StoragePath::SetExecutableLocation(FileLocation((dir / "ZIVClient").c_str()));
+    testsupport::EvaluationContextOverride saved;
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    AdviceListReceiver::context = &context;
+    const std::vector<std::string> lines = Probe(&context);
+    static const char* const cNames[39] = {
+        "GetExecutableLocation", "GetGlobalLocation", "GetLibLocation", "GetInspectLocation",
+        "InspectorSiteAdviceLocation", "InspectorSiteDataLocation", "InspectorProfileLocation",
+        "InspectorProfileFileLocation", "CtxSiteMapList", "CtxCurrentSite", "CtxSiteMapHolderInstance",
+        "CtxGetGroupFromId", "LookupCustomSiteName", "GetActiveActionData", "GetCurrentActionData",
+        "GetActionDataById", "GetCurrentAnalysisData", "CtxYieldSleep", "CtxTrickleSleep", "CtxGetProcessName",
+        "CtxGetProcessByName", "CtxGetProcessActive", "CtxGetProcessActiveByName", "CtxFindAppEvent",
+        "CtxGetAppUsage", "CtxGetProcessTableGeneration", "CtxFindInspectorLibrary", "CtxGetInspectorLibrary",
+        "GetInspectorSystemData", "CtxSettingStore", "CtxSitesStore", "GetDnsDomainName", "KRGetKestleProperties",
+        "KRGetKestleHeaderSize", "KRGetKestleHeaderData", "KRGetKestleHeader", "CtxFilesMissing",
+        "CtxGetEvaluationContextFlag", "CtxGetIndexGeneration"};
+    static const char* const cKinds[4] = {"good", "null", "out-of-range", "oversized"};
+    ASSERT_EQ(lines.size(), 39u * 4);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string prefix = std::to_string(i / 4 + 1) + " " + cNames[i / 4] + " " + cKinds[i % 4] + ": ";
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix);
+        EXPECT_EQ(lines[i].find("absent"), std::string::npos);
+        EXPECT_EQ(lines[i].find("throws"), std::string::npos);
+    }
+    // What the refusals look like.
+    const std::set<std::string> all(lines.begin(), lines.end());
+    for (const char* expected : {"9 CtxSiteMapList out-of-range: null", "14 GetActiveActionData null: false",
+                                 "17 GetCurrentAnalysisData null: false", "20 CtxGetProcessName null: false",
+                                 "27 CtxFindInspectorLibrary null: null", "28 CtxGetInspectorLibrary out-of-range: null",
+                                 "29 GetInspectorSystemData null: false", "33 KRGetKestleProperties null: false",
+                                 "34 KRGetKestleHeaderSize out-of-range: false", "34 KRGetKestleHeaderSize oversized: false",
+                                 "35 KRGetKestleHeaderData null: false", "36 KRGetKestleHeader good: true",
+                                 "36 KRGetKestleHeader null: false", "36 KRGetKestleHeader oversized: false",
+                                 "5 InspectorSiteAdviceLocation null: null", "5 InspectorSiteAdviceLocation good: value"}) {
+        EXPECT_EQ(all.count(expected), 1u) << expected;
+    }
+}
+
+TEST(EngineContextTest, CustomSiteNameMustFitTheBufferWithItsNul) {
+    int result = testsupport::RunInChild([] {
+        testsupport::TempDir dir;
+        testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+        testsupport::StoragePathOverride storage{dir.Path()};
+        if (!ZIVCustomSiteSettingStore().SetString("Probe", ConstData("abcdefgh"))) return 1;
+        const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+        char buffer[9];
+        std::memset(buffer, '#', sizeof buffer);
+        c.LookupCustomSiteName(ConstData("Probe"), buffer, 9);  // 8 bytes and the NUL
+        if (std::string(buffer) != "abcdefgh") return 2;
+        try {
+            c.LookupCustomSiteName(ConstData("Probe"), buffer, 8);  // the value's length: too small
+            return 3;
+        } catch (const LookupCustomSiteResultBufTooSmall&) {
+        }
+        c.LookupCustomSiteName(ConstData("Nobody"), buffer, 9);
+        if (buffer[0] != '\0') return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
