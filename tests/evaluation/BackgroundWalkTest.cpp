@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <cstdlib>
 #include <string>
 
+#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -53,7 +55,15 @@ std::string File(const std::string& parts) {
 class BackgroundWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::LoadBuiltEngine();
+        // The recording build: every call the agent makes is written to the record.
+        static bool bound = false;
+        if (!bound) {
+            RawInspectorEvaluator::ForgetForTesting();
+            ASSERT_TRUE(RawInspectorEvaluator::LoadEngine(
+                FileLocation(testsupport::BuiltEngine("recording").c_str()), "libEngine.so"));
+            bound = true;
+        }
+        setenv("ZIV_ENGINE_RECORD", m_record.c_str(), 1);
         std::filesystem::create_directories(
             StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
                 .FullPathName());
@@ -62,6 +72,7 @@ protected:
         SetWorld("");
     }
     void TearDown() override {
+        unsetenv("ZIV_ENGINE_RECORD");
         AdvicePool::DestroyPool();
         AdviceList::ReleaseAll();
         NotationCache::TheNotationCache().ReleaseAll();
@@ -112,6 +123,7 @@ protected:
     }
 
     testsupport::TempDir m_dir;
+    std::string m_record = m_dir / "engine-calls.txt";
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
     testsupport::LogOverride m_log;
     testsupport::EvaluationContextOverride m_savedContext;
@@ -123,7 +135,7 @@ protected:
 
 TEST_F(BackgroundWalkTest, NewFileIsMergedThenEvaluatedAndGroupRulesHold) {
     SetWorld("a=1\n");
-    const std::string inner = Part("G", Leaf(21, "true"));
+    const std::string inner = Part("G", Leaf(21, "\"child-21\" = \"child-21\""));
     MessageFile& file = NewFile("one.zkm", File(Part("TOP", Leaf(1, "world \"a\" = \"1\"")) +
                                                 Part("TOP", Leaf(2, "world \"a\" = \"2\"")) +
                                                 Part("TOP", Group(3, "false", "G", inner)) +
@@ -138,6 +150,9 @@ TEST_F(BackgroundWalkTest, NewFileIsMergedThenEvaluatedAndGroupRulesHold) {
     ASSERT_NE(ById(21), nullptr);
     EXPECT_FALSE(Relevant(21));
     EXPECT_EQ(ById(21)->Fingerprint(), cUnevaluatedFingerprint);
+    const std::string record = testsupport::ReadWholeFile(m_record);
+    EXPECT_NE(record.find("world \\\"a\\\" = \\\"1\\\""), std::string::npos) << record.substr(0, 2000);
+    EXPECT_EQ(record.find("child-21"), std::string::npos);
     EXPECT_NE(ById(1)->Fingerprint(), cUnevaluatedFingerprint);
     EXPECT_TRUE(Relevant(4));
 
@@ -246,6 +261,23 @@ TEST_F(BackgroundWalkTest, FingerprintsExpireAfterADay) {
     gNow += 86400LL * 1000000 + 1;
     Slice();
     EXPECT_EQ(ById(1)->Fingerprint(), cUnevaluatedFingerprint);
+}
+
+TEST_F(BackgroundWalkTest, FileTheReadersRefuseLeavesTheIndexAndTheWalkGoesOn) {
+    // Nesting deeper than the reader allows, then a good file.
+    std::string deep = Leaf(999, "true");
+    for (int level = 0; level < 210; ++level) {
+        const std::string boundary = "B" + std::to_string(level);
+        deep = "Content-Type: multipart/digest; boundary=" + boundary + "\r\n\r\n--" + boundary + "\r\n" + deep +
+               "--" + boundary + "--\r\n";
+    }
+    MessageFile& bad = NewFile("deep.zkm", deep);
+    NewFile("good.zkm", File(Part("TOP", Leaf(7, "true"))));
+    Pass();
+    Pass();
+    EXPECT_EQ(ById(999), nullptr);
+    EXPECT_EQ(bad.FirstIndex(), MessageFile::cNotInIndex);
+    EXPECT_TRUE(Relevant(7));
 }
 
 }  // namespace
