@@ -95,6 +95,14 @@ public:
                               const InspectionFingerprint& fingerprint, bool multiActionGroup,
                               bool actionContent70, bool targeted, bool failed, bool expired, bool applicable,
                               bool becameApplicable);
+    // Evaluates one item now (the first leaf or group leader of the site
+    // with that id) and applies the outcome; returns its index, or the
+    // record count when the URL, the id or the item is not found. A failed
+    // evaluation takes the item's file out of the index (Problematic).
+    uint32_t EvaluateKestleRelevance(ConstData siteURL, ConstData idText);
+    // The same for a complete item of the site; relevant, failed and expired
+    // receive the outcome (all false when nothing was evaluated).
+    void EvaluateKestleRelevance(const Site* site, uint64_t id, bool& relevant, bool& failed, bool& expired);
     // Every record's fingerprint becomes {0, 1, 1, 1}.
     void InvalidateFingerprints();
     void MarkForAnalysis(unsigned long index);

@@ -281,3 +281,46 @@ TEST_F(BackgroundWalkTest, FileTheReadersRefuseLeavesTheIndexAndTheWalkGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index verifies one item now (an action that just ran, an analysis'
+// context item) and applies the outcome; a file that cannot be read again
+// leaves the index.
+TEST_F(BackgroundWalkTest, OneItemIsVerifiedAtOnceThroughTheIndex) {
+    SetWorld("a=1\n");
+    MessageFile& file =
+        NewFile("verify.zkm", File(Part("TOP", Leaf(1, "world \"a\" = \"1\"")) + Part("TOP", Leaf(5, "true"))));
+    Pass();
+    ASSERT_TRUE(Relevant(1));
+    AdviceList& list = AdviceList::TheAdviceList();
+    SetWorld("a=2\n");
+    Pool().ClearCaches();  // as after an action ran
+
+    bool relevant = true, failed = true, expired = true;
+    list.EvaluateKestleRelevance(&m_site, 99, relevant, failed, expired);
+    EXPECT_FALSE(relevant || failed || expired);
+    list.EvaluateKestleRelevance(nullptr, 1, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_TRUE(Relevant(1));  // nothing evaluated yet
+
+    relevant = true;
+    list.EvaluateKestleRelevance(&m_site, 1, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_FALSE(Relevant(1));
+    list.EvaluateKestleRelevance(&m_site, 5, relevant, failed, expired);
+    EXPECT_TRUE(relevant);
+
+    const uint32_t count = list.GetLength();
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://relay.example/s", "1x"), count);
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://other.example/", "1"), count);
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://relay.example/s", "5"), static_cast<uint32_t>(ById(5) - &list[0]));
+
+    std::filesystem::resize_file(file.Location().FullPathName(), 10);  // cut behind the reader's back
+    list.EvaluateKestleRelevance(&m_site, 5, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_EQ(ById(5), nullptr);
+    EXPECT_TRUE(file.FileMissing());
+}
+
+}  // namespace
