@@ -323,4 +323,36 @@ TEST_F(BackgroundWalkTest, OneItemIsVerifiedAtOnceThroughTheIndex) {
     EXPECT_TRUE(file.FileMissing());
 }
 
+// A sub-action of a multi-action group for newer clients: applying its own
+// outcome re-evaluates the group's leader as well.
+TEST_F(BackgroundWalkTest, ASubActionsOutcomeReEvaluatesItsGroupLeader) {
+    SetWorld("b=1\n");
+    const std::string group =
+        "Content-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: 30\r\n"
+        "X-Action-Component-Type: Group Header\r\nX-Tavrel-Minimum-Required-Client-Version: 7.0\r\n"
+        "X-Relevant-When: world \"b\" = \"1\"\r\n\r\n" +
+        Part("G", Leaf(31, "true")) + "--G--\r\n";
+    NewFile("group.zkm", File(Part("TOP", group)));
+    Pass();
+    ASSERT_NE(ById(30), nullptr);
+    ASSERT_TRUE(ById(31) && ById(31)->Has(Notation::cActionContent70));
+    AdviceList& list = AdviceList::TheAdviceList();
+    // The leader recorded relevant, then the world changes under it.
+    const uint32_t index30 = static_cast<uint32_t>(ById(30) - &list[0]);
+    GuardResult relevant;
+    relevant.relevant = true;
+    list.UpdateRelevance(list.Record(index30), index30, relevant, true, false, false, false, false, false);
+    ASSERT_TRUE(Relevant(30));
+    SetWorld("b=2\n");
+    Pool().ClearCaches();
+    const uint32_t index31 = static_cast<uint32_t>(ById(31) - &list[0]);
+    RelevantMessage sub(index31, list[index31]);
+    list.UpdateRelevance(list.Record(index31), index31, sub.Result(), sub.Targeted(), sub.Failed(), sub.Expired(),
+                         sub.Applicable(), sub.BecameApplicable(), false);
+    EXPECT_TRUE(Relevant(30));  // not through the group
+    list.UpdateRelevance(list.Record(index31), index31, sub.Result(), sub.Targeted(), sub.Failed(), sub.Expired(),
+                         sub.Applicable(), sub.BecameApplicable(), true);
+    EXPECT_FALSE(Relevant(30));
+}
+
 }  // namespace
