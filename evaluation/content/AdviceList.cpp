@@ -13,6 +13,7 @@
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/CachedMessage.h"
+#include "evaluation/content/InspectorGroupData.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/CachedNotation.h"
@@ -310,6 +311,51 @@ void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, con
     }
     AddRelevantAction(false, result.Relevant(), item, index, relevanceChanged);
     item.SetFingerprint(result.Fingerprint());
+}
+
+namespace {
+
+// The last item GetGroupFromId found, and its count of items examined.
+struct GroupLookupMemo {
+    uint32_t index = 0;
+    uint64_t id = 0;
+    uint32_t examined = 0;
+};
+GroupLookupMemo gGroupMemo;
+
+}  // namespace
+
+bool AdviceList::GetGroupFromId(uint64_t id, const URL& site, InspectorGroupData* out, void (*yield)()) const {
+    if (!out) return false;
+    const uint32_t count = GetLength();
+    // Candidates: complete leaves of action and custom sites.
+    auto candidate = [&](uint32_t i) {
+        const MessageLocation& item = (*this)[i];
+        if (!item.Has(Notation::cLeaf) || !item.Has(MessageLocation::cComplete)) return false;
+        const Site* owner = item.File().GetSite();
+        return owner && (owner->IsAnyActionSite() || owner->IsCustomSite());
+    };
+    auto examine = [&](uint32_t i) {
+        if (!candidate(i)) return false;
+        if (gGroupMemo.examined++ > 10) {
+            gGroupMemo.examined = 0;
+            if (yield) yield();
+        }
+        const MessageLocation& item = (*this)[i];
+        if (item.Id() != id || !(item.File().GetSite()->SiteLocator() == site)) return false;
+        out->relevant = (*this)[i].Has(Notation::cRelevant);
+        out->id = id;
+        gGroupMemo.index = i;
+        gGroupMemo.id = id;
+        return true;
+    };
+    if (gGroupMemo.index < count && gGroupMemo.id == id && examine(gGroupMemo.index)) return true;
+    const uint32_t current = m_currentItem < count ? m_currentItem : count;
+    for (uint32_t i = current; i-- > 0;)
+        if (examine(i)) return true;
+    for (uint32_t i = current; i < count; ++i)
+        if (examine(i)) return true;
+    return false;
 }
 
 uint32_t AdviceList::EvaluateKestleRelevance(ConstData siteURL, ConstData idText) {
