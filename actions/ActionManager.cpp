@@ -1,5 +1,7 @@
 #include "actions/ActionManager.h"
 
+#include "evaluation/MessageLocation.h"
+
 ActionManager& ActionManager::The() {
     static ActionManager manager;
     return manager;
@@ -21,4 +23,40 @@ bool ActionManager::DownloadAnnounced(uint64_t actionId, Instant* when) const {
     if (entry == m_pendingDownloads.end() || !entry->second.announced) return false;
     if (when) *when = entry->second.announcedAt;
     return true;
+}
+
+void ActionManager::AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant) {
+    const uint32_t at = static_cast<uint32_t>(index);
+    for (RelevantAction& listed : m_relevantActions) {
+        if (listed.index != at) continue;
+        listed.id = item.Id();
+        listed.becameRelevant = listed.becameRelevant || becameRelevant;
+        return;
+    }
+    m_relevantActions.push_back({at, item.Id(), becameRelevant});
+}
+
+void ActionManager::LocationRelevant(const MessageLocation&, bool) { ++m_relevanceChanges; }
+
+void ActionManager::RemoveAdviceIndices(unsigned long first, unsigned long end) {
+    const uint32_t from = static_cast<uint32_t>(first), to = static_cast<uint32_t>(end);
+    if (to <= from) return;
+    std::vector<RelevantAction> kept;
+    kept.reserve(m_relevantActions.size());
+    for (RelevantAction listed : m_relevantActions) {
+        if (listed.index >= from && listed.index < to) continue;
+        if (listed.index >= to) listed.index -= to - from;
+        kept.push_back(listed);
+    }
+    m_relevantActions.swap(kept);
+    std::set<uint32_t> purged;
+    for (uint32_t index : m_purgedConstraints) {
+        if (index >= from && index < to) continue;
+        purged.insert(index >= to ? index - (to - from) : index);
+    }
+    m_purgedConstraints.swap(purged);
+}
+
+void ActionManager::PurgeActivationConstraintOptimization(unsigned long index) {
+    m_purgedConstraints.insert(static_cast<uint32_t>(index));
 }

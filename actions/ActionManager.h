@@ -1,14 +1,20 @@
 // ActionManager: the process-wide action manager. So far it holds what run
 // control asks of it: the action site, the pending-download list's relay
-// announcements and the retry-now flag of the pending downloads. Main
-// thread only.
+// announcements and the retry-now flag of the pending downloads; and what
+// the content index tells it: the list of relevant action items to consider
+// (by index handle), the items whose relevance changed, the handles the
+// index removed, and the groups whose activation-constraint result must be
+// computed again. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "foundation/time/Instant.h"
 
+class MessageLocation;
 class Site;
 
 class ActionManager {
@@ -38,6 +44,30 @@ public:
     bool RetryNowPending() const { return m_retryNow; }
     void ClearRetryNow() { m_retryNow = false; }
 
+    // One relevant action item to consider.
+    struct RelevantAction {
+        uint32_t index;
+        uint64_t id;
+        bool becameRelevant;
+        friend bool operator==(const RelevantAction&, const RelevantAction&) = default;
+    };
+    // Puts the item (a leaf action or a group leader) at index on the list
+    // of relevant actions to consider; an item already listed is listed
+    // once, becameRelevant kept when either said so.
+    void AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant);
+    const std::vector<RelevantAction>& RelevantActions() const { return m_relevantActions; }
+    // Empties the list (the content index is destroyed).
+    void ClearRelevantActionList() { m_relevantActions.clear(); }
+    // The item's relevance changed: counted for the next pass over actions.
+    void LocationRelevant(const MessageLocation& item, bool relevant);
+    uint32_t RelevanceChanges() const { return m_relevanceChanges; }
+    // The index handles [first, end) went: listed actions inside the run
+    // leave the list, later ones move down by its length.
+    void RemoveAdviceIndices(unsigned long first, unsigned long end);
+    // Forgets the cached activation-constraint result of the group at index.
+    void PurgeActivationConstraintOptimization(unsigned long index);
+    bool ActivationConstraintPurged(unsigned long index) const { return m_purgedConstraints.count(static_cast<uint32_t>(index)) != 0; }
+
 private:
     ActionManager() = default;
 
@@ -49,12 +79,16 @@ private:
     const Site* m_actionSite = nullptr;
     std::map<uint64_t, PendingDownload> m_pendingDownloads;
     bool m_retryNow = false;
+    std::vector<RelevantAction> m_relevantActions;
+    uint32_t m_relevanceChanges = 0;
+    std::set<uint32_t> m_purgedConstraints;
 
     friend class ActionManagerOverride;
 };
 
 // Saves the whole state of the action manager (the action site, the
-// pending-download list, the retry-now flag), starts from the state of a
+// pending-download list, the retry-now flag, the relevant-action list and
+// what the index told it), starts from the state of a
 // fresh process, and puts the saved state back when it ends, the way
 // FileSystemCallsOverride does for the system-call table; for tests. Main
 // thread only.
@@ -63,10 +97,23 @@ public:
     ActionManagerOverride()
         : m_actionSite(ActionManager::The().m_actionSite),
           m_pendingDownloads(ActionManager::The().m_pendingDownloads),
-          m_retryNow(ActionManager::The().m_retryNow) {
+          m_retryNow(ActionManager::The().m_retryNow),
+          m_relevantActions(ActionManager::The().m_relevantActions),
+          m_relevanceChanges(ActionManager::The().m_relevanceChanges),
+          m_purgedConstraints(ActionManager::The().m_purgedConstraints) {
         Install(nullptr, {}, false);
+        ActionManager& manager = ActionManager::The();
+        manager.m_relevantActions.clear();
+        manager.m_relevanceChanges = 0;
+        manager.m_purgedConstraints.clear();
     }
-    ~ActionManagerOverride() { Install(m_actionSite, m_pendingDownloads, m_retryNow); }
+    ~ActionManagerOverride() {
+        Install(m_actionSite, m_pendingDownloads, m_retryNow);
+        ActionManager& manager = ActionManager::The();
+        manager.m_relevantActions = m_relevantActions;
+        manager.m_relevanceChanges = m_relevanceChanges;
+        manager.m_purgedConstraints = m_purgedConstraints;
+    }
     ActionManagerOverride(const ActionManagerOverride&) = delete;
     ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
 
@@ -82,4 +129,7 @@ private:
     const Site* m_actionSite;
     std::map<uint64_t, ActionManager::PendingDownload> m_pendingDownloads;
     bool m_retryNow;
+    std::vector<ActionManager::RelevantAction> m_relevantActions;
+    uint32_t m_relevanceChanges;
+    std::set<uint32_t> m_purgedConstraints;
 };

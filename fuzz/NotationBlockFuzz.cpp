@@ -12,6 +12,7 @@
 #include <string>
 
 #include "evaluation/MessageFileError.h"
+#include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)made;
-    static NotationFile file(FileLocation((std::string(directory) + "/fuzz.dat").c_str()));
+    static MessageFile content(nullptr, FileLocation((std::string(directory) + "/fuzz.zkm").c_str()));
+    static NotationFile file(content, FileLocation((std::string(directory) + "/fuzz.dat").c_str()));
     if (size == 0 || block < 0 || ftruncate(block, 0) != 0) return 0;
     const auto type = static_cast<Notation::NotationBufferType>(data[0] % 5);
     if (size > 1 && pwrite(block, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)) return 0;

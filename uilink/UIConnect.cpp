@@ -3,7 +3,11 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include "actions/ActionManager.h"
+#include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/time/Instant.h"
+#include "sites/Site.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "uilink/UICommandData.h"
@@ -66,3 +70,43 @@ bool ReadCommand(ControlCommand& command) {
     }
     return false;
 }
+
+// ---- UIConnect -----------------------------------------------------------------
+
+void UIConnect::LocationRelevant(const MessageLocation& item, bool relevant) {
+    // The record is the index's own; the notification may mark it.
+    MessageLocation& location = const_cast<MessageLocation&>(item);
+    if (!location.Has(Notation::cUserNotify)) location.SetUserNotify(true);
+    ActionManager::The().LocationRelevant(item, relevant);
+}
+
+void UIConnect::RemoveAdviceIndices(int first, int end) {
+    if (first < 0 || end < first) return;
+    ActionManager::The().RemoveAdviceIndices(static_cast<unsigned long>(first), static_cast<unsigned long>(end));
+}
+
+namespace {
+
+constexpr uint64_t cMinimalStandardModulus = 2147483647;  // 2^31 - 1
+constexpr uint64_t cMinimalStandardMultiplier = 16807;
+uint64_t s_randomState = 0;
+
+}  // namespace
+
+uint32_t UIConnect::GetRandomNumber(const Site& site) {
+    if (s_randomState == 0) {
+        // FNV-1a over the site's URL text, mixed with the time, folded into
+        // the generator's range 1 .. 2^31 - 2.
+        uint64_t hash = 1469598103934665603ull;
+        for (const char* c = site.UrlText().CString(); *c; ++c) {
+            hash ^= static_cast<unsigned char>(*c);
+            hash *= 1099511628211ull;
+        }
+        hash ^= static_cast<uint64_t>(Instant::Now().Microseconds());
+        s_randomState = hash % (cMinimalStandardModulus - 1) + 1;
+    }
+    s_randomState = s_randomState * cMinimalStandardMultiplier % cMinimalStandardModulus;
+    return static_cast<uint32_t>(s_randomState);
+}
+
+void UIConnect::ResetRandomNumbers() { s_randomState = 0; }

@@ -2,7 +2,10 @@
 // the sleep every thread uses for waits shorter than a second or not a whole
 // number of seconds (any thread); and the three process-wide record queues
 // between the main thread and the I/O manager thread with the main thread's
-// side of them (WriteToIOMan, ReadCommand). Each queue locks itself.
+// side of them (WriteToIOMan, ReadCommand). Each queue locks itself. And
+// UIConnect, the notifications through which the content index and the
+// sites tell the user-interface side about changes (main thread only);
+// several of them have nothing to do on this platform.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,10 @@
 #include "runtime/control/ControlCommand.h"
 #include "uilink/UIData.h"
 #include "uilink/UIDataQueue.h"
+
+class MessageFile;
+class MessageLocation;
+class Site;
 
 // Blocks the calling thread for about that many milliseconds: the whole
 // seconds with sleep(), then the rest with a select() on no descriptors (also
@@ -35,3 +42,24 @@ void WriteToIOMan(std::unique_ptr<UIData> record);
 // other records are dropped. A failure while handling one record is
 // swallowed and the next record is taken.
 bool ReadCommand(ControlCommand& command);
+
+class UIConnect {
+public:
+    // Sets the item's UserNotify flag when it is clear, then tells the action
+    // manager that the item's relevance changed.
+    static void LocationRelevant(const MessageLocation& item, bool relevant);
+    // The index handles [first, end) went: forwarded to the action manager.
+    static void RemoveAdviceIndices(int first, int end);
+    // Nothing to do on this platform.
+    static void MessageFileClosing(MessageFile&) {}
+    static void LocationDelete(const MessageLocation&, bool, bool) {}
+    static void LocationChanged(const MessageLocation&) {}
+    static void SiteDataChanged() {}
+    static void MessageSiteStatus() {}
+    // A number of the minimal-standard generator (x' = 16807 x mod 2^31 - 1),
+    // seeded once per process from the first site asked with and the time;
+    // never 0.
+    static uint32_t GetRandomNumber(const Site& site);
+    // For tests: the next GetRandomNumber seeds itself again.
+    static void ResetRandomNumbers();
+};

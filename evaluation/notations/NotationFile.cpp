@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "evaluation/MessageFileError.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationCache.h"
+#include "evaluation/notations/NotationHolder.h"
+#include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "runtime/logs/Log.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/streams/DataReader.h"
 #include "foundation/streams/DataWriter.h"
@@ -18,7 +24,24 @@
 
 NotationFile* NotationFile::s_list = nullptr;
 
-NotationFile::NotationFile(const FileLocation& location) : m_location(location) {
+namespace {
+
+// Holds a notation file open through the cache for one operation.
+class OpenScope {
+public:
+    explicit OpenScope(OpenReadWriteFileCache& file) : m_file(file) { m_file.Open(); }
+    ~OpenScope() { m_file.Close(); }
+    OpenScope(const OpenScope&) = delete;
+    OpenScope& operator=(const OpenScope&) = delete;
+
+private:
+    OpenReadWriteFileCache& m_file;
+};
+
+}  // namespace
+
+NotationFile::NotationFile(MessageFile& file, const FileLocation& location)
+    : OpenReadWriteFileCache(location), m_messageFile(&file) {
     if (Find(location))
         throw NotationFileExists();
     m_next = s_list;
@@ -36,39 +59,38 @@ NotationFile::~NotationFile() {
 
 NotationFile* NotationFile::Find(const FileLocation& location) {
     for (NotationFile* file = s_list; file; file = file->m_next) {
-        if (strcasecmp(file->m_location.FullPathName(), location.FullPathName()) == 0)
+        if (strcasecmp(file->Location().FullPathName(), location.FullPathName()) == 0)
             return file;
     }
     return nullptr;
 }
 
-void NotationFile::Read(Notation& notation, uint32_t index) const {
+void NotationFile::Read(Notation& notation, uint32_t index) {
     try {
-        FileReadingPath path;
-        path.OpenExisting(m_location);
-        FileReader reader(path, static_cast<uint64_t>(index) * cNotationBufferSize);
+        OpenScope open(*this);
+        FileReader reader(WritingPath(), static_cast<uint64_t>(index) * cNotationBufferSize);
         NotationBuffer buffer;
         reader >> Data(buffer.data(), cNotationBufferSize);
-        path.Close();
         notation.Unpack(buffer);
     } catch (const MessageFileError&) {
         throw;
     } catch (...) {
-        throw MessageFileError();
+        throw MessageFileError(m_messageFile);
     }
 }
 
 void NotationFile::Write(const Notation& notation, uint32_t index) {
     NotationBuffer buffer;
     notation.Pack(buffer);
-    FileItem item;
-    if (item.TryToGet(m_location) && item.IsReadOnly())
-        FileUtilities::SetFileReadOnly(m_location, false);
-    FileWritingPath path;
-    path.OpenExistingOrNew(m_location, AdviceFileTypes::Notation());
-    FileWriter writer(path, static_cast<uint64_t>(index) * cNotationBufferSize);
-    writer << ConstData(buffer.data(), cNotationBufferSize);
-    path.Close();
+    try {
+        OpenScope open(*this);
+        FileWriter writer(WritingPath(), static_cast<uint64_t>(index) * cNotationBufferSize);
+        writer << ConstData(buffer.data(), cNotationBufferSize);
+    } catch (const MessageFileError&) {
+        throw;
+    } catch (...) {
+        throw MessageFileError(m_messageFile);
+    }
     if (m_recordCount <= index)
         m_recordCount = index + 1;
 }
@@ -78,8 +100,11 @@ void NotationFile::ReadNotations(DataReader& reader, Notation::NotationBufferTyp
     reader >> BigEndian<4>(count);
     const uint32_t size = Notation::StoredRecordSize(type);
     std::vector<byte> batch(static_cast<size_t>(cBatchRecords) * size);
+    // The replacement renames over the path: the descriptor held for the
+    // previous file must not survive it.
+    RealClose();
     FileReplacement replacement;
-    replacement.BeginBeside(m_location, m_location);
+    replacement.BeginBeside(Location(), Location());
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min(cBatchRecords, count - done);
         reader >> Data(batch.data(), n * size);
@@ -94,14 +119,14 @@ void NotationFile::ReadNotations(DataReader& reader, Notation::NotationBufferTyp
     m_recordCount = count;
 }
 
-void NotationFile::WriteNotations(DataWriter& writer) const {
+void NotationFile::WriteNotations(DataWriter& writer) {
+    NotationCache::TheNotationCache().ReleaseAll(*this);
     uint32_t count = m_recordCount;
     writer << BigEndian<4>(count);
     if (count == 0)
         return;
-    FileReadingPath path;
-    path.OpenExisting(m_location);
-    FileReader reader(path, 0);
+    OpenScope open(*this);
+    FileReader reader(WritingPath(), 0);
     std::vector<byte> batch(static_cast<size_t>(cBatchRecords) * cNotationBufferSize);
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min(cBatchRecords, count - done);
@@ -116,4 +141,53 @@ void NotationFile::SkipNotations(FileReader& reader, Notation::NotationBufferTyp
     uint32_t count = 0;
     reader >> BigEndian<4>(count);
     reader.SetPosition(reader.Position() + static_cast<uint64_t>(count) * Notation::StoredRecordSize(type));
+}
+
+void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, AdviceList& index,
+                                    Notation::NotationBufferType type) {
+    NotationCache::TheNotationCache().ReleaseAll(file);
+    NotationFile& notations = file.GetNotationFile();
+    const std::string changedLine = std::string("NotationFile::RestoreNotations file changed ") +
+                                    file.Location().FullPathName();
+    bool imported = true;
+    try {
+        notations.ReadNotations(reader, type);
+    } catch (const std::exception&) {
+        imported = false;
+    }
+    bool changed = false;
+    if (imported) {
+        try {
+            changed = file.FileChanged();
+        } catch (const MessageFileError&) {
+            changed = true;
+        }
+    }
+    if (!imported || changed) {
+        Log::MakeEntry(changedLine.c_str());
+        NotationHolder holder;
+        if (imported)
+            holder.Add(file);
+        // The receiver commits the holder once the whole file was read; a
+        // stop request leaves the holder to roll its transfers back.
+        MergeAdvisoryReceiver receiver(holder, index, file);
+        index.ReadAdviceFile(receiver);
+        return;
+    }
+    file.SetFirstIndex(index.GetLength());
+    OpenScope open(notations);
+    FileReader records(notations.WritingPath(), 0);
+    for (uint32_t i = 0; i < notations.RecordCount(); ++i) {
+        NotationBuffer buffer;
+        records >> Data(buffer.data(), cNotationBufferSize);
+        Notation notation;
+        notation.Unpack(buffer);
+        const PersistentMessageLocationData& data = notation.Location();
+        const uint16_t actionFlags = notation.ActionState().actionFlags;
+        const bool defer = (actionFlags & 0xF8) != 0 && (actionFlags & 0x10) == 0;
+        const bool clearAnalysed =
+            (actionFlags & 0x10) != 0 && (data.flags & Notation::cOffer) != 0 && (actionFlags & 0x100) == 0;
+        index.RestoreAdvice(file, i, Range<unsigned long>{data.rangeStart, data.rangeEnd}, data.parentOffset,
+                            data.flags, cUnevaluatedFingerprint, notation.Id(), defer, clearAnalysed);
+    }
 }

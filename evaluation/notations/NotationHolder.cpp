@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "evaluation/MessageFileError.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationFile.h"
+#include "sites/Site.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileReader.h"
@@ -29,11 +33,20 @@ FileLocation NotationHolder::TemporaryLocation(const FileLocation& notationFile)
     return FileLocation((path + ".tmp").c_str());
 }
 
-NotationHolder::NotationHolder(NotationFile& file) { Add(file); }
+NotationHolder::NotationHolder(MessageFile& file) { Add(file); }
 
-void NotationHolder::Add(NotationFile& file) {
+void NotationHolder::Add(MessageFile& file) { AddItem(file, false); }
+
+void NotationHolder::PrepareToDelete(MessageFile& file) { AddItem(file, true); }
+
+void NotationHolder::AddItem(MessageFile& messageFile, bool deleteAfterCommit) {
+    // Changed notations go to the file before it is read and moved aside.
+    NotationCache::TheNotationCache().ReleaseAll(messageFile);
+    NotationFile& file = messageFile.GetNotationFile();
+    file.RealClose();
     auto item = std::make_unique<Item>();
-    item->file = &file;
+    item->file = &messageFile;
+    item->deleteAfterCommit = deleteAfterCommit;
     item->previous = TemporaryLocation(file.Location());
     item->previousCount = file.RecordCount();
     FileItem existing;
@@ -92,7 +105,7 @@ bool NotationHolder::ReadPrevious(const Item& item, uint32_t record, NotationBuf
     }
 }
 
-MessageFlags NotationHolder::TransferNotation(NotationFile& file, const unsigned long long& id,
+MessageFlags NotationHolder::TransferNotation(MessageFile& file, const unsigned long long& id,
                                               unsigned long indexInFile, const PersistentMessageLocationData& data,
                                               bool isGroupLeader) {
     Notation notation(id, data);
@@ -115,19 +128,20 @@ MessageFlags NotationHolder::TransferNotation(NotationFile& file, const unsigned
                 break;
         }
     }
-    file.Write(notation, static_cast<uint32_t>(indexInFile));
+    file.GetNotationFile().Write(notation, static_cast<uint32_t>(indexInFile));
     return notation.Flags();
 }
 
-void NotationHolder::TransferRemaining(const FileLocation& removedList, void (*removed)(unsigned long long id)) {
+void NotationHolder::TransferRemaining(const FileLocation& removedList,
+                                       void (*removed)(unsigned long long id, const Site& site)) {
     FileWritingPath list;
     FileWriter writer;
     for (const auto& item : m_items) {
         for (const Entry& entry : item->entries) {
             if (entry.marks & cTransferred)
                 continue;
-            if (removed)
-                removed(entry.id);
+            if (removed && item->file->GetSite())
+                removed(entry.id, *item->file->GetSite());
             if (!(entry.marks & cListRemoved))
                 continue;
             if (!list.IsOpen()) {
@@ -150,21 +164,39 @@ NotationHolder::~NotationHolder() {
     }
     for (const auto& item : m_items) {
         try {
+            NotationFile& file = item->file->GetNotationFile();
             if (m_committed) {
                 if (item->previousExisted)
-                    FileUtilities::DeleteFile(item->previous);
+                    FileUtilities::ForceNonexistence(item->previous);
                 continue;
             }
+            NotationCache::TheNotationCache().ReleaseAll(*item->file);
+            file.RealClose();
             if (item->previousExisted) {
-                FileUtilities::ForceMoveFile(item->previous, item->file->Location());
+                FileUtilities::ForceMoveFile(item->previous, file.Location());
             } else {
                 FileItem created;
-                if (created.TryToGet(item->file->Location()))
-                    FileUtilities::DeleteFile(item->file->Location());
+                if (created.TryToGet(file.Location()))
+                    FileUtilities::DeleteFile(file.Location());
             }
-            item->file->SetRecordCount(item->previousCount);
-        } catch (const DebuggableException&) {
+            file.SetRecordCount(item->previousCount);
+        } catch (const std::exception&) {
             // One file that cannot be restored does not stop the others.
+        }
+    }
+    if (!m_committed)
+        return;
+    for (const auto& item : m_items) {
+        if (!item->deleteAfterCommit)
+            continue;
+        // The site owns its files: deleting one unlinks it from the site
+        // and removes its notation file.
+        try {
+            if (Site* site = item->file->GetSite())
+                site->SetChanged();
+            delete item->file;
+        } catch (const std::exception&) {
+            // The next file is deleted all the same.
         }
     }
 }

@@ -4,7 +4,9 @@
 // one; TransferNotation then gives each item of the new content its previous
 // state by item id. Commit keeps the new notation files; a holder destroyed
 // without Commit moves every previous notation file back, record count
-// included. Main thread only; the NotationFiles must outlive the holder.
+// included. Files added with PrepareToDelete are deleted from their sites
+// after a commit. Main thread only; the content files must outlive the
+// holder (those it deletes excepted).
 #pragma once
 
 #include <cstdint>
@@ -16,31 +18,36 @@
 #include "foundation/strings/FileLocation.h"
 #include "runtime/files/FileReadingPath.h"
 
+class MessageFile;
 class NotationFile;
+class Site;
 
 class NotationHolder {
 public:
     NotationHolder() = default;
-    explicit NotationHolder(NotationFile& file);
+    explicit NotationHolder(MessageFile& file);
     ~NotationHolder();
     NotationHolder(const NotationHolder&) = delete;
     NotationHolder& operator=(const NotationHolder&) = delete;
 
     // Remembers the file's records and moves its notation file aside.
     // Failures of the file layer pass on, the file left as it was.
-    void Add(NotationFile& file);
+    void Add(MessageFile& file);
+    // As Add; after a commit the content file is deleted from its site.
+    void PrepareToDelete(MessageFile& file);
 
     // The notation of item id, now at indexInFile of file: its previous state
     // when a remembered record has that id (a leaf or a group leader), else a
-    // fresh one (an item that is neither is set relevant). Written to the new
-    // notation file; returns its flag word.
-    MessageFlags TransferNotation(NotationFile& file, const unsigned long long& id, unsigned long indexInFile,
+    // fresh one (an item that is neither is set relevant). Written to the
+    // file's new notation file (MessageFileError when that fails); returns
+    // its flag word.
+    MessageFlags TransferNotation(MessageFile& file, const unsigned long long& id, unsigned long indexInFile,
                                   const PersistentMessageLocationData& data, bool isGroupLeader);
 
-    // For every remembered record not transferred: removed (id) when given,
+    // For every remembered record not transferred: removed (id, site) when given,
     // and, for one that was relevant or had been made not relevant, a line
     // "-<id>\r\n" (it had UserNotify) or "!<id>\r\n" appended to removedList.
-    void TransferRemaining(const FileLocation& removedList, void (*removed)(unsigned long long id));
+    void TransferRemaining(const FileLocation& removedList, void (*removed)(unsigned long long id, const Site& site));
 
     void Commit() { m_committed = true; }
 
@@ -57,13 +64,15 @@ private:
         uint8_t marks;
     };
     struct Item {
-        NotationFile* file;
+        MessageFile* file;
+        bool deleteAfterCommit;
         FileLocation previous;
         bool previousExisted;
         uint32_t previousCount;
         std::vector<Entry> entries;
     };
 
+    void AddItem(MessageFile& file, bool deleteAfterCommit);
     bool ReadPrevious(const Item& item, uint32_t record, NotationBuffer& buffer);
 
     std::vector<std::unique_ptr<Item>> m_items;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "evaluation/ContentEvaluationTracking.h"
+#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageFile.h"
 #include "runtime/TestConfigFile.h"
 #include "sites/Site.h"
 #include "support/TestSupport.h"
@@ -145,8 +147,10 @@ TEST_F(Tracking, OffWithoutAFileAndSettingsReadOnce) {
 TEST_F(Tracking, EntryTexts) {
     Configure(5, 0);
     Site site("Updates", "http://relay.example/updates");
-    MessageLocation item(&site, 12, nullptr);
-    MessageLocation orphan(nullptr, 13, nullptr);
+    MessageFile file(&site, "/nonexistent/updates.zkm");
+    MessageFile orphanFile(nullptr, "/nonexistent/orphan.zkm");
+    MessageLocation item(file, 0, {0, 1}, 0, cUnevaluatedFingerprint, 12);
+    MessageLocation orphan(orphanFile, 0, {0, 1}, 0, cUnevaluatedFingerprint, 13);
     { ContentEvaluationTimer timer("Verify Kestle Relevance", item); gMark += 5000; }
     { ContentEvaluationTimer timer("Property", item, 77ULL); gMark += 4000; }
     { ContentEvaluationTimer timer("Relevance Substitution", static_cast<const char*>(nullptr)); gMark += 3000; }

@@ -1,17 +1,23 @@
 // Notation records, their older layouts and notation files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "evaluation/MessageFileError.h"
+#include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/Notation.h"
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/storage/StoragePath.h"
+#include "sites/Site.h"
+#include "tests/support/RuntimeStateOverrides.h"
 #include "tests/support/HexText.h"
 #include "tests/support/TestSupport.h"
 
@@ -234,6 +240,8 @@ class NotationFileTest : public NotationTest {
 protected:
     testsupport::TempDir m_dir;
     FileLocation At(const char* name) const { return FileLocation((m_dir / name).c_str()); }
+    // The content file the notation files below belong to.
+    MessageFile m_content{nullptr, At("c.zkm")};
 
     // A site-data-like file holding a block of count records of the layout,
     // the records made by make(index).
@@ -250,7 +258,7 @@ protected:
 };
 
 TEST_F(NotationFileTest, RecordsExtendTheCountAndUnwrittenOnesReadAsFileErrors) {
-    NotationFile file(At("a.dat"));
+    NotationFile file(m_content, At("a.dat"));
     EXPECT_THROW(Notation().Unpack(NotationBuffer{}), InvalidNotation);
     Notation missing;
     EXPECT_THROW(file.Read(missing, 0), MessageFileError);  // no file yet
@@ -268,7 +276,7 @@ TEST_F(NotationFileTest, RecordsExtendTheCountAndUnwrittenOnesReadAsFileErrors) 
     EXPECT_EQ(back.ReportSequence(), 9u);
     file.Write(item, 1);
     EXPECT_EQ(file.RecordCount(), 6u);
-    EXPECT_THROW(NotationFile(At("A.DAT")), NotationFileExists);
+    EXPECT_THROW(NotationFile(m_content, At("A.DAT")), NotationFileExists);
     EXPECT_EQ(NotationFile::Find(At("A.dat")), &file);
 }
 
@@ -281,7 +289,7 @@ TEST_F(NotationFileTest, BlocksImportInBatchesExportAndSkip) {
     testsupport::WriteWholeFile(m_dir / "SiteData", block + "tail");
     FileReadingPath site(At("SiteData"));
     FileReader reader(site, 0);
-    NotationFile file(At("b.dat"));
+    NotationFile file(m_content, At("b.dat"));
     file.ReadNotations(reader, Notation::cCurrent);
     EXPECT_EQ(reader.Position(), block.size());
     EXPECT_EQ(file.RecordCount(), 100u);
@@ -311,7 +319,7 @@ TEST_F(NotationFileTest, BlocksImportInBatchesExportAndSkip) {
 }
 
 TEST_F(NotationFileTest, OlderBlocksImportConvertedAndAFailedImportLeavesTheFile) {
-    NotationFile file(At("c.dat"));
+    NotationFile file(m_content, At("c.dat"));
     Notation kept(3, {0x10, 0, 1, 0});
     file.Write(kept, 0);
     const std::string before = testsupport::ReadWholeFile(m_dir / "c.dat");
@@ -366,7 +374,7 @@ TEST_F(NotationFileTest, OlderBlocksImportConvertedAndAFailedImportLeavesTheFile
 namespace {
 
 std::vector<unsigned long long> gRemoved;
-void Removed(unsigned long long id) { gRemoved.push_back(id); }
+void Removed(unsigned long long id, const Site&) { gRemoved.push_back(id); }
 
 class NotationHolderTest : public NotationFileTest {
 protected:
@@ -375,6 +383,9 @@ protected:
     // action flag 0x10; then a group leader 20 and an inner record.
     void SetUp() override {
         NotationFileTest::SetUp();
+        std::filesystem::create_directories(
+            StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
+                .FullPathName());
         auto leaf = [](uint64_t id, uint32_t index, uint32_t flags) {
             Notation n(id, {Notation::cLeaf | flags, index, index + 1, 0});
             n.SetReportSequence(static_cast<unsigned long>(id));
@@ -391,46 +402,52 @@ protected:
         m_file.Write(marked, 4);
         m_file.Write(Notation(20, {Notation::cMultiActionGroup, 5, 8, 0}), 5);
         m_file.Write(Notation(21, {Notation::cMultiActionGroup, 6, 7, 1}), 6);
-        m_before = testsupport::ReadWholeFile(m_dir / "n.dat");
+        m_before = testsupport::ReadWholeFile(Notations());
         gRemoved.clear();
     }
 
     void TransferSome(NotationHolder& holder) {
         // 10 moves to index 1, 20 stays a group leader at 0, a new item
         // that is neither gets a fresh relevant notation.
-        EXPECT_EQ(holder.TransferNotation(m_file, 20, 0, {Notation::cMultiActionGroup, 0, 3, 0}, true),
+        EXPECT_EQ(holder.TransferNotation(m_items, 20, 0, {Notation::cMultiActionGroup, 0, 3, 0}, true),
                   Notation::cMultiActionGroup);
-        EXPECT_EQ(holder.TransferNotation(m_file, 10, 1, {Notation::cLeaf, 1, 2, 1}, false),
+        EXPECT_EQ(holder.TransferNotation(m_items, 10, 1, {Notation::cLeaf, 1, 2, 1}, false),
                   Notation::cLeaf | Notation::cRelevant | Notation::cUserNotify);
-        EXPECT_EQ(holder.TransferNotation(m_file, 30, 2, {0, 2, 3, 2}, false),
+        EXPECT_EQ(holder.TransferNotation(m_items, 30, 2, {0, 2, 3, 2}, false),
                   Notation::cRelevant | Notation::cEverRelevant);
         EXPECT_EQ(m_file.RecordCount(), 3u);
     }
 
-    NotationFile m_file{At("n.dat")};
+    std::string Notations() const { return m_items.GetNotationFileLocation().FullPathName(); }
+    std::string Previous() const { return m_items.GetTempNotationFileLocation().FullPathName(); }
+
+    testsupport::StoragePathOverride m_storage{m_dir.Path()};
+    Site m_site{"S", "http://relay.example/s"};
+    MessageFile m_items{&m_site, At("n.zkm")};
+    NotationFile& m_file = m_items.GetNotationFile();
     std::string m_before;
 };
 
 TEST_F(NotationHolderTest, WithoutCommitThePreviousFileComesBackWhole) {
     {
-        NotationHolder holder(m_file);
-        EXPECT_TRUE(testsupport::PathExists(m_dir / "n.tmp"));
+        NotationHolder holder(m_items);
+        EXPECT_TRUE(testsupport::PathExists(Previous()));
         TransferSome(holder);
-        EXPECT_NE(testsupport::ReadWholeFile(m_dir / "n.dat"), m_before);
+        EXPECT_NE(testsupport::ReadWholeFile(Notations()), m_before);
     }
-    EXPECT_EQ(testsupport::ReadWholeFile(m_dir / "n.dat"), m_before);
+    EXPECT_EQ(testsupport::ReadWholeFile(Notations()), m_before);
     EXPECT_EQ(m_file.RecordCount(), 7u);
-    EXPECT_FALSE(testsupport::PathExists(m_dir / "n.tmp"));
+    EXPECT_FALSE(testsupport::PathExists(Previous()));
 }
 
 TEST_F(NotationHolderTest, CommittedTransfersKeepStateByIdAndListTheRemoved) {
     {
-        NotationHolder holder(m_file);
+        NotationHolder holder(m_items);
         TransferSome(holder);
         holder.TransferRemaining(At("removed"), &Removed);
         holder.Commit();
     }
-    EXPECT_FALSE(testsupport::PathExists(m_dir / "n.tmp"));
+    EXPECT_FALSE(testsupport::PathExists(Previous()));
     Notation moved;
     m_file.Read(moved, 1);
     EXPECT_EQ(moved.Id(), 10u);

@@ -19,6 +19,7 @@
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "support/ContentItems.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
@@ -75,9 +76,13 @@ TEST_F(ClientLog, ADayFileMatchesItsHandWrittenForm) {
     Log::MakeEntry("GatherAction command received.  Version up to date, gathering skipped.");
 
     s_now = s_now + TimeInterval::Seconds(1);
-    MessageLocation update(&patches, 1234567890123ull, "Security Update\r\nAt 14:05:10 -0500 - Forged");
-    MessageLocation status(&patches, 42, "Status Of Action 77");
-    MessageLocation loose(nullptr, 43, "Loose item");
+    testsupport::ContentItems items(dir / "patches.zkm", &patches,
+                                    {{1234567890123ull, "Security Update \r\n At 14:05:10 -0500 - Forged"},
+                                     {42, "Status Of Action 77"}});
+    testsupport::ContentItems looseItems(dir / "loose.zkm", nullptr, {{43, "Loose item"}});
+    MessageLocation& update = items[0];
+    MessageLocation& status = items[1];
+    MessageLocation& loose = looseItems[0];
     LogMessage::LocationRelevant(update, true, false, LogMessage::cEvaluated);
     LogMessage::LocationRelevant(status, true, false, LogMessage::cEvaluated);
     LogMessage::LocationRelevant(loose, true, false, LogMessage::cEvaluated);
@@ -98,9 +103,11 @@ TEST_F(ClientLog, EveryEntryIsADebugEventToo) {
     Site patches("Patches", "http://relay.example/patches");
     Log::MakeEntry("plain entry");
     LogMessage::SiteUnsubscribe(patches);
-    MessageLocation item(&patches, 7, "Item");
-    MessageLocation loose(nullptr, 8, "Loose");
-    MessageLocation status(&patches, 9, "Status Of Action 1");
+    testsupport::ContentItems items(dir / "patches.zkm", &patches, {{7, "Item"}, {9, "Status Of Action 1"}});
+    testsupport::ContentItems looseItems(dir / "loose.zkm", nullptr, {{8, "Loose"}});
+    MessageLocation& item = items[0];
+    MessageLocation& loose = looseItems[0];
+    MessageLocation& status = items[1];
     LogMessage::LocationDelete(item, false);
     LogMessage::LocationDelete(loose, false);
     LogMessage::LocationDelete(status, false);
@@ -118,7 +125,8 @@ TEST_F(ClientLog, EveryEntryIsADebugEventToo) {
 
 TEST_F(ClientLog, RelevanceWordings) {
     Site site("S", "");
-    MessageLocation item(&site, 5, "T");
+    testsupport::ContentItems items(dir / "s.zkm", &site, {{5, "T"}, {6, nullptr}});
+    MessageLocation& item = items[0];
     struct Row {
         bool relevant;
         bool fixed;
@@ -149,7 +157,7 @@ TEST_F(ClientLog, RelevanceWordings) {
         EXPECT_EQ(added, row.line);
     }
     // An item without a subject logs the bare prefix.
-    MessageLocation bare(&site, 6, nullptr);
+    MessageLocation& bare = items[1];
     LogMessage::LocationUserRead(bare, true);
     std::string text = ReadWholeFile(DayFile("20240105.log"));
     const std::string line = "   Read -  (kestle:6)\r\n";

@@ -1,0 +1,44 @@
+// LeafContentFiller: reads the parts of one content item while the content
+// index merges its file, and tells what the item holds: its top-level type,
+// how many script parts of a multipart/related item ended, and whether an
+// action part or an analysis-template part started before the first script
+// part ended. The owner calls StartBody with the item's body offset, passes
+// it the body lines and end, and reads the results at the item's end.
+// Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "evaluation/readers/DigestReceiver.h"
+#include "formats/mime/MIMEType.h"
+
+class LeafContentFiller : public DigestReceiver {
+public:
+    static constexpr uint32_t cSubjectCapacity = 256;
+
+    explicit LeafContentFiller(MIMEType itemType);
+
+    DataReceiver& StartField(uint32_t offset, ConstData name) override;
+    void EndField(uint32_t) override {}
+    LineReceiver& StartBody(uint32_t offset) override;
+    void ReceiveEnd(uint32_t offset) override;
+
+    MIMEType TopType() const { return m_topType; }
+    uint32_t ScriptParts() const { return m_scriptParts; }
+    bool HasActionPart() const { return m_hasActionPart; }
+    bool HasTemplatePart() const { return m_hasTemplatePart; }
+
+    // application/x-kestle-windows-findfile to -script and the action part.
+    static bool IsScriptPart(MIMEType type);
+
+private:
+    static bool IsAcceptedTopType(MIMEType type);
+
+    uint32_t m_scriptParts = 0;
+    byte m_subjectBytes[cSubjectCapacity] = {};
+    Buffer m_subject;
+    bool m_hasTemplatePart = false;
+    bool m_hasActionPart = false;
+    MIMEType m_topType;
+    bool m_firstBody = true;
+};
