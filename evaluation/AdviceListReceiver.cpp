@@ -6,6 +6,8 @@
 
 InspectorContext* AdviceListReceiver::context = nullptr;
 
+AdviceListReceiver::AdviceListReceiver() : m_list(AdviceList::TheAdviceList()) {}
+
 AdviceListReceiver::AdviceListReceiver(AdviceList& list) : m_list(list) { m_list.Register(this); }
 
 AdviceListReceiver::AdviceListReceiver(AdviceList& list, MessageFile& file) : m_list(list) {

@@ -28,7 +28,7 @@ public:
     // Registers with the list; the second also binds the file (StartFile).
     explicit AdviceListReceiver(AdviceList& list);
     AdviceListReceiver(AdviceList& list, MessageFile& file);
-    // Unregisters.
+    // Unregisters (harmless for a receiver that is not registered).
     ~AdviceListReceiver() override;
 
     void Start(uint32_t offset) override;
@@ -71,6 +71,10 @@ public:
     static InspectorContext* context;
 
 protected:
+    // A receiver of the process-wide index that its owner registers itself
+    // (AdviceList::Register); until then the index does not adjust it.
+    AdviceListReceiver();
+
     // Kept for derived receivers; the numbering does not use it.
     uint32_t m_stack[cStackCapacity] = {};
     uint32_t* m_stackBegin = m_stack;
