@@ -9,7 +9,8 @@
 // information is the same on both sides of dlopen: the agent catches by
 // type what the engine throws, and the engine finds a facet of the agent's
 // context by dynamic_cast. The only other headers used are the root
-// exception and the byte span, both usable without linking agent code.
+// exception, the byte span and the cryptographic records
+// (InspectorCryptoRecords.h), all usable without linking agent code.
 //
 // Ownership: the agent owns the context (and everything its callbacks
 // return); the engine owns expression handles and the value records it
@@ -23,6 +24,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
+#include "engine/InspectorCryptoRecords.h"
 
 // ---------------------------------------------------------------------------
 // Exceptions the engine throws (and the agent's callbacks may throw into it).
@@ -193,16 +195,7 @@ struct InspectorSystemData {
     uint32_t registrationCount;
 };
 
-struct InspectorFipsData {
-    uint8_t enabled;
-    uint8_t required;
-};
-
-struct InspectorCertificateData {
-    char sha1[41];
-    int64_t notBefore;
-    int64_t notAfter;
-};
+// InspectorFipsData and InspectorCertificateData: engine/InspectorCryptoRecords.h.
 
 // The SHA-1 of a file as 40 lower-case hexadecimal digits and a NUL.
 struct InspectorHexDigest {

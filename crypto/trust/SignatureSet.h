@@ -76,6 +76,9 @@ public:
 
     size_t VerifiedCount() const { return m_signers.size(); }
     size_t AuthorizedCount() const { return m_chains.size(); }
+    // The accepted chain at the index (below AuthorizedCount()), signer
+    // first and trusted certificate last; borrowed from the set.
+    STACK_OF(X509) * AuthorizedChain(size_t index) const { return m_chains.at(index).Get(); }
 
 private:
     void Record();

@@ -1,0 +1,68 @@
+#include "crypto/trust/ActionMastheadSignaturePolicy.h"
+
+#include "crypto/openssl/AutoX509.h"
+#include "crypto/trust/MastheadChainLengthRefused.h"
+#include "crypto/trust/MastheadGatherURLWithoutHost.h"
+#include "crypto/trust/MastheadOwnerMissing.h"
+#include "crypto/trust/MastheadOwnerOrganizationMismatch.h"
+#include "crypto/trust/MastheadOwnerSerialNumberZero.h"
+#include "crypto/trust/MastheadOwnerServerMismatch.h"
+#include "crypto/trust/MastheadRegistrarRefused.h"
+#include "foundation/bytes/Ascii.h"
+#include "formats/url/URLInfo.h"
+#include "sites/SiteCertificateFields.h"
+
+namespace {
+
+constexpr int cChainLength = 3;
+
+}  // namespace
+
+void ActionMastheadSignaturePolicy::CheckCertificateChain(STACK_OF(X509) * chain) const {
+    if (!chain || sk_X509_num(chain) != cChainLength) throw MastheadChainLengthRefused();
+    CheckSiteRegistrar(RegistrarCertificate(chain));
+    CheckSiteOwner(OwnerCertificate(chain));
+}
+
+void ActionMastheadSignaturePolicy::CheckSiteRegistrar(X509* registrar) const {
+    if (!registrar || !FirstCommonName(registrar).StartsWith(ActionSiteRegistrarName())) {
+        throw MastheadRegistrarRefused();
+    }
+}
+
+void ActionMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
+    if (!owner) throw MastheadOwnerMissing();
+    const ConstData server = Server(owner);
+    if (server.IsEmpty()) throw MastheadOwnerServerMismatch();
+    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
+    const URLInfo url(gatherURL);
+    if (!url.HasAuthority()) throw MastheadGatherURLWithoutHost();
+    ConstData host;
+    try {
+        host = url.Host();
+    } catch (const DebuggableException&) {
+        throw MastheadGatherURLWithoutHost();
+    }
+    if (host.IsEmpty()) throw MastheadGatherURLWithoutHost();
+    if (!Ascii::EqualIgnoringCase(host, server)) throw MastheadOwnerServerMismatch();
+    if (FirstOrganization(owner).IsEmpty()) throw MastheadOwnerOrganizationMismatch();
+    if (SerialNumber(owner) == 0) throw MastheadOwnerSerialNumberZero();
+}
+
+bool ActionMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
+    try {
+        CheckSiteRegistrar(registrar);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}
+
+bool ActionMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
+    try {
+        CheckSiteOwner(owner);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}

@@ -1,0 +1,58 @@
+#include "crypto/trust/ConsumerMastheadSignaturePolicy.h"
+
+#include "crypto/openssl/AutoX509.h"
+#include "crypto/trust/MastheadChainLengthRefused.h"
+#include "crypto/trust/MastheadOwnerGatherURLMismatch.h"
+#include "crypto/trust/MastheadOwnerMissing.h"
+#include "crypto/trust/MastheadOwnerOrganizationMismatch.h"
+#include "crypto/trust/MastheadOwnerSiteNameMismatch.h"
+#include "crypto/trust/MastheadRegistrarRefused.h"
+#include "sites/SiteCertificateFields.h"
+
+namespace {
+
+constexpr int cShortestChain = 3;
+constexpr int cLongestChain = 4;
+
+}  // namespace
+
+ConstData ConsumerSiteRegistrarName() { return "Site Registration"; }
+
+void ConsumerMastheadSignaturePolicy::CheckCertificateChain(STACK_OF(X509) * chain) const {
+    const int count = chain ? sk_X509_num(chain) : 0;
+    if (count < cShortestChain || count > cLongestChain) throw MastheadChainLengthRefused();
+    CheckSiteRegistrar(RegistrarCertificate(chain));
+    CheckSiteOwner(OwnerCertificate(chain));
+}
+
+void ConsumerMastheadSignaturePolicy::CheckSiteRegistrar(X509* registrar) const {
+    if (!registrar || FirstCommonName(registrar) != ConsumerSiteRegistrarName()) throw MastheadRegistrarRefused();
+}
+
+void ConsumerMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
+    if (!owner) throw MastheadOwnerMissing();
+    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
+    const ConstData siteName = m_headers ? m_headers->SiteName() : ConstData();
+    const ConstData organization = m_headers ? m_headers->Organization() : ConstData();
+    if (GatherURL(owner) != gatherURL) throw MastheadOwnerGatherURLMismatch();
+    if (SiteName(owner) != siteName) throw MastheadOwnerSiteNameMismatch();
+    if (FirstOrganization(owner) != organization) throw MastheadOwnerOrganizationMismatch();
+}
+
+bool ConsumerMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
+    try {
+        CheckSiteRegistrar(registrar);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}
+
+bool ConsumerMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
+    try {
+        CheckSiteOwner(owner);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}

@@ -1,0 +1,62 @@
+#include "crypto/trust/VornixMastheadSignaturePolicy.h"
+
+#include "crypto/openssl/AutoX509.h"
+#include "crypto/trust/MastheadChainLengthRefused.h"
+#include "crypto/trust/MastheadHeaderValueEmpty.h"
+#include "crypto/trust/MastheadOwnerGatherURLMismatch.h"
+#include "crypto/trust/MastheadOwnerMissing.h"
+#include "crypto/trust/MastheadOwnerOrganizationMismatch.h"
+#include "crypto/trust/MastheadOwnerSerialNumberZero.h"
+#include "crypto/trust/MastheadOwnerSiteNameMismatch.h"
+#include "crypto/trust/MastheadRegistrarRefused.h"
+#include "sites/SiteCertificateFields.h"
+
+namespace {
+
+constexpr int cChainLength = 3;
+
+}  // namespace
+
+void VornixMastheadSignaturePolicy::CheckCertificateChain(STACK_OF(X509) * chain) const {
+    if (!chain || sk_X509_num(chain) != cChainLength) throw MastheadChainLengthRefused();
+    CheckSiteRegistrar(RegistrarCertificate(chain));
+    CheckSiteOwner(OwnerCertificate(chain));
+}
+
+void VornixMastheadSignaturePolicy::CheckSiteRegistrar(X509* registrar) const {
+    if (!registrar || !FirstCommonName(registrar).StartsWith(VornixSiteRegistrarName())) {
+        throw MastheadRegistrarRefused();
+    }
+}
+
+void VornixMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
+    if (!owner) throw MastheadOwnerMissing();
+    const ConstData siteName = m_headers ? m_headers->SiteName() : ConstData();
+    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
+    const ConstData organization = m_headers ? m_headers->Organization() : ConstData();
+    if (SiteName(owner) != siteName) throw MastheadOwnerSiteNameMismatch();
+    if (GatherURL(owner) != gatherURL) throw MastheadOwnerGatherURLMismatch();
+    if (FirstOrganization(owner) != organization) throw MastheadOwnerOrganizationMismatch();
+    // Equal empty values would let any owner of the registrar sign a
+    // masthead that names nothing.
+    if (organization.IsEmpty() || gatherURL.IsEmpty() || siteName.IsEmpty()) throw MastheadHeaderValueEmpty();
+    if (SerialNumber(owner) == 0) throw MastheadOwnerSerialNumberZero();
+}
+
+bool VornixMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
+    try {
+        CheckSiteRegistrar(registrar);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}
+
+bool VornixMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
+    try {
+        CheckSiteOwner(owner);
+        return true;
+    } catch (const MastheadChainRuleBroken&) {
+        return false;
+    }
+}

@@ -1,0 +1,35 @@
+// VornixMastheadSignaturePolicy: the chain rule of product-family sites. A
+// chain of exactly 3 certificates whose registrar's first common name begins
+// with "VornixSite Registrar:" and whose owner repeats the masthead: its
+// "Sitename:", "GatherURL:" and first organization equal the masthead's
+// site name, gather URL and organization (byte for byte), none of the three
+// is empty, and its serial number is not 0. The header set is not owned.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include "crypto/trust/CertificateChainAuthorizationPolicy.h"
+#include "sites/MastheadHeaderSet.h"
+
+class VornixMastheadSignaturePolicy : public CertificateChainAuthorizationPolicy {
+public:
+    VornixMastheadSignaturePolicy() = default;
+    CertificateChainAuthorizationPolicy& operator()(const MastheadHeaderSet& headers) {
+        m_headers = &headers;
+        return *this;
+    }
+
+    // Throws MastheadChainLengthRefused, MastheadRegistrarRefused,
+    // MastheadOwnerMissing, MastheadOwnerSiteNameMismatch,
+    // MastheadOwnerGatherURLMismatch, MastheadOwnerOrganizationMismatch,
+    // MastheadHeaderValueEmpty, MastheadOwnerSerialNumberZero, in the order
+    // the rule tests.
+    void CheckCertificateChain(STACK_OF(X509) * chain) const override;
+    void CheckSiteRegistrar(X509* registrar) const;
+    void CheckSiteOwner(X509* owner) const;
+    bool SiteRegistrarIsAuthorized(X509* registrar) const;
+    bool SiteOwnerIsAuthorized(X509* owner) const;
+
+private:
+    const MastheadHeaderSet* m_headers = nullptr;
+};
