@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions/ActionManager.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -102,6 +103,8 @@ inline std::string ContentFile(const std::vector<std::string>& items) {
 class AnalysisContent {
 public:
     AnalysisContent() {
+        // The scans hash with SHA-1.
+        InitializeOpenSSL(false);
         LoadBuiltEngine();
         RawInspectorEvaluator::Clear_Inspector_Caches(nullptr);
         AdviceListReceiver::context = &engine;
