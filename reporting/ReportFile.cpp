@@ -163,7 +163,6 @@ void ReportFile::UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list,
     while (haveNew) {
         const uint64_t newId = LeadingId(newLine);
         if (!haveLast) {
-            if (IsTimedTypeLine(newLine, newId)) list.SetSawTimedValue(newId);
             list.SetReportSequence(newId, stamp);
             haveNew = fresh.Next(newLine);
             continue;

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/analyses/AnalysisProcessor.h"
 #include "evaluation/analyses/PropertyManager.h"
+#include "foundation/streams/LineMaker.h"
 #include "foundation/streams/StringReceiver.h"
 #include "reporting/ReportFile.h"
 #include "reporting/ReportManager.h"
@@ -365,6 +367,33 @@ TEST_F(PropertyManagerTest, RevisedQuestionsArePurgedFromTheStoredResults) {
     EXPECT_EQ(testsupport::ReadWholeFile(Global("__results")), "42: blue\r\n44: x\r\n");
     EXPECT_TRUE(ReportManager::The().ForceColumnUpdatePending());
     EXPECT_FALSE(testsupport::PathExists(Global("__resultmp")));
+}
+
+// An action's status analysis: ".qtp" is written only when it differs from ".qid".
+TEST_F(PropertyManagerTest, StatusAnalysisResultsAreWrittenOnlyWhenTheyDiffer) {
+    const std::string local = m_world.actionSite.LocalDirectory().FullPathName();
+    const std::string qid = local + "/__77.qid", qtp = local + "/__77.qtp";
+    auto run = [&](const std::string& questions) {
+        AnalysisProcessor processor(77, &m_world.actionSite, &m_world.engine);
+        LineMaker lines(processor.GetLineReceiver());
+        lines.Start(0);
+        lines.Receive(ConstData(questions));
+        lines.ReceiveEnd();
+        return processor.SaveDifferentResults();
+    };
+    const std::string text = "q1: world \"color\"\nq2: (1;2)\nq3: world \"long\"";
+    const std::string answers = "1: blue\r\n2m: \r\n2m: 1\r\n2m: 2\r\n3e: ...\r\n";
+    EXPECT_FALSE(run("")) << "no results and no .qid";
+    EXPECT_FALSE(testsupport::PathExists(qtp));
+    EXPECT_TRUE(run(text));
+    EXPECT_EQ(testsupport::ReadWholeFile(qtp), answers);
+    std::rename(qtp.c_str(), qid.c_str());
+    EXPECT_FALSE(run(text)) << "the same results";
+    EXPECT_FALSE(testsupport::PathExists(qtp));
+    EXPECT_TRUE(run("q1: world \"shape\""));
+    EXPECT_EQ(testsupport::ReadWholeFile(qtp), "1: round\r\n");
+    EXPECT_TRUE(run("")) << "no results replace an existing .qid";
+    EXPECT_EQ(testsupport::ReadWholeFile(qtp), "");
 }
 
 }  // namespace
