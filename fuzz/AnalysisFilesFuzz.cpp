@@ -45,7 +45,7 @@ struct ScratchFile {
 
 AnalysisPropertyList SampleList() {
     AnalysisPropertyList list(true);
-    for (uint64_t id : {1, 7, 12, 123, 4000000000ull})
+    for (uint64_t id : {1ull, 7ull, 12ull, 123ull, 4000000000ull})
         list.AddAnalysisProperty(id, "http://a/s", 500, id, id % 2 == 0, false);
     return list;
 }
@@ -95,7 +95,7 @@ public:
 
 void Results(const uint8_t* data, size_t size) {
     uint32_t seek = 0;
-    for (uint64_t key : {1, 7, 12, 123, 4000000000ull}) {
+    for (uint64_t key : {1ull, 7ull, 12ull, 123ull, 4000000000ull}) {
         Collect out;
         AnswerReceiver answers(out, key);
         LineMaker lines(answers);

@@ -5,7 +5,7 @@
 
 AnalysisTemplateKestleReceiver::AnalysisTemplateKestleReceiver(const MessageLocation& item,
                                                                AnalysisTemplateReceiver& target)
-    : m_item(item), m_target(target), m_templateParts(target), m_templateMaker(m_templateParts) {}
+    : m_item(item), m_templateParts(target), m_templateMaker(m_templateParts) {}
 
 void AnalysisTemplateKestleReceiver::Parse() {
     m_templateParts.Reset();

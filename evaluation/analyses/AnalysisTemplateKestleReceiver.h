@@ -36,7 +36,6 @@ public:
 
 private:
     const MessageLocation& m_item;
-    AnalysisTemplateReceiver& m_target;
     DigestSplitterFactory m_factory;
     MIMEType m_type;
     MessagePartMaker m_templateParts;

@@ -196,9 +196,12 @@ void PropertyManager::ScanAnalyses() {
     const OpenSSLHashValue activations = ActivationHash();
     const bool rescan = !(activations == m_activationHash);
     if (rescan) {
-        m_activationHash = activations;
+        // The hash is kept only once the rescan is through: a rescan ended
+        // by a stop request or a reader's error is done again next time.
+        m_activationHash = OpenSSLHashValue();
         RescanActivations(finder);
         if (Stopping()) return;
+        m_activationHash = activations;
     }
     const std::vector<SiteKestle> pairs = ReferencedAnalyses();
     const OpenSSLHashValue referenced = ReferencedHash(finder, pairs);
