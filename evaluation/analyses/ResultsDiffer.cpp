@@ -26,7 +26,8 @@ bool ResultsDiffer(MemoryFile& results, const FileLocation& finalResults) {
     FileReadingPath path;
     try {
         path.OpenExisting(finalResults);
-    } catch (const FileNotFoundError&) {
+    } catch (const FileIOError&) {
+        // Missing or unreadable: nothing to compare with, as before the first report.
         return results.Length() != 0;
     }
     const uint64_t finalLength = path.Length();

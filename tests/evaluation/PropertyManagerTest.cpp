@@ -369,6 +369,39 @@ TEST_F(PropertyManagerTest, RevisedQuestionsArePurgedFromTheStoredResults) {
     EXPECT_FALSE(testsupport::PathExists(Global("__resultmp")));
 }
 
+TEST_F(PropertyManagerTest, FailuresBecomeErrorLinesOfTheirProperty) {
+    StandardContent();
+    PropertyManager manager(m_base);
+    manager.PrepareToEvaluateProperties(m_base + TimeInterval(cSecond), true);
+    Report(manager, false, 0, 5);
+    manager.UpdateReported();
+    // A reference with a definition whose site is not registered.
+    AnalysisPropertyList& global = manager.GlobalList();
+    global.AddAnalysisProperty(7100, "http://relay.example/gone", 500, 1, false, false);
+    global.Properties().back().m_hasDefinition = true;
+    global.Sort();
+    // The question item is no longer a complete leaf of the index.
+    m_world.Flag(42, Notation::cLeaf, false);
+
+    static std::string finalPath;
+    finalPath = Global("__results");
+    FileSystemCallsOverride calls;
+    calls.Calls().Open = [](const char* path, int flags, mode_t mode) {
+        if (finalPath == path) {
+            errno = EACCES;
+            return -1;
+        }
+        return FileSystemCalls::Real().Open(path, flags, mode);
+    };
+    Report(manager, false, 0, 6);
+    EXPECT_EQ(testsupport::ReadWholeFile(Global("__resultmp")),
+              "42e: Kestle not found error evaluating property.\r\n"
+              "7001e: FilePermissionError error while copying property (13).\r\n"
+              "7002m: \r\n7002i: integer\r\n7002m: 1\r\n7002m: 2\r\n"
+              "7009e: Property not found.\r\n"
+              "7100e: Site not found error evaluating property.\r\n");
+}
+
 // An action's status analysis: ".qtp" is written only when it differs from ".qid".
 TEST_F(PropertyManagerTest, StatusAnalysisResultsAreWrittenOnlyWhenTheyDiffer) {
     const std::string local = m_world.actionSite.LocalDirectory().FullPathName();
