@@ -1,6 +1,7 @@
 #include "evaluation/content/MessageFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,29 @@ TEST_F(ContentFiles, ANinthOpenFileClosesTheLeastRecentlyReleasedIdleOne) {
     files[8]->Close();
     files.clear();
     EXPECT_EQ(OpenFileCache::OpenCount(), base);
+}
+
+TEST_F(ContentFiles, NotationFilesStayOpenEightAtATime) {
+    std::vector<std::unique_ptr<MessageFile>> files;
+    const uint32_t base = OpenReadWriteFileCache::OpenCount();
+    for (int i = 0; i < 9; ++i) {
+        files.push_back(std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / ("n" + std::to_string(i) + ".zkm")).c_str())));
+        files.back()->GetNotationFile().Write(Notation(1, {Notation::cLeaf, 0, 1, 0}), 0);
+    }
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 8);
+    EXPECT_FALSE(files[0]->GetNotationFile().IsOpen());  // released longest ago
+    EXPECT_TRUE(files[8]->GetNotationFile().IsOpen());
+    // A notation file left read-only is still written.
+    files[0]->GetNotationFile().RealClose();
+    ASSERT_EQ(chmod(files[0]->GetNotationFileLocation().FullPathName(), 0444), 0);
+    files[0]->GetNotationFile().Write(Notation(2, {Notation::cLeaf, 0, 1, 0}), 1);
+    EXPECT_EQ(files[0]->GetNotationFile().RecordCount(), 2u);
+    // Every open notation file in use: the limit is passed.
+    for (auto& file : files) file->GetNotationFile().Open();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base + 9);
+    for (auto& file : files) file->GetNotationFile().Close();
+    files.clear();
+    EXPECT_EQ(OpenReadWriteFileCache::OpenCount(), base);
 }
 
 // ---- the message cache ---------------------------------------------------------------
@@ -381,15 +405,22 @@ TEST_F(ContentFiles, RestoreNotationsRebuildsTheRunOrReadsTheFileAgain) {
         "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 32\r\nSubject: b\r\n\r\nbody\r\n"
         "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 31\r\nSubject: a\r\n\r\nbody\r\n--A--\r\n";
     WriteWholeFile(path, digest);
+    // A block that validates but holds a record with an empty range.
+    std::string emptyRange = block;
+    emptyRange[4 + 8 + 3] = 0;  // range end 0 = range start
     struct Case {
         const char* name;
         std::string block;
+        bool inSync;
         bool carried;
     };
-    const Case cases[] = {{"changed", block, true}, {"not importable", block.substr(0, 50), false}};
+    const Case cases[] = {{"changed", block, false, true},
+                          {"not importable", block.substr(0, 50), false, false},
+                          {"a record with an empty range", emptyRange, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWholeFile(m_dir / "SiteData", c.block);
+        if (c.inSync) file.FileInSync();
         FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
         FileReader reader(site, 0);
         AdviceList& again = AdviceList::TheAdviceList();
