@@ -1,6 +1,6 @@
 // Reading the content files of a site with 10,000 items into the content
-// index: each file read from disk in 1024-byte chunks through AdviceListMaker
-// and MergeAdvisoryReceiver, every item appended to the index with its
+// index: each file read from disk by AdviceList::ReadAdviceFile (1024-byte
+// chunks through AdviceListMaker) into a MergeAdvisoryReceiver, every item appended to the index with its
 // header's attributes and given a notation (written to the file's notation
 // file) through a NotationHolder; beside it the bare content-file reader
 // (AdviceMaker and DigestReceiver over the bytes in memory, the item id read
@@ -30,13 +30,10 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
-#include "evaluation/readers/AdviceListMaker.h"
 #include "evaluation/readers/AdviceMaker.h"
 #include "evaluation/readers/DigestReceiver.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "foundation/streams/StringReceiver.h"
-#include "runtime/files/FileReadingLoop.h"
-#include "runtime/files/FileReadingPath.h"
 #include "sites/Site.h"
 
 namespace {
@@ -129,13 +126,7 @@ BENCHMARK(ContentFileReader)->Unit(benchmark::kMillisecond);
 void MergeFile(AdviceList& list, MessageFile& file) {
     NotationHolder holder(file);
     MergeAdvisoryReceiver receiver(holder, list, file);
-    AdviceListMaker maker(receiver);
-    FileReadingPath path(file.Location());
-    byte chunk[1024];
-    maker.Start();
-    for (FileReadingLoop loop(Data(chunk, sizeof chunk), path, 0); loop.Remaining() > 0; ++loop)
-        maker.Receive(loop.Chunk());
-    maker.End();
+    if (!list.ReadAdviceFile(receiver)) throw std::runtime_error("reading stopped");
     holder.Commit();
 }
 

@@ -27,15 +27,11 @@ std::string Container(const uint8_t* data, size_t size) {
     return out;
 }
 
-const std::filesystem::path& Scratch();
-
+// Made for each input and removed after it, so nothing is left behind
+// however the fuzzer ends.
 const std::filesystem::path& Scratch() {
-    static const std::filesystem::path scratch = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() / ("ziv-module-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p / "stage");
-        std::atexit([] { std::filesystem::remove_all(Scratch()); });
-        return p;
-    }();
+    static const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("ziv-module-fuzz-" + std::to_string(getpid()));
     return scratch;
 }
 
@@ -44,6 +40,7 @@ const std::filesystem::path& Scratch() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const std::filesystem::path& scratch = Scratch();
+    std::filesystem::create_directories(scratch / "stage");
     const std::filesystem::path source = scratch / "download", stage = scratch / "stage", temp = scratch / "module.tmp";
     std::ofstream(source, std::ios::binary) << Container(data, size);
     NewModule(FileLocation(source.c_str()), FileLocation(stage.c_str()), FileLocation(temp.c_str()));
@@ -58,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string name = entry.path().filename().string();
         if (name != "download" && name != "stage") abort();
     }
-    std::filesystem::remove_all(stage);
-    std::filesystem::create_directories(stage);
+    std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -59,7 +59,8 @@ DataReceiver& ModuleReceiver::StartField(uint32_t offset, ConstData name) {
         case cOtherField:
             break;
     }
-    return DigestReceiver::StartField(offset, ConstData());
+    (void)offset;
+    return DataReceiver::ignore;
 }
 
 bool ModuleReceiver::TakesBody() const {

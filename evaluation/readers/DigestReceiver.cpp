@@ -96,7 +96,7 @@ LineReceiver& DigestReceiver::StartBody(uint32_t offset) {
 void DigestReceiver::ReceiveEnd(uint32_t offset) {
     m_currentOffset = offset;
     m_ignoring = true;
-    --m_depth;
+    if (m_depth > 0) --m_depth;
     switch (m_currentType.Code()) {
         case MIMEType::cMultipartSigned:
             PopSplitter();
@@ -137,7 +137,7 @@ LineReceiver& DigestReceiver::StartLeafBody(uint32_t offset) {
 void DigestReceiver::ReceiveLeafEnd(uint32_t offset) {
     m_currentOffset = offset;
     m_ignoring = true;
-    --m_depth;
+    if (m_depth > 0) --m_depth;
     if (IsSplitLeaf(m_currentType)) {
         PopSplitter();
         PopMaker();

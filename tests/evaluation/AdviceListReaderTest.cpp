@@ -66,13 +66,18 @@ protected:
         maker.End();
     }
 
-    // Merges the file with a holder of its own, committed; removed items listed.
-    void Merge(MessageFile& file, const std::string& content, size_t chunk = 1024) {
+    // Merges the file with a holder of its own, committed; removed items
+    // listed. Read by the index itself (chunk 0) or fed in chunks of the size.
+    void Merge(MessageFile& file, const std::string& content, size_t chunk = 0) {
         NotationHolder holder(file);
         {
             MergeAdvisoryReceiver receiver(holder, m_list, file);
-            AdviceListMaker maker(receiver);
-            Read(maker, content, chunk);
+            if (chunk == 0) {
+                EXPECT_TRUE(m_list.ReadAdviceFile(receiver));
+            } else {
+                AdviceListMaker maker(receiver);
+                Read(maker, content, chunk);
+            }
         }
         holder.TransferRemaining(FileLocation((m_dir / "removed").c_str()), &Removed);
         holder.Commit();
@@ -121,10 +126,10 @@ TEST_F(AdviceListReaderTest, MessagesAreNumberedInPreOrderWithTheirParentsAsPyth
         const std::string content = Oracle({"make", std::to_string(seed), "60"});
         files.emplace_back(&NewFile("f" + std::to_string(seed) + ".zkm", content), content);
     }
-    size_t chunk = 1;
+    size_t chunk = 0;
     for (auto& [file, content] : files) {
         Merge(*file, content, chunk);
-        chunk = chunk * 13 + 4;  // 1, 17, 225
+        chunk = chunk * 16 + 1;  // the index's own reading, then 1, 17
     }
     for (auto& [file, content] : files) {
         SCOPED_TRACE(file->Location().FullPathName());

@@ -23,6 +23,7 @@ struct ModuleSpec {
     std::string encoding = "base64";
     int lineLength = 76;
     bool inDigest = false;
+    bool twice = false;  // a second module message follows in the digest
 };
 
 std::string Library(size_t length) {
@@ -38,7 +39,7 @@ std::string Library(size_t length) {
 std::string BuildModule(const ModuleSpec& spec, const std::string& library) {
     std::vector<std::string> args = {spec.hasName ? testsupport::Hex(spec.name) : "-", spec.encoding,
                                      std::to_string(spec.lineLength)};
-    if (spec.inDigest) args.push_back("digest");
+    if (spec.inDigest) args.push_back(spec.twice ? "twice" : "digest");
     const testsupport::ProcessResult result = testsupport::RunPython("oracles/module_file.py", args, library);
     EXPECT_EQ(result.exitCode, 0);
     return result.output;
@@ -91,6 +92,15 @@ TEST_F(NewModuleTest, ReplacesAStagedFileOfTheSameName) {
     ASSERT_TRUE(Stage(BuildModule(ModuleSpec(), library)));
     EXPECT_EQ(ReadWholeFile(Stage() + "/libSample.so"), library);
     EXPECT_EQ(StageEntries(), "libSample.so\n");
+}
+
+TEST_F(NewModuleTest, OnlyTheFirstModuleMessageIsStaged) {
+    ModuleSpec spec;
+    spec.inDigest = spec.twice = true;
+    const std::string library = Library(5000);
+    ASSERT_TRUE(Stage(BuildModule(spec, library)));
+    EXPECT_EQ(StageEntries(), "libSample.so\n");
+    EXPECT_EQ(ReadWholeFile(Stage() + "/libSample.so"), library);
 }
 
 TEST_F(NewModuleTest, QuotedPrintableModuleIsRefusedAndLeavesNoFile) {

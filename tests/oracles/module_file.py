@@ -2,7 +2,7 @@
 """Builds an inspector module file with Python's email, base64 and zlib
 packages, as an independent peer of the module stager.
 
-  module_file.py NAMEHEX ENCODING LINELENGTH [digest] < library > module
+  module_file.py NAMEHEX ENCODING LINELENGTH [digest|twice] < library > module
 
 The library bytes (standard input) are put in a compressed container
 ("##SC001", a zero byte, the big-endian CRC-32, a zlib stream); that is
@@ -11,7 +11,9 @@ ENCODING is "quoted-printable", quoted-printable encoded instead; the text
 becomes the body of an application/x-kestle-module message with the
 "module-name" NAMEHEX (hexadecimal, "-" for no field) and the
 "content-transfer-encoding" ENCODING. With "digest" the message is the
-second part of a multipart/digest behind a text/plain note. The message is
+second part of a multipart/digest behind a text/plain note; with "twice" a
+second module message follows it in the digest, named "second.so" and
+holding the library reversed. The message is
 put in a compressed container of its own and written to standard output.
 """
 import base64
@@ -53,8 +55,9 @@ def flatten(message):
 
 def main():
     name = None if sys.argv[1] == "-" else bytes.fromhex(sys.argv[1])
-    message = module_message(name, sys.argv[2], int(sys.argv[3]), sys.stdin.buffer.read())
-    if len(sys.argv) > 4 and sys.argv[4] == "digest":
+    library = sys.stdin.buffer.read()
+    message = module_message(name, sys.argv[2], int(sys.argv[3]), library)
+    if len(sys.argv) > 4 and sys.argv[4] in ("digest", "twice"):
         digest = email.message.Message()
         digest["Content-Type"] = 'multipart/digest; boundary="module-boundary"'
         note = email.message.Message()
@@ -62,6 +65,8 @@ def main():
         note.set_payload("the module follows\r\n")
         digest.attach(note)
         digest.attach(message)
+        if sys.argv[4] == "twice":
+            digest.attach(module_message(b"second.so", "base64", 76, library[::-1]))
         data = flatten(digest)
     else:
         data = flatten(message)
