@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string local = std::string(directory) + "/__ZIVData/fz/__Local";
     std::filesystem::create_directories(local);
+    // One content file on disk, so that entries naming it are restored
+    // (notation block or side-lined state) rather than skipped.
+    std::ofstream(std::string(directory) + "/__ZIVData/fz/a.zkm").put('c');
     {
         std::ofstream out(local + "/SiteData", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

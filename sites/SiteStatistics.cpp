@@ -1,3 +1,3 @@
 #include "sites/SiteStatistics.h"
 
-SiteStatistics::SiteStatistics(Site* owner) : site(owner), startDate(Instant::Now()) {}
+SiteStatistics::SiteStatistics(Site* owner, Instant start) : site(owner), startDate(start) {}

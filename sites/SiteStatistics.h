@@ -12,8 +12,9 @@
 class Site;
 
 struct SiteStatistics {
-    // start date now, everything else zero, last synchronisation succeeded.
-    explicit SiteStatistics(Site* owner = nullptr);
+    // The start date given (a new site's is now), everything else zero,
+    // last synchronisation succeeded.
+    explicit SiteStatistics(Site* owner = nullptr, Instant start = Instant());
 
     Site* site;
     Instant startDate;

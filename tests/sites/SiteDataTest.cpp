@@ -25,6 +25,10 @@ using testsupport::PathExists;
 using testsupport::ReadWholeFile;
 using testsupport::TempDir;
 
+// The clock every site of these tests reads.
+constexpr Instant cNow(1700000500LL * 1000000 + 250000);
+Instant FixedNow() { return cNow; }
+
 constexpr char cUrl[] = "http://relay.example:52311/cgi-bin/ZIVGatherMirror.exe?url=patches";
 
 class SiteData : public testing::Test {
@@ -32,12 +36,14 @@ protected:
     void SetUp() override {
         SiteMapHolder::ReleaseAll();
         Site::SetMastheadReader(nullptr);
+        Site::SetClock(&FixedNow);
     }
     void TearDown() override {
         Site::ReleaseAll();
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
         Site::SetMastheadReader(nullptr);
+        Site::SetClock(nullptr);
     }
 
     std::string SiteDir(const std::string& name) const { return dir / ("__ZIVData/" + name); }
@@ -101,7 +107,8 @@ TEST_F(SiteData, Version112ReadsBackEqualAndResavesByteIdentical) {
     EXPECT_EQ(loaded->GetVersion(), 417u);
     EXPECT_EQ(Text(Stringy(ManyVersionToText(loaded->GetManyVersion()).Text())), "3,0,12,0,7");
     const SiteStatistics& stats = loaded->Statistics();
-    EXPECT_EQ(stats.startDate.Microseconds(), start.WholeSeconds() * 1000000);
+    EXPECT_EQ(start, cNow);
+    EXPECT_EQ(stats.startDate.Microseconds(), 1700000500LL * 1000000);  // whole seconds are kept
     EXPECT_EQ(stats.lastGather, Instant());
     EXPECT_EQ(stats.lastScheduled.Microseconds(), 1700000000LL * 1000000);
     EXPECT_EQ(stats.processingTime.Microseconds(), 0x123456789LL);
@@ -172,12 +179,11 @@ TEST_F(SiteData, TailsStartDatesAndEmptyRecords) {
     EXPECT_EQ(ended->Statistics().startDate.Microseconds(), 50 * 1000000LL);
 
     // A start date of 0 was never recorded: it becomes now.
-    const Instant before = Instant::Now();
     WriteFixture("fresh", R"({"version": "1.0.9", "url": "http://r/f"})");
     ASSERT_TRUE(SiteMapHolder::FindAll(false));
     Site* fresh = Site::Load("fresh", nullptr);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_GE(fresh->Statistics().startDate.WholeSeconds(), before.WholeSeconds());
+    EXPECT_EQ(fresh->Statistics().startDate, cNow);
     EXPECT_EQ(SiteMapHolder::SearchForSiteName("fresh")->StartDate(), fresh->Statistics().startDate);
     EXPECT_TRUE(fresh->Changed());
 }
@@ -367,6 +373,10 @@ TEST_F(SiteData, TransientErrorsWhileLoadingKeepTheSiteForTheNextPass) {
         EXPECT_TRUE(PathExists(DataFile("kept")));
         EXPECT_EQ(SiteMapHolder::SearchForSiteName("kept"), nullptr);
     }
+    // Each was told in the client log.
+    const std::string logged = testsupport::RunCommand("cat '" + (dir / "__ZIVData/__Global/Logs") + "'/*.log").output;
+    EXPECT_NE(logged.find("Site data could not be read, kept for the next pass: kept"), std::string::npos);
+    EXPECT_NE(logged.find("Site data file could not be read, kept for the next pass: kept"), std::string::npos);
     // The next pass reads it.
     EXPECT_TRUE(SiteMapHolder::FindAll(true));
     Site* site = Site::Load("kept", nullptr);
@@ -474,10 +484,18 @@ TEST_F(SiteData, NewSitesMakeTheirDirectoriesAndRegister) {
     EXPECT_EQ(site->SiteTag(), "new");
     site->SetVersionInfo(8, TextToManyVersion("1,5"));
     EXPECT_EQ(site->GetSiteMap()->SiteVersion(), 8u);
+    EXPECT_EQ(site->Statistics().startDate, cNow);
+    site->SetRequiredVersion(9, true);
+    site->FinishedSync(false);
+    EXPECT_EQ(site->Statistics().failedSyncs, 1u);
+    EXPECT_TRUE(site->HasRequiredVersion());
     site->FinishedSync(true);
-    EXPECT_NE(site->GetSiteMap()->LastGather(), Instant());
+    EXPECT_EQ(site->GetSiteMap()->LastGather(), cNow);
+    EXPECT_EQ(site->Statistics().failedSyncs, 0u);
+    EXPECT_FALSE(site->HasRequiredVersion());
     site->MarkForAutomaticGather();
     EXPECT_EQ(site->GetSiteMap()->LastGather(), Instant());
+    EXPECT_EQ(site->MarkedForGatherTime(), cNow);
     site->SetSiteLocator(URL(ConstData("http://r/moved%20here")));
     EXPECT_EQ(Text(site->GetSiteMap()->SiteLocatorDecoded()), "http://r/moved here");
     // Destroying keeps the files; DeleteSite removes them and the record.
