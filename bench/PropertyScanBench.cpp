@@ -7,7 +7,8 @@
 // each iteration is a fresh manager, so every scan is a full rescan. Beside
 // it, the floor: one SHA-1 through EVP over the same bytes the activation
 // hash digests. The scan must grow linearly with the index (reported as the
-// complexity fit and as time per item).
+// complexity fit and as time per item), a full rescan as well as the scan
+// of a report at which nothing changed.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -34,28 +35,48 @@ namespace {
 constexpr int cItemsPerFile = 1000;
 constexpr const char* cContentURL = "http://relay.example/content";
 
+// Texts are built by appending: GCC 12 at -O3 warns falsely on a literal
+// added to a temporary string.
 std::string AnalysisItem(uint64_t id) {
-    std::string text = "X-Kestle-Id: " + std::to_string(id) +
-                       "\r\nContent-Type: multipart/related; boundary=\"T\"\r\n\r\n--T\r\n"
-                       "Content-Type: application/x-tavrel-analysis-template\r\n\r\n"
-                       "Content-Type: multipart/related; boundary=\"P\"\r\n\r\n";
-    for (int p = 1; p <= 3; ++p)
-        text += "--P\r\nContent-Type: application/x-tavrel-itclient-property\r\nX-Property-Id: " + std::to_string(p) +
-                "\r\nX-Relevance-Evaluation-Period: 1:00:00\r\n\r\nworld \"color\"\r\n";
-    return text + "--P--\r\n--T--\r\n";
+    std::string text = "X-Kestle-Id: ";
+    text += std::to_string(id);
+    text += "\r\nContent-Type: multipart/related; boundary=\"T\"\r\n\r\n--T\r\n"
+            "Content-Type: application/x-tavrel-analysis-template\r\n\r\n"
+            "Content-Type: multipart/related; boundary=\"P\"\r\n\r\n";
+    for (int p = 1; p <= 3; ++p) {
+        text += "--P\r\nContent-Type: application/x-tavrel-itclient-property\r\nX-Property-Id: ";
+        text += std::to_string(p);
+        text += "\r\nX-Relevance-Evaluation-Period: 1:00:00\r\n\r\nworld \"color\"\r\n";
+    }
+    text += "--P--\r\n--T--\r\n";
+    return text;
 }
 
 std::string Activation(uint64_t id, uint64_t analysis, uint64_t firstResult) {
-    std::string text = "X-Kestle-Id: " + std::to_string(id) +
-                       "\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n";
-    for (int p = 1; p <= 3; ++p)
-        text += "--R\r\nContent-Type: application/x-tavrel-itclient-property-reference\r\nKestle-Context: " +
-                std::to_string(analysis) + "\r\nSite-Context: " + cContentURL + "\r\nX-Property-Id: " +
-                std::to_string(p) + "\r\nX-Result-Id: " + std::to_string(firstResult + p) + "\r\n\r\nx\r\n";
-    return text + "--R--\r\n";
+    std::string text = "X-Kestle-Id: ";
+    text += std::to_string(id);
+    text += "\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n";
+    for (int p = 1; p <= 3; ++p) {
+        text += "--R\r\nContent-Type: application/x-tavrel-itclient-property-reference\r\nKestle-Context: ";
+        text += std::to_string(analysis);
+        text += "\r\nSite-Context: ";
+        text += cContentURL;
+        text += "\r\nX-Property-Id: ";
+        text += std::to_string(p);
+        text += "\r\nX-Result-Id: ";
+        text += std::to_string(firstResult + p);
+        text += "\r\n\r\nx\r\n";
+    }
+    text += "--R--\r\n";
+    return text;
 }
 
-std::string Plain(uint64_t id) { return "X-Kestle-Id: " + std::to_string(id) + "\r\nSubject: item\r\n\r\nbody\r\n"; }
+std::string Plain(uint64_t id) {
+    std::string text = "X-Kestle-Id: ";
+    text += std::to_string(id);
+    text += "\r\nContent-Type: text/plain\r\nSubject: item\r\n\r\nbody\r\n";
+    return text;
+}
 
 // A storage tree with the two sites and an index of the given size.
 class ScanWorld {
@@ -70,13 +91,22 @@ public:
         ActionManager::The().SetActionSite(m_actionSite.get());
         for (int file = 0; file < items / cItemsPerFile; ++file) {
             const uint64_t base = uint64_t(file) * cItemsPerFile + 1;
-            std::string content = "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n--D\r\n" + AnalysisItem(base) +
-                                  "\r\n";
-            for (int i = 2; i < cItemsPerFile; ++i) content += "--D\r\n" + Plain(base + i) + "\r\n";
-            Add(*m_contentSite, "c" + std::to_string(file) + ".zkm", content + "--D--\r\n");
-            Add(*m_actionSite, "a" + std::to_string(file) + ".zkm",
-                "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n--D\r\n" +
-                    Activation(1000000000 + base, base, base * 10) + "\r\n--D--\r\n");
+            const std::string digest = "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n";
+            std::string content = digest;
+            content += "--D\r\n";
+            content += AnalysisItem(base);
+            for (int i = 2; i < cItemsPerFile; ++i) {
+                content += "\r\n--D\r\n";
+                content += Plain(base + i);
+            }
+            content += "\r\n--D--\r\n";
+            std::string activations = digest;
+            activations += "--D\r\n";
+            activations += Activation(1000000000 + base, base, base * 10);
+            activations += "\r\n--D--\r\n";
+            const std::string number = std::to_string(file);
+            Add(*m_contentSite, std::string("c") += number + ".zkm", content);
+            Add(*m_actionSite, std::string("a") += number + ".zkm", activations);
         }
         AdviceList& index = AdviceList::TheAdviceList();
         for (uint32_t i = 0; i < index.GetLength(); ++i) {
@@ -109,7 +139,9 @@ public:
 
 private:
     void Add(Site& site, const std::string& name, const std::string& content) {
-        const std::string path = std::string(site.SiteDirectory().FullPathName()) + "/" + name;
+        std::string path = site.SiteDirectory().FullPathName();
+        path += "/";
+        path += name;
         std::ofstream(path, std::ios::binary) << content;
         MessageFile* file = site.AddMessageFile(FileLocation(path.c_str()));
         file->SetFileMissing(false);
@@ -150,7 +182,32 @@ void BM_PropertyScan(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PropertyScan)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PropertyScan)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The scan of every report while nothing changed: the two hashes only, no
+// rescan and no template read.
+void BM_PropertyScanUnchanged(benchmark::State& state) {
+    ScanWorld& world = World(static_cast<int>(state.range(0)));
+    PropertyManager manager(Instant::Now());
+    manager.PrepareToEvaluateProperties(Instant::Now(), true);
+    for (auto _ : state) benchmark::DoNotOptimize(manager.PrepareToEvaluateProperties(Instant::Now(), true));
+    state.counters["index items"] = world.IndexLength();
+    state.counters["per item"] = benchmark::Counter(static_cast<double>(world.IndexLength()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PropertyScanUnchanged)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The floor: one SHA-1 over the bytes the activation hash takes.
 void BM_HashFloor(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include "actions/ActionManager.h"
@@ -101,19 +102,40 @@ bool operator<(const SiteKestle& a, const SiteKestle& b) {
     return a.itemId < b.itemId;
 }
 
+// Finds the analysis items of a known set of (site URL, id) pairs in one
+// pass over the index, so that the scan and the evaluation stay linear in
+// the index's length whatever the number of properties.
 class PropertyManager::ItemFinder {
 public:
-    ItemFinder() {
+    explicit ItemFinder(const std::vector<SiteKestle>& wanted) {
+        std::set<std::pair<const Site*, uint64_t>> keys;
+        std::unordered_set<uint64_t> ids;
+        for (const SiteKestle& pair : wanted) {
+            const Site* site = SiteOf(pair.siteURL);
+            if (!site) continue;
+            keys.emplace(site, pair.itemId);
+            ids.insert(pair.itemId);
+        }
+        if (keys.empty()) return;
+        // A bit per hashed id rejects almost every record without a look
+        // into the id set.
+        std::vector<uint64_t> filter(cFilterBits / 64, 0);
+        for (uint64_t id : ids) filter[FilterBit(id) / 64] |= uint64_t{1} << (FilterBit(id) % 64);
         AdviceList& list = AdviceList::TheAdviceList();
         for (uint32_t i = 0; i < list.GetLength(); ++i) {
             const MessageLocation& item = list[i];
-            if (!LeafAndComplete(item)) continue;
-            m_items.emplace(std::make_pair(static_cast<const Site*>(item.GetSite()), item.Id()), i);
+            const uint32_t bit = FilterBit(item.Id());
+            if (!(filter[bit / 64] >> (bit % 64) & 1)) continue;
+            if (!ids.contains(item.Id()) || !LeafAndComplete(item)) continue;
+            const auto key = std::make_pair(static_cast<const Site*>(item.GetSite()), item.Id());
+            // emplace keeps the first record of a (site, id): the index order decides.
+            if (keys.contains(key)) m_items.emplace(key, i);
         }
     }
-    // SiteNotFoundError, KestleNotFoundError.
+    // The first Leaf, Complete item with the id on the site of the URL (one
+    // of the wanted pairs); SiteNotFoundError, KestleNotFoundError.
     MessageLocation& Find(ConstData siteURL, uint64_t id) const {
-        const Site* site = Site::FindSite(URL(siteURL));
+        const Site* site = SiteOf(Stringy(siteURL));
         if (!site) throw SiteNotFoundError();
         const auto found = m_items.find(std::make_pair(site, id));
         if (found == m_items.end()) throw KestleNotFoundError();
@@ -131,7 +153,20 @@ public:
     }
 
 private:
-    // emplace keeps the first record of a (site, id): the index order decides.
+    static constexpr uint32_t cFilterBits = 1 << 16;
+    static uint32_t FilterBit(uint64_t id) { return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> 48); }
+
+    // Registered sites by URL text, looked up once each.
+    const Site* SiteOf(const Stringy& url) const {
+        const std::string key(url.CString(), url.GetLength());
+        const auto known = m_sites.find(key);
+        if (known != m_sites.end()) return known->second;
+        const Site* site = Site::FindSite(URL(url.AsConstData()));
+        m_sites.emplace(key, site);
+        return site;
+    }
+
+    mutable std::map<std::string, const Site*> m_sites;
     std::map<std::pair<const Site*, uint64_t>, uint32_t> m_items;
 };
 
@@ -192,18 +227,18 @@ OpenSSLHashValue PropertyManager::ActivationHash() const {
 }
 
 void PropertyManager::ScanAnalyses() {
-    const ItemFinder finder;
     const OpenSSLHashValue activations = ActivationHash();
     const bool rescan = !(activations == m_activationHash);
     if (rescan) {
         // The hash is kept only once the rescan is through: a rescan ended
         // by a stop request or a reader's error is done again next time.
         m_activationHash = OpenSSLHashValue();
-        RescanActivations(finder);
+        RescanActivations();
         if (Stopping()) return;
         m_activationHash = activations;
     }
     const std::vector<SiteKestle> pairs = ReferencedAnalyses();
+    const ItemFinder finder(pairs);
     const OpenSSLHashValue referenced = ReferencedHash(finder, pairs);
     if (rescan || !(referenced == m_referencedHash)) {
         m_referencedHash = referenced;
@@ -228,9 +263,12 @@ void PropertyManager::ScanAnalyses() {
     if (EMsg::GetLogDetail() == cListDumpDetail) DumpLists();
 }
 
-void PropertyManager::RescanActivations(const ItemFinder& finder) {
+void PropertyManager::RescanActivations() {
     ForEachList([](AnalysisPropertyList& list) { list.Invalidate(); });
     for (AnalysisTemplate& entry : m_templates) entry.inUse = false;
+    // New-form activations are registered once the walk is through, all
+    // found in one more pass over the index.
+    std::vector<SiteKestle> activated;
     AdviceList& index = AdviceList::TheAdviceList();
     for (uint32_t i = 0; i < index.GetLength(); ++i) {
         const MessageLocation& item = index[i];
@@ -250,9 +288,12 @@ void PropertyManager::RescanActivations(const ItemFinder& finder) {
         try {
             AnalysisItemReader::Read(item, receiver);
         } catch (const FoundNewStyleAnalysis&) {
-            RegisterActivatedAnalysis(finder, receiver.GetSiteContext(), receiver.GetKestleID());
+            activated.push_back(SiteKestle{receiver.GetKestleID(), Stringy(receiver.GetSiteContext())});
         }
     }
+    const ItemFinder finder(activated);
+    for (const SiteKestle& activation : activated)
+        RegisterActivatedAnalysis(finder, activation.siteURL.AsConstData(), activation.itemId);
     std::erase_if(m_templates, [](const AnalysisTemplate& entry) { return !entry.inUse; });
 }
 
@@ -342,7 +383,12 @@ void PropertyManager::DumpLists() const {
 
 void PropertyManager::EvaluateProperties(bool ignoreSchedules, ReportFile& report, uint32_t rangeStart,
                                          uint32_t rangeEnd) {
-    const ItemFinder finder;
+    std::vector<SiteKestle> wanted;
+    ForEachList([&wanted](AnalysisPropertyList& list) {
+        for (const AnalysisProperty& property : list.Properties())
+            wanted.push_back(SiteKestle{property.m_analysisItemId, list.SiteURLOf(property)});
+    });
+    const ItemFinder finder(wanted);
     ReportList(m_global, ignoreSchedules, report, rangeStart, rangeEnd, finder);
     for (AnalysisTemplate& entry : m_templates) {
         if (Stopping()) return;
@@ -464,8 +510,9 @@ bool PropertyManager::EvaluateProperty(AnalysisPropertyList& list, AnalysisPrope
         property.m_sawTimedValue = asker.SawTimedValue();
         if (m_activationsCompatible && property.m_keepStatistics && property.NeverReported())
             WriteLine(output, key, "f", "");
-        // The engine's own sleeps count as time given back.
-        ClientCpuBudget::The().Balance(asker.SleepTime().WholeMilliseconds());
+        // The evaluation's work is balanced now; the engine's own sleeps
+        // count as time given back.
+        ClientCpuBudget::The().ForceBalance(0, asker.SleepTime().WholeMilliseconds());
     } catch (const SiteNotFoundError&) {
         WriteLine(output, key, "e", "Site not found error evaluating property.");
     } catch (const KestleNotFoundError&) {

@@ -91,12 +91,12 @@ public:
     static constexpr const char* cPropertyNotFound = "Property not found.";
 
 private:
-    // The Leaf, Complete items of the index by (site, id), the first of each.
+    // The analysis items of a set of (site URL, id) pairs, found in one pass.
     class ItemFinder;
 
     void ScanAnalyses();
     OpenSSLHashValue ActivationHash() const;
-    void RescanActivations(const ItemFinder& finder);
+    void RescanActivations();
     void RegisterActivatedAnalysis(const ItemFinder& finder, ConstData siteURL, uint64_t analysisId);
     void AddQuestionItem(const MessageLocation& item);
     std::vector<SiteKestle> ReferencedAnalyses() const;
