@@ -70,3 +70,11 @@ void AnswerReceiver::ReceiveLineBreak(Range<uint32_t> lineBreak) {
     m_collected = 0;
     m_state = LineState::Collecting;
 }
+
+void AnswerReceiver::ReceiveEnd(uint32_t position) {
+    if (m_state == LineState::Collecting && m_collected > 0) Judge();
+    if (m_state == LineState::Copying) m_output.ReceiveLineBreak(Range<uint32_t>{position, position});
+    m_lastSeek = position;
+    m_collected = 0;
+    m_state = LineState::Collecting;
+}

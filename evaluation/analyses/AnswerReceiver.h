@@ -28,7 +28,9 @@ public:
     void Start(uint32_t position) override;
     void Receive(ConstData text) override;
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override;
-    void ReceiveEnd(uint32_t) override {}
+    // A last line without a line break that was being copied is ended, so
+    // the next property's lines start on a line of their own.
+    void ReceiveEnd(uint32_t position) override;
 
     // The position just after the last line break seen: the start of the
     // first line not consumed (the one that raised NoMoreAnswers, or the end).

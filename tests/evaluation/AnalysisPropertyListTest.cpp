@@ -385,6 +385,9 @@ TEST(AnswerReceiverTest, LongLinesAndLinesWithoutAKey) {
     const std::string value(2000, 'v');
     const std::string results = "garbage line\r\n3: " + value + "\r\n";
     EXPECT_EQ(Copy(results, 3, 0, 7).copied, "3: " + value + "\r\n");
+    // A last line without its line break is copied as a whole line.
+    EXPECT_EQ(Copy("3: a\r\n3: b", 3, 0, 2).copied, "3: a\r\n3: b\r\n");
+    EXPECT_EQ(Copy("3: a\r\n3: b", 3, 0, 2).lastSeek, 10u);
     // A key longer than the window never matches, and a line with no digits is skipped.
     EXPECT_EQ(Copy("x\r\n" + std::string(45, '9') + ": y\r\n", 7, 0, 5).noMore, true);
 }
