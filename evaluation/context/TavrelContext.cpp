@@ -427,6 +427,7 @@ bool TavrelContext::CtxIsRestartPending(ConstData kind) {
 }
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
+    if (!path) throw NoSuchObject();
     FileReadingPath file{FileLocation(path)};
     OpenSSLHash hash;
     DataReceiver& sink = hash(EVP_sha1());
@@ -445,6 +446,7 @@ InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
 }
 
 InspectorCertificateData TavrelContext::CertificateData(const char* path) {
+    if (!path) throw NoSuchObject();
     AutoX509 certificate = ReadX509File(FileLocation(path));
     return MakeInspectorCertificateData(certificate.Get());
 }
