@@ -7,7 +7,7 @@
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/ondemand/RelevantMessage.h"
 #include "evaluation/walk/EasyBackgroundReceiver.h"
-#include "evaluation/walk/IntervalText.h"
+#include "foundation/languages/IntervalText.h"
 
 namespace {
 
@@ -102,7 +102,13 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
     const bool subAction = Is(component, "Group SubAction");
     const bool isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
     TimeInterval tryDelay;
-    if (!m_tryDelay.Text().IsEmpty()) IntervalFromText(m_tryDelay.Text(), tryDelay);
+    if (!m_tryDelay.Text().IsEmpty()) {
+        try {
+            tryDelay = TextToInterval(m_tryDelay.Text());
+        } catch (const DebuggableException&) {
+            // A delay the interval language does not read counts as none.
+        }
+    }
     const bool hasDelay = tryDelay != TimeInterval();
     const bool newStyle = item.Has(Notation::cActionContent70);
     const bool runToCompletion = Is(m_successCriteria.Text(), "RunToCompletion");

@@ -13,9 +13,9 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/BackgroundTimer.h"
-#include "evaluation/walk/IntervalText.h"
 #include "evaluation/walk/SideLinedFingerprints.h"
 #include "foundation/containers/TokenTable.h"
+#include "foundation/languages/IntervalText.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
@@ -349,9 +349,13 @@ bool EasyBackgroundReceiver::NewStyle(bool parentActionContent70) const {
 }
 
 TimeInterval EasyBackgroundReceiver::FieldPeriod(const Field& field, TimeInterval fallback) const {
-    TimeInterval period;
-    if (field.Empty() || !IntervalFromText(field.Text(), period)) return fallback;
-    return period;
+    if (field.Empty()) return fallback;
+    try {
+        return TextToInterval(field.Text());
+    } catch (const DebuggableException&) {
+        // A period the interval language does not read counts as not given.
+        return fallback;
+    }
 }
 
 GuardResult EasyBackgroundReceiver::EvaluateGuard(GuardReceiver& guard, const MessageLocation& item,

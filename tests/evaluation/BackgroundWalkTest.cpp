@@ -407,4 +407,21 @@ TEST_F(BackgroundWalkTest, ItemCallbacksFindASitesItemsAndTheirHeaderFields) {
               (std::vector<std::string>{"true", "false", "true"}));
 }
 
+TEST_F(BackgroundWalkTest, AnItemsEvaluationPeriodPacesItsFile) {
+    MessageFile::ResetSpreadFactorCursor();  // a spread of at most 4 per mille of the period
+    SetWorld("p=1\n");
+    NewFile("paced.zkm", File(Part("TOP", "Content-Type: text/plain\r\nX-Kestle-Id: 1\r\n"
+                                          "X-Relevance-Evaluation-Period: 01:00:00\r\n"
+                                          "X-Relevant-When: world \"p\" = \"1\"\r\n\r\nbody\r\n")));
+    Pool();  // the background timer starts now
+    Pass();  // merged and evaluated a minute in
+    EXPECT_TRUE(Relevant(1));
+    SetWorld("p=0\n");
+    Pass();  // two minutes in: the same hour slot, not due
+    EXPECT_TRUE(Relevant(1));
+    gNow += 3600LL * 1000000;
+    Pass();  // the next slot, with a change since: due
+    EXPECT_FALSE(Relevant(1));
+}
+
 }  // namespace
