@@ -1,6 +1,7 @@
 #include "evaluation/ondemand/RelevantMessageFieldReceiver.h"
 
 #include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -141,6 +142,8 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
     if (targeted && m_expirationClause) {
         m_expirationGuard.Test();
         expired = !m_expirationGuard.Relevant();
+    } else if (targeted && newStyle && !m_actionEndTime.Text().IsEmpty()) {
+        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
     }
     if (isOrWas && !item.Has(Notation::cEverRelevant) && !item.Has(Notation::cRelevant)) targeted = false;
 

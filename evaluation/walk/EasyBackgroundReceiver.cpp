@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
@@ -564,6 +565,8 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
         m_expirationGuard.Test();
         expired = !m_expirationGuard.Relevant();
         ResetGuard(m_expirationGuard, "expireGuard::Reset");
+    } else if (targeted && newStyle && !m_actionEndTime.Empty()) {
+        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
     }
 
     bool applicable = item.Has(Notation::cApplicable);
