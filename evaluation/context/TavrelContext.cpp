@@ -6,6 +6,8 @@
 #include "actions/ActionManager.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/X509Files.h"
+#include "crypto/trust/InspectorCertificateDataMaker.h"
 #include "evaluation/InspectorLibraryList.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -191,7 +193,13 @@ const InspectorLibraryEntry* GetInspectorLibrary(uint32_t index) {
     return reinterpret_cast<const InspectorLibraryEntry*>(&list.Get(index));
 }
 
-bool InspectorSystemDataOf(InspectorSystemData* data) { return data != nullptr; }
+bool InspectorSystemDataOf(InspectorSystemData* data) {
+    if (!data) return false;
+    const OptionsManager& options = OptionsManager::The();
+    data->computerId = options.ComputerId();
+    data->registrationCount = options.GetRegistrationCount();
+    return true;
+}
 
 InspectorSettingStore* CtxSettingStore() { return reinterpret_cast<InspectorSettingStore*>(&UnixPlatform::ZIVSettingStore()); }
 InspectorSettingStore* CtxSitesStore() { return reinterpret_cast<InspectorSettingStore*>(&UnixPlatform::ZIVSitesStore()); }
@@ -419,6 +427,7 @@ bool TavrelContext::CtxIsRestartPending(ConstData kind) {
 }
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
+    if (!path) throw NoSuchObject();
     FileReadingPath file{FileLocation(path)};
     OpenSSLHash hash;
     DataReceiver& sink = hash(EVP_sha1());
@@ -437,8 +446,9 @@ InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
 }
 
 InspectorCertificateData TavrelContext::CertificateData(const char* path) {
-    (void)path;
-    return {};
+    if (!path) throw NoSuchObject();
+    AutoX509 certificate = ReadX509File(FileLocation(path));
+    return MakeInspectorCertificateData(certificate.Get());
 }
 
 bool TavrelContext::CidrFromOptionText(ConstData optionText, InspectorCidrText& out) {

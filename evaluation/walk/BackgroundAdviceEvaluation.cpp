@@ -7,6 +7,9 @@
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/readers/AdviceListMaker.h"
+#include "evaluation/readers/DigestReceiver.h"
+#include "formats/mime/ContentTypeReceiver.h"
+#include "formats/mime/DelimiterPattern.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "evaluation/walk/BackgroundTimer.h"
 #include "evaluation/walk/EasyBackgroundReceiver.h"
@@ -296,7 +299,15 @@ bool BackgroundAdviceEvaluation::OpenCurrentFile() {
 
 void BackgroundAdviceEvaluation::AdvanceDataLoop() {
     AdviceListMaker& maker = m_state == cMerging ? m_mergeMaker : m_backgroundMaker;
-    maker.Receive(m_reading.Chunk());
+    try {
+        maker.Receive(m_reading.Chunk());
+    } catch (const ContentNestingTooDeep&) {
+        throw MessageFileError(m_currentFile);
+    } catch (const MultipartBoundaryTooLong&) {
+        throw MessageFileError(m_currentFile);
+    } catch (const ContentTypeParameterTooLong&) {
+        throw MessageFileError(m_currentFile);
+    }
     try {
         ++m_reading;
     } catch (const std::exception&) {

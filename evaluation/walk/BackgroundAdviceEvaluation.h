@@ -7,6 +7,10 @@
 // fingerprints still seem unchanged. Stop records where the walk stood so
 // that the pass after the last Start resumes there (site, file, offset).
 //
+// A content file the readers refuse (nesting too deep, a boundary or type
+// parameter too long) is handled as a file that no longer matches its index:
+// it leaves the index and the walk goes on with the next file.
+//
 // Owned by the background pool (AdvicePool), which owns the makers and the
 // read buffer it uses. Main thread only. Engine exceptions other than the
 // ones handled per file pass to the caller; ControlAction leaves the walk
