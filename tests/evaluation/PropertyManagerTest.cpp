@@ -17,6 +17,7 @@
 #include "foundation/streams/StringReceiver.h"
 #include "reporting/ReportFile.h"
 #include "reporting/ReportManager.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "support/AnalysisContent.h"
 #include "support/TestSupport.h"
@@ -400,6 +401,40 @@ TEST_F(PropertyManagerTest, FailuresBecomeErrorLinesOfTheirProperty) {
               "7002m: \r\n7002i: integer\r\n7002m: 1\r\n7002m: 2\r\n"
               "7009e: Property not found.\r\n"
               "7100e: Site not found error evaluating property.\r\n");
+}
+
+TEST_F(PropertyManagerTest, UnchangedContentIsNotScannedAgain) {
+    StandardContent();
+    PropertyManager manager(m_base);
+    manager.PrepareToEvaluateProperties(m_base, true);
+    // A property only a rescan would drop.
+    manager.GlobalList().AddAnalysisProperty(9999, cContentSiteURL, 500, 1, false, false);
+    manager.PrepareToEvaluateProperties(m_base, true);
+    EXPECT_TRUE(manager.GlobalList().ExistsProperty(9999, false)) << "same paths and times: no rescan";
+    // The activations' file changed (another recorded time): rescanned.
+    MessageFile* activations = &m_world.Item(900)->File();
+    m_world.RewriteFile(*activations, testsupport::ReadWholeFile(activations->Location().FullPathName()), 60);
+    m_world.Flag(900, Notation::cRelevant | Notation::cAnalysis);
+    m_world.Flag(901, Notation::cRelevant | Notation::cAnalysis);
+    manager.PrepareToEvaluateProperties(m_base, true);
+    EXPECT_FALSE(manager.GlobalList().ExistsProperty(9999, false));
+    EXPECT_TRUE(manager.GlobalList().ExistsProperty(7001, false));
+}
+
+TEST_F(PropertyManagerTest, AStopRequestPromotesNothingPartial) {
+    StandardContent();
+    PropertyManager manager(m_base);
+    manager.PrepareToEvaluateProperties(m_base, true);
+    // The stop request stays set for the rest of a process: in a child.
+    EXPECT_EXIT(
+        {
+            ControlManager::The().SetStopRequest(1);
+            const std::string report = Report(manager, false, 0, 5);
+            const bool clean = report.empty() && !testsupport::PathExists(Global("__resultmp")) &&
+                               !testsupport::PathExists(Local("__resultmp"));
+            std::_Exit(clean ? 3 : 4);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 // An action's status analysis: ".qtp" is written only when it differs from ".qid".
