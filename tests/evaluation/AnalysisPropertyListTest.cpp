@@ -323,6 +323,39 @@ TEST_F(AnalysisPropertyListTest, SaveReplacesTheFileAndLoadSwallowsFailures) {
     EXPECT_FALSE(PropertyListFile::Load(list, base));
 }
 
+TEST_F(AnalysisPropertyListTest, PropertyListFileAgreesWithPythonsStruct) {
+    // What we write, Python reads.
+    AnalysisPropertyList list = TwoProperties();
+    PropertyListFile::Save(list, At(1000 * cSecond));
+    const testsupport::ProcessResult read =
+        testsupport::RunPython("oracles/property_list.py", {"read", list.GetPropertyListFileLocation().FullPathName()});
+    ASSERT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.output, "2 1000\n70 3000 2000 9\n0 0 0 0\n12345678901 0 2500 0\n");
+    // What Python writes, in both forms, we read.
+    for (int form : {1, 2}) {
+        SCOPED_TRACE(form);
+        const std::string path = m_dir / ("python" + std::to_string(form));
+        const testsupport::ProcessResult written = testsupport::RunPython(
+            "oracles/property_list.py", {"write", path},
+            "{\"form\": " + std::to_string(form) +
+                ", \"base\": 4000000000, \"records\": [[\"70\", 3000, 2000, 6], [\"0\", 1, 1, 1], "
+                "[\"12345678901\", 4294967295, 2500, 4294967295], [\"555\", 1, 1, 1]]}");
+        ASSERT_EQ(written.exitCode, 0);
+        AnalysisPropertyList back = TwoProperties();
+        Instant base;
+        FileReadingPath file;
+        file.OpenExisting(FileLocation(path.c_str()));
+        FileReader reader(file, 0);
+        PropertyListFile::Read(back, reader, base);
+        EXPECT_EQ(base, At(4000000000LL * cSecond)) << "u32 seconds past 2038";
+        EXPECT_EQ(back.Properties()[0].m_reportSequence, form == 2 ? 6u : 0u);
+        EXPECT_EQ(back.Properties()[0].m_lastReported, At(3000 * cSecond));
+        EXPECT_EQ(back.Properties()[2].m_lastReported, At(4294967295LL * cSecond));
+        EXPECT_EQ(back.Properties()[2].m_reportSequence, form == 2 ? 4294967295u : 0u);
+        EXPECT_TRUE(back.Properties()[1].NeverReported()) << "key 0 is skipped";
+    }
+}
+
 // ---- copying one property's answers ----------------------------------------
 
 class Collect : public LineReceiver {
