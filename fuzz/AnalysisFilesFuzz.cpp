@@ -4,7 +4,8 @@
 // due and by the report's sequence stamping and differences), and the
 // activation reader over a content item. Stored files are state another
 // run or a damaged disk left behind, activations come from relays: outside
-// input. The first byte picks the loader. Checked: only the loaders'
+// input. The first byte picks the loader (the template reader, too, reads
+// an analysis item from a content file). Checked: only the loaders'
 // documented exceptions pass; a property list that was read writes and
 // reads back to the same schedule; copied lines belong to their key and the
 // copy never moves backwards.
@@ -16,7 +17,12 @@
 #include <string>
 
 #include "evaluation/analyses/AnalysisPropertyList.h"
+#include "evaluation/GuardResult.h"
+#include "evaluation/MessageLocation.h"
 #include "evaluation/analyses/AnalysisReceiver.h"
+#include "evaluation/analyses/AnalysisTemplateKestleReceiver.h"
+#include "evaluation/analyses/AnalysisTemplateReceiver.h"
+#include "evaluation/content/MessageFile.h"
 #include "evaluation/analyses/AnswerReceiver.h"
 #include "evaluation/analyses/PropertyListFile.h"
 #include "foundation/errors/DebuggableException.h"
@@ -147,12 +153,29 @@ void Activation(const uint8_t* data, size_t size) {
         if (property.m_siteIndex >= list.Properties().size() + 1) __builtin_trap();
 }
 
+// An analysis item read back from its content file: every property's range
+// lies inside the item.
+void Template(const ScratchFile& file, size_t size) {
+    static MessageFile content(nullptr, FileLocation(file.path.c_str()));
+    MessageLocation item(content, 0, Range<unsigned long>{0, static_cast<unsigned long>(size)}, 0,
+                         cUnevaluatedFingerprint, 1);
+    AnalysisPropertyList list(false, "", 1);
+    AnalysisTemplateReceiver target(list, item, true);
+    AnalysisTemplateKestleReceiver reader(item, target);
+    try {
+        reader.Parse();
+    } catch (const DebuggableException&) {
+    }
+    for (const AnalysisProperty& property : list.Properties())
+        if (property.m_range.begin > property.m_range.end || property.m_range.end > size) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFile first("first"), second("second");
     if (size == 0) return 0;
-    const uint8_t mode = data[0] % 4;
+    const uint8_t mode = data[0] % 5;
     ++data;
     --size;
     switch (mode) {
@@ -161,7 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 1: Results(data, size); break;
     case 2: ReportOperations(first, second, data, size); break;
-    default: Activation(data, size); break;
+    case 3: Activation(data, size); break;
+    default:
+        if (first.Set(data, size)) Template(first, size);
+        break;
     }
     return 0;
 }
