@@ -437,6 +437,25 @@ TEST_F(PropertyManagerTest, AStopRequestPromotesNothingPartial) {
         testing::ExitedWithCode(3), "");
 }
 
+TEST_F(PropertyManagerTest, TimedValuesAreMarkedOnTheirProperty) {
+    m_world.AddFile(m_world.contentSite, "timed.zkm",
+                    testsupport::ContentFile({testsupport::AnalysisItem(600, {{"1", "", "timed 5"}, {"2", "", "5"}})}));
+    m_world.AddFile(m_world.actionSite, "activations.zkm",
+                    testsupport::ContentFile({testsupport::NewActivation(901, 600, cContentSiteURL)}));
+    m_world.Flag(901, Notation::cRelevant | Notation::cAnalysis);
+    m_world.Flag(600, Notation::cRelevant);
+    PropertyManager manager(m_base);
+    manager.PrepareToEvaluateProperties(m_base, true);
+    ASSERT_EQ(manager.Templates().size(), 1u);
+    Report(manager, false, 0, 5);
+    const std::string results = testsupport::ReadWholeFile(
+        std::string(m_world.contentSite.LocalDirectory().FullPathName()) + "/__resultmp_600");
+    EXPECT_EQ(results.substr(0, results.find("2i")), "1i: timed(integer)\r\n1: 5\r\n") << results;
+    const AnalysisPropertyList& list = manager.Templates()[0].list;
+    EXPECT_TRUE(list.IsTimedValue(1));
+    EXPECT_FALSE(list.IsTimedValue(2));
+}
+
 // An action's status analysis: ".qtp" is written only when it differs from ".qid".
 TEST_F(PropertyManagerTest, StatusAnalysisResultsAreWrittenOnlyWhenTheyDiffer) {
     const std::string local = m_world.actionSite.LocalDirectory().FullPathName();
