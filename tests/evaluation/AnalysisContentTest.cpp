@@ -166,7 +166,9 @@ TEST_F(AnalysisTemplateTest, PropertyPartsGiveRangesPeriodsAndStatistics) {
         500, {{"1", "1:00:00", "world \"color\"", true},
               {"12a", "", "skipped", false},
               {"2", "", "(1;2;3)", false},
-              {"3", "2 days, 0:00:00", "\"three\"", false}});
+              {"3", "2 days, 0:00:00", "\"three\"", false},
+              // Longer than a read chunk: its range spans chunk boundaries.
+              {"4", "", "\"" + std::string(2500, 'x') + "\"", false}});
     MessageFile& file = m_world.AddFile(m_world.contentSite, "analyses.zkm", testsupport::ContentFile({item}));
     MessageLocation* location = m_world.Item(500);
     ASSERT_NE(location, nullptr);
@@ -176,18 +178,20 @@ TEST_F(AnalysisTemplateTest, PropertyPartsGiveRangesPeriodsAndStatistics) {
     AnalysisTemplateReceiver target(list, *location, true);
     AnalysisTemplateKestleReceiver reader(*location, target);
     reader.Parse();
-    ASSERT_EQ(list.Properties().size(), 3u);
+    ASSERT_EQ(list.Properties().size(), 4u);
+    const std::string longText = "\"" + std::string(2500, 'x') + "\"";
     const struct {
         uint64_t id;
-        const char* text;
+        std::string text;
         int64_t interval;
         bool keepStatistics;
     } rows[] = {
         {1, "world \"color\"", 3600LL * 1000000, true},
         {2, "(1;2;3)", 0, false},
         {3, "\"three\"", 2 * 86400LL * 1000000, false},
+        {4, longText, 0, false},
     };
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(rows[i].id);
         const AnalysisProperty& property = list.Properties()[i];
         EXPECT_EQ(property.m_propertyId, rows[i].id);
