@@ -520,15 +520,16 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
     bool expired = item.Has(Notation::cExpired);
 
     // Step 6: target.
+    InspectionFingerprint targetFingerprint = cUnevaluatedFingerprint;
     if (m_targetClauseTaken) {
         ContentEvaluationTimer timer("Background Evaluation Target Test", item);
         m_targetGuard.Test();
         const bool result = m_targetGuard.Relevant();
-        const InspectionFingerprint fingerprint = m_targetGuard.Result().fingerprint;
+        targetFingerprint = m_targetGuard.Result().fingerprint;
         ResetGuard(m_targetGuard, "targetGuard::Reset");
         if (!targeted && result) {
             targeted = true;
-            UpdateEligible(groupHeader, true, item, fingerprint);
+            UpdateEligible(groupHeader, true, item, targetFingerprint);
         }
     } else if (groupHeader || newStyle) {
         targeted = true;
@@ -703,7 +704,7 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
     }
     list.EasyBackgroundAdvice(File(), i, relevant, cUnevaluatedFingerprint, groupHeader || parentGroup, newStyle,
                               targeted, failed, expired, applicable, becameApplicable);
-    UpdateEligible(groupHeader, targeted, list[i], cUnevaluatedFingerprint);
+    UpdateEligible(groupHeader, targeted, list[i], targetFingerprint);
     s_wouldBeRelevant.push_back(wouldBeRelevant);
     return body;
 }
