@@ -314,12 +314,14 @@ void PropertyManager::RegisterActivatedAnalysis(const ItemFinder& finder, ConstD
             if (order > 0 || (order == 0 && at->analysisId >= analysisId)) break;
         }
         if (at != m_templates.end() && at->siteURL.Compare(url) == 0 && at->analysisId == analysisId) {
-            at->inUse = true;
             ParseTemplate(item, at->list, at->list.Properties().empty());
+            at->inUse = true;
             return;
         }
-        at = m_templates.insert(at, AnalysisTemplate{url, analysisId, true, AnalysisPropertyList(false, url, analysisId)});
-        ParseTemplate(item, at->list, true);
+        // Parsed before it is listed, so a failure lists nothing.
+        AnalysisTemplate entry{url, analysisId, true, AnalysisPropertyList(false, url, analysisId)};
+        ParseTemplate(item, entry.list, true);
+        m_templates.insert(at, std::move(entry));
     } catch (const std::exception&) {
         // The activation is ignored for this scan; the next one tries again.
     }
