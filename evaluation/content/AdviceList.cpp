@@ -264,19 +264,26 @@ void AdviceList::AddRelevantAction(bool defer, bool relevant, MessageLocation& i
     }
 }
 
-void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, const GuardResult& result,
-                                 bool targeted, bool failed, bool expired, bool applicable, bool becameApplicable,
-                                 bool viaGroup) {
-    bool relevanceChanged = false;
-    if (result.Relevant() != item.Has(Notation::cRelevant)) {
-        item.SetRelevant(result.Relevant(), index, LogMessage::cEvaluated);
-        if (!result.Relevant()) item.SetTransient(MessageLocation::cRelevantActionDeferred, false);
+namespace {
+
+// The outcome of one evaluation written into the item, each flag only where
+// it differs: Relevant (a relevant action deferred no longer waits once it is
+// not relevant), BeenTargeted (only ever set), Failed, Expired, Applicable,
+// BecameApplicable. Returns whether anything changed; relevanceChanged tells
+// whether Relevant did.
+bool ApplyOutcome(MessageLocation& item, unsigned long index, bool relevant, bool targeted, bool failed,
+                  bool expired, bool applicable, bool becameApplicable, bool& relevanceChanged) {
+    bool changed = false;
+    relevanceChanged = false;
+    if (relevant != item.Has(Notation::cRelevant)) {
+        item.SetRelevant(relevant, index, LogMessage::cEvaluated);
+        if (!relevant) item.SetTransient(MessageLocation::cRelevantActionDeferred, false);
         relevanceChanged = true;
-        m_changed = true;
+        changed = true;
     }
-    if (item.Has(Notation::cBeenTargeted) != targeted && targeted) {
+    if (targeted && !item.Has(Notation::cBeenTargeted)) {
         item.SetBeenTargeted();
-        m_changed = true;
+        changed = true;
     }
     struct Step {
         MessageFlags bit;
@@ -290,8 +297,20 @@ void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, con
     for (const Step& step : steps) {
         if (item.Has(step.bit) == step.value) continue;
         (item.*step.set)(step.value);
-        m_changed = true;
+        changed = true;
     }
+    return changed;
+}
+
+}  // namespace
+
+void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, const GuardResult& result,
+                                 bool targeted, bool failed, bool expired, bool applicable, bool becameApplicable,
+                                 bool viaGroup) {
+    bool relevanceChanged = false;
+    if (ApplyOutcome(item, index, result.Relevant(), targeted, failed, expired, applicable, becameApplicable,
+                     relevanceChanged))
+        m_changed = true;
     // A sub-action whose relevance decides its group's: the group leader is
     // evaluated again now.
     if (viaGroup && item.Has(Notation::cActionContent70) && item.Has(Notation::cMultiActionGroup)) {
@@ -431,30 +450,9 @@ void AdviceList::EasyBackgroundAdvice(MessageFile& /*file*/, unsigned long index
         changed = true;
     }
     bool relevanceChanged = false;
-    if (relevant != item.Has(Notation::cRelevant)) {
-        item.SetRelevant(relevant, index, LogMessage::cEvaluated);
-        if (!relevant) item.SetTransient(MessageLocation::cRelevantActionDeferred, false);
-        relevanceChanged = true;
+    if (ApplyOutcome(item, index, relevant, targeted, failed, expired, applicable, becameApplicable,
+                     relevanceChanged))
         changed = true;
-    }
-    if (targeted && !item.Has(Notation::cBeenTargeted)) {
-        item.SetBeenTargeted();
-        changed = true;
-    }
-    struct Step {
-        MessageFlags bit;
-        bool value;
-        void (MessageLocation::*set)(bool);
-    };
-    const Step steps[] = {{Notation::cFailed, failed, &MessageLocation::SetFailed},
-                          {Notation::cExpired, expired, &MessageLocation::SetExpired},
-                          {Notation::cApplicable, applicable, &MessageLocation::SetApplicable},
-                          {Notation::cBecameApplicable, becameApplicable, &MessageLocation::SetBecameApplicable}};
-    for (const Step& step : steps) {
-        if (item.Has(step.bit) == step.value) continue;
-        (item.*step.set)(step.value);
-        changed = true;
-    }
     if (changed) m_changed = true;
     AddRelevantAction(false, relevant, item, index, relevanceChanged);
     item.SetFingerprint(fingerprint);
