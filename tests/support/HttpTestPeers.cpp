@@ -6,17 +6,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/HexText.h"
+
 namespace testsupport {
 
 namespace {
 
 std::string ServerScript() { return std::string(ZIV_TEST_SOURCE_DIR) + "/transport/http_test_server.py"; }
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 }  // namespace
 
@@ -39,19 +35,12 @@ std::string HttpTestServer::URL(const std::string& path, const std::string& host
 
 std::vector<ServerLogEntry> HttpTestServer::Log() const {
     std::vector<ServerLogEntry> entries;
-    std::ifstream in(m_dir / "requests.log");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t')) fields.push_back(field);
-        fields.resize(4);
+    for (const std::vector<std::string>& fields : ReadTabSeparatedLines(m_dir / "requests.log", 4)) {
         ServerLogEntry entry;
         entry.path = fields[0];
-        entry.request = FromHex(fields[1]);
+        entry.request = Unhex(fields[1]);
         entry.sent = fields[2].empty() ? 0 : std::stoull(fields[2]);
-        entry.backChannel = FromHex(fields[3]);
+        entry.backChannel = Unhex(fields[3]);
         entries.push_back(entry);
     }
     return entries;

@@ -162,14 +162,7 @@ std::string TestRelay::Exchange(const std::string& request) const {
 
 std::vector<RelayLogEntry> TestRelay::Log() const {
     std::vector<RelayLogEntry> entries;
-    std::ifstream in(m_dir / "requests.log");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t')) fields.push_back(field);
-        fields.resize(4);
+    for (const std::vector<std::string>& fields : ReadTabSeparatedLines(m_dir / "requests.log", 4)) {
         RelayLogEntry entry;
         entry.path = fields[0];
         entry.request = Unhex(fields[1]);

@@ -120,6 +120,21 @@ std::string ReadWholeFile(const std::string& path) {
     return out.str();
 }
 
+std::vector<std::vector<std::string>> ReadTabSeparatedLines(const std::string& path, size_t fields) {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> split;
+        std::stringstream stream(line);
+        std::string field;
+        while (std::getline(stream, field, '\t')) split.push_back(field);
+        split.resize(fields);
+        lines.push_back(std::move(split));
+    }
+    return lines;
+}
+
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

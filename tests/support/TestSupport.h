@@ -48,6 +48,9 @@ int RunInChild(const std::function<int()>& fn);
 int RunAsUnprivileged(const std::function<int()>& fn);
 
 std::string ReadWholeFile(const std::string& path);
+// The lines of a tab-separated log a test peer writes, each cut into exactly
+// fields fields (missing ones empty); none when the file does not exist.
+std::vector<std::vector<std::string>> ReadTabSeparatedLines(const std::string& path, size_t fields);
 // What fn writes to standard error (descriptor 2, so also what libraries and
 // child code write there) while it runs.
 std::string StandardErrorOf(const std::function<void()>& fn);
