@@ -163,6 +163,24 @@ void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, Advic
             changed = true;
         }
     }
+    // Every stored record is unpacked before the first one enters the
+    // index: a record that validation let through but that cannot be
+    // unpacked (an empty range) makes the block unusable as a whole.
+    std::vector<Notation> restored;
+    if (imported && !changed) {
+        try {
+            OpenScope open(notations);
+            FileReader records(notations.WritingPath(), 0);
+            restored.resize(notations.RecordCount());
+            for (Notation& notation : restored) {
+                NotationBuffer buffer;
+                records >> Data(buffer.data(), cNotationBufferSize);
+                notation.Unpack(buffer);
+            }
+        } catch (const std::exception&) {
+            imported = false;
+        }
+    }
     if (!imported || changed) {
         Log::MakeEntry(changedLine.c_str());
         NotationHolder holder;
@@ -175,13 +193,8 @@ void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, Advic
         return;
     }
     file.SetFirstIndex(index.GetLength());
-    OpenScope open(notations);
-    FileReader records(notations.WritingPath(), 0);
-    for (uint32_t i = 0; i < notations.RecordCount(); ++i) {
-        NotationBuffer buffer;
-        records >> Data(buffer.data(), cNotationBufferSize);
-        Notation notation;
-        notation.Unpack(buffer);
+    for (uint32_t i = 0; i < restored.size(); ++i) {
+        const Notation& notation = restored[i];
         const PersistentMessageLocationData& data = notation.Location();
         const uint16_t actionFlags = notation.ActionState().actionFlags;
         const bool defer = (actionFlags & 0xF8) != 0 && (actionFlags & 0x10) == 0;

@@ -405,15 +405,22 @@ TEST_F(ContentFiles, RestoreNotationsRebuildsTheRunOrReadsTheFileAgain) {
         "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 32\r\nSubject: b\r\n\r\nbody\r\n"
         "--A\r\nContent-Type: text/plain\r\nX-Kestle-Id: 31\r\nSubject: a\r\n\r\nbody\r\n--A--\r\n";
     WriteWholeFile(path, digest);
+    // A block that validates but holds a record with an empty range.
+    std::string emptyRange = block;
+    emptyRange[4 + 8 + 3] = 0;  // range end 0 = range start
     struct Case {
         const char* name;
         std::string block;
+        bool inSync;
         bool carried;
     };
-    const Case cases[] = {{"changed", block, true}, {"not importable", block.substr(0, 50), false}};
+    const Case cases[] = {{"changed", block, false, true},
+                          {"not importable", block.substr(0, 50), false, false},
+                          {"a record with an empty range", emptyRange, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWholeFile(m_dir / "SiteData", c.block);
+        if (c.inSync) file.FileInSync();
         FileReadingPath site(FileLocation((m_dir / "SiteData").c_str()));
         FileReader reader(site, 0);
         AdviceList& again = AdviceList::TheAdviceList();
