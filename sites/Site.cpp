@@ -91,9 +91,9 @@ Site::Site(const Stringy& name, const URL& locator, const SiteType& type, const 
       m_fromText(fromText),
       m_statistics(this, Now()) {
     CreateDirectories();
-    m_siteMap = const_cast<SiteMap*>(SiteMapHolder::SiteAdded(
-        m_siteDirectory, m_name, m_locator, m_type, 0, m_statistics.startDate, m_statistics.lastGather,
-        m_schedule.option, m_version, m_manyVersion, m_schedule.publisherRepeat, m_schedule.userRepeat));
+    SiteMapHolder::SiteAdded(m_siteDirectory, m_name, m_locator, m_type, 0, m_statistics.startDate,
+                             m_statistics.lastGather, m_schedule.option, m_version, m_manyVersion,
+                             m_schedule.publisherRepeat, m_schedule.userRepeat);
     Link();
 }
 
@@ -206,6 +206,8 @@ void Site::ReleaseAll() {
 }
 
 // ---- queries and simple state -----------------------------------------------------
+
+const SiteMap* Site::GetSiteMap() const { return SiteMapHolder::SearchForSiteName(m_name); }
 
 const Stringy& Site::SiteLocatorDecoded() const {
     if (m_decodedLocator.IsEmpty() && !m_urlText.IsEmpty())

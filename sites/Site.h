@@ -61,7 +61,7 @@ public:
     // now, changed set), inserts itself into Site::list, creates its site,
     // local, notation, gather and download directories when missing, and
     // registers with the site registry (SiteMapHolder::SiteAdded, order key
-    // 0), keeping the record. Throws the file layer's exceptions
+    // 0; a matching record read by FindAll is kept as it is). Throws the file layer's exceptions
     // (BadFileNameError for an empty name, UnsetStorageLocation without a
     // storage root); nothing is listed or registered then.
     Site(const Stringy& name, const URL& locator, const SiteType& type, const Stringy& fromText);
@@ -125,7 +125,9 @@ public:
     static void DestroyAll() { ReleaseAll(); }
 
     Site* Next() const { return m_next; }
-    const SiteMap* GetSiteMap() const { return m_siteMap; }
+    // The site's registry record (looked up by name, so never a stale
+    // pointer); null when the site has none.
+    const SiteMap* GetSiteMap() const;
     const Stringy& Name() const { return m_name; }
     const URL& SiteLocator() const { return m_locator; }
     // The URL text with its fragment.
@@ -233,7 +235,6 @@ private:
     void WriteSiteMessageFileInfo(DataWriter& writer) const;
     void ReadSiteMessageFileInfo(FileReader& reader, uint32_t notationLayout);
 
-    SiteMap* m_siteMap = nullptr;
     FileLocation m_siteDirectory;
     FileLocation m_localDirectory;
     FileLocation m_notationDirectory;

@@ -373,6 +373,10 @@ TEST_F(SiteData, TransientErrorsWhileLoadingKeepTheSiteForTheNextPass) {
         EXPECT_TRUE(PathExists(DataFile("kept")));
         EXPECT_EQ(SiteMapHolder::SearchForSiteName("kept"), nullptr);
     }
+    // Each was told in the client log.
+    const std::string logged = testsupport::RunCommand("cat '" + (dir / "__ZIVData/__Global/Logs") + "'/*.log").output;
+    EXPECT_NE(logged.find("Site data could not be read, kept for the next pass: kept"), std::string::npos);
+    EXPECT_NE(logged.find("Site data file could not be read, kept for the next pass: kept"), std::string::npos);
     // The next pass reads it.
     EXPECT_TRUE(SiteMapHolder::FindAll(true));
     Site* site = Site::Load("kept", nullptr);
