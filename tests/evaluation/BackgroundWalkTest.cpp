@@ -424,4 +424,35 @@ TEST_F(BackgroundWalkTest, AnItemsEvaluationPeriodPacesItsFile) {
     EXPECT_FALSE(Relevant(1));
 }
 
+TEST_F(BackgroundWalkTest, OnDemandRelevanceReadsTheItemsActionFields) {
+    auto item = [](uint64_t id, const std::string& fields) {
+        return "Content-Type: text/plain\r\nX-Kestle-Id: " + std::to_string(id) + "\r\n" + fields + "\r\nbody\r\n";
+    };
+    NewFile("demand.zkm",
+            File(Part("TOP", item(1, "X-Group-Error-Policy: AbortOnError\r\nX-Success-Criteria: RunToCompletion\r\n")) +
+                 Part("TOP", item(2, "X-Group-Error-Policy: abortonerror\r\nX-Success-Criteria: runtocompletion\r\n")) +
+                 Part("TOP", item(3, "")) +
+                 Part("TOP", item(4, "X-Relevant-When: false\r\n"))));
+    Pass();
+    const AdviceList& list = AdviceList::TheAdviceList();
+    auto at = [&](uint64_t id) { return static_cast<uint32_t>(ById(id) - &list[0]); };
+    RelevantMessage one(at(1), list[at(1)]);
+    EXPECT_FALSE(one.ContinueOnError());
+    EXPECT_TRUE(one.RunToCompletion());
+    RelevantMessage two(at(2), list[at(2)]);
+    EXPECT_TRUE(two.ContinueOnError());  // only the exact text aborts
+    EXPECT_FALSE(two.RunToCompletion());
+    // No clause: relevant, and the walk up ends at the file's outermost
+    // message, which has no clause either.
+    RelevantMessage three(at(3), list[at(3)]);
+    EXPECT_TRUE(three.Relevant());
+    EXPECT_TRUE(three.ContinueOnError());
+    EXPECT_EQ(three.BodyOffset(), list[at(3)].GetRange().begin + 44);  // after its two header lines and the empty one
+    RelevantMessage four(at(4), list[at(4)]);
+    EXPECT_FALSE(four.Relevant());
+    // The index is not changed by asking.
+    EXPECT_TRUE(Relevant(3));
+    EXPECT_FALSE(Relevant(4));
+}
+
 }  // namespace
