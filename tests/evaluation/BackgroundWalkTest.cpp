@@ -455,4 +455,37 @@ TEST_F(BackgroundWalkTest, OnDemandRelevanceReadsTheItemsActionFields) {
     EXPECT_FALSE(Relevant(4));
 }
 
+TEST_F(BackgroundWalkTest, AFileWithAnEverRelevantItemIsNeverSideLined) {
+    SetWorld("x=0\n");
+    MessageFile& file = NewFile("ever.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\"")) + Part("TOP", Leaf(2, "true"))));
+    Pass();
+    Pass();
+    EXPECT_FALSE(file.SideLined());
+    EXPECT_TRUE(Relevant(2));
+    EXPECT_TRUE(ById(2)->Has(Notation::cEverRelevant));
+}
+
+TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
+    std::string parts;
+    for (uint64_t id = 1; id <= 40; ++id) parts += Part("TOP", Leaf(id, "true"));
+    MessageFile& file = NewFile("changes.zkm", File(parts));
+    Pass();
+    gNow += 60 * 1000000LL;
+    EasyBackgroundReceiver::UpdateChangeTime();
+    file.ResetEvaluationPeriod();
+    Slice();
+    TimeInterval spent(-1), sleep;
+    Pool().DoBackgroundAdviceEvaluation(spent, sleep);  // one chunk into the file
+    Pool().StopIdle();
+    ASSERT_EQ(Pool().Walk().ResumeFile(), &file);
+    testsupport::WriteWholeFile(file.Location().FullPathName(), File(parts + Part("TOP", Leaf(41, "true"))));
+    Pool().StartIdle();
+    Pass();
+    const std::string events = testsupport::ReadWholeFile(m_events);
+    EXPECT_NE(events.find("Evaluation resuming, Saved file not found or changed, resuming at start of file loop"),
+              std::string::npos);
+    Pass();
+    EXPECT_TRUE(Relevant(41));  // merged from the start, then evaluated
+}
+
 }  // namespace
