@@ -23,6 +23,9 @@
 #include "formats/url/URL.h"
 #include "sites/SiteMapHolder.h"
 #include "sites/SiteType.h"
+#include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
@@ -486,6 +489,24 @@ TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
               std::string::npos);
     Pass();
     EXPECT_TRUE(Relevant(41));  // merged from the start, then evaluated
+}
+
+TEST_F(BackgroundWalkTest, WithSideLiningSwitchedOffNoFileIsSideLined) {
+    // In a child: the setting is read once per process.
+    int result = testsupport::RunInChild([this] {
+        testconfig::ClientFileOverride clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+        if (!SetSettingValueBoolean("_ZIVClient_Resource_EnableSideLineOptimization", false))
+            return 1;
+        if (OptionsManager::The().GetEnableSideLineOptimization()) return 2;
+        SetWorld("x=0\n");
+        MessageFile& file = NewFile("off.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\""))));
+        Pass();
+        Pass();
+        if (file.SideLined()) return 3;
+        if (ById(1) == nullptr) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
