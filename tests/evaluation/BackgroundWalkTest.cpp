@@ -492,21 +492,25 @@ TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
 }
 
 TEST_F(BackgroundWalkTest, WithSideLiningSwitchedOffNoFileIsSideLined) {
-    // In a child: the setting is read once per process.
-    int result = testsupport::RunInChild([this] {
-        testconfig::ClientFileOverride clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
-        if (!SetSettingValueBoolean("_ZIVClient_Resource_EnableSideLineOptimization", false))
-            return 1;
-        if (OptionsManager::The().GetEnableSideLineOptimization()) return 2;
-        SetWorld("x=0\n");
-        MessageFile& file = NewFile("off.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\""))));
-        Pass();
-        Pass();
-        if (file.SideLined()) return 3;
-        if (ById(1) == nullptr) return 4;
-        return 0;
-    });
-    EXPECT_EQ(result, 0);
+    // The setting is read once per process: the case runs in a fresh run of
+    // this program.
+    static const char cChild[] = "ZIV_SIDE_LINE_OFF_CHILD";
+    if (!std::getenv(cChild)) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const testsupport::ProcessResult run = testsupport::RunCommand(
+            std::string(cChild) + "=1 '" + self + "' --gtest_filter=BackgroundWalkTest.WithSideLiningSwitchedOffNoFileIsSideLined");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return;
+    }
+    testconfig::ClientFileOverride clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    ASSERT_TRUE(SetSettingValueBoolean("_ZIVClient_Resource_EnableSideLineOptimization", false));
+    ASSERT_FALSE(OptionsManager::The().GetEnableSideLineOptimization());
+    SetWorld("x=0\n");
+    MessageFile& file = NewFile("off.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\""))));
+    Pass();
+    Pass();
+    EXPECT_FALSE(file.SideLined());
+    EXPECT_NE(ById(1), nullptr);
 }
 
 }  // namespace
