@@ -12,6 +12,8 @@
 #include "evaluation/InspectorLibraryList.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/content/InspectorGroupData.h"
+#include "evaluation/content/MessageFile.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/configuration/SettingStores.h"
@@ -83,9 +85,18 @@ const InspectorSiteMap* CurrentSite() { return AsInspectorSiteMap(SiteMapHolder:
 // The registry's change counter stands for its instance.
 void* SiteMapHolderInstance() { return reinterpret_cast<void*>(static_cast<uintptr_t>(SiteMapHolder::Instance()) + 1); }
 
+void CtxYieldSleep();
+
+// The engine asks for an item of the site whose item it is evaluating; the
+// answer lives until the next call.
 const InspectorGroupData* GroupFromId(uint64_t id) {
-    (void)id;
-    return nullptr;
+    static InspectorGroupData answer;
+    const AdviceList& list = AdviceList::TheAdviceList();
+    const uint32_t current = list.CurrentItemIndex();
+    if (current >= list.GetLength()) return nullptr;
+    const Site* site = list[current].File().GetSite();
+    if (!site) return nullptr;
+    return list.GetGroupFromId(id, site->SiteLocator(), &answer, &CtxYieldSleep) ? &answer : nullptr;
 }
 
 void LookupCustomSiteName(ConstData name, char* out, uint32_t size) {

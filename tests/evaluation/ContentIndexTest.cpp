@@ -1,3 +1,4 @@
+#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "formats/url/URL.h"
 #include "evaluation/content/InspectorGroupData.h"
@@ -410,6 +411,17 @@ TEST_F(ContentIndex, TheEngineFindsActionItemsByIdAndSite) {
     gYields = 0;
     for (int i = 0; i < 12; ++i) Index().GetGroupFromId(99, actions, &out, &CountYield);
     EXPECT_EQ(gYields, 30);  // 360 candidates
+
+    // The engine's callback asks within the site of the item being evaluated.
+    const InspectorCallbacks callbacks = TavrelContext::MakeCallbacks();
+    Index().SetCurrentItemIndex(index8 + 3);
+    const InspectorGroupData* found = callbacks.CtxGetGroupFromId(8);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, 8u);
+    EXPECT_TRUE(found->relevant);
+    EXPECT_EQ(callbacks.CtxGetGroupFromId(99), nullptr);
+    Index().SetCurrentItemIndex(0);  // the content site's item
+    EXPECT_EQ(callbacks.CtxGetGroupFromId(8), nullptr);
 }
 
 TEST_F(ContentIndex, ShiftsAcrossArraySectionsKeepOrder) {
