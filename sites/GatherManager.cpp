@@ -254,9 +254,10 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
     const int64_t repeat = RepeatSeconds(site, force);
     if (repeat == 0 || !Due(site, repeat, now)) return false;
 
-    Instant marked = site.MarkedForGatherTime();
-    const Instant retry = RetryTime(site);
-    if (retry > marked) marked = retry;
+    // A retry time set here stands in for the site's marked time until the
+    // site is marked again through this manager or gathered.
+    auto retry = m_retryAt.find(site.Name());
+    const Instant marked = retry != m_retryAt.end() ? retry->second : site.MarkedForGatherTime();
     if (now < marked && !site.GetNonTimerGatherFlag()) {
         if (marked - now >= cClockJumpLimit) m_retryAt[site.Name()] = now + TimeInterval::Seconds(1);
         return false;
