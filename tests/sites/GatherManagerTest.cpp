@@ -27,6 +27,7 @@
 #include "sites/SiteMapHolder.h"
 #include "sites/gathering/GatheredFileListCheck.h"
 #include "support/AgentStateOverrides.h"
+#include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
 #include "support/EnvironmentOverrides.h"
 #include "support/RuntimeStateOverrides.h"
@@ -113,22 +114,7 @@ protected:
     }
     bool Pass(bool force = false) { return GatherManager::The().AutomaticGather(force, auth); }
 
-    // The body of today's client log, without the header and "At" lines.
-    std::vector<std::string> LogEntries() {
-        std::vector<std::string> entries;
-        std::string text;
-        try {
-            text = testsupport::ReadWholeFile(LogDate(0).PathLocation().FullPathName());
-        } catch (...) {
-            return entries;
-        }
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            std::string line = text.substr(start, end - start);
-            if (line.rfind("   ", 0) == 0) entries.push_back(line.substr(3));
-        }
-        return entries;
-    }
+    static std::vector<std::string> LogEntries() { return testsupport::ClientLogEntries(); }
 
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
