@@ -1,6 +1,7 @@
 #include "sites/gathering/Gather.h"
 
 #include <memory>
+#include <string>
 
 #include "crypto/trust/CustomSiteSignaturePolicy.h"
 #include "crypto/trust/SignatureSet.h"
@@ -72,6 +73,20 @@ void ReadMastheadKeys(const FileLocation& masthead, SignatureSet& keys) {
 }
 
 bool NeverStopped() { return false; }
+
+// The signature set reports a revoked signer as the cause of its refusal.
+bool RefusedForRevocation(const NoAuthorizedSignature& refusal) {
+    const CaughtException* cause = refusal.Cause();
+    if (!cause) return false;
+    try {
+        cause->Throw();
+    } catch (const CertificateRevoked&) {
+        return true;
+    } catch (...) {
+        // Copied as a base class: judged by the original's name below.
+    }
+    return std::string(cause->what()).rfind("CertificateRevoked", 0) == 0;
+}
 
 }  // namespace
 
@@ -288,7 +303,8 @@ TransportStatus Gather::SyncSite(CheckFunction check, const char* agent, Removal
                 return TransportStatus(cTransportRevoked, Stringy(e.what()));
             } catch (const NoAuthorizedSignature& e) {
                 m_site.FinishedSync(false);
-                return TransportStatus(cTransportNotAuthentic, Stringy(e.what()));
+                const TransportStatusCode code = RefusedForRevocation(e) ? cTransportRevoked : cTransportNotAuthentic;
+                return TransportStatus(code, Stringy(e.what()));
             } catch (...) {
                 m_site.FinishedSync(false);
                 return TransportStatus::ObjectNotComplete(gatherURL);
