@@ -26,6 +26,9 @@
 #include "sites/SiteMapHolder.h"
 #include "sites/TavrelCertificate.h"
 #include "sites/gathering/Gather.h"
+#include "sites/gathering/LogSyncResult.h"
+#include "foundation/languages/ManyVersionToText.h"
+#include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -104,6 +107,15 @@ RelaySite TenSite() {
     return site;
 }
 
+// A site whose list is relevant only where the relevance holds.
+RelaySite GatedSite(const std::string& name, const std::string& path, const std::string& relevance) {
+    RelaySite site;
+    site.name = name;
+    site.path = path;
+    site.versions = {RelayVersion{1, {1}, {{"g.zkm", Content(31, "gated")}, {"g.txt", "gated\n"}}, relevance}};
+    return site;
+}
+
 RelaySite ActionSite() {
     RelaySite site;
     site.name = "ActionSite";
@@ -116,7 +128,11 @@ RelaySite ActionSite() {
 
 class GatherSync : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { relay = new testsupport::TestRelay({ProductSite(), TinySite(), TenSite(), ActionSite()}); }
+    static void SetUpTestSuite() { 
+        relay = new testsupport::TestRelay({ProductSite(), TinySite(), TenSite(), ActionSite(),
+                                            GatedSite("Gated Site", "gated", "false"),
+                                            GatedSite("Broken Gate", "brokengate", "1 + (")});
+    }
     static void TearDownTestSuite() {
         delete relay;
         relay = nullptr;
@@ -141,8 +157,9 @@ protected:
         return *sites.back();
     }
 
-    TransportStatus Sync(Site& site, Gather::CheckFunction check = nullptr) {
+    TransportStatus Sync(Site& site, Gather::CheckFunction check = nullptr, InspectorContext* context = nullptr) {
         Gather gather(AdviceList::TheAdviceList(), site);
+        gather.SetEvaluationContext(context);
         AuthenticationHandler credentials;
         const std::string masthead = relay->MastheadFile(site.Name().CString());
         const std::string gatherURL = relay->GatherURL(site.Name().CString());
@@ -399,6 +416,42 @@ TEST_F(GatherSync, AnActionSiteTakesInTheRevocationListsItPublishes) {
     ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
     EXPECT_TRUE(PathExists(SiteFile(site, "actionregistrar_crl.dat")));
     EXPECT_EQ(Events().find("UpdateRevocationStore error"), std::string::npos) << Events();
+}
+
+TEST_F(GatherSync, AFalseSiteLevelRelevanceEmptiesTheSiteAndAnUnevaluatedOneKeepsIt) {
+    testsupport::LoadBuiltEngine();
+    testsupport::EngineTestContext engine;
+    Site& gated = MakeSite("Gated Site");
+    ASSERT_TRUE(Sync(gated, nullptr, nullptr).GetSuccess());
+    EXPECT_TRUE(PathExists(SiteFile(gated, "g.zkm"))) << "no engine: the relevance is not judged, the list kept";
+
+    ASSERT_TRUE(Sync(gated, nullptr, &engine).GetSuccess());
+    EXPECT_EQ(ListDirectory(gated.SiteDirectory().FullPathName()), (std::vector<std::string>{"__Download", "__Local"}));
+    EXPECT_NE(ClientLog().find("Site level relevance is false 'false'."), std::string::npos) << ClientLog();
+
+    Site& broken = MakeSite("Broken Gate");
+    ASSERT_TRUE(Sync(broken, nullptr, &engine).GetSuccess());
+    EXPECT_TRUE(PathExists(SiteFile(broken, "g.zkm"))) << "a relevance the engine cannot evaluate keeps the list";
+    EXPECT_EQ(ClientLog().find("Site level relevance is false '1 + ('"), std::string::npos);
+}
+
+TEST_F(GatherSync, TheResultLinesNameTheVersionOrTheFailure) {
+    Site& site = MakeSite("Product Site");
+    const std::string url = relay->GatherURL("Product Site");
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    EXPECT_EQ(SyncResultText(site, TransportStatus::Success(), url.c_str()),
+              "Successful Synchronization with KesSite (version 1) - '" + url + "'");
+    site.SetVersionInfo(7, TextToManyVersion("4,1,0"));
+    EXPECT_EQ(SyncResultText(site, TransportStatus::Success(), url.c_str()),
+              "Successful Synchronization with KesSite (version 4,1) - '" + url + "'");
+    EXPECT_EQ(SyncResultText(site, TransportStatus(cTransportChecksumError), url.c_str()),
+              "FAILED to Synchronize - Content checksum error.");
+    EXPECT_EQ(SyncResultText(site, TransportStatus::ObjectNotFound("Missing or incorrectly formatted server date."),
+                             url.c_str()),
+              "FAILED to Synchronize - Server reports that the location does not exist. - Missing or incorrectly "
+              "formatted server date.");
+    LogSyncResult(site, TransportStatus(cTransportSiteCorrupted), url.c_str());
+    EXPECT_NE(ClientLog().find("FAILED to Synchronize - Site data corrupted."), std::string::npos);
 }
 
 }  // namespace
