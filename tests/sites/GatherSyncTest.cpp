@@ -157,13 +157,15 @@ protected:
         return *sites.back();
     }
 
-    TransportStatus Sync(Site& site, Gather::CheckFunction check = nullptr, InspectorContext* context = nullptr) {
+    TransportStatus Sync(Site& site, Gather::CheckFunction check = nullptr, InspectorContext* context = nullptr,
+                         Gather::RemovalCallback removed = nullptr, bool brokenUrls = false,
+                         const std::string& gatherURL = "") {
         Gather gather(AdviceList::TheAdviceList(), site);
         gather.SetEvaluationContext(context);
         AuthenticationHandler credentials;
         const std::string masthead = relay->MastheadFile(site.Name().CString());
-        const std::string gatherURL = relay->GatherURL(site.Name().CString());
-        return gather.SyncSite(check, cAgent, nullptr, FileLocation(masthead.c_str()), gatherURL.c_str(), false,
+        const std::string url = gatherURL.empty() ? relay->GatherURL(site.Name().CString()) : gatherURL;
+        return gather.SyncSite(check, cAgent, removed, FileLocation(masthead.c_str()), url.c_str(), brokenUrls,
                                credentials);
     }
 
@@ -248,6 +250,61 @@ TEST_F(GatherSync, ANewVersionComesAsADifferenceAndTheMergeDeletesWhatTheListDro
     EXPECT_EQ(lines.find("notes.txt'"), lines.find("notes.txt'"));  // no removal line names a plain file
     EXPECT_EQ(lines.find("removing deleted file of " + SiteFile(site, "notes.txt")), std::string::npos);
     EXPECT_NE(Events().find("ApplyDiffFile: Successfully extracted"), std::string::npos) << Events();
+}
+
+std::vector<unsigned long long> gRemoved;
+void Removed(unsigned long long id, const Site&) { gRemoved.push_back(id); }
+
+TEST_F(GatherSync, NotationsOfKeptItemsCarryOverAndGoneItemsAreReported) {
+    Site& site = MakeSite("Product Site");
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    relay->SetCurrent("Product Site", 2);
+    gRemoved.clear();
+    ASSERT_TRUE(Sync(site, nullptr, nullptr, Removed).GetSuccess());
+    EXPECT_EQ(gRemoved, std::vector<unsigned long long>{102}) << "item 101 lives on in the revised a.zkm";
+    const AdviceList& index = AdviceList::TheAdviceList();
+    std::vector<unsigned long long> ids;
+    for (uint32_t i = 0; i < index.GetLength(); ++i) ids.push_back(index[i].Id());
+    EXPECT_EQ(ids, std::vector<unsigned long long>{101});
+}
+
+TEST_F(GatherSync, RequestFormsTheRelayChecks) {
+    Site& site = MakeSite("Product Site");
+    site.SetRequiredVersion(2, false);
+    size_t mark = relay->Log().size();
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    std::vector<std::string> asked = RequestsSince(mark);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find("&useCRC=0"), std::string::npos) << asked[0];
+    EXPECT_NE(relay->Log()[mark].request.find("x_tavrel_client_site_version: 0"), std::string::npos);
+
+    // The site's own gather URL with every field behind "?".
+    Site& tiny = MakeSite("Tiny Site");
+    mark = relay->Log().size();
+    const TransportStatus status = Sync(tiny, nullptr, nullptr, nullptr, true, relay->SiteURL("Tiny Site"));
+    ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
+    asked = RequestsSince(mark);
+    EXPECT_NE(asked[0].find("/sites/tiny?Time="), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("?rand="), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("?ManyVersionSha1="), std::string::npos) << asked[0];
+}
+
+TEST_F(GatherSync, ArchivesAndFilesComeFromTheRequestHostAndTheLocalBase) {
+    Site& ten = MakeSite("Ten Site");
+    relay->SetFaults("Ten Site", {"foreign-archive-host"});
+    size_t mark = relay->Log().size();
+    ASSERT_TRUE(Sync(ten).GetSuccess());
+    EXPECT_TRUE(Asked(RequestsSince(mark), "/sites/ten/fullsite/1"));
+
+    Site& tiny = MakeSite("Tiny Site");
+    relay->SetOption("Tiny Site", "local-addr", true);
+    mark = relay->Log().size();
+    const TransportStatus status = Sync(tiny);
+    relay->SetOption("Tiny Site", "local-addr", false);
+    ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
+    EXPECT_TRUE(Asked(RequestsSince(mark), "/sites/tiny/files/1/t.txt"));
+    EXPECT_NE(ClientLog().find("Download '" + relay->URL("/sites/tiny/files/1/t.txt") + "'"), std::string::npos)
+        << ClientLog();
 }
 
 TEST_F(GatherSync, ACurrentStoredListIsKeptWhenTheRelayAnswersWithAnEmptyBody) {
@@ -374,11 +431,14 @@ TEST_F(GatherSync, StaleStagedFilesGoWithTheCleanupAndMatchingOnesStay) {
     EXPECT_EQ(ReadWholeFile(SiteFile(site, "t.txt")), "tiny\n");
 }
 
-// A disk that fills while the staged files move in is no corruption of the
-// site: code 22 (not 24, which makes the gather manager delete the site),
-// the staged files stay, and the next gather finishes the merge.
+// A disk that fills or fails while the staged files move in is no
+// corruption of the site: code 22 (not 24, which makes the gather manager
+// delete the site); any other merge failure is 24. Either way the staged
+// files stay and the next gather finishes the merge.
 TEST_F(GatherSync, ADiskFullMergeKeepsTheSiteForTheNextPass) {
-    for (int error : {ENOSPC, EIO}) {
+    const std::pair<int, TransportStatusCode> cases[] = {
+        {ENOSPC, cTransportLocalFileError}, {EIO, cTransportLocalFileError}, {EACCES, cTransportSiteCorrupted}};
+    for (const auto& [error, code] : cases) {
         SCOPED_TRACE(error);
         Site& site = MakeSite("Product Site");
         {
@@ -394,7 +454,7 @@ TEST_F(GatherSync, ADiskFullMergeKeepsTheSiteForTheNextPass) {
                 return FileSystemCalls::Real().Rename(from, to);
             };
             const TransportStatus status = Sync(site);
-            EXPECT_EQ(status.Code(), cTransportLocalFileError) << status.GetText().CString();
+            EXPECT_EQ(status.Code(), code) << status.GetText().CString();
         }
         EXPECT_NE(ClientLog().find("Gather::SyncSiteByFile caught FileIOError 5 "), std::string::npos) << ClientLog();
         EXPECT_TRUE(PathExists(Staged(site, "a.zkm")));
