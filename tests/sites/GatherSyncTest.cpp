@@ -27,6 +27,7 @@
 #include "sites/TavrelCertificate.h"
 #include "sites/gathering/Gather.h"
 #include "sites/gathering/LogSyncResult.h"
+#include "sites/gathering/ValidFileList.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
@@ -493,6 +494,20 @@ TEST_F(GatherSync, AFalseSiteLevelRelevanceEmptiesTheSiteAndAnUnevaluatedOneKeep
     ASSERT_TRUE(Sync(broken, nullptr, &engine).GetSuccess());
     EXPECT_TRUE(PathExists(SiteFile(broken, "g.zkm"))) << "a relevance the engine cannot evaluate keeps the list";
     EXPECT_EQ(ClientLog().find("Site level relevance is false '1 + ('"), std::string::npos);
+}
+
+TEST_F(GatherSync, AStoredListIsValidOnlyUnderTheMastheadWhoseKeysSignedIt) {
+    Site& site = MakeSite("ActionSite", true);
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    const std::string stored = std::string(site.LocalDirectory().FullPathName()) + "/FileList";
+    const FileLocation own(relay->MastheadFile("ActionSite").c_str());
+    EXPECT_TRUE(ValidFileList(own, FileLocation(stored.c_str())));
+    EXPECT_FALSE(ValidFileList(FileLocation(relay->MastheadFile("Product Site").c_str()), FileLocation(stored.c_str())))
+        << "another site's keys";
+    EXPECT_FALSE(ValidFileList(FileLocation((relay->MastheadFile("ActionSite") + ".forged").c_str()),
+                               FileLocation(stored.c_str())));
+    EXPECT_FALSE(ValidFileList(own, FileLocation(relay->Published("sites/actionsite/filelist/1.forged").c_str())));
+    EXPECT_FALSE(ValidFileList(own, FileLocation((dir / "missing").c_str())));
 }
 
 TEST_F(GatherSync, TheResultLinesNameTheVersionOrTheFailure) {
