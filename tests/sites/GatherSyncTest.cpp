@@ -341,6 +341,33 @@ TEST_F(GatherSync, TheCheaperOfArchiveAndSingleFilesIsFetched) {
     EXPECT_NE(Events().find("ExtractFiles: Successfully extracted"), std::string::npos) << Events();
 }
 
+// The container limit comes from the signed list: an archive that unpacks
+// to far more than the listed files is refused before anything of it is
+// staged, and the files are fetched one by one.
+TEST_F(GatherSync, AnArchiveLargerThanTheListStatesIsNotUnpacked) {
+    Site& ten = MakeSite("Ten Site");
+    relay->SetFaults("Ten Site", {"oversized-archive"});
+    const size_t mark = relay->Log().size();
+    const TransportStatus status = Sync(ten);
+    ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
+    const std::vector<std::string> asked = RequestsSince(mark);
+    EXPECT_TRUE(Asked(asked, "/sites/ten/fullsite/1"));
+    EXPECT_TRUE(Asked(asked, "/sites/ten/files/1/f0.bin"));
+    EXPECT_TRUE(Asked(asked, "/sites/ten/files/1/f9.bin"));
+    EXPECT_FALSE(PathExists(Staged(ten, "padding.bin")));
+    EXPECT_FALSE(PathExists(SiteFile(ten, "padding.bin")));
+    EXPECT_EQ(ReadWholeFile(SiteFile(ten, "f3.bin")), Noise(1000, 3));
+}
+
+TEST_F(GatherSync, DamagedArchiveEntriesAreDeletedAndTheFilesFetchedThenFail) {
+    Site& ten = MakeSite("Ten Site");
+    relay->SetFaults("Ten Site", {"bad-sha1"});
+    EXPECT_EQ(Sync(ten).Code(), cTransportChecksumError);
+    EXPECT_NE(Events().find("ExtractFiles: Failed to extract"), std::string::npos) << Events();
+    EXPECT_EQ(Events().find("ExtractFiles: Successfully extracted"), std::string::npos);
+    EXPECT_EQ(ListDirectory(ten.GatherDirectory().FullPathName()), std::vector<std::string>{});
+}
+
 struct FaultCase {
     const char* fault;
     TransportStatusCode code;
