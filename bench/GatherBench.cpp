@@ -69,6 +69,7 @@ void GatherFullArchive(benchmark::State& state) {
         state.PauseTiming();
         auto storage = std::make_unique<ScratchStorage>("ziv-gather-bench-");
         Site* site = new Site("Big Site", URL(ConstData(siteURL.c_str())), SiteType(), "");
+        const size_t mark = relay.Log().size();
         state.ResumeTiming();
         AuthenticationHandler credentials;
         const TransportStatus status = Gather(AdviceList::TheAdviceList(), *site)
@@ -76,6 +77,14 @@ void GatherFullArchive(benchmark::State& state) {
                                                      FileLocation(masthead.c_str()), gatherURL.c_str(), false,
                                                      credentials);
         state.PauseTiming();
+        bool sawArchive = false;
+        bool sawFiles = false;
+        const std::vector<testsupport::RelayLogEntry> log = relay.Log();
+        for (size_t i = mark; i < log.size(); ++i) {
+            sawFiles = sawFiles || log[i].path.find("/files/") != std::string::npos;
+            sawArchive = sawArchive || log[i].path.find("/fullsite/") != std::string::npos;
+        }
+        const bool fullArchive = sawArchive && !sawFiles;
         delete site;
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
@@ -83,6 +92,10 @@ void GatherFullArchive(benchmark::State& state) {
         state.ResumeTiming();
         if (!status.GetSuccess()) {
             state.SkipWithError(status.GetText().CString());
+            return;
+        }
+        if (!fullArchive) {
+            state.SkipWithError("the gather did not take the full archive alone");
             return;
         }
     }
