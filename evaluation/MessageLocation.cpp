@@ -177,11 +177,13 @@ void MessageLocation::SetRelevant(bool value, unsigned long index, RelevanceLogR
     else
         m_flags &= ~Notation::cRelevant;
     if (!changed) return;
-    const bool leader = AdviceList::TheAdviceList().IsMultiActionGroupLeader(index);
+    AdviceList& list = AdviceList::TheAdviceList();
+    const bool leader = index < list.GetLength() && &list[index] == this && list.IsMultiActionGroupLeader(index);
     if (!Has(Notation::cLeaf) && !leader) return;
     UIConnect::LocationRelevant(*this, value);
     bool show = !leader;
     if (actionFlags & 0xF8) show = (actionFlags & 0x20) != 0 && !leader;
-    const RelevanceLogReason logged = (reason == LogMessage::cEvaluated && (actionFlags & 0x8)) ? LogMessage::cMonitored : reason;
+    const RelevanceLogReason logged =
+        (reason == LogMessage::cEvaluated && (actionFlags & 0x8)) ? LogMessage::cMonitored : reason;
     LogMessage::LocationRelevant(*this, value, show, logged);
 }

@@ -30,6 +30,13 @@ public:
     STDFileItem(const FileLocation& location, const Stringy& name, Instant modified, uint32_t size,
                 ConstManyVersionRef creationVersions, ConstManyVersionRef modificationVersions);
 
+    STDFileItem(const STDFileItem&) = default;
+    STDFileItem(STDFileItem&&) noexcept = default;
+    // Not assignable: an entry changes only through the setters below, which
+    // leave what the list's look-ups are indexed by (name, URL) alone.
+    STDFileItem& operator=(const STDFileItem&) = delete;
+    STDFileItem& operator=(STDFileItem&&) = delete;
+
     // "FILE" and "NONCLIENTFILE", compared byte for byte.
     static const char* ClientFileType() { return "FILE"; }
     static const char* NonClientFileType() { return "NONCLIENTFILE"; }

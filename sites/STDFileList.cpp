@@ -32,8 +32,7 @@ void STDFileList::AddItem(const FileItem& file) {
 
 STDFileItem& STDFileList::Set(uint32_t n) {
     if (n >= Count()) throw IndexError();
-    // The caller may change what the indexes are built on.
-    if (n < m_indexed) DropIndexes();
+    // An entry's name and URL cannot change, so the indexes stay good.
     return m_items[n];
 }
 

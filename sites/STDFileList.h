@@ -90,7 +90,7 @@ public:
 
 private:
     // Brings the indexes up to every entry (entries added since the last
-    // look-up are indexed then; a Set since then rebuilds them).
+    // look-up are indexed then).
     void UpdateIndexes() const;
     void DropIndexes() const;
     // A key that URL-equal URLs share (their decoded text without '/' and

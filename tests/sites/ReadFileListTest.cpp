@@ -6,6 +6,7 @@
 // read fails; the STDFileList entry points.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "crypto/trust/OwnSignedAttributes.h"
 #include "evaluation/GuardReceiverBase.h"
 #include "foundation/containers/FiniteStack.h"
+#include "formats/container/CompressedFileWriter.h"
 #include "formats/mime/SignedMessageMaker.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileType.h"
+#include "runtime/files/FileWritingPath.h"
 #include "sites/FileListMaker.h"
 #include "sites/FileListSignatureAuthorizationDenied.h"
 #include "sites/FileListSignaturePolicy.h"
@@ -290,6 +294,28 @@ TEST_F(ReadFileListTest, BundlesNestTenLevelsDeep) {
     EXPECT_EQ(Outcome(File(nested(11)), eleven, &policy), "StackFull");
     EXPECT_EQ(eleven.starts, 0);
     EXPECT_EQ(Outcome(File(nested(11)), eleven, nullptr), "StackFull");
+}
+
+TEST_F(ReadFileListTest, AContainerMayNotInflatePastTheListLimit) {
+    const std::string head = "Content-Type: multipart/x-directory2; boundary=B\n\n";
+    // Written by the container writer in one pass, never held whole.
+    const std::string packed = dir / "huge.sc";
+    {
+        FileWritingPath file(FileLocation(packed.c_str()), FileWritingPath::OpenNewFileOrAsNewFile{}, AdviceFileTypes::Miscellany());
+        CompressedFileWriter writer;
+        DataReceiver& in = writer(file, 0);
+        in.Start();
+        in.Receive(ConstData(head));
+        // One endless body line: cheap to read up to the limit.
+        const std::string filler(1 << 20, 'x');
+        for (uint64_t written = head.size(); written <= cMaxFileListBytes; written += filler.size()) {
+            in.Receive(ConstData(filler));
+        }
+        in.ReceiveEnd();
+    }
+    RecordingReceiver got;
+    EXPECT_EQ(Outcome(packed, got, nullptr), "UntrustedByteLimitExceeded");
+    EXPECT_EQ(got.starts, 0);
 }
 
 TEST_F(ReadFileListTest, STDFileListEntryPoints) {
