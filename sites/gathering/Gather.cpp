@@ -1,6 +1,7 @@
 #include "sites/gathering/Gather.h"
 
 #include <memory>
+#include <string>
 
 #include "crypto/trust/CustomSiteSignaturePolicy.h"
 #include "crypto/trust/SignatureSet.h"
@@ -14,6 +15,7 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
+#include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/DirectoryHeaderHandler.h"
 #include "sites/DirectoryRequestURL.h"
@@ -73,6 +75,34 @@ void ReadMastheadKeys(const FileLocation& masthead, SignatureSet& keys) {
 
 bool NeverStopped() { return false; }
 
+// The handler of a file or archive fetch: the agent's name and the
+// download throttle the options ask for.
+HeaderHandler FetchHeaders(const char* agent) {
+    HeaderHandler headers(agent);
+    const OptionsManager& options = OptionsManager::The();
+    headers.m_limitBytesPerSecond = options.GetDownloadLimitBytesPerSecond();
+    headers.m_throttleGroup = options.GetThrottleGroup();
+    headers.m_dynamicThrottle = options.GetDynamicThrottleEnabled();
+    headers.m_dynamicMaxBytesPerSecond = options.GetDynamicThrottleMaxBytesPerSecond();
+    headers.m_dynamicMinBytesPerSecond = options.GetDynamicThrottleMinBytesPerSecond();
+    headers.m_dynamicPercentage = options.GetDynamicThrottlePercentage();
+    return headers;
+}
+
+// The signature set reports a revoked signer as the cause of its refusal.
+bool RefusedForRevocation(const NoAuthorizedSignature& refusal) {
+    const CaughtException* cause = refusal.Cause();
+    if (!cause) return false;
+    try {
+        cause->Throw();
+    } catch (const CertificateRevoked&) {
+        return true;
+    } catch (...) {
+        // Copied as a base class: judged by the original's name below.
+    }
+    return std::string(cause->what()).rfind("CertificateRevoked", 0) == 0;
+}
+
 }  // namespace
 
 Gather::Gather(AdviceList& list, Site& site)
@@ -100,7 +130,7 @@ URL Gather::FromLocalBase(const URL& url) const {
 TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation& target, const char* agent,
                                     AuthenticationHandler& credentials, bool useHAName, Stringy& usedURL) {
     FileUtilities::ForceNonexistence(target);
-    HeaderHandler headers(agent);
+    HeaderHandler headers = FetchHeaders(agent);
     URL url = item.PreHAURL();
     if (!m_localBase.IsEmpty()) {
         Stringy text(m_localBase);
@@ -123,7 +153,7 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
 TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
                                      uint32_t /*archiveSize*/, AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
-    HeaderHandler headers(agent);
+    HeaderHandler headers = FetchHeaders(agent);
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
@@ -148,7 +178,7 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
 TransportStatus Gather::SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
                                      AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
-    HeaderHandler headers(agent);
+    HeaderHandler headers = FetchHeaders(agent);
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
@@ -288,7 +318,8 @@ TransportStatus Gather::SyncSite(CheckFunction check, const char* agent, Removal
                 return TransportStatus(cTransportRevoked, Stringy(e.what()));
             } catch (const NoAuthorizedSignature& e) {
                 m_site.FinishedSync(false);
-                return TransportStatus(cTransportNotAuthentic, Stringy(e.what()));
+                const TransportStatusCode code = RefusedForRevocation(e) ? cTransportRevoked : cTransportNotAuthentic;
+                return TransportStatus(code, Stringy(e.what()));
             } catch (...) {
                 m_site.FinishedSync(false);
                 return TransportStatus::ObjectNotComplete(gatherURL);

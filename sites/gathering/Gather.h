@@ -53,8 +53,9 @@ public:
     //  0 success; a transport status of the directory request or a fetch;
     //  1 the new list cannot be read (detail: the gather URL);
     //  10 "Missing or incorrectly formatted server date." (detail);
-    //  15 a FileIOError or FormatError, or the disk filled or failed
-    //     (ENOSPC, EIO) while merging: the site stays and is gathered again;
+    //  15 a FileIOError or FormatError outside the merge;
+    //  22 the disk filled or failed (ENOSPC, EIO) while merging: the site's
+    //     data is not at fault, it stays and is gathered again;
     //  17 a fetched file's size or SHA-1 differs from the list's;
     //  18 the new list is not signed by an authorized key (detail: the
     //     exception's text); 19 a signer of it is revoked;
@@ -82,8 +83,9 @@ public:
     // costs nothing.
     uint32_t SyncSiteByFileCost(const STDFileList& working, const STDFileList& stored, bool storedRead);
 
-    // Fetches the remaining files one by one, runs check, then merges.
-    // siteChanged is set when the merge changed the site directory.
+    // Fetches the remaining files one by one, runs check, then merges
+    // (SiteMerge). siteChanged is set when the merge changed the site
+    // directory.
     TransportStatus SyncSiteByFile(const STDFileList& working, const STDFileList& stored, bool storedRead,
                                    bool& siteChanged, CheckFunction check, const char* agent,
                                    RemovalCallback removed, AuthenticationHandler& credentials, bool useHANames);
