@@ -130,3 +130,60 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// A content file of one action item with the id.
+std::string ActionFile(uint64_t id, const char* body) {
+    return "Content-Type: multipart/digest; boundary=\"b\"\r\n\r\n--b\r\n\r\nX-Kestle-Id: " + std::to_string(id) +
+           "\r\nSubject: action\r\nContent-Type: text/plain\r\n\r\n" + body + "\r\n--b--\r\n";
+}
+
+class RunningActionTest : public GatherManagerRelayTest {};
+
+// The running action's content file changes under it: while the new copy
+// still holds the action the gather is put off (code 20); once it no
+// longer does, the action is stopped and the gather goes on.
+TEST_F(RunningActionTest, ARunningActionsContentIsNotReplacedUnderIt) {
+    testsupport::RelaySite action;
+    action.name = "Actions";
+    action.kind = "action";
+    action.path = "actionsite";
+    action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", ActionFile(77, "one")}}, ""},
+                       testsupport::RelayVersion{2, {}, {{"a.zkm", ActionFile(77, "two")}}, ""},
+                       testsupport::RelayVersion{3, {}, {{"a.zkm", ActionFile(78, "three")}}, ""}};
+    action.current = 1;
+    testsupport::TestRelay actionRelay({action});
+    Site* site = new Site(Stringy("Actions"), URL(ConstData(actionRelay.SiteURL("Actions"))),
+                          SiteType(true, 0, nullptr, nullptr), Stringy());
+    FileUtilities::ForceCopyFile(FileLocation(actionRelay.MastheadFile("Actions").c_str()),
+                                 StoragePath::SiteMastheadLocation(site->LocalDirectory()));
+    ActionManager::The().SetActionSite(site);
+    AutoX509 actionsRoot = ReadX509File(FileLocation(actionRelay.RootCertificate().c_str()));
+    TrustAnchorOverride actionsAnchor{actionsRoot};
+
+    GatherManager::The().GatherAction(auth);
+    ASSERT_EQ(1u, site->GetVersion()) << testing::PrintToString(testsupport::ClientLogEntries());
+    AdviceList& index = AdviceList::TheAdviceList();
+    uint32_t position = index.GetLength();
+    for (uint32_t i = 0; i < index.GetLength(); ++i) {
+        if (index[i].Id() == 77) position = i;
+    }
+    ASSERT_LT(position, index.GetLength()) << "the action item is in the content index";
+    actions.SetActiveAction(position, 77, site);
+
+    actionRelay.SetCurrent("Actions", 2);
+    GatherManager::The().GatherAction(auth);
+    EXPECT_TRUE(ClientLogHas("FAILED to Synchronize - Active action prevents gather."))
+        << testing::PrintToString(testsupport::ClientLogEntries());
+    EXPECT_EQ(1u, site->GetVersion());
+    EXPECT_TRUE(ActionManager::The().GatherAfterActionPending());
+    EXPECT_TRUE(ActionManager::The().IsActiveAction());
+
+    actionRelay.SetCurrent("Actions", 3);
+    GatherManager::The().GatherAction(auth);
+    EXPECT_FALSE(ActionManager::The().IsActiveAction()) << "the action's item is gone: it is stopped";
+    EXPECT_EQ(3u, site->GetVersion());
+}
+
+}  // namespace
