@@ -31,7 +31,6 @@ constexpr ScheduleOption cManualSchedule = 2;
 constexpr int64_t cMaxCatchUpRepeats = 5;
 // The action-after-gather bit that asks for a quick evaluation restart.
 constexpr GatherAfterActionFlags cRestartEvaluationFast = 1;
-constexpr int64_t cSecondsPerDay = 86400;
 
 TransportStatus SyncWithGather(Site& site, GatherManager::RemovalCallback removed, const FileLocation& masthead,
                                const char* gatherURL, bool brokenUrls, AuthenticationHandler& auth) {
