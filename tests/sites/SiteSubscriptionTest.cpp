@@ -29,6 +29,7 @@
 #include "sites/subscribing/AddSite.h"
 #include "sites/subscribing/BuildCustomSiteGatherURL.h"
 #include "sites/subscribing/ResolveCustomSites.h"
+#include "agent/SiteSubscription.h"
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
@@ -316,6 +317,29 @@ TEST_F(RelaySubscriptionTest, CustomSitesFollowTheCustomSitesList) {
     ResolveCustomSites();
     EXPECT_TRUE(ClientLogHas("Removing custom site (url mismatch)"));
     EXPECT_EQ((std::vector<std::string>{"CustomSite_Lab", "customsite_desk"}), DeletedSites());
+}
+
+TEST_F(RelaySubscriptionTest, AnOrdinarySiteFromItsOwnMasthead) {
+    FileLocation productFile(relay->MastheadFile("Product Site").c_str());
+    Site* site = AddSiteFromMasthead(productFile);
+    ASSERT_NE(nullptr, site);
+    EXPECT_EQ(relay->SiteURL("Product Site"), Text(site->SiteLocator()));
+    EXPECT_TRUE(site->GetSiteType().IsContentSite());
+    // Its masthead is kept where gathering verifies the site's file lists.
+    EXPECT_EQ(testsupport::ReadWholeFile(relay->MastheadFile("Product Site")),
+              testsupport::ReadWholeFile(StoragePath::SiteMastheadLocation(site->LocalDirectory()).FullPathName()));
+    Masthead product;
+    ASSERT_NO_THROW(product.Load(productFile, productFile, guard));
+    EXPECT_EQ(static_cast<uint32_t>(product.UpdatePeriod().WholeSeconds()), site->Schedule().publisherRepeat);
+    EXPECT_EQ(nullptr, AddSiteFromMasthead(productFile)) << "subscribed once";
+
+    Site* master = AddSiteFromMasthead(mastheadFile);
+    ASSERT_NE(nullptr, master);
+    EXPECT_TRUE(master->IsMasterActionSite());
+
+    FileLocation forged((relay->MastheadFile("Product Site") + ".forged").c_str());
+    EXPECT_EQ(nullptr, AddSiteFromMasthead(forged)) << "a masthead that does not verify subscribes nothing";
+    EXPECT_EQ(2u, SiteNames().size());
 }
 
 }  // namespace
