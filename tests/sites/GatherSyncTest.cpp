@@ -308,6 +308,22 @@ TEST_F(GatherSync, ArchivesAndFilesComeFromTheRequestHostAndTheLocalBase) {
         << ClientLog();
 }
 
+// Without archive headers the archives are the ones the signed list names:
+// the difference archive for the version the client holds.
+TEST_F(GatherSync, WithoutArchiveHeadersTheListNamesTheArchives) {
+    Site& site = MakeSite("Product Site");
+    relay->SetFaults("Product Site", {"no-archive-headers"});
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    relay->SetCurrent("Product Site", 2);
+    const size_t mark = relay->Log().size();
+    const TransportStatus status = Sync(site);
+    ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
+    const std::vector<std::string> asked = RequestsSince(mark);
+    EXPECT_TRUE(Asked(asked, "/sites/product/diff/2/1"));
+    EXPECT_FALSE(Asked(asked, "/files/")) << "the difference archive supplied every file";
+    EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
+}
+
 TEST_F(GatherSync, ACurrentStoredListIsKeptWhenTheRelayAnswersWithAnEmptyBody) {
     Site& site = MakeSite("Product Site");
     ASSERT_TRUE(Sync(site).GetSuccess());
