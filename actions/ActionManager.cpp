@@ -60,3 +60,22 @@ void ActionManager::RemoveAdviceIndices(unsigned long first, unsigned long end) 
 void ActionManager::PurgeActivationConstraintOptimization(unsigned long index) {
     m_purgedConstraints.insert(static_cast<uint32_t>(index));
 }
+
+bool ActionManager::GetActionOfInterestIndex(uint32_t& index) const {
+    if (m_activeActionIndex == cNoActiveAction) return false;
+    index = m_activeActionIndex;
+    return true;
+}
+
+bool ActionManager::GetActiveActionData(InspectorActionData* data) const {
+    return data != nullptr && IsActiveAction();
+}
+
+bool ActionManager::GetCurrentActionData(InspectorActionData* data) const {
+    return data != nullptr && IsActiveAction();
+}
+
+bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data) const {
+    (void)id;
+    return data != nullptr && IsActiveAction();
+}

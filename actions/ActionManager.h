@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/EngineInterface.h"
 #include "foundation/time/Instant.h"
 
 class MessageLocation;
@@ -68,6 +69,20 @@ public:
     void PurgeActivationConstraintOptimization(unsigned long index);
     bool ActivationConstraintPurged(unsigned long index) const { return m_purgedConstraints.count(static_cast<uint32_t>(index)) != 0; }
 
+    // The running action, as the evaluation sees it. No action runs until the
+    // action runner hands one over: the answers below are those of an agent
+    // without a running action.
+    // False when no action is active, else true with the index position of
+    // the active action's content item.
+    bool GetActionOfInterestIndex(uint32_t& index) const;
+    bool IsActiveAction() const { return m_activeActionIndex != cNoActiveAction; }
+    // Pending action creations and deletions.
+    uint32_t CreateDeleteCount() const { return m_createDeleteCount; }
+    // The engine's action records; false when there is no such action.
+    bool GetActiveActionData(InspectorActionData* data) const;
+    bool GetCurrentActionData(InspectorActionData* data) const;
+    bool GetActionDataById(uint64_t id, InspectorActionData* data) const;
+
 private:
     ActionManager() = default;
 
@@ -84,6 +99,9 @@ private:
     std::set<uint32_t> m_purgedConstraints;
 
     friend class ActionManagerOverride;
+    static constexpr uint32_t cNoActiveAction = 0xFFFFFFFFu;
+    uint32_t m_activeActionIndex = cNoActiveAction;
+    uint32_t m_createDeleteCount = 0;
 };
 
 // Saves the whole state of the action manager (the action site, the

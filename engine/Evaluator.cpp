@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/CallbackProbe.h"
+
 namespace engine {
 
 namespace {
@@ -352,6 +354,10 @@ void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
         std::string observed = Observed(InputKind::WakeOnLan, "");
         if (!Present(observed)) throw NoSuchObject();
         out.push_back(Text(Type::String, observed.substr(1)));
+        return;
+    }
+    if (name == "callback probe") {
+        for (std::string& line : ProbeCallbacks(m_context)) out.push_back(Text(Type::String, std::move(line)));
         return;
     }
     if (name == "html") {

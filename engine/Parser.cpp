@@ -461,6 +461,10 @@ private:
             node->children.push_back(std::move(value));
             return node;
         }
+        if (IsWord("callback") && IsWord("probe", 1)) {
+            Advance(2);
+            return Inspector("callback probe", Type::String, true);
+        }
         if (IsWord("throw")) {
             Advance();
             NodePointer node = Inspector("throw", Type::Boolean, false);

@@ -49,6 +49,12 @@ void ClientCpuBudget::Reset() {
     m_workTimer.Start();
 }
 
+void ClientCpuBudget::SetPriority(CpuPriority priority) {
+    if (priority == m_priority) return;
+    ForceBalance(0, 0);
+    m_priority = priority;
+}
+
 void ClientCpuBudget::Balance(int64_t alreadySleptMs) {
     int64_t workedMs = m_workTimer.ElapsedTime().WholeMilliseconds();
     if (workedMs < 0) {
@@ -56,10 +62,20 @@ void ClientCpuBudget::Balance(int64_t alreadySleptMs) {
         return;
     }
     if (workedMs <= static_cast<int64_t>(CurrentWorkMs())) return;
+    ForceBalance(workedMs, alreadySleptMs);
+}
 
+void ClientCpuBudget::ForceBalance(int64_t workMs, int64_t alreadySleptMs) {
+    if (workMs < 1) {
+        workMs = m_workTimer.ElapsedTime().WholeMilliseconds();
+        if (workMs < 0) {
+            Reset();
+            return;
+        }
+    }
     // Work is at most a few hours of milliseconds and the sleep value at most
     // 2^32, so the product stays far inside 64 bits.
-    int64_t sleepMs = workedMs * static_cast<int64_t>(CurrentSleepMs()) / CurrentWorkMs() - alreadySleptMs;
+    int64_t sleepMs = workMs * static_cast<int64_t>(CurrentSleepMs()) / CurrentWorkMs() - alreadySleptMs;
     sleepMs = std::clamp<int64_t>(sleepMs, 0, cMaxBalanceSleepMs);
     if (sleepMs == 0) return;
     m_sleeper(static_cast<uint32_t>(sleepMs));

@@ -11,8 +11,14 @@
 #include "foundation/time/Stopwatch.h"
 #include "runtime/control/CpuBudget.h"
 
+// 0 is the low priority; any other value is the high one.
+using CpuPriority = uint32_t;
+
 class ClientCpuBudget : public CpuBudget {
 public:
+    static constexpr CpuPriority cLowPriority = 0;
+    static constexpr CpuPriority cHighPriority = 1;
+
     // Blocks the calling thread for that many milliseconds.
     using Sleeper = void (*)(uint32_t milliseconds);
 
@@ -37,6 +43,14 @@ public:
     uint32_t GetHighPriorityWork() const { return m_highWorkMs; }
     uint32_t GetHighPrioritySleep() const { return m_highSleepMs; }
 
+    // A change of priority first balances the work done so far (ForceBalance
+    // with 0 and 0), then takes the work/sleep pair of the new priority.
+    void SetPriority(CpuPriority priority);
+    CpuPriority GetPriority() const { return m_priority; }
+    // The pair of the current priority.
+    uint32_t CurrentWorkMs() const { return m_priority == cLowPriority ? m_lowWorkMs : m_highWorkMs; }
+    uint32_t CurrentSleepMs() const { return m_priority == cLowPriority ? m_lowSleepMs : m_highSleepMs; }
+
     // Restarts the work measurement from zero.
     void Reset();
 
@@ -47,21 +61,25 @@ public:
     // the measurement's start (which the monotonic clock never gives) Resets.
     void Balance(int64_t alreadySleptMs) override;
 
+    // Sleeps workMs x sleep value / work value less alreadySleptMs, clamped
+    // to [0, cMaxBalanceSleepMs], and Resets after a sleep. A workMs below 1
+    // takes the measured work instead (a measurement before its start
+    // Resets and sleeps nothing). A computed sleep of 0 leaves the
+    // measurement running.
+    void ForceBalance(int64_t workMs, int64_t alreadySleptMs);
+
     // The longest single pause, so that a stop request or a command never
     // waits long behind the budget.
     static constexpr int64_t cMaxBalanceSleepMs = 1000;
 
 private:
-    uint32_t CurrentWorkMs() const { return m_highPriority ? m_highWorkMs : m_lowWorkMs; }
-    uint32_t CurrentSleepMs() const { return m_highPriority ? m_highSleepMs : m_lowSleepMs; }
 
     uint32_t m_highWorkMs = 20;
     uint32_t m_highSleepMs = 1;
     uint32_t m_lowWorkMs = 10;
     uint32_t m_lowSleepMs = 480;
-    // Only the low priority is used until priorities are switched by the
-    // evaluation pacing.
-    bool m_highPriority = false;
+    // The evaluation pacing switches priorities (slow: low, fast: high).
+    CpuPriority m_priority = cLowPriority;
     Stopwatch m_workTimer;
     Sleeper m_sleeper;
 };

@@ -2,20 +2,59 @@
 
 #include "runtime/control/ControlManager.h"
 
+namespace {
+
+// Pacing inside an evaluation ends early on a stop or a pending command, so
+// that commands are answered within one slice.
+void RunControlSleep(uint32_t milliseconds) { ControlManager::The().Sleep(static_cast<int>(milliseconds), true); }
+
+void Restart(Stopwatch& stopwatch) {
+    stopwatch.Reset();
+    stopwatch.Start();
+}
+
+}  // namespace
+
+InspectorInterrupterPort::InspectorInterrupterPort(TimeMarkClock clock, Sleeper sleeper)
+    : m_clock(clock), m_sleeper(sleeper ? sleeper : &RunControlSleep), m_tooSoonTimer(clock), m_workTimer(clock) {}
+
+void InspectorInterrupterPort::StartTooSoonTimer() {
+    Restart(m_tooSoonTimer);
+    Restart(m_workTimer);
+}
+
 void InspectorInterrupterPort::ResetTooSoonTimer() {
     if (!m_tooSoonTimer.Running()) return;
-    m_tooSoonTimer.Reset();
-    m_tooSoonTimer.Start();
+    Restart(m_tooSoonTimer);
+}
+
+void InspectorInterrupterPort::ResetInterruptionTimer() {
+    Restart(m_tooSoonTimer);
+    m_sleepTime = TimeInterval();
 }
 
 bool InspectorInterrupterPort::TooSoon() {
     if (ControlManager::The().GetStopRequest()) return false;
+    if (m_workTimer.Running() && m_workTimer.ElapsedTime() > TimeInterval::Milliseconds(m_workMs)) {
+        Sleep(m_sleepMs);
+        Restart(m_workTimer);
+    }
     if (!m_tooSoonTimer.Running()) return false;
     return m_tooSoonTimer.ElapsedTime() < TimeInterval::Milliseconds(m_interruptWindowMs);
 }
 
 void InspectorInterrupterPort::ThrowInterruptingEvent() {
-    m_tooSoonTimer.Reset();
-    m_tooSoonTimer.Start();
+    Restart(m_tooSoonTimer);
     ControlManager::The().ThrowIfMessage();
+}
+
+void InspectorInterrupterPort::Sleep(uint32_t milliseconds) {
+    TimeMark before = m_clock();
+    m_sleeper(milliseconds);
+    TimeInterval slept = m_clock() - before;
+    if (slept > TimeInterval()) m_sleepTime = m_sleepTime + slept;
+}
+
+void InspectorInterrupterPort::TrickleSleep(bool trickling) {
+    if (m_trickleMode && trickling) Sleep(m_trickleSleepMs);
 }

@@ -1,9 +1,12 @@
 // InspectorInterrupterPort: the part of the agent's evaluation context that
-// lets run control interrupt a running evaluation (the engine's
-// InspectorInterrupter facet). Its too-soon stopwatch postpones interruption
-// checks while it is below the interrupt window; a new command restarts it
-// so that the next check comes at once. Lives inside the process-wide
-// context; main thread only.
+// paces and interrupts a running evaluation (the engine's
+// InspectorInterrupter facet). While the work stopwatch passes the work
+// value, TooSoon sleeps the sleep value, so the engine's own loops keep the
+// agreed share of the processor; the too-soon stopwatch postpones
+// interruption checks while it is below the interrupt window, and a new
+// command restarts it so that the next check comes at once. The yield and
+// trickle callbacks of the context sleep through it too. Lives inside the
+// process-wide context; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,34 +16,77 @@
 
 class InspectorInterrupterPort : public InspectorInterrupter {
 public:
-    // The interrupt window an interrupter starts with, in milliseconds.
+    // Blocks for that many milliseconds; returns early on a stop request or
+    // a pending command (run control's Sleep with waking on commands).
+    using Sleeper = void (*)(uint32_t milliseconds);
+
+    // The values an interrupter starts with, in milliseconds.
     static constexpr uint32_t cDefaultInterruptWindowMs = 5000;
+    static constexpr uint32_t cDefaultTrickleSleepMs = 125;
+    static constexpr uint32_t cDefaultYieldSleepMs = 10;
+    static constexpr uint32_t cDefaultSleepMs = 480;
+    static constexpr uint32_t cDefaultWorkMs = 10;
 
-    explicit InspectorInterrupterPort(TimeMarkClock clock = &TimeMark::Now) : m_tooSoonTimer(clock) {}
+    // Tests give a fake clock and a sleeper that moves it.
+    explicit InspectorInterrupterPort(TimeMarkClock clock = &TimeMark::Now, Sleeper sleeper = nullptr);
 
-    // Restarts the too-soon stopwatch (a receiver starts the first clause of
-    // an expression).
-    void StartTooSoonTimer() { m_tooSoonTimer.Start(); }
+    // Restarts the too-soon and the work stopwatch (a receiver starts the
+    // first clause of an expression).
+    void StartTooSoonTimer();
     // When the too-soon stopwatch runs, restarts it from zero; otherwise
     // nothing.
     void ResetTooSoonTimer();
-    // False as soon as a stop is requested; otherwise true while the
-    // too-soon stopwatch runs and is below the interrupt window.
+    // Restarts the too-soon stopwatch and zeroes the accumulated sleep (the
+    // background walk, per chunk of work).
+    void ResetInterruptionTimer();
+    // False as soon as a stop is requested. Otherwise, when the work
+    // stopwatch passed the work value, sleeps the sleep value and restarts
+    // it; then true while the too-soon stopwatch runs and is below the
+    // interrupt window.
     bool TooSoon() override;
     // The engine's interruption callback: restarts the too-soon stopwatch,
     // then ControlManager::ThrowIfMessage, which throws ControlAction when a
     // stop is requested or a command is pending.
     void ThrowInterruptingEvent() override;
+    // Sleeps through the sleeper and adds the time actually slept (by the
+    // clock) to the accumulated sleep.
+    void Sleep(uint32_t milliseconds);
+    // The yield callback: sleeps the yield value.
+    void YieldSleep() { Sleep(m_yieldSleepMs); }
+    // The trickle callback: sleeps the trickle value when trickle mode is on
+    // and trickling (ProcessTable::Trickle) is asked for.
+    void TrickleSleep(bool trickling);
 
     void SetInterruptWindowMs(uint32_t ms) { m_interruptWindowMs = ms; }
-    // The time the evaluation slept on behalf of pacing, summed; callers
-    // that time evaluations subtract it.
+    void SetWorkMs(uint32_t ms) { m_workMs = ms; }
+    void SetSleepMs(uint32_t ms) { m_sleepMs = ms; }
+    void SetTrickleSleepMs(uint32_t ms) { m_trickleSleepMs = ms; }
+    void SetYieldSleepMs(uint32_t ms) { m_yieldSleepMs = ms; }
+    void SetTrickleMode(bool on) { m_trickleMode = on; }
+    uint32_t InterruptWindowMs() const { return m_interruptWindowMs; }
+    uint32_t WorkMs() const { return m_workMs; }
+    uint32_t SleepMs() const { return m_sleepMs; }
+    uint32_t TrickleSleepMs() const { return m_trickleSleepMs; }
+    uint32_t YieldSleepMs() const { return m_yieldSleepMs; }
+    bool TrickleMode() const { return m_trickleMode; }
+
+    // Time slept on behalf of pacing since the last ResetInterruptionTimer;
+    // callers that time evaluations subtract it.
     void AddSleepTime(TimeInterval slept) { m_sleepTime = m_sleepTime + slept; }
     TimeInterval SleepTime() const { return m_sleepTime; }
     const Stopwatch& TooSoonTimer() const { return m_tooSoonTimer; }
+    const Stopwatch& WorkTimer() const { return m_workTimer; }
 
 private:
+    TimeMarkClock m_clock;
+    Sleeper m_sleeper;
     Stopwatch m_tooSoonTimer;
-    uint32_t m_interruptWindowMs = cDefaultInterruptWindowMs;
+    Stopwatch m_workTimer;
     TimeInterval m_sleepTime;
+    bool m_trickleMode = false;
+    uint32_t m_trickleSleepMs = cDefaultTrickleSleepMs;
+    uint32_t m_yieldSleepMs = cDefaultYieldSleepMs;
+    uint32_t m_sleepMs = cDefaultSleepMs;
+    uint32_t m_workMs = cDefaultWorkMs;
+    uint32_t m_interruptWindowMs = cDefaultInterruptWindowMs;
 };

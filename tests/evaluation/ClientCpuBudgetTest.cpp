@@ -100,4 +100,44 @@ TEST_F(ClientCpuBudgetTest, ZeroSleepValueNeverPauses) {
 
 TEST(ClientCpuBudgetSingleton, IsOneObject) { EXPECT_EQ(&ClientCpuBudget::The(), &ClientCpuBudget::The()); }
 
+TEST_F(ClientCpuBudgetTest, ForceBalanceCases) {
+    struct Row {
+        uint32_t work, sleep;
+        int64_t measuredMs, workMs, sleptMs;
+        std::vector<uint32_t> sleeps;
+    };
+    const Row rows[] = {
+        {10, 480, 0, 0, 0, {}},          // right after Reset: nothing, timer keeps running
+        {20, 1, 0, 200, 0, {10}},        // 200 x 1 / 20
+        {10, 480, 0, 200, 0, {1000}},    // 9600 capped at a second
+        {10, 480, 5, 0, 0, {240}},       // work 0 takes the measured 5 ms
+        {10, 480, 5, 0, 300, {}},        // already slept more than due
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.workMs);
+        gSleeps.clear();
+        ClientCpuBudget budget(&FakeClock, &RecordSleep);
+        budget.SetPriority(ClientCpuBudget::cHighPriority);
+        budget.SetHighPriorityWork(row.work);
+        budget.SetHighPrioritySleep(row.sleep);
+        AdvanceMs(row.measuredMs);
+        budget.ForceBalance(row.workMs, row.sleptMs);
+        EXPECT_EQ(gSleeps, row.sleeps);
+    }
+}
+
+TEST_F(ClientCpuBudgetTest, PriorityChangeBalancesFirstThenTakesTheOtherPair) {
+    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    EXPECT_EQ(budget.GetPriority(), ClientCpuBudget::cLowPriority);
+    EXPECT_EQ(budget.CurrentWorkMs(), 10u);
+    AdvanceMs(5);
+    budget.SetPriority(ClientCpuBudget::cHighPriority);
+    EXPECT_EQ(gSleeps, std::vector<uint32_t>{240});  // 5 ms at the low pair
+    EXPECT_EQ(budget.CurrentWorkMs(), 20u);
+    EXPECT_EQ(budget.CurrentSleepMs(), 1u);
+    gSleeps.clear();
+    budget.SetPriority(ClientCpuBudget::cHighPriority);  // unchanged: nothing
+    EXPECT_TRUE(gSleeps.empty());
+}
+
 }  // namespace

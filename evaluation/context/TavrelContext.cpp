@@ -1,0 +1,479 @@
+#include "evaluation/context/TavrelContext.h"
+
+#include <cstring>
+#include <string>
+
+#include "actions/ActionManager.h"
+#include "agent/RelaySelector.h"
+#include "evaluation/AdviceListReceiver.h"
+#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/X509Files.h"
+#include "crypto/trust/InspectorCertificateDataMaker.h"
+#include "evaluation/InspectorLibraryList.h"
+#include "evaluation/MessageLocation.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationReference.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/files/FileReadingLoop.h"
+#include "runtime/files/FileReadingPath.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/options/WakeOnLANAdapterInfo.h"
+#include "runtime/processes/ProcessTable.h"
+#include "runtime/storage/StoragePath.h"
+#include "sites/Site.h"
+#include "sites/SiteMapHolder.h"
+#include "transport/relay/GetDnsDomainName.h"
+#include "transport/relay/IPAddress.h"
+
+namespace {
+
+constexpr uint32_t cHashPieceSize = 2048;
+constexpr uint32_t cHexDigestLength = 40;
+constexpr uint32_t cCidrLength = 18;
+constexpr uint32_t cNoCurrentItem = 0xFFFFFFFFu;
+
+const SiteMap* AsSiteMap(const InspectorSiteMap* site) { return reinterpret_cast<const SiteMap*>(site); }
+const InspectorSiteMap* AsInspectorSiteMap(const SiteMap* site) {
+    return reinterpret_cast<const InspectorSiteMap*>(site);
+}
+
+TavrelContext* Current() { return dynamic_cast<TavrelContext*>(AdviceListReceiver::context); }
+
+// ---- storage (1 to 8) --------------------------------------------------------------
+
+const char* ExecutableLocation() { return StoragePath::GetExecutableLocation().FullPathName(); }
+const char* GlobalLocation() { return StoragePath::GetGlobalLocation().FullPathName(); }
+const char* LibLocation() { return StoragePath::GetLibLocation().FullPathName(); }
+const char* InspectLocation() { return StoragePath::GetInspectLocation().FullPathName(); }
+
+InspectorLocation* SiteAdviceLocation(InspectorLocationMaker maker, const char* siteName) {
+    if (!maker || !siteName) return nullptr;
+    return maker(StoragePath::GetDataLocation().FullPathName(), siteName);
+}
+
+InspectorLocation* SiteDataLocation(InspectorLocationMaker maker, const char* siteDirectory) {
+    if (!maker || !siteDirectory) return nullptr;
+    return maker(siteDirectory, "__Local");
+}
+
+FileLocation SiteDirectoryOf(const InspectorSiteMap* site) {
+    return StoragePath::SiteAdviceLocation(AsSiteMap(site)->Name().CString());
+}
+
+InspectorLocation* ProfileLocation(InspectorLocationMaker maker, const InspectorSiteMap* site) {
+    if (!maker || !site) return nullptr;
+    return maker(StoragePath::SiteDataLocation(SiteDirectoryOf(site)).FullPathName(), "SiteVars");
+}
+
+InspectorLocation* ProfileFileLocation(InspectorLocationMaker maker, const InspectorSiteMap* site) {
+    if (!maker || !site) return nullptr;
+    return maker(SiteDirectoryOf(site).FullPathName(), "Profile.htm");
+}
+
+// ---- sites and groups (9 to 13) ----------------------------------------------------
+
+const InspectorSiteMap* SiteMapList(uint32_t index) {
+    const SiteMap* site = SiteMapHolder::First();
+    for (uint32_t i = 0; site && i < index; ++i) site = site->Next();
+    return AsInspectorSiteMap(site);
+}
+
+const InspectorSiteMap* CurrentSite() { return AsInspectorSiteMap(SiteMapHolder::CurrentSite()); }
+
+// The registry's change counter stands for its instance.
+void* SiteMapHolderInstance() { return reinterpret_cast<void*>(static_cast<uintptr_t>(SiteMapHolder::Instance()) + 1); }
+
+const InspectorGroupData* GroupFromId(uint64_t id) {
+    (void)id;
+    return nullptr;
+}
+
+void LookupCustomSiteName(ConstData name, char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    const std::string key(reinterpret_cast<const char*>(name.Start()), name.Length());
+    bool found = false;
+    Stringy value = ZIVCustomSiteSettingStore().GetString(key.c_str(), found);
+    if (!found) {
+        out[0] = '\0';
+        return;
+    }
+    const uint32_t length = static_cast<uint32_t>(std::strlen(value.CString()));
+    if (size <= length) throw LookupCustomSiteResultBufTooSmall();
+    std::memcpy(out, value.CString(), length + 1);
+}
+
+// ---- actions and analyses (14 to 17) -----------------------------------------------
+
+bool ActiveActionData(InspectorActionData* data) { return ActionManager::The().GetActiveActionData(data); }
+bool CurrentActionData(InspectorActionData* data) { return ActionManager::The().GetCurrentActionData(data); }
+bool ActionDataById(uint64_t id, InspectorActionData* data) { return ActionManager::The().GetActionDataById(id, data); }
+
+bool CurrentAnalysisData(InspectorAnalysisData* data) {
+    if (!data) return false;
+    AdviceList& list = AdviceList::TheAdviceList();
+    const uint32_t index = list.CurrentItemIndex();
+    if (index >= list.GetLength()) return false;
+    try {
+        NotationReference notation(list[index]);
+        data->lastAnalysed = notation->DateAnalyzed().Microseconds();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- pacing (18, 19) ---------------------------------------------------------------
+
+void CtxYieldSleep() {
+    if (TavrelContext* context = Current()) context->YieldSleep();
+}
+
+void CtxTrickleSleep() {
+    TavrelContext* context = Current();
+    if (!context || !context->TrickleMode()) return;
+    context->TrickleSleep(ProcessTable::TheProcessTable().Trickle());
+}
+
+// ---- processes (20 to 26) ----------------------------------------------------------
+
+bool ProcessName(uint32_t index, char* out, uint32_t size) {
+    if (!out || size == 0) return false;
+    char name[ProcessTable::cMaxProcessNameSize] = {};
+    bool first = false;
+    if (!ProcessTable::TheProcessTable().GetProcessName(index, name, first)) return false;
+    std::strncpy(out, name, size - 1);
+    out[size - 1] = '\0';
+    return true;
+}
+
+bool ProcessByName(const char* name, uint32_t* index) {
+    if (!name || !index) return false;
+    return ProcessTable::TheProcessTable().GetProcessIndexByName(name, *index);
+}
+
+bool ProcessActive(uint32_t index) { return ProcessTable::TheProcessTable().GetProcessActive(index); }
+
+bool ProcessActiveByName(const char* name) {
+    if (!name) return false;
+    char out[ProcessTable::cMaxProcessNameSize] = {};
+    return ProcessTable::TheProcessTable().GetProcessActiveByName(name, static_cast<uint32_t>(std::strlen(name)), out);
+}
+
+bool FindAppEvent(const char* name, uint64_t* when) {
+    (void)name;
+    (void)when;
+    return false;
+}
+
+// The application's total running time in whole seconds.
+bool AppUsage(const char* name, uint64_t* seconds) {
+    if (!name || !seconds) return false;
+    ApplicationUsage usage;
+    if (!ProcessTable::TheProcessTable().GetAppUsage(ConstData(name), usage)) return false;
+    const int64_t total = usage.totalTime.WholeSeconds();
+    *seconds = total < 0 ? 0 : static_cast<uint64_t>(total);
+    return true;
+}
+
+uint32_t ProcessTableGeneration() { return ProcessTable::TheProcessTable().GetGeneration(); }
+
+// ---- libraries, system, stores, DNS (27 to 32) -------------------------------------
+
+const InspectorLibraryEntry* FindInspectorLibrary(const char* name, uint32_t length) {
+    if (!name) return nullptr;
+    InspectorLibraryList& list = InspectorLibraryList::The();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const InspectorLibrary& entry = list.Get(i);
+        const char* text = entry.name.CString();
+        if (std::strlen(text) == length && std::memcmp(text, name, length) == 0)
+            return reinterpret_cast<const InspectorLibraryEntry*>(&entry);
+    }
+    return nullptr;
+}
+
+const InspectorLibraryEntry* GetInspectorLibrary(uint32_t index) {
+    InspectorLibraryList& list = InspectorLibraryList::The();
+    if (index >= list.Count()) return nullptr;
+    return reinterpret_cast<const InspectorLibraryEntry*>(&list.Get(index));
+}
+
+bool InspectorSystemDataOf(InspectorSystemData* data) {
+    if (!data) return false;
+    const OptionsManager& options = OptionsManager::The();
+    data->computerId = options.ComputerId();
+    data->registrationCount = options.GetRegistrationCount();
+    return true;
+}
+
+InspectorSettingStore* CtxSettingStore() { return reinterpret_cast<InspectorSettingStore*>(&UnixPlatform::ZIVSettingStore()); }
+InspectorSettingStore* CtxSitesStore() { return reinterpret_cast<InspectorSettingStore*>(&UnixPlatform::ZIVSitesStore()); }
+
+char* DnsDomainName(void* (*allocate)(uint32_t size)) {
+    if (!allocate) return nullptr;
+    static void* (*s_allocate)(uint32_t) = nullptr;
+    s_allocate = allocate;
+    char* name = nullptr;
+    if (!GetDnsDomainName(&name, [](unsigned long size) { return s_allocate(static_cast<uint32_t>(size)); }))
+        return nullptr;
+    return name;
+}
+
+// ---- content items (33 to 39) ------------------------------------------------------
+
+bool KestleProperties(const InspectorSiteMap* site, InspectorKestleData* data, bool relevantOnly) {
+    try {
+        if (!site || !data) return false;
+        AdviceList& list = AdviceList::TheAdviceList();
+        for (uint32_t i = data->index; i < list.GetLength(); ++i) {
+            const MessageLocation& item = list[i];
+            if (!item.Has(MessageLocation::cComplete)) continue;
+            const Site* owner = item.GetSite();
+            if (!owner || AsInspectorSiteMap(owner->GetSiteMap()) != site) continue;
+            if (relevantOnly && !item.Has(Notation::cRelevant)) continue;
+            if (!list.IsLeafOrGroupLeader(item, i)) continue;
+            data->index = i;
+            data->id = item.Id();
+            data->relevant = item.Has(Notation::cRelevant) ? 1 : 0;
+            data->headerSize = 0;
+            data->unavailable = 0;
+            return true;
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The item's header bytes: from its range start to the blank line that
+// ends the header (inclusive), within its range.
+std::string ReadHeader(const MessageLocation& item, uint32_t limit) {
+    MessageFile& file = item.File();
+    OpenFileScope open(file);
+    const Range<unsigned long>& range = item.GetRange();
+    byte buffer[cHashPieceSize];
+    std::string text;
+    for (FileReadingLoop loop(Data(buffer, sizeof buffer), file.ReadingPath(), range.begin, range.end);
+         loop.Remaining() > 0; ++loop) {
+        const ConstData chunk = loop.Chunk();
+        text.append(reinterpret_cast<const char*>(chunk.Start()), chunk.Length());
+        for (const char* end : {"\r\n\r\n", "\n\n"}) {
+            const size_t at = text.find(end);
+            if (at != std::string::npos) return text.substr(0, std::min<size_t>(at + std::strlen(end), limit));
+        }
+        if (text.size() >= limit) break;
+    }
+    return text.substr(0, std::min<size_t>(text.size(), limit));
+}
+
+bool KestleHeaderSize(InspectorKestleData* data) {
+    try {
+        if (!data || data->unavailable) return false;
+        AdviceList& list = AdviceList::TheAdviceList();
+        if (data->index >= list.GetLength()) return false;
+        data->headerSize = static_cast<uint32_t>(ReadHeader(list[data->index], UINT32_MAX).size());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KestleHeaderData(InspectorKestleData* data) {
+    try {
+        if (!data || data->unavailable || !data->headerBuffer || data->headerSize == 0) return false;
+        AdviceList& list = AdviceList::TheAdviceList();
+        if (data->index >= list.GetLength()) return false;
+        const std::string header = ReadHeader(list[data->index], data->headerSize);
+        std::memset(data->headerBuffer, 0, data->headerSize);
+        std::memcpy(data->headerBuffer, header.data(), header.size());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SameIgnoringCase(const char* a, const char* aEnd, const char* b, const char* bEnd) {
+    if (aEnd - a != bEnd - b) return false;
+    for (; a < aEnd; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Walks the header's fields (continuation lines belong to their field):
+// the first field whose name matches (any field when name is empty) is
+// taken; true once a further field starts (rest = that field), false when
+// the header ends first (value set all the same when one was taken).
+bool KestleHeader(InspectorSpan text, InspectorSpan* name, InspectorSpan* value, InspectorSpan* rest) {
+    if (!name || !value || !rest || !text.begin || text.end < text.begin) return false;
+    *rest = text;
+    bool taken = false;
+    const char* p = text.begin;
+    while (p < text.end) {
+        const char* lineEnd = p;
+        while (lineEnd < text.end && *lineEnd != '\n') ++lineEnd;
+        const char* contentEnd = lineEnd;
+        if (contentEnd > p && contentEnd[-1] == '\r') --contentEnd;
+        const char* next = lineEnd < text.end ? lineEnd + 1 : lineEnd;
+        if (contentEnd == p) return false;  // the blank line: end of the header
+        if (*p == ' ' || *p == '\t') {  // a continuation of the previous field
+            if (taken) value->end = contentEnd;
+            p = next;
+            continue;
+        }
+        const char* colon = p;
+        while (colon < contentEnd && *colon != ':') ++colon;
+        if (colon == contentEnd) return false;  // not a header line
+        if (taken) {
+            rest->begin = p;
+            rest->end = text.end;
+            return true;
+        }
+        const bool match = name->begin == name->end || SameIgnoringCase(p, colon, name->begin, name->end);
+        if (match) {
+            taken = true;
+            if (name->begin == name->end) *name = {p, colon};
+            const char* v = colon + 1;
+            while (v < contentEnd && (*v == ' ' || *v == '\t')) ++v;
+            *value = {v, contentEnd};
+        }
+        p = next;
+    }
+    if (taken) rest->begin = rest->end = text.end;
+    return false;
+}
+
+bool FilesMissing() { return AdviceList::TheAdviceList().FilesMissing(); }
+bool EvaluationContextFlag() { return AdviceList::TheAdviceList().EvaluationContext(); }
+uint32_t IndexGeneration() { return AdviceList::TheAdviceList().Generation(); }
+
+}  // namespace
+
+InspectorCallbacks TavrelContext::MakeCallbacks() {
+    InspectorCallbacks c = {};
+    c.GetExecutableLocation = &ExecutableLocation;
+    c.GetGlobalLocation = &GlobalLocation;
+    c.GetLibLocation = &LibLocation;
+    c.GetInspectLocation = &InspectLocation;
+    c.InspectorSiteAdviceLocation = &SiteAdviceLocation;
+    c.InspectorSiteDataLocation = &SiteDataLocation;
+    c.InspectorProfileLocation = &ProfileLocation;
+    c.InspectorProfileFileLocation = &ProfileFileLocation;
+    c.CtxSiteMapList = &SiteMapList;
+    c.CtxCurrentSite = &CurrentSite;
+    c.CtxSiteMapHolderInstance = &SiteMapHolderInstance;
+    c.CtxGetGroupFromId = &GroupFromId;
+    c.LookupCustomSiteName = &LookupCustomSiteName;
+    c.GetActiveActionData = &ActiveActionData;
+    c.GetCurrentActionData = &CurrentActionData;
+    c.GetActionDataById = &ActionDataById;
+    c.GetCurrentAnalysisData = &CurrentAnalysisData;
+    c.CtxYieldSleep = &CtxYieldSleep;
+    c.CtxTrickleSleep = &CtxTrickleSleep;
+    c.CtxGetProcessName = &ProcessName;
+    c.CtxGetProcessByName = &ProcessByName;
+    c.CtxGetProcessActive = &ProcessActive;
+    c.CtxGetProcessActiveByName = &ProcessActiveByName;
+    c.CtxFindAppEvent = &FindAppEvent;
+    c.CtxGetAppUsage = &AppUsage;
+    c.CtxGetProcessTableGeneration = &ProcessTableGeneration;
+    c.CtxFindInspectorLibrary = &FindInspectorLibrary;
+    c.CtxGetInspectorLibrary = &GetInspectorLibrary;
+    c.GetInspectorSystemData = &InspectorSystemDataOf;
+    c.CtxSettingStore = &CtxSettingStore;
+    c.CtxSitesStore = &CtxSitesStore;
+    c.GetDnsDomainName = &DnsDomainName;
+    c.KRGetKestleProperties = &KestleProperties;
+    c.KRGetKestleHeaderSize = &KestleHeaderSize;
+    c.KRGetKestleHeaderData = &KestleHeaderData;
+    c.KRGetKestleHeader = &KestleHeader;
+    c.CtxFilesMissing = &FilesMissing;
+    c.CtxGetEvaluationContextFlag = &EvaluationContextFlag;
+    c.CtxGetIndexGeneration = &IndexGeneration;
+    return c;
+}
+
+TavrelContext& TavrelContext::The() {
+    static TavrelContext* context = [] {
+        auto* made = new TavrelContext();
+        AdviceListReceiver::context = made;
+        return made;
+    }();
+    return *context;
+}
+
+TavrelContext::TavrelContext(TimeMarkClock clock, InspectorInterrupterPort::Sleeper sleeper)
+    : InspectorInterrupterPort(clock, sleeper) {
+    interrupter = this;
+    callbacks = MakeCallbacks();
+}
+
+TavrelContext::~TavrelContext() = default;
+
+bool TavrelContext::GetValue(const char* name, char* out, uint32_t size) {
+    if (!name || !out || size == 0) return false;
+    bool found = false;
+    Stringy value = ZIVClientSettingStore().GetString(name, found);
+    if (!found) return false;
+    const uint32_t length = static_cast<uint32_t>(std::strlen(value.CString()));
+    if (length >= size) return false;
+    std::memcpy(out, value.CString(), length + 1);
+    return true;
+}
+
+const char* TavrelContext::CtxSelectedRelay() {
+    const HostSelectorEntry& relay = SelectedHostSelectorEntry();
+    return relay.name.empty() ? nullptr : relay.name.c_str();
+}
+bool TavrelContext::CtxIsAnyRestartPending() { return false; }
+bool TavrelContext::CtxIsRestartPending(ConstData kind) {
+    (void)kind;
+    return false;
+}
+
+InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
+    if (!path) throw NoSuchObject();
+    FileReadingPath file{FileLocation(path)};
+    OpenSSLHash hash;
+    DataReceiver& sink = hash(EVP_sha1());
+    sink.Start();
+    byte buffer[cHashPieceSize];
+    for (FileReadingLoop loop(Data(buffer, sizeof buffer), file, 0); loop.Remaining() > 0; ++loop) {
+        sink.Receive(loop.Chunk());
+        if (interrupter && !interrupter->TooSoon()) interrupter->ThrowInterruptingEvent();
+    }
+    sink.ReceiveEnd();
+    const std::string hex = hash.Value().AsHexString();
+    if (hex.size() > cHexDigestLength) throw ConstDataCapacityExceeded();
+    InspectorHexDigest digest = {};
+    std::memcpy(digest.text, hex.data(), hex.size());
+    return digest;
+}
+
+InspectorCertificateData TavrelContext::CertificateData(const char* path) {
+    if (!path) throw NoSuchObject();
+    AutoX509 certificate = ReadX509File(FileLocation(path));
+    return MakeInspectorCertificateData(certificate.Get());
+}
+
+bool TavrelContext::CidrFromOptionText(ConstData optionText, InspectorCidrText& out) {
+    try {
+        const WakeOnLANAdapterInfo info = TextToWakeOnLANAdapterInfo(optionText);
+        const std::string text =
+            IPAddressToText(info.subnet.Address()) + "/" + std::to_string(info.subnet.PrefixLength());
+        if (text.size() > cCidrLength) return false;
+        InspectorCidrText made = {};
+        std::memcpy(made.text, text.data(), text.size());
+        out = made;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TavrelContext::GetCidrString(InspectorCidrText& out) {
+    return CidrFromOptionText(OptionsManager::The().GetWOLNetInfo(), out);
+}

@@ -1,0 +1,62 @@
+// TavrelContext: the agent's single engine context. Every expression of the
+// agent is created on it; the engine reaches the agent through its facets
+// (the interrupter, settings, relay, FIPS state, pending restarts, file
+// digests and certificates, the wake-on-LAN subnet) and through the table of
+// 39 callbacks it carries. Built once per process by the evaluation pacing
+// before any engine call (The), which also makes it
+// AdviceListReceiver::context; lives until exit. Main thread only: the
+// callbacks run inside engine calls and read the content index, the
+// registry and the options without locks.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/trust/FipsContextState.h"
+#include "engine/EngineInterface.h"
+#include "evaluation/InspectorInterrupterPort.h"
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/strings/USAsciiStringOfCapacity.h"
+
+// LookupCustomSiteName: the engine's buffer cannot hold the name and its NUL.
+ZIV_EXCEPTION_CLASS(LookupCustomSiteResultBufTooSmall, DebuggableException);
+
+class TavrelContext : public InspectorContext,
+                      public InspectorInterrupterPort,
+                      public ZIVSettingsContext,
+                      public InspectorSettings,
+                      public InspectorRelayContext,
+                      public FipsContextFacet,
+                      public InspectorRestartContext,
+                      public OpenSSLCryptoInspectorContext,
+                      public ClientWakeOnLanContext {
+public:
+    // The process-wide context, built on first use.
+    static TavrelContext& The();
+
+    // Interrupter defaults, the crypto facet's interrupter, the callback
+    // table filled; does not touch AdviceListReceiver::context (The does).
+    explicit TavrelContext(TimeMarkClock clock = &TimeMark::Now, InspectorInterrupterPort::Sleeper sleeper = nullptr);
+    ~TavrelContext() override;
+
+    InspectorSettings& Settings() override { return *this; }
+    // A client setting's value with its NUL; false when absent or too long.
+    bool GetValue(const char* name, char* out, uint32_t size) override;
+    const char* CtxSelectedRelay() override;
+    bool CtxIsAnyRestartPending() override;
+    bool CtxIsRestartPending(ConstData kind) override;
+    // The SHA-1 of the file's bytes as 40 hexadecimal digits, read in 2048
+    // byte pieces; between pieces the interrupter may interrupt. The file
+    // layer's errors pass.
+    InspectorHexDigest HexSHA1(const char* path) override;
+    // The certificate file's SHA-1 fingerprint and notBefore; the crypto
+    // layer's errors pass.
+    InspectorCertificateData CertificateData(const char* path) override;
+    // The wake-on-LAN subnet "a.b.c.d/n"; false (out unchanged) when the
+    // option text does not parse or the text is longer than 18.
+    bool GetCidrString(InspectorCidrText& out) override;
+
+    // The text of a subnet, through the option's parser (tests).
+    static bool CidrFromOptionText(ConstData optionText, InspectorCidrText& out);
+    // The callback table the constructor installs.
+    static InspectorCallbacks MakeCallbacks();
+};

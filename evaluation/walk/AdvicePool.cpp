@@ -1,0 +1,94 @@
+#include "evaluation/walk/AdvicePool.h"
+
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageCache.h"
+#include "evaluation/notations/NotationCache.h"
+#include "evaluation/walk/BackgroundTimer.h"
+#include "sites/Site.h"
+
+AdvicePool* AdvicePool::s_pool = nullptr;
+
+AdvicePool& AdvicePool::TheAdvicePool() {
+    if (!s_pool) s_pool = new AdvicePool(AdviceList::TheAdviceList());
+    return *s_pool;
+}
+
+bool AdvicePool::Exists() { return s_pool != nullptr; }
+
+AdvicePool::AdvicePool(AdviceList& list)
+    : m_list(list),
+      m_backgroundReceiver(list, m_resumeOffset, m_currentOffset),
+      m_backgroundMaker(m_backgroundReceiver),
+      m_mergeReceiver(list),
+      m_mergeMaker(m_mergeReceiver) {
+    BackgroundTimer::Restart();
+    m_walk = std::make_unique<BackgroundAdviceEvaluation>(m_list, m_backgroundMaker, m_backgroundReceiver,
+                                                          m_mergeMaker, Data(m_buffer, cReadBufferSize),
+                                                          m_resumeOffset, m_currentOffset);
+}
+
+AdvicePool::~AdvicePool() { m_walk.reset(); }
+
+void AdvicePool::DestroyPool() {
+    delete s_pool;
+    s_pool = nullptr;
+}
+
+void AdvicePool::DestroyAll() {
+    if (!s_pool) return;
+    s_pool->ReleaseAll();
+    s_pool->StopIdle();
+    Site::DestroyAll();
+    DestroyPool();
+}
+
+void AdvicePool::DeleteSite(Site& site) {
+    AdvicePool& pool = TheAdvicePool();
+    pool.StopIdle();
+    try {
+        Site::DeleteSite(site);
+    } catch (const std::exception&) {
+        // The site stays; the walk goes on with it.
+    }
+    pool.StartIdle();
+}
+
+bool AdvicePool::DoBackgroundAdviceEvaluation(TimeInterval& budget, TimeInterval& engineSleep) {
+    if (!m_walk) return false;
+    m_walk->SetCalledByIdle(true);
+    try {
+        m_walk->ReadSome(budget, engineSleep);
+    } catch (...) {
+        m_walk->SetCalledByIdle(false);
+        throw;
+    }
+    m_walk->SetCalledByIdle(false);
+    return m_walk->TakeMerged();
+}
+
+void AdvicePool::StopIdle() {
+    if (m_walk) m_walk->Stop();
+}
+
+void AdvicePool::StartIdle() {
+    if (m_walk) m_walk->Start();
+}
+
+void AdvicePool::ReleaseAll() {
+    StopIdle();
+    try {
+        NotationCache::TheNotationCache().ReleaseAll();
+        MessageCache::TheMessageCache().ReleaseAll();
+        Site::ReleaseAll();
+    } catch (...) {
+        StartIdle();
+        throw;
+    }
+    StartIdle();
+}
+
+void AdvicePool::ClearCaches() { m_backgroundReceiver.ClearInspectorCaches(); }
+
+void AdvicePool::ResetResumeState() {
+    if (m_walk) m_walk->ResetResumeState();
+}

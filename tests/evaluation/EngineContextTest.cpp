@@ -1,0 +1,232 @@
+#include "evaluation/context/TavrelContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/RawInspectorEvaluator.h"
+#include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/storage/StoragePath.h"
+#include "support/AgentStateOverrides.h"
+#include "support/EngineTestContext.h"
+#include "support/RuntimeStateOverrides.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Span(InspectorSpan s) { return s.begin ? std::string(s.begin, s.end) : std::string(); }
+
+TEST(EngineContextTest, EveryCallbackIsInstalled) {
+    const InspectorCallbacks callbacks = TavrelContext::MakeCallbacks();
+    const void* const* slot = reinterpret_cast<const void* const*>(&callbacks);
+    static_assert(sizeof callbacks == 39 * sizeof(void*));
+    for (int i = 0; i < 39; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_NE(slot[i], nullptr);
+    }
+}
+
+TEST(EngineContextTest, HeaderFieldWalk) {
+    const std::string header = "X-Kestle-Id: 7\r\nSubject: first\r\n  folded\r\nX-Last: end\r\n\r\n";
+    const InspectorSpan text = {header.data(), header.data() + header.size()};
+    struct Row {
+        const char* name;
+        bool result;
+        const char* foundName;
+        const char* value;
+        const char* restStart;
+    };
+    const Row rows[] = {
+        {"", true, "X-Kestle-Id", "7", "Subject:"},
+        {"subject", true, "subject", "first\r\n  folded", "X-Last:"},
+        {"x-last", false, "x-last", "end", ""},  // the last field: false, value set
+        {"missing", false, "missing", "", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string wanted = row.name;
+        InspectorSpan name = {wanted.data(), wanted.data() + wanted.size()};
+        InspectorSpan value = {nullptr, nullptr}, rest = {nullptr, nullptr};
+        EXPECT_EQ(TavrelContext::MakeCallbacks().KRGetKestleHeader(text, &name, &value, &rest), row.result);
+        EXPECT_EQ(Span(name), row.foundName);
+        EXPECT_EQ(Span(value).substr(0, std::string(row.value).size()), row.value);
+        if (row.restStart && *row.restStart) {
+            EXPECT_EQ(Span(rest).substr(0, std::string(row.restStart).size()), row.restStart);
+        }
+    }
+    // Walking on with the rest and an empty name visits the next field.
+    InspectorSpan name = {nullptr, nullptr}, value = {nullptr, nullptr}, rest = {nullptr, nullptr};
+    ASSERT_TRUE(TavrelContext::MakeCallbacks().KRGetKestleHeader(text, &name, &value, &rest));
+    InspectorSpan name2 = {nullptr, nullptr};
+    ASSERT_TRUE(TavrelContext::MakeCallbacks().KRGetKestleHeader(rest, &name2, &value, &rest));
+    EXPECT_EQ(Span(name2), "Subject");
+}
+
+TEST(EngineContextTest, CallbacksRefuseNullAndOutOfRangeArguments) {
+    const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+    InspectorKestleData data = {};
+    data.index = 0xFFFFFFF0u;
+    EXPECT_FALSE(c.KRGetKestleProperties(nullptr, &data, false));
+    EXPECT_FALSE(c.KRGetKestleHeaderSize(nullptr));
+    EXPECT_FALSE(c.KRGetKestleHeaderSize(&data));
+    EXPECT_FALSE(c.KRGetKestleHeaderData(&data));
+    data.unavailable = 1;
+    EXPECT_FALSE(c.KRGetKestleHeaderSize(&data));
+    EXPECT_FALSE(c.GetCurrentAnalysisData(nullptr));
+    EXPECT_FALSE(c.GetActiveActionData(nullptr));
+    EXPECT_FALSE(c.GetInspectorSystemData(nullptr));
+    EXPECT_EQ(c.CtxFindInspectorLibrary(nullptr, 0), nullptr);
+    EXPECT_EQ(c.CtxGetInspectorLibrary(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(c.CtxSiteMapList(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(c.InspectorSiteAdviceLocation(nullptr, "x"), nullptr);
+    EXPECT_FALSE(c.CtxGetProcessName(0xFFFFFFFFu, nullptr, 0));
+    InspectorSpan none = {nullptr, nullptr};
+    EXPECT_FALSE(c.KRGetKestleHeader(none, nullptr, nullptr, nullptr));
+}
+
+TEST(EngineContextTest, CidrTextMatchesPythonIpaddress) {
+    struct Row {
+        const char* option;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"00-11-22-33-44-55_192.168.1.0/24_192.168.1.7_1", true},
+        {"00-11-22-33-44-55_10.0.0.0/8_10.1.2.3_0", true},
+        {"00-11-22-33-44-55_0.0.0.0/0_10.1.2.3_0", true},
+        {"garbage", false},
+        {"00-11-22-33-44-55_192.168.1.1/24_192.168.1.7_1", false},  // host bits set
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        InspectorCidrText out = {};
+        std::strcpy(out.text, "unchanged");
+        const bool ok = TavrelContext::CidrFromOptionText(ConstData(row.option), out);
+        EXPECT_EQ(ok, row.ok);
+        if (!ok) {
+            EXPECT_STREQ(out.text, "unchanged");
+            continue;
+        }
+        const std::string option = row.option;
+        const std::string subnet = option.substr(18, option.find('_', 18) - 18);
+        const std::string python = testsupport::RunPython("oracles/cidr.py", {subnet}).output;
+        EXPECT_EQ(std::string(out.text), python);
+    }
+}
+
+TEST(EngineContextTest, HexSha1EqualsSha1sum) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Path() + "/data.bin";
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+    testsupport::WriteWholeFile(path, bytes);
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    const InspectorHexDigest digest = context.HexSHA1(path.c_str());
+    const std::string sha1sum = testsupport::RunCommand("sha1sum '" + path + "' | cut -c1-40 | tr -d '\\n'").output;
+    EXPECT_EQ(std::string(digest.text), sha1sum);
+}
+
+// ---- the engine's callback probe ---------------------------------------------
+
+std::vector<std::string> Probe(InspectorContext* context) {
+    using R = RawInspectorEvaluator;
+    InspectorExpression* handle = R::Create_New_Inspector_Expression(context);
+    const std::string text = "callback probe";
+    R::Add_Text_To_Inspector_Expression(handle, text.data(), static_cast<uint32_t>(text.size()));
+    R::End_Text_Of_Inspector_Expression(handle);
+    R::Coerce_Inspector_Expression(handle, "string", "string");
+    std::vector<std::string> lines;
+    for (const void* v = R::First_Value_Of_Inspector_Expression(handle); v;
+         v = R::Next_Value_Of_Inspector_Expression(handle)) {
+        auto value = static_cast<const InspectorStringValue*>(v);
+        lines.emplace_back(value->bytes, value->length);
+    }
+    R::Delete_Inspector_Expression(handle);
+    return lines;
+}
+
+TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRangeAndOversizedArguments) {
+    testsupport::LoadBuiltEngine();
+    testsupport::TempDir dir;
+    testsupport::StoragePathOverride storage{dir.Path()};
+    StoragePath::SetExecutableLocation(FileLocation((dir / "ZIVClient").c_str()));
+    testsupport::EvaluationContextOverride saved;
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    AdviceListReceiver::context = &context;
+    const std::vector<std::string> lines = Probe(&context);
+    static const char* const cNames[39] = {
+        "GetExecutableLocation", "GetGlobalLocation", "GetLibLocation", "GetInspectLocation",
+        "InspectorSiteAdviceLocation", "InspectorSiteDataLocation", "InspectorProfileLocation",
+        "InspectorProfileFileLocation", "CtxSiteMapList", "CtxCurrentSite", "CtxSiteMapHolderInstance",
+        "CtxGetGroupFromId", "LookupCustomSiteName", "GetActiveActionData", "GetCurrentActionData",
+        "GetActionDataById", "GetCurrentAnalysisData", "CtxYieldSleep", "CtxTrickleSleep", "CtxGetProcessName",
+        "CtxGetProcessByName", "CtxGetProcessActive", "CtxGetProcessActiveByName", "CtxFindAppEvent",
+        "CtxGetAppUsage", "CtxGetProcessTableGeneration", "CtxFindInspectorLibrary", "CtxGetInspectorLibrary",
+        "GetInspectorSystemData", "CtxSettingStore", "CtxSitesStore", "GetDnsDomainName", "KRGetKestleProperties",
+        "KRGetKestleHeaderSize", "KRGetKestleHeaderData", "KRGetKestleHeader", "CtxFilesMissing",
+        "CtxGetEvaluationContextFlag", "CtxGetIndexGeneration"};
+    static const char* const cKinds[4] = {"good", "null", "out-of-range", "oversized"};
+    ASSERT_GT(lines.size(), 39u * 4);
+    for (size_t i = 0; i < 39 * 4; ++i) {
+        const std::string prefix = std::to_string(i / 4 + 1) + " " + cNames[i / 4] + " " + cKinds[i % 4] + ": ";
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix);
+        EXPECT_EQ(lines[i].find("absent"), std::string::npos);
+        // The process table's own refusal passes to the engine (usage summaries are off here).
+        if (i / 4 + 1 == 25 && lines[i].find("throws ausInspectorDefinedError") != std::string::npos) continue;
+        EXPECT_EQ(lines[i].find("throws"), std::string::npos);
+    }
+    // What the refusals look like, and every facet reached.
+    const std::set<std::string> all(lines.begin(), lines.end());
+    for (size_t i = 39 * 4; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("absent"), std::string::npos) << lines[i];
+    for (const char* expected : {"9 CtxSiteMapList out-of-range: null", "14 GetActiveActionData null: false",
+                                 "17 GetCurrentAnalysisData null: false", "20 CtxGetProcessName null: false",
+                                 "27 CtxFindInspectorLibrary null: null", "28 CtxGetInspectorLibrary out-of-range: null",
+                                 "29 GetInspectorSystemData null: false", "33 KRGetKestleProperties null: false",
+                                 "34 KRGetKestleHeaderSize out-of-range: false", "34 KRGetKestleHeaderSize oversized: false",
+                                 "35 KRGetKestleHeaderData null: false", "36 KRGetKestleHeader good: true",
+                                 "36 KRGetKestleHeader null: false", "36 KRGetKestleHeader oversized: false",
+                                 "5 InspectorSiteAdviceLocation null: null", "5 InspectorSiteAdviceLocation good: value",
+                                 "facet InspectorInterrupter TooSoon good: false",
+                                 "facet ZIVSettingsContext GetValue null: false",
+                                 "facet ZIVSettingsContext GetValue oversized: false",
+                                 "facet InspectorRelayContext CtxSelectedRelay good: null",
+                                 "facet EvalFipsContext GetFipsData good: done",
+                                 "facet InspectorRestartContext CtxIsAnyRestartPending good: false",
+                                 "facet OpenSSLCryptoInspectorContext HexSHA1 null: throws NoSuchObject",
+                                 "facet OpenSSLCryptoInspectorContext CertificateData null: throws NoSuchObject",
+                                 "facet OpenSSLCryptoInspectorContext interrupter good: value",
+                                 "facet ClientWakeOnLanContext GetCidrString good: false"}) {
+        EXPECT_EQ(all.count(expected), 1u) << expected;
+    }
+}
+
+TEST(EngineContextTest, CustomSiteNameMustFitTheBufferWithItsNul) {
+    int result = testsupport::RunInChild([] {
+        testsupport::TempDir dir;
+        testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+        testsupport::StoragePathOverride storage{dir.Path()};
+        if (!ZIVCustomSiteSettingStore().SetString("Probe", ConstData("abcdefgh"))) return 1;
+        const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+        char buffer[9];
+        std::memset(buffer, '#', sizeof buffer);
+        c.LookupCustomSiteName(ConstData("Probe"), buffer, 9);  // 8 bytes and the NUL
+        if (std::string(buffer) != "abcdefgh") return 2;
+        try {
+            c.LookupCustomSiteName(ConstData("Probe"), buffer, 8);  // the value's length: too small
+            return 3;
+        } catch (const LookupCustomSiteResultBufTooSmall&) {
+        }
+        c.LookupCustomSiteName(ConstData("Nobody"), buffer, 9);
+        if (buffer[0] != '\0') return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "evaluation/pacing/EvaluationManager.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "evaluation/context/TavrelContext.h"
+#include "evaluation/walk/AdvicePool.h"
+#include "evaluation/walk/BackgroundTimer.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/options/ClientSettings.h"
+#include "runtime/options/OptionsManager.h"
+#include "support/EngineTestContext.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+int64_t gNow = 0;
+TimeMark FakeNow() { return TimeMark(gNow); }
+std::vector<int> gSleeps;
+void RecordSleep(int ms, bool) { gSleeps.push_back(ms); }
+
+// What the fake slice does: how long it takes, how long the engine slept
+// inside it, and what it throws.
+int64_t gSliceMs = 0;
+int64_t gEngineSleepMs = 0;
+int gThrow = 0;  // 1 ControlAction, 2 another exception
+bool FakeSlice(TimeInterval&, TimeInterval& engineSleep) {
+    gNow += gSliceMs * 1000;
+    engineSleep += TimeInterval::Milliseconds(gEngineSleepMs);
+    if (gThrow == 1) throw ControlAction();
+    if (gThrow == 2) throw std::runtime_error("engine");
+    return false;
+}
+
+TEST(EvaluationPacingTest, IdleSleepFormula) {
+    struct Row {
+        int64_t worked;
+        uint32_t work, sleep;
+        int64_t expected;
+    };
+    const Row rows[] = {
+        {9, 10, 480, 480},    // (9 + 1) x 480 / 10
+        {100, 10, 480, 1000}, // 4848 capped
+        {0, 10, 1, 1},        // at least 1
+        {0, 500, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.worked);
+        EXPECT_EQ(EvaluationManager::IdleSleepMs(row.worked, row.work, row.sleep, 1000), row.expected);
+    }
+}
+
+TEST(EvaluationPacingTest, ResourceSettingsAndTheirLimits) {
+    struct Row {
+        ClientSettingId id;
+        const char* key;
+        uint32_t min, max, def;
+    };
+    using I = ClientSettingId;
+    const Row rows[] = {
+        {I::ResourceWorkIdle, "_ZIVClient_Resource_WorkIdle", 1, 500, 10},
+        {I::ResourceSleepIdle, "_ZIVClient_Resource_SleepIdle", 1, 3600000, 480},
+        {I::ResourceWorkLowest, "_ZIVClient_Resource_WorkLowest", 1, 500, 20},
+        {I::ResourceSleepLowest, "_ZIVClient_Resource_SleepLowest", 1, 3600000, 30},
+        {I::ResourceWorkNormal, "_ZIVClient_Resource_WorkNormal", 1, 500, 20},
+        {I::ResourceSleepNormal, "_ZIVClient_Resource_SleepNormal", 1, 3600000, 1},
+        {I::ResourceSlowTrickleSleep, "_ZIVClient_Resource_SlowTrickleSleep", 1, 1000, 32},
+        {I::ResourceInterruptSeconds, "_ZIVClient_Resource_InterruptSeconds", 1, 600, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const ClientSetting& setting = SettingRow(row.id);
+        EXPECT_STREQ(setting.key, row.key);
+        EXPECT_EQ(setting.minimum, row.min);
+        EXPECT_EQ(setting.maximum, row.max);
+        EXPECT_EQ(setting.numberDefault, row.def);
+    }
+}
+
+TEST(EvaluationPacingTest, SlicesSleepInProportionLessTheEngineSleep) {
+    int result = testsupport::RunInChild([] {
+        BackgroundTimerClock clock(&FakeNow);
+        EvaluationManager::The();
+        EvaluationManager::SetSleeper(&RecordSleep);
+        EvaluationManager::SetSliceRunner(&FakeSlice);
+        struct Row {
+            int priority;
+            int64_t sliceMs, engineMs;
+            std::vector<int> sleeps;
+        };
+        const Row rows[] = {
+            {OptionsManager::cPriorityIdle, 9, 0, {480}},
+            {OptionsManager::cPriorityIdle, 9, 100, {380}},
+            {OptionsManager::cPriorityIdle, 100, 0, {1000}},
+            {OptionsManager::cPriorityIdle, 9, 480, {}},
+            {OptionsManager::cPriorityLowest, 3, 0, {30}},
+            {OptionsManager::cPriorityNormal, 3, 0, {1}},
+        };
+        int failures = 0;
+        for (const Row& row : rows) {
+            OptionsManager::The().SetPriority(row.priority);
+            if (OptionsManager::The().GetPriority() != row.priority) continue;  // the platform refused
+            gSleeps.clear();
+            gSliceMs = row.sliceMs;
+            gEngineSleepMs = row.engineMs;
+            EvaluationManager::Evaluate();
+            if (gSleeps != row.sleeps) ++failures;
+        }
+        return failures;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, ControlActionEndsTheSliceQuietlyOtherExceptionsStopWithReason12) {
+    int result = testsupport::RunInChild([] {
+        BackgroundTimerClock clock(&FakeNow);
+        EvaluationManager::The();
+        EvaluationManager::SetSleeper(&RecordSleep);
+        EvaluationManager::SetSliceRunner(&FakeSlice);
+        OptionsManager::The().SetPriority(OptionsManager::cPriorityNormal);
+        gSleeps.clear();
+        gThrow = 1;
+        EvaluationManager::Evaluate();
+        if (!gSleeps.empty()) return 1;
+        if (ControlManager::The().GetStopRequest()) return 2;
+        gThrow = 2;
+        EvaluationManager::Evaluate();
+        if (!gSleeps.empty()) return 3;
+        if (!ControlManager::The().GetStopRequest()) return 4;
+        if (ControlManager::The().GetStopReason() != 12) return 5;
+        if (std::string(ControlManager::The().GetStopReasonDescription()) !=
+            "Unexpected error while evaluating relevance")
+            return 6;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, SpeedSwitchesSetTheInterrupterAndTheBudget) {
+    int result = testsupport::RunInChild([] {
+        EvaluationManager::The();  // starts fast
+        TavrelContext& context = TavrelContext::The();
+        if (context.SleepMs() != 1 || context.WorkMs() != 20 || context.TrickleSleepMs() != 1) return 1;
+        if (context.InterruptWindowMs() != 60000) return 2;
+        EvaluationManager::GoSlow();
+        if (context.SleepMs() != 480 || context.WorkMs() != 10 || context.TrickleSleepMs() != 32) return 3;
+        if (EvaluationManager::CurrentTrickleSleep() != 32) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// ---- PendingWork ----------------------------------------------------------------
+
+bool gTableChanges = false;
+const char* gHighPriority = nullptr;
+const char* gTrickle = nullptr;
+bool Refresh() { return gTableChanges; }
+const char* HighPriority() { return gHighPriority; }
+const char* Trickle() { return gTrickle; }
+const EvaluationManager::ProcessServices cFakeProcesses = {&Refresh, &HighPriority, &Trickle};
+
+// The pacing over the real pool (no sites: every second slice ends a
+// pass), a fake process table, fake sleeps. Each case runs in a child: the
+// change watcher's marks are never cleared in a process.
+void SetUpPacing() {
+    testsupport::LoadBuiltEngine();
+    BackgroundTimer::SetClock(&FakeNow);
+    EvaluationManager::The();
+    EvaluationManager::SetSleeper(&RecordSleep);
+    EvaluationManager::SetProcessServices(&cFakeProcesses);
+    gSleeps.clear();
+}
+
+TEST(EvaluationPacingTest, PassStartsAlternateUntilAChangeIsForced) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        std::vector<bool> seen;
+        for (int i = 0; i < 4; ++i) seen.push_back(EvaluationManager::PendingWork());
+        if (seen != std::vector<bool>{true, false, true, false}) return 1;
+        if (gSleeps != std::vector<int>{480, 480}) return 2;  // every idle sleep is SleepIdle
+        EvaluationManager::ForceChange();
+        for (int i = 0; i < 3; ++i)
+            if (!EvaluationManager::PendingWork()) return 3;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, ProcessTableChangeForcesEveryLaterPassStart) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        gTableChanges = true;
+        if (!EvaluationManager::PendingWork()) return 1;
+        gTableChanges = false;
+        for (int i = 0; i < 3; ++i)
+            if (!EvaluationManager::PendingWork()) return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, TheFirstLookAfterAWrapReportsTheEndOfThePass) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::ForceChange();
+        AdvicePool& pool = AdvicePool::TheAdvicePool();
+        if (!EvaluationManager::PendingWork()) return 1;
+        TimeInterval budget = TimeInterval::Milliseconds(10), sleep;
+        pool.DoBackgroundAdviceEvaluation(budget, sleep);  // the pass starts
+        if (pool.BackGroundAdviceEvaluationAtFirstSite()) return 2;
+        if (!EvaluationManager::PendingWork()) return 3;
+        pool.DoBackgroundAdviceEvaluation(budget, sleep);  // no site: the pass ends
+        if (!pool.BackGroundAdviceEvaluationAtFirstSite()) return 4;
+        if (EvaluationManager::PendingWork()) return 5;
+        if (!EvaluationManager::EvaluationComplete()) return 6;
+        if (!EvaluationManager::PendingWork()) return 7;
+        // ProcessRefresh makes the next look report an ended pass once.
+        EvaluationManager::ProcessRefresh();
+        if (EvaluationManager::PendingWork()) return 8;
+        if (!EvaluationManager::PendingWork()) return 9;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, StoppedWalkAndHighPriorityProcessSleepIdle) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::ForceChange();
+        AdvicePool& pool = AdvicePool::TheAdvicePool();
+        pool.StopIdle();
+        if (EvaluationManager::PendingWork()) return 1;
+        if (gSleeps != std::vector<int>{480}) return 2;
+        pool.StartIdle();
+        gHighPriority = "render";
+        gTableChanges = true;
+        if (EvaluationManager::PendingWork()) return 3;
+        if (!EvaluationManager::Paused()) return 4;
+        if (pool.BackGroundAdviceEvaluationStopped()) return 5;  // stopped and started again
+        gHighPriority = nullptr;
+        if (!EvaluationManager::PendingWork()) return 6;
+        if (EvaluationManager::Paused()) return 7;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+int gSlices = 0;
+bool CountingSlice(TimeInterval&, TimeInterval&) {
+    ++gSlices;
+    return false;
+}
+
+TEST(EvaluationPacingTest, TrickleModeSkipsEverySecondPassStart) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::SetSliceRunner(&CountingSlice);
+        OptionsManager::The().SetPriority(OptionsManager::cPriorityNormal);
+        EvaluationManager::ForceChange();
+        gTrickle = "backup";
+        if (!EvaluationManager::PendingWork()) return 1;  // trickling still works, after an idle sleep
+        if (!TavrelContext::The().TrickleMode()) return 2;
+        if (gSleeps != std::vector<int>{480}) return 3;
+        std::vector<int> slices;
+        for (int i = 0; i < 4; ++i) {
+            gSleeps.clear();
+            EvaluationManager::Evaluate();  // each at a pass start (the pool never moves)
+            slices.push_back(gSlices);
+            if (!EvaluationManager::PendingWork()) return 4;
+        }
+        if (slices != std::vector<int>{1, 1, 2, 2}) return 5;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
