@@ -2,15 +2,31 @@
 
 #include <cstdint>
 
+#include "foundation/languages/TextToTime.h"
 #include "foundation/strings/Stringy.h"
+#include "foundation/time/TimeZone.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {
 
+RegistrationManager::Clock gClock = &Instant::Now;
 // The first server version that reads query fields joined by "&".
 constexpr uint64_t cFirstUnbrokenMajor = 6;
 
 }  // namespace
+
+Instant RegistrationManager::GetApparentServerDate() { return gClock(); }
+
+bool RegistrationManager::IsExpired(ConstData dateText) {
+    try {
+        const Instant end(TextToTime(dateText, TimeZone::Local()));
+        return !(GetApparentServerDate() < end);
+    } catch (const DebuggableException&) {
+        return false;
+    }
+}
+
+void RegistrationManager::SetClockForTesting(Clock clock) { gClock = clock ? clock : &Instant::Now; }
 
 bool RegistrationManager::ServerNeedsBrokenUrls() {
     const Stringy version = OptionsManager::The().GetRegistrationServerVersionString();

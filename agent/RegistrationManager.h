@@ -1,14 +1,31 @@
-// RegistrationManager: the agent's registration with its server. So far
-// what gathering asks of it: whether the registration server is old enough
-// that the relay needs every query field introduced by "?". Reads the
-// stored server version on every call; main thread.
+// RegistrationManager: what the agent knows of the registration server:
+// its time (until registration records a server date, the server's date is
+// taken as the local clock's) and whether it is old enough that the relay
+// needs every query field introduced by "?". Class-wide; main thread only.
 #pragma once
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/time/Instant.h"
 
 class RegistrationManager {
 public:
+    RegistrationManager() = delete;
+
+    using Clock = Instant (*)();
+
+    // The current date as the server sees it.
+    static Instant GetApparentServerDate();
+    // The text (a mail-style date and time; without a zone, local time) is
+    // reached by the apparent server date. A text that reads as no date
+    // never expires anything: false.
+    static bool IsExpired(ConstData dateText);
+
     // True when the last registration server's version (the global option
-    // the registration stores) reads with a major number below 6. An
-    // unknown version (none stored, or no leading number) is not taken for
-    // an old server: false.
+    // the registration stores, read on every call) reads with a major
+    // number below 6. An unknown version (none stored, or no leading
+    // number) is not taken for an old server: false.
     static bool ServerNeedsBrokenUrls();
+
+    // Tests: the clock the apparent date is read from (null: the system's).
+    static void SetClockForTesting(Clock clock);
 };

@@ -76,6 +76,70 @@ struct Probe {
     }
 };
 
+// One line per facet operation: "facet <facet> <operation> <kind>: <outcome>".
+void ProbeFacets(InspectorContext* context, std::vector<std::string>& lines) {
+    auto line = [&](const char* facet, const char* operation, const char* kind, const std::function<std::string()>& call) {
+        lines.push_back(std::string("facet ") + facet + " " + operation + " " + kind + ": " + Outcome(call));
+    };
+    const std::string big(cOversizedLength, 'x');
+    auto* interrupter = dynamic_cast<InspectorInterrupter*>(context);
+    line("InspectorInterrupter", "TooSoon", "good", [&] { return interrupter ? Truth(interrupter->TooSoon()) : "absent"; });
+    auto* settings = dynamic_cast<ZIVSettingsContext*>(context);
+    char value[64];
+    line("ZIVSettingsContext", "GetValue", "good", [&] {
+        return settings ? Truth(settings->Settings().GetValue("_ZIVClient_Resource_WorkIdle", value, sizeof value))
+                        : "absent";
+    });
+    line("ZIVSettingsContext", "GetValue", "null",
+         [&] { return settings ? Truth(settings->Settings().GetValue(nullptr, nullptr, 0)) : "absent"; });
+    line("ZIVSettingsContext", "GetValue", "oversized",
+         [&] { return settings ? Truth(settings->Settings().GetValue(big.c_str(), value, sizeof value)) : "absent"; });
+    auto* relay = dynamic_cast<InspectorRelayContext*>(context);
+    line("InspectorRelayContext", "CtxSelectedRelay", "good",
+         [&] { return relay ? Pointer_(relay->CtxSelectedRelay()) : "absent"; });
+    auto* fips = dynamic_cast<EvalFipsContext*>(context);
+    line("EvalFipsContext", "GetFipsData", "good", [&] {
+        if (!fips) return std::string("absent");
+        InspectorFipsData data = {};
+        fips->GetFipsData(data);
+        return std::string("done");
+    });
+    auto* restart = dynamic_cast<InspectorRestartContext*>(context);
+    line("InspectorRestartContext", "CtxIsAnyRestartPending", "good",
+         [&] { return restart ? Truth(restart->CtxIsAnyRestartPending()) : "absent"; });
+    line("InspectorRestartContext", "CtxIsRestartPending", "null",
+         [&] { return restart ? Truth(restart->CtxIsRestartPending(ConstData())) : "absent"; });
+    line("InspectorRestartContext", "CtxIsRestartPending", "oversized", [&] {
+        return restart ? Truth(restart->CtxIsRestartPending(
+                             ConstData(reinterpret_cast<const byte*>(big.data()), static_cast<uint32_t>(big.size()))))
+                       : "absent";
+    });
+    auto* crypto = dynamic_cast<OpenSSLCryptoInspectorContext*>(context);
+    line("OpenSSLCryptoInspectorContext", "HexSHA1", "null", [&] {
+        if (!crypto) return std::string("absent");
+        crypto->HexSHA1(nullptr);
+        return std::string("done");
+    });
+    line("OpenSSLCryptoInspectorContext", "HexSHA1", "out-of-range", [&] {
+        if (!crypto) return std::string("absent");
+        crypto->HexSHA1("/nonexistent/probe");
+        return std::string("done");
+    });
+    line("OpenSSLCryptoInspectorContext", "CertificateData", "null", [&] {
+        if (!crypto) return std::string("absent");
+        crypto->CertificateData(nullptr);
+        return std::string("done");
+    });
+    line("OpenSSLCryptoInspectorContext", "interrupter", "good",
+         [&] { return crypto ? Pointer_(crypto->interrupter) : "absent"; });
+    auto* wol = dynamic_cast<ClientWakeOnLanContext*>(context);
+    line("ClientWakeOnLanContext", "GetCidrString", "good", [&] {
+        if (!wol) return std::string("absent");
+        InspectorCidrText cidr = {};
+        return Truth(wol->GetCidrString(cidr));
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> ProbeCallbacks(InspectorContext* context) {
@@ -393,6 +457,7 @@ std::vector<std::string> ProbeCallbacks(InspectorContext* context) {
             f();
             return std::string("done");
         });
+    ProbeFacets(context, lines);
     return lines;
 }
 

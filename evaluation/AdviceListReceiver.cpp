@@ -15,7 +15,9 @@ AdviceListReceiver::AdviceListReceiver(AdviceList& list, MessageFile& file) : m_
     StartFile(file);
 }
 
-AdviceListReceiver::~AdviceListReceiver() { m_list.Unregister(this); }
+AdviceListReceiver::~AdviceListReceiver() {
+    if (m_registered) m_list.Unregister(this);
+}
 
 void AdviceListReceiver::StartFile(MessageFile& file) {
     m_file = &file;

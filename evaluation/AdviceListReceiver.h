@@ -99,6 +99,10 @@ private:
     SideLinedState m_sideLinedState;
     bool m_released = false;
     AdviceList& m_list;
+    // On the list's receiver list; cleared when the list goes first, so the
+    // receiver's destructor does not reach a deleted list.
+    bool m_registered = false;
+    friend class AdviceList;
     // A message started since the last container body opened or closed.
     bool m_gotStart = false;
 };

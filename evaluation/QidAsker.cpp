@@ -19,6 +19,7 @@ void QidAsker::SetId(ConstData id) {
 
 void QidAsker::Reset() {
     m_error = false;
+    m_sawTimedValue = false;
     m_guard.Reset();
 }
 
@@ -107,8 +108,10 @@ void QidAsker::Answer() {
         if (m_typeNames) {
             InspectorSpan type = {nullptr, nullptr};
             R::Precoercion_Type_Name_Of_Inspector_Expression(m_guard.Handle(), &type);
-            WriteEncodedLine("i", ConstData(reinterpret_cast<const byte*>(type.begin),
-                                            reinterpret_cast<const byte*>(type.end)));
+            const ConstData typeName(reinterpret_cast<const byte*>(type.begin),
+                                     reinterpret_cast<const byte*>(type.end));
+            m_sawTimedValue = typeName.Length() >= 6 && typeName.Sub(0, 6) == ConstData("timed(");
+            WriteEncodedLine("i", typeName);
         }
         bool any = false;
         for (const void* v = R::First_Value_Of_Inspector_Expression(m_guard.Handle()); v;

@@ -44,6 +44,8 @@ public:
 
     // The id of the next answer: as many bytes as fit (at most 40).
     void SetId(ConstData id);
+    // The last answer's type (written with type names) began with "timed(".
+    bool SawTimedValue() const { return m_sawTimedValue; }
     // The engine sleep accumulated by the guard's interrupter.
     TimeInterval SleepTime() const { return m_guard.SleepTime(); }
 
@@ -62,6 +64,7 @@ private:
     byte m_id[cMaxIdLength];
     uint32_t m_idLength = 0;
     bool m_error = false;
+    bool m_sawTimedValue = false;
     uint32_t m_maximumValueLength;
     bool m_typeNames;
 };

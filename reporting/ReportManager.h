@@ -1,6 +1,9 @@
 // ReportManager: the process-wide report manager. So far its force-report
-// flag: set by run control and others, taken by the manager's next report.
-// Main thread only.
+// flag (set by run control and others, taken by the manager's next report)
+// and the two requests of the property manager's neighbours: evaluate every
+// property at the next report regardless of its schedule, and send the
+// computer's property (column) values again; and the deletions of sites and
+// action items that gathering and subscription tell it of. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,19 @@ public:
     // The report was sent.
     void ClearForceReport() { m_forceReport = false; }
 
+    // The next report evaluates every property once, whatever its schedule.
+    void IgnorePropertySchedules() { m_ignorePropertySchedules = true; }
+    // Whether that was asked; the request is cleared (the report takes it).
+    bool TakeIgnorePropertySchedules() {
+        const bool ignore = m_ignorePropertySchedules;
+        m_ignorePropertySchedules = false;
+        return ignore;
+    }
+    // The next report sends the computer's property (column) values again.
+    void SetForceColumnUpdate() { m_forceColumnUpdate = true; }
+    bool ForceColumnUpdatePending() const { return m_forceColumnUpdate; }
+    void ClearForceColumnUpdate() { m_forceColumnUpdate = false; }
+
 private:
     std::vector<Stringy> m_deletedSites;
     std::vector<uint64_t> m_deletedActions;
@@ -42,4 +58,6 @@ private:
     ReportManager() = default;
 
     bool m_forceReport = false;
+    bool m_ignorePropertySchedules = false;
+    bool m_forceColumnUpdate = false;
 };

@@ -3,22 +3,30 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "actions/ActionManager.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/CachedMessage.h"
+#include "evaluation/content/InspectorGroupData.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/CachedNotation.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/ondemand/RelevantMessage.h"
 #include "evaluation/readers/AdviceListMaker.h"
+#include "formats/url/URL.h"
+#include "foundation/bytes/AsciiNumeral.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileReader.h"
+#include "runtime/logs/Log.h"
 #include "sites/Site.h"
 #include "uilink/UIConnect.h"
 
@@ -64,16 +72,24 @@ AdviceList::~AdviceList() {
     for (uint32_t i = 0; i < m_records.GetLength(); ++i) m_records[i].ReleaseCacheEntries();
     m_records.ReleaseAll();
     ActionManager::The().ClearRelevantActionList();
+    for (AdviceListReceiver* receiver : m_receivers) {
+        receiver->m_registered = false;
+        receiver->m_released = true;
+    }
     m_receivers.clear();
     ++m_generation;
 }
 
-void AdviceList::Register(AdviceListReceiver* receiver) { m_receivers.push_back(receiver); }
+void AdviceList::Register(AdviceListReceiver* receiver) {
+    m_receivers.push_back(receiver);
+    receiver->m_registered = true;
+}
 
 void AdviceList::Unregister(AdviceListReceiver* receiver) {
     for (auto it = m_receivers.begin(); it != m_receivers.end(); ++it) {
         if (*it != receiver) continue;
         m_receivers.erase(it);
+        receiver->m_registered = false;
         return;
     }
 }
@@ -250,7 +266,7 @@ void AdviceList::AddRelevantAction(bool defer, bool relevant, MessageLocation& i
 
 void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, const GuardResult& result,
                                  bool targeted, bool failed, bool expired, bool applicable, bool becameApplicable,
-                                 bool /*viaGroup*/) {
+                                 bool viaGroup) {
     bool relevanceChanged = false;
     if (result.Relevant() != item.Has(Notation::cRelevant)) {
         item.SetRelevant(result.Relevant(), index, LogMessage::cEvaluated);
@@ -276,8 +292,128 @@ void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, con
         (item.*step.set)(step.value);
         m_changed = true;
     }
+    // A sub-action whose relevance decides its group's: the group leader is
+    // evaluated again now.
+    if (viaGroup && item.Has(Notation::cActionContent70) && item.Has(Notation::cMultiActionGroup)) {
+        uint32_t leaderIndex = 0;
+        bool inGroup = true;
+        try {
+            leaderIndex = GetMultiActionGroupLeaderIndex(index);
+        } catch (const NoGroupLeader&) {
+            inGroup = false;
+        }
+        if (inGroup && leaderIndex != index) {
+            RelevantMessage leader(leaderIndex, Record(leaderIndex));
+            if (leader.ClearChildApplicability()) ClearAllChildApplicable(leaderIndex);
+            UpdateRelevance(Record(leaderIndex), leaderIndex, leader.Result(), leader.Targeted(), leader.Failed(),
+                            leader.Expired(), leader.Applicable(), leader.BecameApplicable(), false);
+        }
+    }
     AddRelevantAction(false, result.Relevant(), item, index, relevanceChanged);
     item.SetFingerprint(result.Fingerprint());
+}
+
+namespace {
+
+// The last item GetGroupFromId found, and its count of items examined.
+struct GroupLookupMemo {
+    uint32_t index = 0;
+    uint64_t id = 0;
+    uint32_t examined = 0;
+};
+GroupLookupMemo gGroupMemo;
+
+}  // namespace
+
+bool AdviceList::GetGroupFromId(uint64_t id, const URL& site, InspectorGroupData* out, void (*yield)()) const {
+    if (!out) return false;
+    const uint32_t count = GetLength();
+    // Candidates: complete leaves of action and custom sites.
+    auto candidate = [&](uint32_t i) {
+        const MessageLocation& item = (*this)[i];
+        if (!item.Has(Notation::cLeaf) || !item.Has(MessageLocation::cComplete)) return false;
+        const Site* owner = item.File().GetSite();
+        return owner && (owner->IsAnyActionSite() || owner->IsCustomSite());
+    };
+    auto examine = [&](uint32_t i) {
+        if (!candidate(i)) return false;
+        if (gGroupMemo.examined++ > 10) {
+            gGroupMemo.examined = 0;
+            if (yield) yield();
+        }
+        const MessageLocation& item = (*this)[i];
+        if (item.Id() != id || !(item.File().GetSite()->SiteLocator() == site)) return false;
+        out->relevant = (*this)[i].Has(Notation::cRelevant);
+        out->id = id;
+        gGroupMemo.index = i;
+        gGroupMemo.id = id;
+        return true;
+    };
+    if (gGroupMemo.index < count && gGroupMemo.id == id && examine(gGroupMemo.index)) return true;
+    const uint32_t current = m_currentItem < count ? m_currentItem : count;
+    for (uint32_t i = current; i-- > 0;)
+        if (examine(i)) return true;
+    for (uint32_t i = current; i < count; ++i)
+        if (examine(i)) return true;
+    return false;
+}
+
+uint32_t AdviceList::EvaluateKestleRelevance(ConstData siteURL, ConstData idText) {
+    const uint32_t count = GetLength();
+    const std::optional<uint64_t> id = ReadStrictDecimal64(idText);
+    if (!id || count == 0) return count;
+    const Site* site = Site::FindSite(URL(siteURL));
+    if (!site) return count;
+    for (uint32_t i = 0; i < GetLength(); ++i) {
+        MessageLocation& item = Record(i);
+        if (item.Id() != *id || item.File().GetSite() != site || !IsLeafOrGroupLeader(item, i)) continue;
+        MessageFile& file = item.File();
+        try {
+            ContentEvaluationTimer timer("Verify Kestle Relevance", item);
+            RelevantMessage message(i, item);
+            UpdateRelevance(item, i, message.Result(), message.Targeted(), message.Failed(), message.Expired(),
+                            message.Applicable(), message.BecameApplicable(), false);
+        } catch (const InspectorInterruption&) {
+            throw;
+        } catch (const DebuggableException&) {
+            const std::string line = std::string("AdviceList::EvaluateKestleRelevance Problematic file ") +
+                                     file.Location().Name() + " kestle " + std::to_string(*id);
+            Log::MakeEntry(line.c_str());
+            Problematic(file, false);
+        }
+        return i;
+    }
+    return count;
+}
+
+void AdviceList::EvaluateKestleRelevance(const Site* site, uint64_t id, bool& relevant, bool& failed,
+                                         bool& expired) {
+    relevant = failed = expired = false;
+    if (!site || id == 0) return;
+    for (uint32_t i = 0; i < GetLength(); ++i) {
+        MessageLocation& item = Record(i);
+        if (item.Id() != id || item.File().GetSite() != site || !item.Has(MessageLocation::cComplete) ||
+            !IsLeafOrGroupLeader(item, i))
+            continue;
+        MessageFile& file = item.File();
+        try {
+            ContentEvaluationTimer timer("Verify Kestle Relevance", item);
+            RelevantMessage message(i, item);
+            UpdateRelevance(item, i, message.Result(), message.Targeted(), message.Failed(), message.Expired(),
+                            message.Applicable(), message.BecameApplicable(), false);
+            relevant = message.Relevant();
+            failed = message.Failed();
+            expired = message.Expired();
+        } catch (const InspectorInterruption&) {
+            throw;
+        } catch (const DebuggableException&) {
+            const std::string line = std::string("AdviceList::EvaluateKestleRelevance by id Problematic file ") +
+                                     file.Location().Name() + " kestle " + std::to_string(id);
+            Log::MakeEntry(line.c_str());
+            Problematic(file, false);
+        }
+        return;
+    }
 }
 
 void AdviceList::EasyBackgroundAdvice(MessageFile& /*file*/, unsigned long index, bool relevant,

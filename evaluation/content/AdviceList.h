@@ -24,6 +24,8 @@ class AdviceListReceiver;
 class MessageFile;
 class NotationHolder;
 class Site;
+class URL;
+struct InspectorGroupData;
 
 // A group walk found no multi-action group leader.
 ZIV_EXCEPTION_CLASS(NoGroupLeader, DebuggableException);
@@ -95,6 +97,21 @@ public:
                               const InspectionFingerprint& fingerprint, bool multiActionGroup,
                               bool actionContent70, bool targeted, bool failed, bool expired, bool applicable,
                               bool becameApplicable);
+    // Evaluates one item now (the first leaf or group leader of the site
+    // with that id) and applies the outcome; returns its index, or the
+    // record count when the URL, the id or the item is not found. A failed
+    // evaluation takes the item's file out of the index (Problematic).
+    uint32_t EvaluateKestleRelevance(ConstData siteURL, ConstData idText);
+    // The same for a complete item of the site; relevant, failed and expired
+    // receive the outcome (all false when nothing was evaluated).
+    void EvaluateKestleRelevance(const Site* site, uint64_t id, bool& relevant, bool& failed, bool& expired);
+    // The engine's look-up of a complete leaf of an action or custom site by
+    // id and site URL: out receives its id and relevance. The search tries
+    // the last hit first, then runs back from the current item and on from
+    // it; yield (when given) is called once every 12 items examined, the
+    // count running on across calls. False when nothing matches or out is
+    // null.
+    bool GetGroupFromId(uint64_t id, const URL& site, InspectorGroupData* out, void (*yield)()) const;
     // Every record's fingerprint becomes {0, 1, 1, 1}.
     void InvalidateFingerprints();
     void MarkForAnalysis(unsigned long index);

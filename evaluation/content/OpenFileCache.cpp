@@ -2,62 +2,35 @@
 
 #include "foundation/errors/DebuggableException.h"
 
-OpenFileCache* OpenFileCache::s_freeOpenHead = nullptr;
-OpenFileCache* OpenFileCache::s_freeOpenTail = nullptr;
-uint32_t OpenFileCache::s_openCount = 0;
-uint32_t OpenFileCache::s_maxOpenCount = OpenFileCache::cMaxOpenCount;
+IdleOpenFileList& OpenFileCache::IdleFiles() {
+    static IdleOpenFileList files(cMaxOpenCount);
+    return files;
+}
 
 OpenFileCache::OpenFileCache(const FileLocation& location) : m_location(location) {}
 
-OpenFileCache::~OpenFileCache() {
-    if (!IsOpen()) return;
-    Unlink();
-    try {
-        m_path.Close();
-    } catch (const DebuggableException&) {
-        // Only read from: nothing is lost when closing fails.
-    }
-    --s_openCount;
-}
-
-void OpenFileCache::Unlink() {
-    if (!m_idle) return;
-    (m_previousIdle ? m_previousIdle->m_nextIdle : s_freeOpenHead) = m_nextIdle;
-    (m_nextIdle ? m_nextIdle->m_previousIdle : s_freeOpenTail) = m_previousIdle;
-    m_nextIdle = m_previousIdle = nullptr;
-    m_idle = false;
-}
-
-void OpenFileCache::PushIdle() {
-    m_previousIdle = nullptr;
-    m_nextIdle = s_freeOpenHead;
-    (s_freeOpenHead ? s_freeOpenHead->m_previousIdle : s_freeOpenTail) = this;
-    s_freeOpenHead = this;
-    m_idle = true;
-}
+OpenFileCache::~OpenFileCache() { RealClose(); }
 
 void OpenFileCache::Open() {
     if (!IsOpen()) {
-        // At the limit the idle file released longest ago makes room; with
-        // none idle the limit is passed rather than failing the caller.
-        if (s_openCount >= s_maxOpenCount && s_freeOpenTail) s_freeOpenTail->RealClose();
+        IdleFiles().MakeRoom();
         m_path.OpenExisting(m_location);
-        ++s_openCount;
+        IdleFiles().Opened();
     } else if (m_useCount == 0) {
-        Unlink();
+        IdleFiles().Unlink(*this);
     }
     ++m_useCount;
 }
 
 void OpenFileCache::Close() {
     if (m_useCount == 0) return;
-    if (--m_useCount == 0 && IsOpen()) PushIdle();
+    if (--m_useCount == 0 && IsOpen()) IdleFiles().PushIdle(*this);
 }
 
 void OpenFileCache::RealClose() {
     if (!IsOpen()) return;
-    Unlink();
-    --s_openCount;
+    IdleFiles().Unlink(*this);
+    IdleFiles().Closed();
     try {
         m_path.Close();
     } catch (const DebuggableException&) {

@@ -9,10 +9,11 @@
 
 #include <cstdint>
 
+#include "evaluation/content/IdleOpenFileList.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/files/FileReadingPath.h"
 
-class OpenFileCache {
+class OpenFileCache : private IdleOpenFileList::Entry {
 public:
     static constexpr uint32_t cMaxOpenCount = 8;
 
@@ -32,7 +33,7 @@ public:
     void Close();
     // Closes the descriptor and leaves the idle-open list (nothing when not
     // open). The use count is kept.
-    void RealClose();
+    void RealClose() override;
     // RealClose, then Open (one more user, to be closed as after Open).
     void ReOpen();
 
@@ -46,26 +47,17 @@ public:
     const FileReadingPath& ReadingPath() const { return m_path; }
 
     // Descriptors currently open through this cache, and the limit.
-    static uint32_t OpenCount() { return s_openCount; }
-    static uint32_t MaxOpenCount() { return s_maxOpenCount; }
+    static uint32_t OpenCount() { return IdleFiles().OpenCount(); }
+    static uint32_t MaxOpenCount() { return IdleFiles().MaxOpenCount(); }
     // For tests: the idle-open list's head (most recently released).
-    static OpenFileCache* IdleHead() { return s_freeOpenHead; }
+    static OpenFileCache* IdleHead() { return static_cast<OpenFileCache*>(IdleFiles().Head()); }
 
 private:
-    void Unlink();
-    void PushIdle();
+    static IdleOpenFileList& IdleFiles();
 
     FileLocation m_location;
     FileReadingPath m_path;
     uint32_t m_useCount = 0;
-    OpenFileCache* m_nextIdle = nullptr;
-    OpenFileCache* m_previousIdle = nullptr;
-    bool m_idle = false;
-
-    static OpenFileCache* s_freeOpenHead;
-    static OpenFileCache* s_freeOpenTail;
-    static uint32_t s_openCount;
-    static uint32_t s_maxOpenCount;
 };
 
 // Holds a content file open for one scope (Open at construction, Close at

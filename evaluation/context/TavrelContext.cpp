@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/ActionManager.h"
+#include "agent/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/X509Files.h"
@@ -165,10 +166,14 @@ bool FindAppEvent(const char* name, uint64_t* when) {
     return false;
 }
 
+// The application's total running time in whole seconds.
 bool AppUsage(const char* name, uint64_t* seconds) {
-    (void)name;
-    (void)seconds;
-    return false;
+    if (!name || !seconds) return false;
+    ApplicationUsage usage;
+    if (!ProcessTable::TheProcessTable().GetAppUsage(ConstData(name), usage)) return false;
+    const int64_t total = usage.totalTime.WholeSeconds();
+    *seconds = total < 0 ? 0 : static_cast<uint64_t>(total);
+    return true;
 }
 
 uint32_t ProcessTableGeneration() { return ProcessTable::TheProcessTable().GetGeneration(); }
@@ -419,7 +424,10 @@ bool TavrelContext::GetValue(const char* name, char* out, uint32_t size) {
     return true;
 }
 
-const char* TavrelContext::CtxSelectedRelay() { return nullptr; }
+const char* TavrelContext::CtxSelectedRelay() {
+    const HostSelectorEntry& relay = SelectedHostSelectorEntry();
+    return relay.name.empty() ? nullptr : relay.name.c_str();
+}
 bool TavrelContext::CtxIsAnyRestartPending() { return false; }
 bool TavrelContext::CtxIsRestartPending(ConstData kind) {
     (void)kind;
@@ -427,6 +435,7 @@ bool TavrelContext::CtxIsRestartPending(ConstData kind) {
 }
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
+    if (!path) throw NoSuchObject();
     FileReadingPath file{FileLocation(path)};
     OpenSSLHash hash;
     DataReceiver& sink = hash(EVP_sha1());
@@ -445,6 +454,7 @@ InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
 }
 
 InspectorCertificateData TavrelContext::CertificateData(const char* path) {
+    if (!path) throw NoSuchObject();
     AutoX509 certificate = ReadX509File(FileLocation(path));
     return MakeInspectorCertificateData(certificate.Get());
 }

@@ -10,10 +10,11 @@
 
 #include <cstdint>
 
+#include "evaluation/content/IdleOpenFileList.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/files/FileWritingPath.h"
 
-class OpenReadWriteFileCache {
+class OpenReadWriteFileCache : private IdleOpenFileList::Entry {
 public:
     static constexpr uint32_t cMaxOpenCount = 8;
 
@@ -28,7 +29,7 @@ public:
     // One user fewer; at none the file stays open, heading the idle list.
     void Close();
     // Closes the descriptor and leaves the idle list; nothing when not open.
-    void RealClose();
+    void RealClose() override;
 
     bool IsOpen() const { return m_path.IsOpen(); }
     uint32_t UseCount() const { return m_useCount; }
@@ -36,20 +37,12 @@ public:
     // The open descriptor's path; valid between Open and Close.
     const FileWritingPath& WritingPath() const { return m_path; }
 
-    static uint32_t OpenCount() { return s_openCount; }
+    static uint32_t OpenCount() { return IdleFiles().OpenCount(); }
 
 private:
-    void Unlink();
+    static IdleOpenFileList& IdleFiles();
 
     FileLocation m_location;
     FileWritingPath m_path;
     uint32_t m_useCount = 0;
-    OpenReadWriteFileCache* m_nextIdle = nullptr;
-    OpenReadWriteFileCache* m_previousIdle = nullptr;
-    bool m_idle = false;
-
-    static OpenReadWriteFileCache* s_freeOpenHead;
-    static OpenReadWriteFileCache* s_freeOpenTail;
-    static uint32_t s_openCount;
-    static uint32_t s_maxOpenCount;
 };

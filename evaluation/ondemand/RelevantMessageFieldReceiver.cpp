@@ -1,13 +1,14 @@
 #include "evaluation/ondemand/RelevantMessageFieldReceiver.h"
 
 #include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/ondemand/RelevantMessage.h"
 #include "evaluation/walk/EasyBackgroundReceiver.h"
-#include "evaluation/walk/IntervalText.h"
+#include "foundation/languages/IntervalText.h"
 
 namespace {
 
@@ -102,7 +103,13 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
     const bool subAction = Is(component, "Group SubAction");
     const bool isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
     TimeInterval tryDelay;
-    if (!m_tryDelay.Text().IsEmpty()) IntervalFromText(m_tryDelay.Text(), tryDelay);
+    if (!m_tryDelay.Text().IsEmpty()) {
+        try {
+            tryDelay = TextToInterval(m_tryDelay.Text());
+        } catch (const DebuggableException&) {
+            // A delay the interval language does not read counts as none.
+        }
+    }
     const bool hasDelay = tryDelay != TimeInterval();
     const bool newStyle = item.Has(Notation::cActionContent70);
     const bool runToCompletion = Is(m_successCriteria.Text(), "RunToCompletion");
@@ -135,6 +142,8 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
     if (targeted && m_expirationClause) {
         m_expirationGuard.Test();
         expired = !m_expirationGuard.Relevant();
+    } else if (targeted && newStyle && !m_actionEndTime.Text().IsEmpty()) {
+        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
     }
     if (isOrWas && !item.Has(Notation::cEverRelevant) && !item.Has(Notation::cRelevant)) targeted = false;
 

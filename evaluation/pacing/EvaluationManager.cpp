@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "evaluation/context/TavrelContext.h"
@@ -39,7 +40,9 @@ bool PoolSlice(TimeInterval& budget, TimeInterval& engineSleep) {
     return AdvicePool::TheAdvicePool().DoBackgroundAdviceEvaluation(budget, engineSleep);
 }
 
-bool RefreshTable() { return ProcessTable::TheProcessTable().BeginLoop(Instant::Now(), ClientCpuBudget::The()); }
+bool RefreshTable() {
+    return ProcessTable::TheProcessTable().BeginLoop(RegistrationManager::GetApparentServerDate(), ClientCpuBudget::The());
+}
 const char* HighPriority() { return ProcessTable::TheProcessTable().HighPriorityProcessActive(); }
 const char* TrickleProcess() {
     ProcessTable& table = ProcessTable::TheProcessTable();

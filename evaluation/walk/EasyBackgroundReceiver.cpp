@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
@@ -13,9 +14,9 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/BackgroundTimer.h"
-#include "evaluation/walk/IntervalText.h"
 #include "evaluation/walk/SideLinedFingerprints.h"
 #include "foundation/containers/TokenTable.h"
+#include "foundation/languages/IntervalText.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
@@ -349,9 +350,13 @@ bool EasyBackgroundReceiver::NewStyle(bool parentActionContent70) const {
 }
 
 TimeInterval EasyBackgroundReceiver::FieldPeriod(const Field& field, TimeInterval fallback) const {
-    TimeInterval period;
-    if (field.Empty() || !IntervalFromText(field.Text(), period)) return fallback;
-    return period;
+    if (field.Empty()) return fallback;
+    try {
+        return TextToInterval(field.Text());
+    } catch (const DebuggableException&) {
+        // A period the interval language does not read counts as not given.
+        return fallback;
+    }
 }
 
 GuardResult EasyBackgroundReceiver::EvaluateGuard(GuardReceiver& guard, const MessageLocation& item,
@@ -515,15 +520,16 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
     bool expired = item.Has(Notation::cExpired);
 
     // Step 6: target.
+    InspectionFingerprint targetFingerprint = cUnevaluatedFingerprint;
     if (m_targetClauseTaken) {
         ContentEvaluationTimer timer("Background Evaluation Target Test", item);
         m_targetGuard.Test();
         const bool result = m_targetGuard.Relevant();
-        const InspectionFingerprint fingerprint = m_targetGuard.Result().fingerprint;
+        targetFingerprint = m_targetGuard.Result().fingerprint;
         ResetGuard(m_targetGuard, "targetGuard::Reset");
         if (!targeted && result) {
             targeted = true;
-            UpdateEligible(groupHeader, true, item, fingerprint);
+            UpdateEligible(groupHeader, true, item, targetFingerprint);
         }
     } else if (groupHeader || newStyle) {
         targeted = true;
@@ -560,6 +566,8 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
         m_expirationGuard.Test();
         expired = !m_expirationGuard.Relevant();
         ResetGuard(m_expirationGuard, "expireGuard::Reset");
+    } else if (targeted && newStyle && !m_actionEndTime.Empty()) {
+        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
     }
 
     bool applicable = item.Has(Notation::cApplicable);
@@ -696,7 +704,7 @@ LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
     }
     list.EasyBackgroundAdvice(File(), i, relevant, cUnevaluatedFingerprint, groupHeader || parentGroup, newStyle,
                               targeted, failed, expired, applicable, becameApplicable);
-    UpdateEligible(groupHeader, targeted, list[i], cUnevaluatedFingerprint);
+    UpdateEligible(groupHeader, targeted, list[i], targetFingerprint);
     s_wouldBeRelevant.push_back(wouldBeRelevant);
     return body;
 }

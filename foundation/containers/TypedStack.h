@@ -36,9 +36,12 @@ protected:
     static constexpr uint32_t cStorageSize = N * sizeof(T);
 
     // makeBase(storage) returns the untyped stack over the cStorageSize bytes
-    // of storage inside this object.
+    // of storage inside this object. Only the storage's address is taken
+    // (through a function, as compilers warn of a raw field read here): its
+    // bytes stay raw until a push.
     template <typename MakeBase>
-    explicit TypedStack(MakeBase makeBase) : m_base(makeBase(m_storage)) {}
+    explicit TypedStack(MakeBase makeBase) : m_base(makeBase(StorageAddress())) {}
+    byte* StorageAddress() { return m_storage; }
     ~TypedStack() { Pop(Depth()); }
 
     // Constructs the element in slot, the unit just pushed. When T's

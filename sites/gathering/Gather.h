@@ -20,6 +20,7 @@ class AdviceList;
 class AuthenticationHandler;
 class DirectoryHeaderHandler;
 class InspectorContext;
+class ListedNameIndex;
 class SignatureAcceptancePolicy;
 class SignatureSet;
 class Site;
@@ -107,6 +108,8 @@ public:
     // The staged file matches the first item with its length and stage
     // location, by SHA-1.
     static bool AlreadyStaged(const FileLocation& staged, const Site& site, const STDFileList& working);
+    // The same over an index of the working list (the clean-up's many files).
+    static bool AlreadyStaged(const FileLocation& staged, const Site& site, const ListedNameIndex& working);
     // Some item's local location (its name in the site directory) is location.
     static bool STDFileListFinalLocationInList(const STDFileList& list, const Site& site,
                                                const FileLocation& location);

@@ -12,6 +12,7 @@
 #include "sites/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/gathering/Gather.h"
+#include "sites/gathering/ListedNameIndex.h"
 
 namespace {
 
@@ -32,42 +33,40 @@ bool FileMatchesSTDFileItem(const STDFileItem& item, const FileLocation& file) {
     }
 }
 
-bool Gather::AlreadyStaged(const FileLocation& staged, const Site& site, const STDFileList& working) {
+bool Gather::AlreadyStaged(const FileLocation& staged, const Site& site, const ListedNameIndex& working) {
     FileItem entry;
     if (!entry.TryToGet(staged)) return false;
-    for (STDFileLoop loop(working); loop.Unfinished(); ++loop) {
-        if (!LengthIsSize(entry.Length(), loop->Size())) continue;
-        if (StoragePath::StageLocation(site.GatherDirectory(), loop->Name()) != staged) continue;
-        return FileMatchesSTDFileItem(*loop, staged);
+    for (const STDFileItem* item : working.ItemsAt(site.GatherDirectory(), staged)) {
+        if (!LengthIsSize(entry.Length(), item->Size())) continue;
+        return FileMatchesSTDFileItem(*item, staged);
     }
     return false;
 }
 
+bool Gather::AlreadyStaged(const FileLocation& staged, const Site& site, const STDFileList& working) {
+    return AlreadyStaged(staged, site, ListedNameIndex(working));
+}
+
 bool Gather::STDFileListFinalLocationInList(const STDFileList& list, const Site& site, const FileLocation& location) {
-    for (STDFileLoop loop(list); loop.Unfinished(); ++loop) {
-        if (StoragePath::LocalSiteFile(site.SiteDirectory(), loop->Name()) == location) return true;
-    }
-    return false;
+    return ListedNameIndex(list).FirstAt(site.SiteDirectory(), location) != nullptr;
 }
 
 const STDFileItem* Gather::STDFileListFindItemOnStage(const STDFileList& list, const Site& site,
                                                       const FileLocation& location) {
-    for (STDFileLoop loop(list); loop.Unfinished(); ++loop) {
-        if (StoragePath::StageLocation(site.GatherDirectory(), loop->Name()) == location) return &*loop;
-    }
-    return nullptr;
+    return ListedNameIndex(list).FirstAt(site.GatherDirectory(), location);
 }
 
 void Gather::CleanupSite(const STDFileList& working) {
+    const ListedNameIndex index(working);
     for (FileLoop loop(m_staging); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile()) continue;
         const FileLocation& file = loop.Current();
         try {
-            if (!AlreadyStaged(file, m_site, working)) FileUtilities::ForceNonexistence(file);
+            if (!AlreadyStaged(file, m_site, index)) FileUtilities::ForceNonexistence(file);
         } catch (const DebuggableException&) {
             // A stray file that cannot go does no harm; one that stands in
             // for a listed item would be merged, so that failure counts.
-            if (STDFileListFindItemOnStage(working, m_site, file)) throw;
+            if (index.FirstAt(m_site.GatherDirectory(), file)) throw;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "actions/ActionManager.h"
 #include "evaluation/MessageLocation.h"
+#include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/pacing/EvaluationManager.h"
@@ -50,6 +51,16 @@ void ResetClient() {
     ControlManager::The().ForceRelaySelect();
     OptionsManager::The().SetComputerId(0);
     OptionsManager::The().SetRegistrationCount(0);
+}
+
+// A revised "columns_qid" in the new list makes stored global results
+// obsolete. A failure only keeps the old results: the gather goes on.
+void PurgeRevisedResults() {
+    try {
+        PropertyManager::The().PurgeRevisedQuestionResults();
+    } catch (const DebuggableException&) {
+        EMsg::DebugMessage("Failed purging revised question results.");
+    }
 }
 
 // The running action's item, when it belongs to site; null otherwise.
@@ -109,9 +120,10 @@ bool CheckActionSiteEpoch(const Site& site) {
         if (!found || changed) options.SetString(cActionSiteEpochOption, ConstData(epoch));
     } catch (const DebuggableException&) {
         // No epoch file or no readable option: nothing to compare, no reset.
-        return false;
+        changed = false;
     }
     if (changed) ResetClient();
+    PurgeRevisedResults();
     return changed;
 }
 

@@ -32,7 +32,9 @@ TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site);
 // differs resets the client (soft reset pending, relay selection forced,
 // computer id and registration count 0, logged "Action site epoch changed,
 // starting client reset"); a missing or changed one is stored. A file or
-// option that cannot be read changes nothing. True when the epoch changed.
+// option that cannot be read changes nothing. In every case the property
+// manager then drops the stored global results that a revised
+// "columns_qid" makes obsolete. True when the epoch changed.
 bool CheckActionSiteEpoch(const Site& site);
 
 // ActionManager::NotifyDeletionAction, then ReportManager::NotifyDeletionAction.

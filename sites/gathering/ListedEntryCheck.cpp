@@ -5,6 +5,7 @@
 #include "runtime/files/FileItem.h"
 #include "runtime/logs/EMsg.h"
 #include "sites/STDFileList.h"
+#include "sites/Site.h"
 #include "sites/gathering/Gather.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr uint64_t cArchiveEnd = 2;
 }  // namespace
 
 bool ListedEntryCheck::Accept(const FileLocation& target, const OpenSSLHashValue& sha1) {
-    const STDFileItem* item = Gather::STDFileListFindItemOnStage(m_list, m_site, target);
+    const STDFileItem* item = m_index.FirstAt(m_site.GatherDirectory(), target);
     if (!item) return false;
     const std::string prefix = std::string(m_operation) + ": ";
     if (item->SHA1().Length() == 0 || !(item->SHA1() == sha1)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "sites/SiteArchiveUnpacker.h"
+#include "sites/gathering/ListedNameIndex.h"
 
 class Site;
 class STDFileList;
@@ -18,7 +19,7 @@ class ListedEntryCheck : public StagedEntryCheck {
 public:
     // operation: "ExtractFiles" or "ApplyDiffFile".
     ListedEntryCheck(const Site& site, const STDFileList& list, const char* operation)
-        : m_site(site), m_list(list), m_operation(operation) {}
+        : m_site(site), m_index(list), m_operation(operation) {}
     bool Accept(const FileLocation& target, const OpenSSLHashValue& sha1) override;
 
     // The bytes the list's files take in an archive, each with the largest
@@ -29,6 +30,6 @@ public:
 
 private:
     const Site& m_site;
-    const STDFileList& m_list;
+    ListedNameIndex m_index;
     const char* m_operation;
 };

@@ -17,6 +17,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "sites/STDFileList.h"
 #include "sites/Site.h"
+#include "sites/gathering/ListedNameIndex.h"
 
 namespace {
 
@@ -83,12 +84,13 @@ void SiteMerge::ReadIntoIndex(NotationHolder& holder, MessageFile& file, const c
 
 void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
     NotationHolder holder;
+    const ListedNameIndex index(m_working);
 
     m_step = cListSite;
     for (FileLoop loop(m_site.SiteDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile() || StoragePath::IsReservedFileLocation(loop.Current())) continue;
         SiteFile file{loop.Current(), m_site.FindMessageFile(loop.Current()),
-                      Gather::STDFileListFinalLocationInList(m_working, m_site, loop.Current())};
+                      index.FirstAt(m_site.SiteDirectory(), loop.Current()) != nullptr};
         if (file.content && !file.listed) holder.PrepareToDelete(*file.content);
         m_siteFiles.push_back(file);
     }
@@ -96,7 +98,7 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
     m_step = cListStage;
     for (FileLoop loop(m_site.GatherDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile()) continue;
-        const STDFileItem* item = Gather::STDFileListFindItemOnStage(m_working, m_site, loop.Current());
+        const STDFileItem* item = index.FirstAt(m_site.GatherDirectory(), loop.Current());
         if (!item) continue;
         StagedFile staged{loop.Current(), StoragePath::LocalSiteFile(m_site.SiteDirectory(), item->Name())};
         if (MessageFile* content = m_site.FindMessageFile(staged.local)) holder.Add(*content);

@@ -19,6 +19,10 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/ondemand/RelevantMessage.h"
 #include "evaluation/walk/BackgroundTimer.h"
+#include "evaluation/walk/NewEvaluationContext.h"
+#include "formats/url/URL.h"
+#include "sites/SiteMapHolder.h"
+#include "sites/SiteType.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
@@ -126,6 +130,8 @@ protected:
     std::string m_record = m_dir / "engine-calls.txt";
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
     testsupport::LogOverride m_log;
+    std::string m_events = m_dir / "events.txt";
+    testsupport::EMsgOverride m_eventMessages{100, m_events};
     testsupport::EvaluationContextOverride m_savedContext;
     BackgroundTimerClock m_clock{&FakeNow};
     TavrelContext m_context{&FakeNow, &NoSleep};
@@ -224,11 +230,19 @@ TEST_F(BackgroundWalkTest, StopStopStartStaysStoppedAndStartResumesAtTheRecorded
     EXPECT_TRUE(Pool().BackGroundAdviceEvaluationStopped());
     EXPECT_EQ(Pool().Walk().ResumeFile(), &file);
     EXPECT_GT(Pool().Walk().ResumeFileOffset(), 0u);
+    const uint32_t offset = Pool().Walk().ResumeFileOffset();
     Pool().StartIdle();
     EXPECT_FALSE(Pool().BackGroundAdviceEvaluationStopped());
     Pass();
     EXPECT_EQ(Pool().Walk().ResumeFile(), nullptr);
     EXPECT_TRUE(Relevant(40));
+    const std::string events = testsupport::ReadWholeFile(m_events);
+    for (const std::string& text :
+         {"Evaluation stopped, saving site and file: S, four.zkm, offset = " + std::to_string(offset),
+          std::string("Evaluation resuming at site: S"), std::string("Evaluation resuming at file: four.zkm"),
+          std::string("Evaluation resuming at ")}) {
+        EXPECT_NE(events.find(text), std::string::npos) << text << "\n" << events;
+    }
 }
 
 TEST_F(BackgroundWalkTest, UnchangedFileIsSideLinedAndComesBackWhenTheWorldChanges) {
@@ -278,6 +292,211 @@ TEST_F(BackgroundWalkTest, FileTheReadersRefuseLeavesTheIndexAndTheWalkGoesOn) {
     EXPECT_EQ(ById(999), nullptr);
     EXPECT_EQ(bad.FirstIndex(), MessageFile::cNotInIndex);
     EXPECT_TRUE(Relevant(7));
+}
+
+TEST_F(BackgroundWalkTest, ClassificationRoutesTheFollowingClausesToTheirGuards) {
+    // B: two targeting clauses, then one applicability clause. Once
+    // targeted, an item stays targeted, so B keeps its relevance when its
+    // targeting world key goes; a clause routed to the relevance guard would
+    // not.
+    const std::string b =
+        "Content-Type: text/plain\r\nX-Kestle-Id: 2\r\nX-Classify-Subsequent-Relevance: Targeting\r\n"
+        "X-Relevant-When: world \"t\" = \"1\"\r\nX-Relevant-When: true\r\n"
+        "X-Classify-Subsequent-Relevance: Applicability\r\nX-Relevant-When: world \"r\" = \"1\"\r\n\r\nb\r\n";
+    // C: an unknown class leaves the class as it was (targeting).
+    const std::string c =
+        "Content-Type: text/plain\r\nX-Kestle-Id: 3\r\nX-Classify-Subsequent-Relevance: Targeting\r\n"
+        "X-Classify-Subsequent-Relevance: Other\r\nX-Relevant-When: world \"t\" = \"1\"\r\n\r\nc\r\n";
+    SetWorld("t=1\nr=1\n");
+    NewFile("route.zkm", File(Part("TOP", b) + Part("TOP", c)));
+    Pass();
+    EXPECT_TRUE(Relevant(2));
+    EXPECT_TRUE(Relevant(3));
+    SetWorld("t=0\nr=1\n");
+    AdviceList::TheAdviceList().InvalidateFingerprints();
+    Pass();
+    EXPECT_TRUE(Relevant(2));
+    EXPECT_TRUE(Relevant(3));
+    SetWorld("t=0\nr=0\n");
+    AdviceList::TheAdviceList().InvalidateFingerprints();
+    Pass();
+    EXPECT_FALSE(Relevant(2));
+}
+
+TEST_F(BackgroundWalkTest, ASliceWorksOneChunkAtLeast) {
+    std::string parts;
+    for (uint64_t id = 1; id <= 60; ++id) parts += Part("TOP", Leaf(id, "true"));
+    const std::string content = File(parts);
+    MessageFile& file = NewFile("chunks.zkm", content);
+    Pass();  // merged and evaluated
+    gNow += 60 * 1000000LL;
+    EasyBackgroundReceiver::UpdateChangeTime();
+    file.ResetEvaluationPeriod();
+    Slice();  // the pass starts and opens the file
+    ASSERT_EQ(Pool().Walk().GetState(), BackgroundAdviceEvaluation::cEvaluating);
+    // A budget already spent: each call still reads one 1024-byte chunk.
+    int calls = 0;
+    while (Pool().Walk().GetState() == BackgroundAdviceEvaluation::cEvaluating && calls < 100) {
+        TimeInterval budget(-1), sleep;
+        Pool().DoBackgroundAdviceEvaluation(budget, sleep);
+        ++calls;
+    }
+    EXPECT_EQ(calls, static_cast<int>((content.size() + AdvicePool::cReadBufferSize - 1) / AdvicePool::cReadBufferSize));
+}
+
+// The values of an expression, coerced to "string", on the agent's context.
+std::vector<std::string> Texts(InspectorContext* context, const std::string& text) {
+    using R = RawInspectorEvaluator;
+    InspectorExpression* handle = R::Create_New_Inspector_Expression(context);
+    R::Add_Text_To_Inspector_Expression(handle, text.data(), static_cast<uint32_t>(text.size()));
+    R::End_Text_Of_Inspector_Expression(handle);
+    R::Coerce_Inspector_Expression(handle, "string", "string");
+    std::vector<std::string> values;
+    for (const void* v = R::First_Value_Of_Inspector_Expression(handle); v;
+         v = R::Next_Value_Of_Inspector_Expression(handle)) {
+        auto value = static_cast<const InspectorStringValue*>(v);
+        values.emplace_back(value->bytes, value->length);
+    }
+    R::Delete_Inspector_Expression(handle);
+    return values;
+}
+
+TEST_F(BackgroundWalkTest, ItemCallbacksFindASitesItemsAndTheirHeaderFields) {
+    Site registered("R", URL(ConstData("http://relay.example/r")), SiteType(), "test");
+    ASSERT_NE(registered.GetSiteMap(), nullptr);
+    const std::string path = m_dir.Path() + "/r.zkm";
+    testsupport::WriteWholeFile(path, File(Part("TOP", Leaf(1, "true")) + Part("TOP", Leaf(2, "false")) +
+                                           Part("TOP", Leaf(3, "true"))));
+    new MessageFile(&registered, FileLocation(path.c_str()));  // the site owns its files
+    Pass();
+    ASSERT_TRUE(Relevant(1));
+    ASSERT_FALSE(Relevant(2));
+
+    const SiteMap* site = registered.GetSiteMap();
+    NewEvaluationContext scope(site, AdviceList::cNoItem, true);
+    const InspectorCallbacks& c = m_context.callbacks;
+    const auto* engineSite = reinterpret_cast<const InspectorSiteMap*>(site);
+    EXPECT_EQ(c.CtxCurrentSite(), engineSite);
+    // Relevant only: the next relevant leaf from the index given.
+    InspectorKestleData data = {};
+    std::vector<uint64_t> ids;
+    while (c.KRGetKestleProperties(engineSite, &data, true)) {
+        ids.push_back(data.id);
+        EXPECT_EQ(data.relevant, 1);
+        ++data.index;
+    }
+    EXPECT_EQ(ids, (std::vector<uint64_t>{1, 3}));
+    // The header of item 2: its size, its bytes, its fields one by one.
+    data = {};
+    ASSERT_TRUE(c.KRGetKestleProperties(engineSite, &data, false));
+    ++data.index;
+    ASSERT_TRUE(c.KRGetKestleProperties(engineSite, &data, false));
+    ASSERT_EQ(data.id, 2u);
+    ASSERT_TRUE(c.KRGetKestleHeaderSize(&data));
+    const std::string expected = "Content-Type: text/plain\r\nX-Kestle-Id: 2\r\nX-Relevant-When: false\r\n\r\n";
+    EXPECT_EQ(data.headerSize, expected.size());
+    std::string header(data.headerSize, '\0');
+    data.headerBuffer = header.data();
+    ASSERT_TRUE(c.KRGetKestleHeaderData(&data));
+    EXPECT_EQ(header, expected);
+    // Through the engine: the ids of the site's relevant items, and a field
+    // that is the last of each header (the callback says false there; the
+    // engine takes the value all the same).
+    EXPECT_EQ(Texts(&m_context, "ids of relevant items"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(Texts(&m_context, "headers \"x-relevant-when\" of items"),
+              (std::vector<std::string>{"true", "false", "true"}));
+}
+
+TEST_F(BackgroundWalkTest, AnItemsEvaluationPeriodPacesItsFile) {
+    MessageFile::ResetSpreadFactorCursor();  // a spread of at most 4 per mille of the period
+    SetWorld("p=1\n");
+    NewFile("paced.zkm", File(Part("TOP", "Content-Type: text/plain\r\nX-Kestle-Id: 1\r\n"
+                                          "X-Relevance-Evaluation-Period: 01:00:00\r\n"
+                                          "X-Relevant-When: world \"p\" = \"1\"\r\n\r\nbody\r\n")));
+    Pool();  // the background timer starts now
+    Pass();  // merged and evaluated a minute in
+    EXPECT_TRUE(Relevant(1));
+    SetWorld("p=0\n");
+    Pass();  // two minutes in: the same hour slot, not due
+    EXPECT_TRUE(Relevant(1));
+    gNow += 3600LL * 1000000;
+    Pass();  // the next slot, with a change since: due
+    EXPECT_FALSE(Relevant(1));
+}
+
+}  // namespace
+
+namespace {
+
+// The index verifies one item now (an action that just ran, an analysis'
+// context item) and applies the outcome; a file that cannot be read again
+// leaves the index.
+TEST_F(BackgroundWalkTest, OneItemIsVerifiedAtOnceThroughTheIndex) {
+    SetWorld("a=1\n");
+    MessageFile& file =
+        NewFile("verify.zkm", File(Part("TOP", Leaf(1, "world \"a\" = \"1\"")) + Part("TOP", Leaf(5, "true"))));
+    Pass();
+    ASSERT_TRUE(Relevant(1));
+    AdviceList& list = AdviceList::TheAdviceList();
+    SetWorld("a=2\n");
+    Pool().ClearCaches();  // as after an action ran
+
+    bool relevant = true, failed = true, expired = true;
+    list.EvaluateKestleRelevance(&m_site, 99, relevant, failed, expired);
+    EXPECT_FALSE(relevant || failed || expired);
+    list.EvaluateKestleRelevance(nullptr, 1, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_TRUE(Relevant(1));  // nothing evaluated yet
+
+    relevant = true;
+    list.EvaluateKestleRelevance(&m_site, 1, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_FALSE(Relevant(1));
+    list.EvaluateKestleRelevance(&m_site, 5, relevant, failed, expired);
+    EXPECT_TRUE(relevant);
+
+    const uint32_t count = list.GetLength();
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://relay.example/s", "1x"), count);
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://other.example/", "1"), count);
+    EXPECT_EQ(list.EvaluateKestleRelevance("http://relay.example/s", "5"), static_cast<uint32_t>(ById(5) - &list[0]));
+
+    std::filesystem::resize_file(file.Location().FullPathName(), 10);  // cut behind the reader's back
+    list.EvaluateKestleRelevance(&m_site, 5, relevant, failed, expired);
+    EXPECT_FALSE(relevant);
+    EXPECT_EQ(ById(5), nullptr);
+    EXPECT_TRUE(file.FileMissing());
+}
+
+// A sub-action of a multi-action group for newer clients: applying its own
+// outcome re-evaluates the group's leader as well.
+TEST_F(BackgroundWalkTest, ASubActionsOutcomeReEvaluatesItsGroupLeader) {
+    SetWorld("b=1\n");
+    const std::string group =
+        "Content-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: 30\r\n"
+        "X-Action-Component-Type: Group Header\r\nX-Tavrel-Minimum-Required-Client-Version: 7.0\r\n"
+        "X-Relevant-When: world \"b\" = \"1\"\r\n\r\n" +
+        Part("G", Leaf(31, "true")) + "--G--\r\n";
+    NewFile("group.zkm", File(Part("TOP", group)));
+    Pass();
+    ASSERT_NE(ById(30), nullptr);
+    ASSERT_TRUE(ById(31) && ById(31)->Has(Notation::cActionContent70));
+    AdviceList& list = AdviceList::TheAdviceList();
+    // The leader recorded relevant, then the world changes under it.
+    const uint32_t index30 = static_cast<uint32_t>(ById(30) - &list[0]);
+    GuardResult relevant;
+    relevant.relevant = true;
+    list.UpdateRelevance(list.Record(index30), index30, relevant, true, false, false, false, false, false);
+    ASSERT_TRUE(Relevant(30));
+    SetWorld("b=2\n");
+    Pool().ClearCaches();
+    const uint32_t index31 = static_cast<uint32_t>(ById(31) - &list[0]);
+    RelevantMessage sub(index31, list[index31]);
+    list.UpdateRelevance(list.Record(index31), index31, sub.Result(), sub.Targeted(), sub.Failed(), sub.Expired(),
+                         sub.Applicable(), sub.BecameApplicable(), false);
+    EXPECT_TRUE(Relevant(30));  // not through the group
+    list.UpdateRelevance(list.Record(index31), index31, sub.Result(), sub.Targeted(), sub.Failed(), sub.Expired(),
+                         sub.Applicable(), sub.BecameApplicable(), true);
+    EXPECT_FALSE(Relevant(30));
 }
 
 }  // namespace

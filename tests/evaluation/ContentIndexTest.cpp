@@ -1,4 +1,6 @@
 #include "evaluation/content/AdviceList.h"
+#include "formats/url/URL.h"
+#include "evaluation/content/InspectorGroupData.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +359,57 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     Index().Problematic(a, false);
     EXPECT_EQ(first.calls.size(), 1u);
     EXPECT_EQ(second.calls.size(), 2u);
+}
+
+// A receiver still alive when the index is released (a reader abandoned
+// by a client reset) is left released and unregisters nothing later.
+TEST_F(ContentIndex, AReceiverMayOutliveTheIndex) {
+    auto early = std::make_unique<RecordingReceiver>();
+    auto late = std::make_unique<RecordingReceiver>();
+    early.reset();
+    AdviceList::ReleaseAll();
+    EXPECT_TRUE(late->Released());
+    late.reset();
+    EXPECT_EQ(Index().GetLength(), 0u);
+}
+
+int gYields = 0;
+void CountYield() { ++gYields; }
+
+// The engine asks for complete action and custom-site leaves by id and site
+// URL; content-site items are never candidates; the search yields once every
+// 12 candidates it examines.
+TEST_F(ContentIndex, TheEngineFindsActionItemsByIdAndSite) {
+    AddFile(m_contentSite, "c.zkm", {{7, cLeaf}});
+    std::vector<Item> items;
+    for (uint64_t id = 1; id <= 30; ++id) items.push_back({id, cLeaf});
+    AddFile(m_actionSite, "a.zkm", items);
+    GuardResult relevant;
+    relevant.relevant = true;
+    const uint32_t index8 = 1 + 7;  // after the content site's one item
+    ASSERT_EQ(Index()[index8].Id(), 8u);
+    Index().UpdateRelevance(Index().Record(index8), index8, relevant, false, false, false, false, false, false);
+
+    const URL actions(ConstData("http://relay.example/actions"));
+    const URL content(ConstData("http://relay.example/content"));
+    InspectorGroupData out;
+    EXPECT_FALSE(Index().GetGroupFromId(8, actions, nullptr, nullptr));
+    ASSERT_TRUE(Index().GetGroupFromId(8, actions, &out, nullptr));
+    EXPECT_EQ(out.id, 8u);
+    EXPECT_TRUE(out.relevant);
+    ASSERT_TRUE(Index().GetGroupFromId(7, actions, &out, nullptr));
+    EXPECT_EQ(out.id, 7u);
+    EXPECT_FALSE(out.relevant);
+    EXPECT_FALSE(Index().GetGroupFromId(7, content, &out, nullptr));
+
+    gYields = 0;
+    Index().SetCurrentItemIndex(15);
+    EXPECT_FALSE(Index().GetGroupFromId(99, actions, &out, &CountYield));  // 30 candidates examined
+    EXPECT_GE(gYields, 2);
+    EXPECT_LE(gYields, 3);
+    gYields = 0;
+    for (int i = 0; i < 12; ++i) Index().GetGroupFromId(99, actions, &out, &CountYield);
+    EXPECT_EQ(gYields, 30);  // 360 candidates
 }
 
 TEST_F(ContentIndex, ShiftsAcrossArraySectionsKeepOrder) {

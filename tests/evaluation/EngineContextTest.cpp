@@ -171,16 +171,19 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
         "KRGetKestleHeaderSize", "KRGetKestleHeaderData", "KRGetKestleHeader", "CtxFilesMissing",
         "CtxGetEvaluationContextFlag", "CtxGetIndexGeneration"};
     static const char* const cKinds[4] = {"good", "null", "out-of-range", "oversized"};
-    ASSERT_EQ(lines.size(), 39u * 4);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_GT(lines.size(), 39u * 4);
+    for (size_t i = 0; i < 39 * 4; ++i) {
         const std::string prefix = std::to_string(i / 4 + 1) + " " + cNames[i / 4] + " " + cKinds[i % 4] + ": ";
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix);
         EXPECT_EQ(lines[i].find("absent"), std::string::npos);
+        // The process table's own refusal passes to the engine (usage summaries are off here).
+        if (i / 4 + 1 == 25 && lines[i].find("throws ausInspectorDefinedError") != std::string::npos) continue;
         EXPECT_EQ(lines[i].find("throws"), std::string::npos);
     }
-    // What the refusals look like.
+    // What the refusals look like, and every facet reached.
     const std::set<std::string> all(lines.begin(), lines.end());
+    for (size_t i = 39 * 4; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("absent"), std::string::npos) << lines[i];
     for (const char* expected : {"9 CtxSiteMapList out-of-range: null", "14 GetActiveActionData null: false",
                                  "17 GetCurrentAnalysisData null: false", "20 CtxGetProcessName null: false",
                                  "27 CtxFindInspectorLibrary null: null", "28 CtxGetInspectorLibrary out-of-range: null",
@@ -188,7 +191,17 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
                                  "34 KRGetKestleHeaderSize out-of-range: false", "34 KRGetKestleHeaderSize oversized: false",
                                  "35 KRGetKestleHeaderData null: false", "36 KRGetKestleHeader good: true",
                                  "36 KRGetKestleHeader null: false", "36 KRGetKestleHeader oversized: false",
-                                 "5 InspectorSiteAdviceLocation null: null", "5 InspectorSiteAdviceLocation good: value"}) {
+                                 "5 InspectorSiteAdviceLocation null: null", "5 InspectorSiteAdviceLocation good: value",
+                                 "facet InspectorInterrupter TooSoon good: false",
+                                 "facet ZIVSettingsContext GetValue null: false",
+                                 "facet ZIVSettingsContext GetValue oversized: false",
+                                 "facet InspectorRelayContext CtxSelectedRelay good: null",
+                                 "facet EvalFipsContext GetFipsData good: done",
+                                 "facet InspectorRestartContext CtxIsAnyRestartPending good: false",
+                                 "facet OpenSSLCryptoInspectorContext HexSHA1 null: throws NoSuchObject",
+                                 "facet OpenSSLCryptoInspectorContext CertificateData null: throws NoSuchObject",
+                                 "facet OpenSSLCryptoInspectorContext interrupter good: value",
+                                 "facet ClientWakeOnLanContext GetCidrString good: false"}) {
         EXPECT_EQ(all.count(expected), 1u) << expected;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "evaluation/walk/IntervalText.h"
 #include "evaluation/walk/SideLinedFingerprints.h"
 
 namespace {
@@ -70,23 +69,6 @@ TEST(ItemEvaluationTest, ClauseClassesByClassification) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(EasyBackgroundReceiver::DetermineSubsequentRelevanceState(ConstData(row.text)), row.state);
-    }
-}
-
-TEST(ItemEvaluationTest, PeriodTexts) {
-    struct Row {
-        const char* text;
-        bool ok;
-        int64_t seconds;
-    };
-    const Row rows[] = {{"3600", true, 3600},           {"01:00:00", true, 3600},   {"1 days 00:30:00", true, 88200},
-                        {" 60 ", true, 60},             {"1:60:00", false, 0},      {"", false, 0},
-                        {"x", false, 0},                {"99999999999999999", false, 0}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        TimeInterval out = TimeInterval::Seconds(-7);
-        EXPECT_EQ(IntervalFromText(ConstData(row.text), out), row.ok);
-        EXPECT_EQ(out, row.ok ? TimeInterval::Seconds(row.seconds) : TimeInterval::Seconds(-7));
     }
 }
 

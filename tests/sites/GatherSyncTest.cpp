@@ -117,6 +117,17 @@ RelaySite GatedSite(const std::string& name, const std::string& path, const std:
     return site;
 }
 
+// A content file nested deeper than the content readers go.
+RelaySite BadContentSite() {
+    std::string nested;
+    for (int i = 0; i < 300; ++i) nested += "Content-Type: message/rfc822\r\n\r\n";
+    RelaySite site;
+    site.name = "Bad Content";
+    site.path = "badcontent";
+    site.versions = {RelayVersion{1, {1}, {{"fine.txt", "fine\n"}, {"deep.zkm", nested + "Subject: x\r\n\r\nbody\r\n"}}, ""}};
+    return site;
+}
+
 RelaySite ActionSite() {
     RelaySite site;
     site.name = "ActionSite";
@@ -132,7 +143,7 @@ protected:
     static void SetUpTestSuite() { 
         relay = new testsupport::TestRelay({ProductSite(), TinySite(), TenSite(), ActionSite(),
                                             GatedSite("Gated Site", "gated", "false"),
-                                            GatedSite("Broken Gate", "brokengate", "1 + (")});
+                                            GatedSite("Broken Gate", "brokengate", "1 + ("), BadContentSite()});
     }
     static void TearDownTestSuite() {
         delete relay;
@@ -306,6 +317,22 @@ TEST_F(GatherSync, ArchivesAndFilesComeFromTheRequestHostAndTheLocalBase) {
     EXPECT_TRUE(Asked(RequestsSince(mark), "/sites/tiny/files/1/t.txt"));
     EXPECT_NE(ClientLog().find("Download '" + relay->URL("/sites/tiny/files/1/t.txt") + "'"), std::string::npos)
         << ClientLog();
+}
+
+// Without archive headers the archives are the ones the signed list names:
+// the difference archive for the version the client holds.
+TEST_F(GatherSync, WithoutArchiveHeadersTheListNamesTheArchives) {
+    Site& site = MakeSite("Product Site");
+    relay->SetFaults("Product Site", {"no-archive-headers"});
+    ASSERT_TRUE(Sync(site).GetSuccess());
+    relay->SetCurrent("Product Site", 2);
+    const size_t mark = relay->Log().size();
+    const TransportStatus status = Sync(site);
+    ASSERT_TRUE(status.GetSuccess()) << status.GetText().CString();
+    const std::vector<std::string> asked = RequestsSince(mark);
+    EXPECT_TRUE(Asked(asked, "/sites/product/diff/2/1"));
+    EXPECT_FALSE(Asked(asked, "/files/")) << "the difference archive supplied every file";
+    EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
 }
 
 TEST_F(GatherSync, ACurrentStoredListIsKeptWhenTheRelayAnswersWithAnEmptyBody) {
@@ -496,6 +523,21 @@ TEST_F(GatherSync, ADiskFullMergeKeepsTheSiteForTheNextPass) {
         SiteMapHolder::ReleaseAll();
         testsupport::RunCommand("rm -rf '" + dir / "__ZIVData/Product Site" + "'");
     }
+}
+
+// A content file the index cannot take ends the merge with code 24 "Site
+// data corrupted." and the two log lines that say which file and step.
+TEST_F(GatherSync, AContentFileThatCannotBeIndexedEndsTheMergeWithCode24) {
+    Site& site = MakeSite("Bad Content");
+    const TransportStatus status = Sync(site);
+    EXPECT_EQ(status.Code(), cTransportSiteCorrupted) << status.GetText().CString();
+    const std::string lines = ClientLog();
+    EXPECT_NE(lines.find("Gather::SyncSiteByFile error merging data2 problematic " + SiteFile(site, "deep.zkm")),
+              std::string::npos) << lines;
+    EXPECT_NE(lines.find("Gather::SyncSiteByFile caught DebuggableException 5 ContentNestingTooDeep"),
+              std::string::npos) << lines;
+    EXPECT_EQ(site.GetVersion(), 0u);
+    EXPECT_EQ(site.Statistics().failedSyncs, 1u);
 }
 
 TEST_F(GatherSync, AnActionSiteTakesInTheRevocationListsItPublishes) {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/trust/SignatureSet.h"
 #include "sites/InvalidMastheadError.h"
 #include "sites/Masthead.h"
+#include "sites/SiteMastheadReading.h"
 #include "sites/TavrelCertificate.h"
 #include "support/MastheadTestPKI.h"
 
@@ -212,6 +214,21 @@ std::string LastSignerSerial(const std::string& message) {
         serial = text.substr(start, text.find('\n', start) - start);
     }
     return serial;
+}
+
+// What a site load keeps of its stored masthead; a file that is no
+// verified masthead refuses the load.
+TEST_F(MastheadTest, SiteLoadReadsTheStoredMasthead) {
+    Masthead masthead;
+    ASSERT_EQ(Refusal(masthead, "action_site"), "");
+    const SiteMastheadFacts facts = ReadSiteMasthead(File("action_site"));
+    EXPECT_TRUE(facts.relevant);
+    EXPECT_EQ(facts.type, cActionSite);
+    EXPECT_FALSE(facts.gatherURL.IsEmpty());
+    EXPECT_TRUE(facts.gatherURL == masthead.GatherURL());
+    EXPECT_EQ(Text(facts.organization), Text(masthead.Organization()));
+    EXPECT_EQ(Text(facts.organizationCommonName), Text(masthead.OrganizationCommonName()));
+    EXPECT_THROW(ReadSiteMasthead(File("unsigned")), NoAuthorizedSignature);
 }
 
 TEST_F(MastheadTest, TheLastAuthorizedChainGivesOwnerAndValidity) {
