@@ -235,14 +235,19 @@ BENCHMARK(PassAtPriority)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1
 struct PacingTally {
     int slices = 0;
     double sliceSeconds = 0;
+    double sliceCpuSeconds = 0;
     int sleeps = 0;
     double sleepSeconds = 0;
 };
 PacingTally gTally;
 
+double CpuSeconds();
+
 bool TalliedSlice(TimeInterval& budget, TimeInterval& engineSleep) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
     const bool merged = AdvicePool::TheAdvicePool().DoBackgroundAdviceEvaluation(budget, engineSleep);
+    gTally.sliceCpuSeconds += CpuSeconds() - cpu;
     ++gTally.slices;
     gTally.sliceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return merged;
@@ -284,6 +289,8 @@ void CpuShare(benchmark::State& state) {
     state.counters["slice_ms"] = gTally.sliceSeconds * 1000 / std::max(gTally.slices, 1);
     state.counters["sleep_ms"] = gTally.sleepSeconds * 1000 / std::max(gTally.sleeps, 1);
     state.counters["sleeps"] = gTally.sleeps;
+    // Below 1 when the machine is busy: the pacing sleeps by wall time.
+    state.counters["slice_cpu_per_wall"] = gTally.sliceCpuSeconds / std::max(gTally.sliceSeconds, 1e-9);
     EvaluationManager::SetSliceRunner(nullptr);
     EvaluationManager::SetSleeper(nullptr);
 }

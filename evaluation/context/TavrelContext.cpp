@@ -31,7 +31,6 @@ namespace {
 constexpr uint32_t cHashPieceSize = 2048;
 constexpr uint32_t cHexDigestLength = 40;
 constexpr uint32_t cCidrLength = 18;
-constexpr uint32_t cNoCurrentItem = 0xFFFFFFFFu;
 
 const SiteMap* AsSiteMap(const InspectorSiteMap* site) { return reinterpret_cast<const SiteMap*>(site); }
 const InspectorSiteMap* AsInspectorSiteMap(const SiteMap* site) {

@@ -1,5 +1,6 @@
 #include "evaluation/walk/AdvicePool.h"
 
+#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/notations/NotationCache.h"
@@ -9,6 +10,9 @@
 AdvicePool* AdvicePool::s_pool = nullptr;
 
 AdvicePool& AdvicePool::TheAdvicePool() {
+    // The receivers' guards are made on the evaluation context, so it must
+    // exist first (start-up may stop the walk before the pacing is built).
+    if (!AdviceListReceiver::context) TavrelContext::The();
     if (!s_pool) s_pool = new AdvicePool(AdviceList::TheAdviceList());
     return *s_pool;
 }

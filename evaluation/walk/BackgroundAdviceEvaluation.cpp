@@ -243,9 +243,7 @@ bool BackgroundAdviceEvaluation::OpenCurrentFile() {
                         SeemsUnchanged(m_currentFile->GetSideLinedState(), AdviceListReceiver::context);
         }
         if (unchanged) {
-            const uint32_t keep = m_resumeOffset;
             NextFile();
-            (void)keep;
             if (!m_currentFile) return true;
             continue;
         }

@@ -23,6 +23,9 @@
 #include "formats/url/URL.h"
 #include "sites/SiteMapHolder.h"
 #include "sites/SiteType.h"
+#include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
@@ -422,6 +425,92 @@ TEST_F(BackgroundWalkTest, AnItemsEvaluationPeriodPacesItsFile) {
     gNow += 3600LL * 1000000;
     Pass();  // the next slot, with a change since: due
     EXPECT_FALSE(Relevant(1));
+}
+
+TEST_F(BackgroundWalkTest, OnDemandRelevanceReadsTheItemsActionFields) {
+    auto item = [](uint64_t id, const std::string& fields) {
+        return "Content-Type: text/plain\r\nX-Kestle-Id: " + std::to_string(id) + "\r\n" + fields + "\r\nbody\r\n";
+    };
+    NewFile("demand.zkm",
+            File(Part("TOP", item(1, "X-Group-Error-Policy: AbortOnError\r\nX-Success-Criteria: RunToCompletion\r\n")) +
+                 Part("TOP", item(2, "X-Group-Error-Policy: abortonerror\r\nX-Success-Criteria: runtocompletion\r\n")) +
+                 Part("TOP", item(3, "")) +
+                 Part("TOP", item(4, "X-Relevant-When: false\r\n"))));
+    Pass();
+    const AdviceList& list = AdviceList::TheAdviceList();
+    auto at = [&](uint64_t id) { return static_cast<uint32_t>(ById(id) - &list[0]); };
+    RelevantMessage one(at(1), list[at(1)]);
+    EXPECT_FALSE(one.ContinueOnError());
+    EXPECT_TRUE(one.RunToCompletion());
+    RelevantMessage two(at(2), list[at(2)]);
+    EXPECT_TRUE(two.ContinueOnError());  // only the exact text aborts
+    EXPECT_FALSE(two.RunToCompletion());
+    // No clause: relevant, and the walk up ends at the file's outermost
+    // message, which has no clause either.
+    RelevantMessage three(at(3), list[at(3)]);
+    EXPECT_TRUE(three.Relevant());
+    EXPECT_TRUE(three.ContinueOnError());
+    EXPECT_EQ(three.BodyOffset(), list[at(3)].GetRange().begin + 44);  // after its two header lines and the empty one
+    RelevantMessage four(at(4), list[at(4)]);
+    EXPECT_FALSE(four.Relevant());
+    // The index is not changed by asking.
+    EXPECT_TRUE(Relevant(3));
+    EXPECT_FALSE(Relevant(4));
+}
+
+TEST_F(BackgroundWalkTest, AFileWithAnEverRelevantItemIsNeverSideLined) {
+    SetWorld("x=0\n");
+    MessageFile& file = NewFile("ever.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\"")) + Part("TOP", Leaf(2, "true"))));
+    Pass();
+    Pass();
+    EXPECT_FALSE(file.SideLined());
+    EXPECT_TRUE(Relevant(2));
+    EXPECT_TRUE(ById(2)->Has(Notation::cEverRelevant));
+}
+
+TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
+    std::string parts;
+    for (uint64_t id = 1; id <= 40; ++id) parts += Part("TOP", Leaf(id, "true"));
+    MessageFile& file = NewFile("changes.zkm", File(parts));
+    Pass();
+    gNow += 60 * 1000000LL;
+    EasyBackgroundReceiver::UpdateChangeTime();
+    file.ResetEvaluationPeriod();
+    Slice();
+    TimeInterval spent(-1), sleep;
+    Pool().DoBackgroundAdviceEvaluation(spent, sleep);  // one chunk into the file
+    Pool().StopIdle();
+    ASSERT_EQ(Pool().Walk().ResumeFile(), &file);
+    testsupport::WriteWholeFile(file.Location().FullPathName(), File(parts + Part("TOP", Leaf(41, "true"))));
+    Pool().StartIdle();
+    Pass();
+    const std::string events = testsupport::ReadWholeFile(m_events);
+    EXPECT_NE(events.find("Evaluation resuming, Saved file not found or changed, resuming at start of file loop"),
+              std::string::npos);
+    Pass();
+    EXPECT_TRUE(Relevant(41));  // merged from the start, then evaluated
+}
+
+TEST_F(BackgroundWalkTest, WithSideLiningSwitchedOffNoFileIsSideLined) {
+    // The setting is read once per process: the case runs in a fresh run of
+    // this program.
+    static const char cChild[] = "ZIV_SIDE_LINE_OFF_CHILD";
+    if (!std::getenv(cChild)) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const testsupport::ProcessResult run = testsupport::RunCommand(
+            std::string(cChild) + "=1 '" + self + "' --gtest_filter=BackgroundWalkTest.WithSideLiningSwitchedOffNoFileIsSideLined");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return;
+    }
+    testconfig::ClientFileOverride clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
+    ASSERT_TRUE(SetSettingValueBoolean("_ZIVClient_Resource_EnableSideLineOptimization", false));
+    ASSERT_FALSE(OptionsManager::The().GetEnableSideLineOptimization());
+    SetWorld("x=0\n");
+    MessageFile& file = NewFile("off.zkm", File(Part("TOP", Leaf(1, "world \"x\" = \"1\""))));
+    Pass();
+    Pass();
+    EXPECT_FALSE(file.SideLined());
+    EXPECT_NE(ById(1), nullptr);
 }
 
 }  // namespace

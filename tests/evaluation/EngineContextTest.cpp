@@ -12,6 +12,7 @@
 #include "evaluation/RawInspectorEvaluator.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingStores.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
@@ -129,6 +130,37 @@ TEST(EngineContextTest, HexSha1EqualsSha1sum) {
     const InspectorHexDigest digest = context.HexSHA1(path.c_str());
     const std::string sha1sum = testsupport::RunCommand("sha1sum '" + path + "' | cut -c1-40 | tr -d '\\n'").output;
     EXPECT_EQ(std::string(digest.text), sha1sum);
+
+    // Through the engine, which asks the crypto facet.
+    testsupport::LoadBuiltEngine();
+    using R = RawInspectorEvaluator;
+    InspectorExpression* handle = R::Create_New_Inspector_Expression(&context);
+    const std::string text = "sha1 of file \"" + path + "\"";
+    R::Add_Text_To_Inspector_Expression(handle, text.data(), static_cast<uint32_t>(text.size()));
+    R::End_Text_Of_Inspector_Expression(handle);
+    R::Coerce_Inspector_Expression(handle, "string", "string");
+    const void* value = R::First_Value_Of_Inspector_Expression(handle);
+    ASSERT_NE(value, nullptr);
+    auto string = static_cast<const InspectorStringValue*>(value);
+    EXPECT_EQ(std::string(string->bytes, string->length), sha1sum);
+    R::Delete_Inspector_Expression(handle);
+}
+
+TEST(EngineContextTest, ALongHashIsInterruptedBetweenPiecesWhenAStopIsRequested) {
+    int result = testsupport::RunInChild([] {
+        testsupport::TempDir dir;
+        const std::string path = dir.Path() + "/big.bin";
+        testsupport::WriteWholeFile(path, std::string(3 * 2048, 'z'));
+        TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+        ControlManager::The().SetStopRequest(7);
+        try {
+            context.HexSHA1(path.c_str());
+        } catch (const ControlAction&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 // ---- the engine's callback probe ---------------------------------------------
