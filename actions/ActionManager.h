@@ -4,7 +4,9 @@
 // the content index tells it: the list of relevant action items to consider
 // (by index handle), the items whose relevance changed, the handles the
 // index removed, and the groups whose activation-constraint result must be
-// computed again. Main thread only.
+// computed again; and what gathering asks and tells of the running action
+// (its origin, stopping it, gathering after it, the scan for high-priority
+// actions, deleted action items). Main thread only.
 #pragma once
 
 #include <cstdint>
