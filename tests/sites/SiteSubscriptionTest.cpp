@@ -312,11 +312,21 @@ TEST_F(RelaySubscriptionTest, CustomSitesFollowTheCustomSitesList) {
     EXPECT_TRUE(ClientLogHas("Removing custom site.  Site no longer subscribed."));
     EXPECT_EQ((std::vector<std::string>{"CustomSite_Lab"}), DeletedSites());
 
+    // A custom site whose URL names no custom site cannot be checked: it goes.
+    new Site(Stringy("stray"), URL(ConstData(relay->URL("/sites/Stray"))), SiteType(true, 0, nullptr, "Stray"),
+             Stringy());
+    ResolveCustomSites();
+    EXPECT_TRUE(ClientLogHas("Removing custom site for unknown reason."));
+    EXPECT_EQ((std::vector<std::string>{"CustomSite_Lab", "stray"}), DeletedSites());
+    EXPECT_EQ((std::vector<std::string>{"actionsite", "customsite_desk"}), SiteNames());
+    ReportManager::The().ClearDeletions();
+
     // The action site moved: its custom sites no longer match and are made anew.
     actionSite->SetSiteLocator(URL(ConstData("http://elsewhere.invalid/sites/actionsite")));
     ResolveCustomSites();
     EXPECT_TRUE(ClientLogHas("Removing custom site (url mismatch)"));
-    EXPECT_EQ((std::vector<std::string>{"CustomSite_Lab", "customsite_desk"}), DeletedSites());
+    EXPECT_EQ((std::vector<std::string>{"customsite_desk"}), DeletedSites());
+    EXPECT_EQ((std::vector<std::string>{"actionsite", "customsite_desk"}), SiteNames());
 }
 
 TEST_F(RelaySubscriptionTest, AnOrdinarySiteFromItsOwnMasthead) {
