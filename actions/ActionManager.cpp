@@ -1,5 +1,7 @@
 #include "actions/ActionManager.h"
 
+#include "sites/Site.h"
+
 #include "evaluation/MessageLocation.h"
 
 ActionManager& ActionManager::The() {
@@ -79,3 +81,19 @@ bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data) co
     (void)id;
     return data != nullptr && IsActiveAction();
 }
+
+bool ActionManager::AnyActionSiteIsOriginSite() const {
+    return IsActiveAction() && m_activeActionOrigin != nullptr && m_activeActionOrigin->IsAnyActionSite();
+}
+
+bool ActionManager::IsActionOriginSite(const Site& site) const {
+    return IsActiveAction() && m_activeActionOrigin == &site;
+}
+
+void ActionManager::StopActiveAction() {
+    m_activeActionIndex = cNoActiveAction;
+    m_activeActionId = 0;
+    m_activeActionOrigin = nullptr;
+}
+
+void ActionManager::NotifyDeletionAction(uint64_t actionId, const Site&) { m_deletedActions.push_back(actionId); }

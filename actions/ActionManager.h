@@ -4,7 +4,9 @@
 // the content index tells it: the list of relevant action items to consider
 // (by index handle), the items whose relevance changed, the handles the
 // index removed, and the groups whose activation-constraint result must be
-// computed again. Main thread only.
+// computed again; and what gathering asks and tells of the running action
+// (its origin, stopping it, gathering after it, the scan for high-priority
+// actions, deleted action items). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +85,25 @@ public:
     bool GetCurrentActionData(InspectorActionData* data) const;
     bool GetActionDataById(uint64_t id, InspectorActionData* data) const;
 
+    // What gathering asks and tells of the running action. The origin tests
+    // are false while no action runs.
+    // The running action comes from an action site.
+    bool AnyActionSiteIsOriginSite() const;
+    // The running action comes from that site.
+    bool IsActionOriginSite(const Site& site) const;
+    // Gathering was put off for the running action: gather once it is done.
+    void GatherAfterAction() { m_gatherAfterAction = true; }
+    bool GatherAfterActionPending() const { return m_gatherAfterAction; }
+    // Stops and deletes the running action (its content is going); nothing
+    // when none runs.
+    void StopActiveAction();
+    // The next pass over actions looks for high-priority ones first.
+    void SetScanForHighPriorityActions() { m_scanForHighPriority = true; }
+    bool ScanForHighPriorityActionsPending() const { return m_scanForHighPriority; }
+    // An action item of the site was deleted (a merge found it gone).
+    void NotifyDeletionAction(uint64_t actionId, const Site& site);
+    const std::vector<uint64_t>& DeletedActions() const { return m_deletedActions; }
+
 private:
     ActionManager() = default;
 
@@ -102,6 +123,11 @@ private:
     static constexpr uint32_t cNoActiveAction = 0xFFFFFFFFu;
     uint32_t m_activeActionIndex = cNoActiveAction;
     uint32_t m_createDeleteCount = 0;
+    const Site* m_activeActionOrigin = nullptr;
+    uint64_t m_activeActionId = 0;
+    bool m_gatherAfterAction = false;
+    bool m_scanForHighPriority = false;
+    std::vector<uint64_t> m_deletedActions;
 };
 
 // Saves the whole state of the action manager (the action site, the
@@ -124,6 +150,7 @@ public:
         manager.m_relevantActions.clear();
         manager.m_relevanceChanges = 0;
         manager.m_purgedConstraints.clear();
+        m_gathering = Gathering::Take(manager);
     }
     ~ActionManagerOverride() {
         Install(m_actionSite, m_pendingDownloads, m_retryNow);
@@ -131,6 +158,15 @@ public:
         manager.m_relevantActions = m_relevantActions;
         manager.m_relevanceChanges = m_relevanceChanges;
         manager.m_purgedConstraints = m_purgedConstraints;
+        m_gathering.Put(manager);
+    }
+    // A running action (the item at index with the id, from origin) as the
+    // action runner would hand it over; StopActiveAction ends it.
+    void SetActiveAction(uint32_t index, uint64_t id, const Site* origin) {
+        ActionManager& manager = ActionManager::The();
+        manager.m_activeActionIndex = index;
+        manager.m_activeActionId = id;
+        manager.m_activeActionOrigin = origin;
     }
     ActionManagerOverride(const ActionManagerOverride&) = delete;
     ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
@@ -150,4 +186,30 @@ private:
     std::vector<ActionManager::RelevantAction> m_relevantActions;
     uint32_t m_relevanceChanges;
     std::set<uint32_t> m_purgedConstraints;
+    // The running action and what gathering told the manager.
+    struct Gathering {
+        uint32_t activeIndex = ActionManager::cNoActiveAction;
+        uint64_t activeId = 0;
+        const Site* activeOrigin = nullptr;
+        bool gatherAfterAction = false;
+        bool scanForHighPriority = false;
+        std::vector<uint64_t> deletedActions;
+
+        // The manager's state, which is then that of a fresh process.
+        static Gathering Take(ActionManager& manager) {
+            Gathering saved{manager.m_activeActionIndex, manager.m_activeActionId, manager.m_activeActionOrigin,
+                            manager.m_gatherAfterAction, manager.m_scanForHighPriority, manager.m_deletedActions};
+            Gathering().Put(manager);
+            return saved;
+        }
+        void Put(ActionManager& manager) const {
+            manager.m_activeActionIndex = activeIndex;
+            manager.m_activeActionId = activeId;
+            manager.m_activeActionOrigin = activeOrigin;
+            manager.m_gatherAfterAction = gatherAfterAction;
+            manager.m_scanForHighPriority = scanForHighPriority;
+            manager.m_deletedActions = deletedActions;
+        }
+    };
+    Gathering m_gathering;
 };

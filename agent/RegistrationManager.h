@@ -1,6 +1,7 @@
-// RegistrationManager: what the agent knows of the registration server's
-// time. Until registration records a server date, the server's date is
-// taken as the local clock's. Class-wide; main thread only.
+// RegistrationManager: what the agent knows of the registration server:
+// its time (until registration records a server date, the server's date is
+// taken as the local clock's) and whether it is old enough that the relay
+// needs every query field introduced by "?". Class-wide; main thread only.
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
@@ -18,6 +19,12 @@ public:
     // reached by the apparent server date. A text that reads as no date
     // never expires anything: false.
     static bool IsExpired(ConstData dateText);
+
+    // True when the last registration server's version (the global option
+    // the registration stores, read on every call) reads with a major
+    // number below 6. An unknown version (none stored, or no leading
+    // number) is not taken for an old server: false.
+    static bool ServerNeedsBrokenUrls();
 
     // Tests: the clock the apparent date is read from (null: the system's).
     static void SetClockForTesting(Clock clock);

@@ -12,6 +12,7 @@
 #include "sites/MastheadSignaturePolicy.h"
 #include "sites/ReadMasthead.h"
 #include "sites/SiteCertificateFields.h"
+#include "sites/operators/MastheadOperatorSet.h"
 
 namespace {
 
@@ -135,4 +136,11 @@ std::string Masthead::ReadPart(const FileLocation& file, const MastheadPartRange
     StringReceiver receiver(bytes);
     ReadFile(file, receiver, range.first, range.end);
     return bytes;
+}
+
+bool Masthead::OperatorSet(const FileLocation& file, MastheadOperatorSet& set) const {
+    set.Clear();
+    if (m_parts.operatorList.IsAbsent()) return false;
+    const std::string text = ReadPart(file, m_parts.operatorList);
+    return set.LoadMastheadOperatorSet(text.data(), static_cast<uint32_t>(text.size()), true);
 }

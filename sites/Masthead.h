@@ -26,6 +26,8 @@
 // "ActionSite Registrar:" (2); false, type unchanged, when no chain does.
 bool GetMastheadType(const PKCS7SignatureSet& signatures, MastheadType& type);
 
+class MastheadOperatorSet;
+
 class Masthead {
 public:
     // The reference version mastheads are compared with.
@@ -68,6 +70,11 @@ public:
     // The bytes of one part range of the masthead file (empty for an absent
     // part). Throws the file layer's exceptions.
     static std::string ReadPart(const FileLocation& file, const MastheadPartRange& range);
+    // Loads set from the "Operator-List" part of this masthead's file,
+    // percent-decoded (MastheadOperatorSet::LoadMastheadOperatorSet): false
+    // and set empty when the part is absent or does not begin with the
+    // version line. Throws the file layer's exceptions.
+    bool OperatorSet(const FileLocation& file, MastheadOperatorSet& set) const;
 
     const Stringy& OrganizationCommonName() const { return m_organizationCommonName; }
     const Stringy& Organization() const { return m_organization; }

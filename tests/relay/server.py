@@ -93,6 +93,19 @@ def damage_archive(data):
     return archive.archive([(name, date, damage(body)) for name, date, body in entries])
 
 
+# Bytes of the unlisted entry that "oversized-archive" puts first: zeros,
+# so the served archive stays small while its plain text passes any limit
+# a signed list of small files states.
+OVERSIZED_ENTRY_BYTES = 8 << 20
+
+
+def oversize_archive(data):
+    """The archive with a large unlisted entry before its own entries."""
+    entries = archive.read_records(archive.uncontainer(data))
+    date = entries[0][1] if entries else "Mon, 01 Jan 2024 00:00:00 +0000"
+    return archive.archive([("padding.bin", date, bytes(OVERSIZED_ENTRY_BYTES))] + entries)
+
+
 class Relay:
     """The state the handler answers from; changed by control requests."""
 
@@ -282,5 +295,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = damage_archive(body)
             elif "/files/" in path:
                 body = damage(body)
+        if "oversized-archive" in faults and "/fullsite/" in path:
+            body = oversize_archive(body)
         truncate = ("truncate-archives" if is_archive else "truncate-files") in faults
         self.answer(200, [("Content-Type", "application/octet-stream")], body, truncate=truncate)

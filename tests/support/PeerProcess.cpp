@@ -16,8 +16,6 @@ namespace testsupport {
 
 namespace {
 
-constexpr int cStartMilliseconds = 10000;
-
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -28,7 +26,8 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool waitForLine, int waitForPort) {
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool waitForLine, int waitForPort,
+                         int startMilliseconds) {
     int output[2];
     if (pipe(output) != 0) throw std::runtime_error("pipe failed");
     m_pid = fork();
@@ -46,7 +45,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool waitForLine,
     }
     setpgid(m_pid, m_pid);
     close(output[1]);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cStartMilliseconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startMilliseconds);
     bool ready = false;
     while (!ready && std::chrono::steady_clock::now() < deadline) {
         if (waitForLine) {

@@ -14,11 +14,15 @@ namespace testsupport {
 
 class PeerProcess {
 public:
+    static constexpr int cDefaultStartMilliseconds = 10000;
+
     // Runs argv[0] with the arguments (searched in PATH). With waitForLine,
-    // waits up to 10 s for the first line of its standard output (throws
-    // std::runtime_error when none comes); otherwise waits until something
-    // accepts connections on waitForPort of 127.0.0.1.
-    PeerProcess(const std::vector<std::string>& argv, bool waitForLine, int waitForPort = 0);
+    // waits up to startMilliseconds (10 s) for the first line of its
+    // standard output (throws std::runtime_error when none comes); otherwise
+    // waits as long until something accepts connections on waitForPort of
+    // 127.0.0.1.
+    PeerProcess(const std::vector<std::string>& argv, bool waitForLine, int waitForPort = 0,
+                int startMilliseconds = cDefaultStartMilliseconds);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

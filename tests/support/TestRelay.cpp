@@ -84,13 +84,13 @@ std::string JsonEscape(const std::string& text) {
     return out;
 }
 
-TestRelay::TestRelay(const std::vector<RelaySite>& sites) : m_sites(sites) {
+TestRelay::TestRelay(const std::vector<RelaySite>& sites, int startMilliseconds) : m_sites(sites) {
     std::string json = "{\"sites\": [";
     for (size_t i = 0; i < sites.size(); ++i) json += (i ? ", " : "") + SiteJson(sites[i]);
     WriteWholeFile(m_dir / "config.json", json + "]}");
     m_process = std::make_unique<PeerProcess>(
         std::vector<std::string>{ZIV_PYTHON, RelayScript(), "--work", m_dir.Path(), "--config", m_dir / "config.json"},
-        true);
+        true, 0, startMilliseconds);
     const std::string& line = m_process->FirstLine();
     if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("test relay said: " + line);
     m_port = std::stoi(line.substr(5));

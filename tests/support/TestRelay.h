@@ -68,7 +68,11 @@ public:
     // Publishes the sites and starts listening; throws std::runtime_error
     // when the relay does not come up (it must be publishing within the
     // 10 s PeerProcess waits for its first line).
-    explicit TestRelay(const std::vector<RelaySite>& sites);
+    explicit TestRelay(const std::vector<RelaySite>& sites)
+        : TestRelay(sites, PeerProcess::cDefaultStartMilliseconds) {}
+    // The same with a longer wait for sites that take long to publish (a
+    // benchmark's hundreds of megabytes).
+    TestRelay(const std::vector<RelaySite>& sites, int startMilliseconds);
 
     int Port() const { return m_port; }
     // "http://127.0.0.1:<port>" followed by the path.

@@ -1,0 +1,31 @@
+#include "sites/gathering/CheckSiteLevelRelevance.h"
+
+#include <string>
+
+#include "evaluation/GuardReceiver.h"
+#include "evaluation/InspectorInterruption.h"
+#include "runtime/logs/Log.h"
+#include "sites/STDFileList.h"
+#include "sites/Site.h"
+
+void CheckSiteLevelRelevance(const Site& site, STDFileList& list, InspectorContext* context) {
+    const std::string& relevance = list.SiteLevelRelevance();
+    if (site.IsMasterActionSite() || relevance.empty() || !context) return;
+    try {
+        GuardReceiver guard(context);
+        guard.Reset();
+        guard.Start();
+        guard.Receive(ConstData(relevance.data(), static_cast<uint32_t>(relevance.size())));
+        guard.ReceiveEnd();
+        guard.Test();
+        if (!guard.Result().Evaluated() || guard.Relevant()) return;
+        const std::string line = "Site level relevance is false '" + relevance + "'.";
+        Log::MakeEntry(site, line.c_str());
+        list.RemoveItems();
+    } catch (const InspectorInterruption&) {
+        throw;
+    } catch (...) {
+        // The list stays as it is: a relevance that could not be judged
+        // must not take the site's content away.
+    }
+}

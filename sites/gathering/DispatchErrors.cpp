@@ -1,0 +1,19 @@
+#include "sites/gathering/DispatchErrors.h"
+
+#include "evaluation/InspectorInterruption.h"
+#include "foundation/errors/DebuggableException.h"
+#include "runtime/files/FileErrors.h"
+
+TransportStatus DispatchErrors::Gather() {
+    try {
+        throw;
+    } catch (const DeferredAction&) {
+        throw;
+    } catch (const FileIOError& e) {
+        return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
+    } catch (const FormatError& e) {
+        return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
+    } catch (...) {
+        return TransportStatus(cTransportUndefined);
+    }
+}

@@ -1,0 +1,137 @@
+// Gather: one synchronisation of one subscribed site. SyncSite verifies the
+// stored file list, asks the relay for the site directory, verifies the new
+// list under the keys of the site's masthead, fetches what is missing (a
+// difference archive, the full archive or file by file, whichever costs
+// least) into the site's staging directory ("Get" in "__Local"), keeping
+// only files whose size and SHA-1 match the list, and merges the complete
+// set into the site directory and the content index (SiteMerge). The site
+// then records its new version and the outcome. The gather manager makes one
+// Gather per site and pass; it lives for that one call. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/FileLocation.h"
+#include "foundation/strings/Stringy.h"
+#include "formats/url/URL.h"
+#include "transport/http/TransportStatus.h"
+
+class AdviceList;
+class AuthenticationHandler;
+class DirectoryHeaderHandler;
+class InspectorContext;
+class ListedNameIndex;
+class SignatureAcceptancePolicy;
+class SignatureSet;
+class Site;
+class STDFileItem;
+class STDFileList;
+
+class Gather {
+public:
+    // Run after every listed file is staged and before anything is merged;
+    // a status other than success stops the synchronisation with it (the
+    // staged files stay for the next one).
+    using CheckFunction = TransportStatus (*)(const STDFileList& list, Site& site);
+    // Told the id of every held notation whose item the merge found gone.
+    using RemovalCallback = void (*)(unsigned long long id, const Site& site);
+
+    Gather(AdviceList& list, Site& site);
+    ~Gather();
+    Gather(const Gather&) = delete;
+    Gather& operator=(const Gather&) = delete;
+
+    // The engine context in which the file lists' site-level relevance is
+    // evaluated; without one (the default) it counts as not evaluated and
+    // every list is kept whole.
+    void SetEvaluationContext(InspectorContext* context) { m_context = context; }
+
+    // Brings the site to the version its relay announces. check may be null
+    // (nothing to check); removed may be null. masthead: the masthead file
+    // whose signers may sign the site's file list. gatherURL: the relay's
+    // "...ZIVGatherMirror.exe?url=<site URL>" or the site's own gather URL.
+    // Returns the outcome (also recorded with Site::FinishedSync):
+    //  0 success; a transport status of the directory request or a fetch;
+    //  1 the new list cannot be read (detail: the gather URL);
+    //  10 "Missing or incorrectly formatted server date." (detail);
+    //  15 a FileIOError or FormatError outside the merge;
+    //  22 the disk filled or failed (ENOSPC, EIO) while merging: the site's
+    //     data is not at fault, it stays and is gathered again;
+    //  17 a fetched file's size or SHA-1 differs from the list's;
+    //  18 the new list is not signed by an authorized key (detail: the
+    //     exception's text); 19 a signer of it is revoked;
+    //  24 "Site data corrupted." any other merge failure;
+    //  3 any other exception. DeferredAction passes on to the caller.
+    TransportStatus SyncSite(CheckFunction check, const char* agent, RemovalCallback removed,
+                             const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
+                             AuthenticationHandler& credentials);
+
+    // Deletes the target when it exists, then fetches the directory into it
+    // with the handler seeing the reply headers. The transport's status.
+    static TransportStatus GetSiteDirectory(const URL& request, const FileLocation& target,
+                                            DirectoryHeaderHandler& headers, AuthenticationHandler& credentials);
+
+    // Fetches one listed file into target (deleted first): from the
+    // local-address base when there is one (followed by the HA URL name when
+    // useHAName and the item has one, else by the URL's file name), else from
+    // the item's URL, which is handed back in usedURL. Code 17 when the file
+    // arrives but its size or SHA-1 differs from the item's.
+    TransportStatus GetSiteFile(const STDFileItem& item, const FileLocation& target, const char* agent,
+                                AuthenticationHandler& credentials, bool useHAName, Stringy& usedURL);
+
+    // The cost (GatherCost) of the listed files still to fetch; a local file
+    // that matches its item by size and SHA-1 is copied to the stage and
+    // costs nothing.
+    uint32_t SyncSiteByFileCost(const STDFileList& working, const STDFileList& stored, bool storedRead);
+
+    // Fetches the remaining files one by one, runs check, then merges
+    // (SiteMerge). siteChanged is set when the merge changed the site
+    // directory.
+    TransportStatus SyncSiteByFile(const STDFileList& working, const STDFileList& stored, bool storedRead,
+                                   bool& siteChanged, CheckFunction check, const char* agent,
+                                   RemovalCallback removed, AuthenticationHandler& credentials, bool useHANames);
+
+    // Fetch an archive into "__TempUpdateFilename" of the staging directory
+    // and unpack it there (the full archive, or the difference archive over
+    // the site directory); an archive that arrives but cannot be unpacked
+    // still reports the download's success.
+    TransportStatus SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
+                                 uint32_t archiveSize, AuthenticationHandler& credentials);
+    TransportStatus SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
+                                 AuthenticationHandler& credentials);
+
+    // Deletes every regular file of the staging directory that does not
+    // match a listed item (AlreadyStaged). A failure on the stage location
+    // of a listed item passes on; others are ignored.
+    void CleanupSite(const STDFileList& working);
+
+    // The staged file matches the first item with its length and stage
+    // location, by SHA-1.
+    static bool AlreadyStaged(const FileLocation& staged, const Site& site, const STDFileList& working);
+    // The same over an index of the working list (the clean-up's many files).
+    static bool AlreadyStaged(const FileLocation& staged, const Site& site, const ListedNameIndex& working);
+    // Some item's local location (its name in the site directory) is location.
+    static bool STDFileListFinalLocationInList(const STDFileList& list, const Site& site,
+                                               const FileLocation& location);
+    // The first item whose stage location is location; null when none.
+    static const STDFileItem* STDFileListFindItemOnStage(const STDFileList& list, const Site& site,
+                                                         const FileLocation& location);
+
+private:
+    bool UpToDate(const STDFileItem& item, const STDFileList& working, const STDFileList& stored,
+                  bool storedRead, const STDFileItem** storedItem) const;
+    URL FromLocalBase(const URL& url) const;
+
+    Site& m_site;
+    AdviceList& m_list;
+    FileLocation m_storedList;
+    FileLocation m_newList;
+    FileLocation m_staging;
+    Stringy m_localBase;
+    InspectorContext* m_context = nullptr;
+};
+
+// The file exists, its length is the item's size, the item has a SHA-1 and
+// the file's SHA-1 equals it. Never throws: a file that cannot be read does
+// not match.
+bool FileMatchesSTDFileItem(const STDFileItem& item, const FileLocation& file);

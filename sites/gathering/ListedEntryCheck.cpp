@@ -1,0 +1,40 @@
+#include "sites/gathering/ListedEntryCheck.h"
+
+#include <string>
+
+#include "runtime/files/FileItem.h"
+#include "runtime/logs/EMsg.h"
+#include "sites/STDFileList.h"
+#include "sites/Site.h"
+#include "sites/gathering/Gather.h"
+
+namespace {
+// Marker, name length, name, date length, date, size.
+constexpr uint64_t cLargestRecordHeader = 1 + 1 + 255 + 1 + 255 + 4;
+// The marker and the zero name length that end an archive.
+constexpr uint64_t cArchiveEnd = 2;
+}  // namespace
+
+bool ListedEntryCheck::Accept(const FileLocation& target, const OpenSSLHashValue& sha1) {
+    const STDFileItem* item = m_index.FirstAt(m_site.GatherDirectory(), target);
+    if (!item) return false;
+    const std::string prefix = std::string(m_operation) + ": ";
+    if (item->SHA1().Length() == 0 || !(item->SHA1() == sha1)) {
+        EMsg::DebugMessage((prefix + "Failed to extract").c_str(), target.Name());
+        return false;
+    }
+    FileItem staged(target);
+    staged.SetModificationTime(item->RoundedModificationTime());
+    staged.Set();
+    EMsg::DebugMessage((prefix + "Successfully extracted").c_str(), target.Name());
+    return true;
+}
+
+uint64_t ListedEntryCheck::ArchiveByteLimit(const STDFileList& list, bool difference) {
+    uint64_t limit = cArchiveEnd;
+    for (STDFileLoop loop(list); loop.Unfinished(); ++loop) {
+        const uint64_t bytes = difference ? 2ull * loop->Size() : loop->Size();
+        limit += cLargestRecordHeader + bytes;
+    }
+    return limit;
+}

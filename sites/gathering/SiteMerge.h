@@ -1,0 +1,71 @@
+// SiteMerge: the merge phase of a synchronisation: once every file of the
+// working list is staged and checked, moves the staged files into the site
+// directory, deletes the files the list no longer names, and brings the
+// content index and the items' notations up to date (a NotationHolder
+// carries each replaced or deleted content file's notations over to the
+// new content; what no new item takes goes to the site's "Deleted" store).
+// Lives for one merge; main thread only; the list must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/strings/FileLocation.h"
+#include "sites/gathering/Gather.h"
+#include "transport/http/TransportStatus.h"
+
+class AdviceList;
+class MessageFile;
+class NotationHolder;
+
+class SiteMerge {
+public:
+    SiteMerge(AdviceList& list, Site& site, const STDFileList& working)
+        : m_list(list), m_site(site), m_working(working) {}
+
+    // Success, with siteChanged set when a file was added, replaced or
+    // deleted. A failure ends the merge with one log line
+    // ("Gather::SyncSiteByFile caught FileIOError <step> <text>", ...
+    // caught DebuggableException ..., or "Unhandled exception during final
+    // phase of gathering <step>"); files already moved stay. The status is
+    // 22 "Unable to open/write/read local file." when the disk filled or
+    // failed (ENOSPC, EIO: the site's data is not at fault, the next pass
+    // merges again) and 24 "Site data corrupted." for anything else.
+    // DeferredAction passes on.
+    TransportStatus Run(bool& siteChanged, Gather::RemovalCallback removed);
+
+    // The merge steps, numbered in the failure lines.
+    enum Step : uint32_t {
+        cListSite = 1,
+        cListStage = 2,
+        cCommitNotations = 3,
+        cSiteFiles = 4,
+        cStagedFiles = 5,
+        cTransferNotations = 6,
+        cSiteIcon = 7,
+    };
+
+private:
+    struct SiteFile {
+        FileLocation location;
+        MessageFile* content;
+        bool listed;
+    };
+    struct StagedFile {
+        FileLocation stage;
+        FileLocation local;
+    };
+
+    void Merge(bool& siteChanged, Gather::RemovalCallback removed);
+    void RemoveContentFile(MessageFile& file, const FileLocation& location);
+    // Reads the content file into the index; a failure logs prefix and the
+    // path, takes the file out of the index and passes on.
+    void ReadIntoIndex(NotationHolder& holder, MessageFile& file, const char* failurePrefix);
+
+    AdviceList& m_list;
+    Site& m_site;
+    const STDFileList& m_working;
+    Step m_step = cListSite;
+    std::vector<SiteFile> m_siteFiles;
+    std::vector<StagedFile> m_stagedFiles;
+};

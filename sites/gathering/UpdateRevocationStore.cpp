@@ -1,0 +1,70 @@
+#include "sites/gathering/UpdateRevocationStore.h"
+
+#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/X509Files.h"
+#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/X509RevocationStore.h"
+#include "formats/mime/ReadActionFile.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/storage/StoragePath.h"
+#include "sites/Site.h"
+
+namespace {
+
+AutoX509Stack SiteCertificates(const FileLocation& directory) {
+    AutoX509Stack stack = CreateX509Stack();
+    bool any = false;
+    for (TypedFileLoop loop(directory, "*_crt.dat"); loop.Unfinished(); ++loop) {
+        if (!loop.Item().IsFile()) continue;
+        try {
+            AutoX509 certificate = ReadX509File(loop.Current());
+            PushX509(stack, certificate.Get());
+            any = true;
+        } catch (const DebuggableException&) {
+            // An unreadable certificate file only signs nothing.
+        }
+    }
+    if (any) return stack;
+    try {
+        return ReadX509StackFile(FileLocation(directory, StoragePath::cRESERVED_CERTIFICATES_FILENAME));
+    } catch (const DebuggableException&) {
+        return stack;
+    }
+}
+
+void Update(const Site& site, const SignatureAcceptancePolicy& policy) {
+    const FileLocation& directory = site.SiteDirectory();
+    AutoX509Stack certificates = SiteCertificates(directory);
+    bool any = false;
+    for (TypedFileLoop loop(directory, "*_crl.dat"); loop.Unfinished(); ++loop) {
+        if (!loop.Item().IsFile()) continue;
+        AutoX509_CRL crl;
+        try {
+            crl = ReadCRLFile(loop.Current());
+        } catch (const DebuggableException&) {
+            continue;
+        }
+        X509RevocationStore::The().Add(crl.Get(), certificates.Get());
+        any = true;
+    }
+    if (any) return;
+    const FileLocation revocations(directory, StoragePath::cRESERVED_FILENAME_REVOCATIONDAT);
+    FileItem file;
+    if (!file.TryToGet(revocations)) return;
+    SignatureSet signatures;
+    ReadActionFile(revocations, policy, signatures, certificates.Get());
+}
+
+}  // namespace
+
+void UpdateRevocationStore(const Site& site, const SignatureAcceptancePolicy& policy) {
+    try {
+        Update(site, policy);
+    } catch (const std::exception& e) {
+        EMsg::DebugMessage("UpdateRevocationStore error", e.what());
+    } catch (...) {
+        EMsg::DebugMessage("Unknown UpdateRevocationStore error");
+    }
+}

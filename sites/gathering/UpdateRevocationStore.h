@@ -1,0 +1,12 @@
+// UpdateRevocationStore: takes the revocation lists a custom or action site
+// publishes among its files into the process-wide revocation store: every
+// "*_crl.dat" with the site's "*_crt.dat" certificates (or "CertStore.dat")
+// as the possible signers, or, without CRL files, the signed "Revocations.dat"
+// verified under the site's file-list policy. Never throws: a failure is an
+// event message and the synchronisation goes on. Main thread.
+#pragma once
+
+class SignatureAcceptancePolicy;
+class Site;
+
+void UpdateRevocationStore(const Site& site, const SignatureAcceptancePolicy& policy);
