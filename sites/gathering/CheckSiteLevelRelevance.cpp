@@ -4,14 +4,21 @@
 
 #include "evaluation/GuardReceiver.h"
 #include "evaluation/InspectorInterruption.h"
+#include "evaluation/walk/NewEvaluationContext.h"
 #include "runtime/logs/Log.h"
 #include "sites/STDFileList.h"
 #include "sites/Site.h"
+
+namespace {
+constexpr uint32_t cNoItem = 0xFFFFFFFFu;
+}  // namespace
 
 void CheckSiteLevelRelevance(const Site& site, STDFileList& list, InspectorContext* context) {
     const std::string& relevance = list.SiteLevelRelevance();
     if (site.IsMasterActionSite() || relevance.empty() || !context) return;
     try {
+        // The engine's callbacks see the site and no item while it runs.
+        NewEvaluationContext scope(site.GetSiteMap(), cNoItem, false);
         GuardReceiver guard(context);
         guard.Reset();
         guard.Start();

@@ -7,6 +7,8 @@
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
 #include "evaluation/GuardReceiverBase.h"
+#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/context/TavrelContext.h"
 #include "evaluation/InspectorInterruption.h"
 #include "formats/mime/MessageReceiver.h"
 #include "foundation/languages/TextToTime.h"
@@ -110,7 +112,8 @@ Gather::Gather(AdviceList& list, Site& site)
       m_list(list),
       m_storedList(StoragePath::SiteFileList(site.LocalDirectory())),
       m_newList(StoragePath::SiteFileListNew(site.LocalDirectory())),
-      m_staging(site.GatherDirectory()) {}
+      m_staging(site.GatherDirectory()),
+      m_context(RawInspectorEvaluator::IsBound() ? &TavrelContext::The() : nullptr) {}
 
 Gather::~Gather() = default;
 

@@ -42,8 +42,9 @@ public:
     Gather& operator=(const Gather&) = delete;
 
     // The engine context in which the file lists' site-level relevance is
-    // evaluated; without one (the default) it counts as not evaluated and
-    // every list is kept whole.
+    // evaluated: the agent's (TavrelContext) when the engine is bound at
+    // construction. Null: the relevance counts as not evaluated and every
+    // list is kept whole.
     void SetEvaluationContext(InspectorContext* context) { m_context = context; }
 
     // Brings the site to the version its relay announces. check may be null
@@ -128,7 +129,7 @@ private:
     FileLocation m_newList;
     FileLocation m_staging;
     Stringy m_localBase;
-    InspectorContext* m_context = nullptr;
+    InspectorContext* m_context;
 };
 
 // The file exists, its length is the item's size, the item has a SHA-1 and

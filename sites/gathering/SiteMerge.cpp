@@ -8,6 +8,7 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "evaluation/walk/AdvicePool.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -37,6 +38,28 @@ bool IsStorageFailure(const FileIOError& e) {
            dynamic_cast<const DiskFullError*>(&e);
 }
 
+// Background evaluation held still while a content file it may be reading
+// is replaced or taken away; nothing to hold before the walk exists.
+class PausedEvaluation {
+public:
+    PausedEvaluation() : m_pool(AdvicePool::Exists() ? &AdvicePool::TheAdvicePool() : nullptr) {
+        if (m_pool) m_pool->StopIdle();
+    }
+    ~PausedEvaluation() {
+        if (!m_pool) return;
+        try {
+            m_pool->StartIdle();
+        } catch (const std::exception&) {
+            // The walk starts again with the next pass of the service loop.
+        }
+    }
+    PausedEvaluation(const PausedEvaluation&) = delete;
+    PausedEvaluation& operator=(const PausedEvaluation&) = delete;
+
+private:
+    AdvicePool* m_pool;
+};
+
 }  // namespace
 
 TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback removed) {
@@ -64,8 +87,11 @@ TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback remove
 
 void SiteMerge::RemoveContentFile(MessageFile& file, const FileLocation& location) {
     LogWithPath(m_site, "Gather::SyncSiteByFile removing deleted file of ", location);
-    m_list.Problematic(file, false);
-    if (file.IsOpen()) file.RealClose();
+    {
+        PausedEvaluation paused;
+        m_list.Problematic(file, false);
+        if (file.IsOpen()) file.RealClose();
+    }
     FileUtilities::ForceNonexistence(location);
 }
 
@@ -135,6 +161,7 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
         if (MessageFile* content = m_site.FindMessageFile(staged.local)) {
+            PausedEvaluation paused;
             if (content->IsOpen()) content->RealClose();
             FileUtilities::ForceMoveFile(staged.stage, staged.local);
             LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);

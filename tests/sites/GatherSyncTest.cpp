@@ -19,6 +19,7 @@
 #include "crypto/trust/X509RevocationStore.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
+#include "evaluation/walk/AdvicePool.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/STDFileList.h"
@@ -272,12 +273,19 @@ TEST_F(GatherSync, NotationsOfKeptItemsCarryOverAndGoneItemsAreReported) {
     ASSERT_TRUE(Sync(site).GetSuccess());
     relay->SetCurrent("Product Site", 2);
     gRemoved.clear();
+    // With background evaluation running, the merge holds it still around
+    // each replaced or deleted content file and lets it go again.
+    testsupport::LoadBuiltEngine();
+    testsupport::EngineTestContext engine;
+    AdvicePool::TheAdvicePool().StartIdle();
     ASSERT_TRUE(Sync(site, nullptr, nullptr, Removed).GetSuccess());
     EXPECT_EQ(gRemoved, std::vector<unsigned long long>{102}) << "item 101 lives on in the revised a.zkm";
     const AdviceList& index = AdviceList::TheAdviceList();
     std::vector<unsigned long long> ids;
     for (uint32_t i = 0; i < index.GetLength(); ++i) ids.push_back(index[i].Id());
     EXPECT_EQ(ids, std::vector<unsigned long long>{101});
+    EXPECT_FALSE(AdvicePool::TheAdvicePool().BackGroundAdviceEvaluationStopped());
+    AdvicePool::DestroyPool();
 }
 
 TEST_F(GatherSync, RequestFormsTheRelayChecks) {
