@@ -66,10 +66,12 @@ struct RelayLogEntry {
 class TestRelay {
 public:
     // Publishes the sites and starts listening; throws std::runtime_error
-    // when the relay does not come up (it must be publishing within the
-    // 10 s PeerProcess waits for its first line).
-    explicit TestRelay(const std::vector<RelaySite>& sites)
-        : TestRelay(sites, PeerProcess::cDefaultStartMilliseconds) {}
+    // when the relay does not come up within cStartMilliseconds. Publishing
+    // makes a PKI and signs with the openssl command, which takes seconds
+    // on a loaded machine; a relay that fails to start in a suite's set-up
+    // makes the suite's tests count as skipped, so the wait is generous.
+    static constexpr int cStartMilliseconds = 90000;
+    explicit TestRelay(const std::vector<RelaySite>& sites) : TestRelay(sites, cStartMilliseconds) {}
     // The same with a longer wait for sites that take long to publish (a
     // benchmark's hundreds of megabytes).
     TestRelay(const std::vector<RelaySite>& sites, int startMilliseconds);
