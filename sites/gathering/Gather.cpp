@@ -153,9 +153,10 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
     return TransportStatus(cTransportChecksumError, target);
 }
 
-TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
-                                     uint32_t /*archiveSize*/, AuthenticationHandler& credentials) {
-    const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
+// Downloads an archive into the stage's temporary archive file and logs
+// the download's outcome (a cancelled one is not logged).
+TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, const FileLocation& temporary,
+                                     AuthenticationHandler& credentials) {
     HeaderHandler headers = FetchHeaders(agent);
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
@@ -166,6 +167,14 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
         return status;
     }
     LogMessage::SuccessfullDownload(m_site, urlText, temporary);
+    return status;
+}
+
+TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
+                                     uint32_t /*archiveSize*/, AuthenticationHandler& credentials) {
+    const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
+    TransportStatus status = FetchArchive(agent, archive, temporary, credentials);
+    if (!status.GetSuccess()) return status;
     try {
         ListedEntryCheck check(m_site, working, "ExtractFiles");
         SiteArchiveUnpacker(m_staging, ListedEntryCheck::ArchiveByteLimit(working, false))
@@ -181,16 +190,8 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
 TransportStatus Gather::SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
                                      AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
-    HeaderHandler headers = FetchHeaders(agent);
-    int reserved = 0;
-    const Stringy urlText(archive.TextWithFragment());
-    TransportStatus status =
-        Transport::GetURL(archive, temporary, reserved, headers, credentials, nullptr, nullptr, NeverStopped);
-    if (!status.GetSuccess()) {
-        if (!status.GetUserCanceled()) LogMessage::UnsuccessfullDownload(m_site, urlText, temporary);
-        return status;
-    }
-    LogMessage::SuccessfullDownload(m_site, urlText, temporary);
+    TransportStatus status = FetchArchive(agent, archive, temporary, credentials);
+    if (!status.GetSuccess()) return status;
     try {
         ListedEntryCheck check(m_site, working, "ApplyDiffFile");
         SiteArchiveUnpacker(m_staging, ListedEntryCheck::ArchiveByteLimit(working, true))

@@ -119,6 +119,8 @@ public:
                                                          const FileLocation& location);
 
 private:
+    TransportStatus FetchArchive(const char* agent, const URL& archive, const FileLocation& temporary,
+                                 AuthenticationHandler& credentials);
     bool UpToDate(const STDFileItem& item, const STDFileList& working, const STDFileList& stored,
                   bool storedRead, const STDFileItem** storedItem) const;
     URL FromLocalBase(const URL& url) const;

@@ -32,6 +32,7 @@
 #include "runtime/control/ThreadKiller.h"
 #include "sites/GatherManager.h"
 #include "sites/Site.h"
+#include "support/ClientLogEntries.h"
 #include "support/AgentStateOverrides.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
@@ -107,21 +108,7 @@ protected:
         CommandQueue().WriteMessage(std::make_unique<UICommandData>(c));
     }
     // The body of today's client log, without the header and "At" lines.
-    std::vector<std::string> LogEntries() {
-        std::vector<std::string> entries;
-        std::string text;
-        try {
-            text = ReadWholeFile(LogDate(0).PathLocation().FullPathName());
-        } catch (...) {
-            return entries;
-        }
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            std::string line = text.substr(start, end - start);
-            if (line.rfind("   ", 0) == 0) entries.push_back(line.substr(3));
-        }
-        return entries;
-    }
+    std::vector<std::string> LogEntries() { return testsupport::ClientLogEntries(); }
     std::string Events() {
         try {
             return ReadWholeFile(dir / "events.txt");
