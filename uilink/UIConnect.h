@@ -56,6 +56,18 @@ public:
     static void LocationChanged(const MessageLocation&) {}
     static void SiteDataChanged() {}
     static void MessageSiteStatus() {}
+    // The gather progress display and the site refresh: no display on this
+    // platform. Transfers are handed ProgressSetRangeOnce as their progress
+    // callback (true: go on) and ProgressGetStopped as their stop test
+    // (false: not stopped); neither ever stops one.
+    static void ProgressSetSiteMessage(const Site&, uint32_t, uint32_t) {}
+    static void ProgressSetRange(unsigned long) {}
+    static bool ProgressSetRangeOnce(unsigned long) { return true; }
+    static void ProgressClearRange() {}
+    static bool ProgressActive() { return false; }
+    static bool ProgressGetStopped() { return false; }
+    static void ProgressSyncSite() {}
+    static void UpdateSite(const Site&) {}
     // A number of the minimal-standard generator (x' = 16807 x mod 2^31 - 1),
     // seeded once per process from the first site asked with and the time;
     // never 0.

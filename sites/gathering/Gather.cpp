@@ -42,6 +42,7 @@
 #include "sites/gathering/UpdateRevocationStore.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
+#include "uilink/UIConnect.h"
 
 namespace {
 
@@ -74,8 +75,6 @@ void ReadMastheadKeys(const FileLocation& masthead, SignatureSet& keys) {
     ReadMasthead(masthead, maker(headers, 2), MessageReceiver::ignore, keys,
                  policy(headers, cProductFamilySite | cActionSite));
 }
-
-bool NeverStopped() { return false; }
 
 // The handler of a file or archive fetch: the agent's name and the
 // download throttle the options ask for.
@@ -120,7 +119,7 @@ Gather::~Gather() = default;
 TransportStatus Gather::GetSiteDirectory(const URL& request, const FileLocation& target,
                                          DirectoryHeaderHandler& headers, AuthenticationHandler& credentials) {
     FileUtilities::ForceNonexistence(target);
-    return Transport::GetURLDirectory(request, target, headers, NeverStopped, credentials);
+    return Transport::GetURLDirectory(request, target, headers, UIConnect::ProgressGetStopped, credentials);
 }
 
 URL Gather::FromLocalBase(const URL& url) const {
@@ -147,7 +146,8 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
     usedURL = Stringy(url.TextWithFragment());
     int reserved = 0;
     TransportStatus status =
-        Transport::GetURL(url, target, reserved, headers, credentials, nullptr, nullptr, NeverStopped);
+        Transport::GetURL(url, target, reserved, headers, credentials, &UIConnect::ProgressSetRangeOnce, nullptr,
+                          UIConnect::ProgressGetStopped);
     if (!status.GetSuccess()) return status;
     if (FileMatchesSTDFileItem(item, target)) return status;
     return TransportStatus(cTransportChecksumError, target);
@@ -161,7 +161,8 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
-        Transport::GetURL(archive, temporary, reserved, headers, credentials, nullptr, nullptr, NeverStopped);
+        Transport::GetURL(archive, temporary, reserved, headers, credentials, &UIConnect::ProgressSetRangeOnce,
+                          nullptr, UIConnect::ProgressGetStopped);
     if (!status.GetSuccess()) {
         if (!status.GetUserCanceled()) LogMessage::UnsuccessfullDownload(m_site, urlText, temporary);
         return status;
