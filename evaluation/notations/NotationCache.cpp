@@ -114,12 +114,15 @@ void NotationCache::FlushDirty(const Site& site) {
         if (notation->m_dirty && notation->m_location && notation->m_location->GetSite() == &site)
             dirty.push_back(notation);
     MessageFile* failed = nullptr;
+    int32_t errorNumber = 0;
     for (CachedNotation* notation : dirty) {
         try {
             notation->Flush();
         } catch (const MessageFileError& error) {
-            if (!failed) failed = error.File() ? error.File() : &notation->m_location->File();
+            if (failed) continue;
+            failed = error.File() ? error.File() : &notation->m_location->File();
+            errorNumber = error.ErrorNumber();
         }
     }
-    if (failed) throw MessageFileError(failed);
+    if (failed) throw MessageFileError(failed, errorNumber);
 }

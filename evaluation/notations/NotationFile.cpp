@@ -21,6 +21,7 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
+#include "runtime/files/FileErrors.h"
 
 NotationFile* NotationFile::s_list = nullptr;
 
@@ -74,6 +75,8 @@ void NotationFile::Read(Notation& notation, uint32_t index) {
         notation.Unpack(buffer);
     } catch (const MessageFileError&) {
         throw;
+    } catch (const FileIOError& e) {
+        throw MessageFileError(m_messageFile, e.ErrorNumber());
     } catch (...) {
         throw MessageFileError(m_messageFile);
     }
@@ -88,6 +91,8 @@ void NotationFile::Write(const Notation& notation, uint32_t index) {
         writer << ConstData(buffer.data(), cNotationBufferSize);
     } catch (const MessageFileError&) {
         throw;
+    } catch (const FileIOError& e) {
+        throw MessageFileError(m_messageFile, e.ErrorNumber());
     } catch (...) {
         throw MessageFileError(m_messageFile);
     }

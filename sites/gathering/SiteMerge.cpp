@@ -4,6 +4,7 @@
 #include <string>
 
 #include "evaluation/InspectorInterruption.h"
+#include "evaluation/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationHolder.h"
@@ -72,6 +73,15 @@ TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback remove
         const std::string line = "Gather::SyncSiteByFile caught FileIOError " + std::to_string(m_step) + " " + e.what();
         Log::MakeEntry(m_site, line.c_str());
         if (IsStorageFailure(e)) return TransportStatus(cTransportLocalFileError, Stringy(e.what()));
+        return TransportStatus(cTransportSiteCorrupted);
+    } catch (const MessageFileError& e) {
+        // Notations that could not be written: a full or failing disk keeps
+        // the site for the next pass like any other storage failure.
+        const std::string line =
+            "Gather::SyncSiteByFile caught DebuggableException " + std::to_string(m_step) + " " + e.what();
+        Log::MakeEntry(m_site, line.c_str());
+        if (e.ErrorNumber() == ENOSPC || e.ErrorNumber() == EIO)
+            return TransportStatus(cTransportLocalFileError, Stringy(e.what()));
         return TransportStatus(cTransportSiteCorrupted);
     } catch (const DebuggableException& e) {
         const std::string line =

@@ -439,6 +439,46 @@ TEST_F(GatherSync, EachRelayFaultEndsWithItsStatusAndMergesNothing) {
     }
 }
 
+// The merge's notations cannot be written (the disk is full while the
+// content index records the new items): the site is kept, code 22, and the
+// next gather finishes.
+TEST_F(GatherSync, NotationsThatCannotBeWrittenKeepTheSite) {
+    Site& site = MakeSite("Product Site");
+    {
+        FileSystemCallsOverride calls;
+        auto notationFile = [](int fd) {
+            char link[4096];
+            const ssize_t length =
+                readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            if (length <= 0) return false;
+            link[length] = 0;
+            return std::string(link).find("/Tmp/") != std::string::npos;
+        };
+        static bool (*s_notationFile)(int);
+        s_notationFile = +notationFile;
+        calls.Calls().PWrite = [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
+            if (s_notationFile(fd)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return FileSystemCalls::Real().PWrite(fd, buffer, count, offset);
+        };
+        calls.Calls().Write = [](int fd, const void* buffer, size_t count) -> ssize_t {
+            if (s_notationFile(fd)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return FileSystemCalls::Real().Write(fd, buffer, count);
+        };
+        const TransportStatus status = Sync(site);
+        EXPECT_EQ(status.Code(), cTransportLocalFileError) << status.GetText().CString() << ClientLog();
+    }
+    EXPECT_EQ(site.GetVersion(), 0u);
+    const TransportStatus again = Sync(site);
+    ASSERT_TRUE(again.GetSuccess()) << again.GetText().CString();
+    EXPECT_EQ(ReadWholeFile(SiteFile(site, "a.zkm")), Content(101, "first"));
+}
+
 TEST_F(GatherSync, AMissingServerDateStoresZeroAndSucceeds) {
     Site& site = MakeSite("Product Site");
     relay->SetFaults("Product Site", {"no-server-date"});
