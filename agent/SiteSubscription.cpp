@@ -3,7 +3,7 @@
 #include "evaluation/GuardReceiverBase.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/Masthead.h"
+#include "sites/masthead/Masthead.h"
 #include "sites/Site.h"
 #include "sites/subscribing/AddSite.h"
 

@@ -24,9 +24,9 @@
 #include "crypto/trust/SignatureSet.h"
 #include "formats/mime/ReadActionFile.h"
 #include "runtime/files/ReadFile.h"
-#include "sites/FileListSignaturePolicy.h"
-#include "sites/ReadFileList.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/FileListSignaturePolicy.h"
+#include "sites/filelists/ReadFileList.h"
+#include "sites/filelists/STDFileList.h"
 
 namespace {
 

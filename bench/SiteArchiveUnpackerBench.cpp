@@ -22,7 +22,7 @@
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "formats/container/CompressedFileWriter.h"
 #include "foundation/streams/StringReceiver.h"
-#include "sites/SiteArchiveUnpacker.h"
+#include "sites/gathering/SiteArchiveUnpacker.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileWritingPath.h"
 #include "runtime/files/FileWriter.h"
-#include "sites/ApplyDiffInstructions.h"
+#include "sites/gathering/ApplyDiffInstructions.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "sites/DirectoryHeaderHandler.h"
-#include "sites/ResolveReplyURL.h"
+#include "sites/gathering/DirectoryHeaderHandler.h"
+#include "sites/gathering/ResolveReplyURL.h"
 
 namespace {
 

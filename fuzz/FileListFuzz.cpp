@@ -16,9 +16,9 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "sites/FileListSignaturePolicy.h"
-#include "sites/IsAcceptableEntryName.h"
-#include "sites/MultipartFileListMaker.h"
+#include "sites/filelists/FileListSignaturePolicy.h"
+#include "sites/filelists/IsAcceptableEntryName.h"
+#include "sites/filelists/MultipartFileListMaker.h"
 
 namespace {
 

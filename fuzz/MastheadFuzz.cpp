@@ -16,11 +16,11 @@
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/SignedMessageMaker.h"
-#include "sites/MastheadHeaderSetMaker.h"
-#include "sites/MastheadMaker.h"
-#include "sites/MastheadPartLocator.h"
-#include "sites/MastheadSignaturePolicy.h"
-#include "sites/TavrelCertificate.h"
+#include "sites/masthead/MastheadHeaderSetMaker.h"
+#include "sites/masthead/MastheadMaker.h"
+#include "sites/masthead/MastheadPartLocator.h"
+#include "sites/masthead/MastheadSignaturePolicy.h"
+#include "sites/masthead/TavrelCertificate.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/errors/DebuggableException.h"
-#include "sites/SiteArchiveReader.h"
+#include "sites/gathering/SiteArchiveReader.h"
 
 namespace {
 

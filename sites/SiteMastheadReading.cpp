@@ -5,7 +5,7 @@
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/GuardReceiver.h"
 #include "evaluation/GuardReceiverBase.h"
-#include "sites/Masthead.h"
+#include "sites/masthead/Masthead.h"
 
 SiteMastheadFacts ReadSiteMasthead(const FileLocation& mastheadFile) {
     std::unique_ptr<GuardReceiverBase> guard;

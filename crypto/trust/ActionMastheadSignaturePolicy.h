@@ -9,7 +9,7 @@
 #include <openssl/x509.h>
 
 #include "crypto/trust/CertificateChainAuthorizationPolicy.h"
-#include "sites/MastheadHeaderSet.h"
+#include "sites/masthead/MastheadHeaderSet.h"
 
 class ActionMastheadSignaturePolicy : public CertificateChainAuthorizationPolicy {
 public:

@@ -10,7 +10,7 @@
 
 #include "crypto/trust/CertificateChainAuthorizationPolicy.h"
 #include "foundation/bytes/ConstData.h"
-#include "sites/MastheadHeaderSet.h"
+#include "sites/masthead/MastheadHeaderSet.h"
 
 // "Site Registration".
 ConstData ConsumerSiteRegistrarName();

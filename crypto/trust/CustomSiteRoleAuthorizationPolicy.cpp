@@ -2,8 +2,8 @@
 
 #include "crypto/trust/OwnObjectIdentifiers.h"
 #include "crypto/trust/RoleAuthorization.h"
-#include "sites/IsCertificateAuthorizedToPublish.h"
-#include "sites/SiteCertificateFields.h"
+#include "sites/masthead/IsCertificateAuthorizedToPublish.h"
+#include "sites/masthead/SiteCertificateFields.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "evaluation/GuardReceiverBase.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/ReadFile.h"
-#include "sites/MastheadHeaderSet.h"
-#include "sites/MastheadHeaderSetMaker.h"
-#include "sites/MastheadPartLocator.h"
-#include "sites/MastheadPartSet.h"
-#include "sites/MastheadSignaturePolicy.h"
-#include "sites/MastheadTypeSet.h"
-#include "sites/ReadMasthead.h"
+#include "sites/masthead/MastheadHeaderSet.h"
+#include "sites/masthead/MastheadHeaderSetMaker.h"
+#include "sites/masthead/MastheadPartLocator.h"
+#include "sites/masthead/MastheadPartSet.h"
+#include "sites/masthead/MastheadSignaturePolicy.h"
+#include "sites/masthead/MastheadTypeSet.h"
+#include "sites/masthead/ReadMasthead.h"
 
 namespace {
 

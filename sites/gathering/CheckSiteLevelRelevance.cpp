@@ -6,7 +6,7 @@
 #include "evaluation/InspectorInterruption.h"
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "runtime/logs/Log.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 
 namespace {

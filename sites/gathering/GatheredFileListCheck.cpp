@@ -20,7 +20,7 @@
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/gathering/ActionExistsReceiver.h"
 #include "sites/gathering/Gather.h"

@@ -4,7 +4,7 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
-#include "sites/DirectoryRequestURL.h"
+#include "sites/gathering/DirectoryRequestURL.h"
 #include "uilink/UIConnect.h"
 
 namespace {

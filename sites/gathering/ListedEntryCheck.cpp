@@ -4,7 +4,7 @@
 
 #include "runtime/files/FileItem.h"
 #include "runtime/logs/EMsg.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/gathering/Gather.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "sites/SiteArchiveUnpacker.h"
+#include "sites/gathering/SiteArchiveUnpacker.h"
 #include "sites/gathering/ListedNameIndex.h"
 
 class Site;

@@ -1,6 +1,6 @@
 #include "sites/gathering/ListedNameIndex.h"
 
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/gathering/ListedNameIndex.h"
 

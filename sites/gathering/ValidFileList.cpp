@@ -3,14 +3,14 @@
 #include "crypto/trust/SignatureSet.h"
 #include "evaluation/GuardReceiverBase.h"
 #include "formats/mime/MessageReceiver.h"
-#include "sites/FileListSignaturePolicy.h"
-#include "sites/MastheadHeaderSet.h"
-#include "sites/MastheadHeaderSetMaker.h"
-#include "sites/MastheadSignaturePolicy.h"
-#include "sites/MastheadTypeSet.h"
-#include "sites/ReadFileList.h"
-#include "sites/ReadMasthead.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/FileListSignaturePolicy.h"
+#include "sites/masthead/MastheadHeaderSet.h"
+#include "sites/masthead/MastheadHeaderSetMaker.h"
+#include "sites/masthead/MastheadSignaturePolicy.h"
+#include "sites/masthead/MastheadTypeSet.h"
+#include "sites/filelists/ReadFileList.h"
+#include "sites/masthead/ReadMasthead.h"
+#include "sites/filelists/STDFileList.h"
 
 bool ValidFileList(const FileLocation& masthead, const FileLocation& fileList) {
     try {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/bytes/Ascii.h"
-#include "sites/ConstDataToUint32.h"
+#include "sites/masthead/ConstDataToUint32.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runtime/configuration/SettingArray.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
-#include "sites/Masthead.h"
+#include "sites/masthead/Masthead.h"
 #include "sites/Site.h"
 #include "sites/operators/BuildOperatorGatherURL.h"
 

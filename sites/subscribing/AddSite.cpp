@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime/storage/StoragePath.h"
-#include "sites/Masthead.h"
+#include "sites/masthead/Masthead.h"
 #include "sites/Site.h"
 #include "sites/SiteType.h"
 #include "sites/operators/BuildOperatorGatherURL.h"

@@ -17,7 +17,7 @@
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
 #include "formats/mime/SignedMessageMaker.h"
-#include "sites/TavrelCertificate.h"
+#include "sites/masthead/TavrelCertificate.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/url/URLEncodedData.h"
 #include "runtime/logs/EMsg.h"
-#include "sites/FileListMaker.h"
+#include "sites/filelists/FileListMaker.h"
 #include "support/FileListFixtures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sites/FileListMerger.h"
+#include "sites/filelists/FileListMerger.h"
 #include "support/FileListFixtures.h"
 
 namespace {

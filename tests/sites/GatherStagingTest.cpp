@@ -9,7 +9,7 @@
 #include <string>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "sites/STDFileList.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "sites/gathering/Gather.h"

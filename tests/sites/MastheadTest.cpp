@@ -12,10 +12,10 @@
 
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/SignatureSet.h"
-#include "sites/InvalidMastheadError.h"
-#include "sites/Masthead.h"
+#include "sites/masthead/InvalidMastheadError.h"
+#include "sites/masthead/Masthead.h"
 #include "sites/SiteMastheadReading.h"
-#include "sites/TavrelCertificate.h"
+#include "sites/masthead/TavrelCertificate.h"
 #include "support/MastheadTestPKI.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "foundation/errors/IndexError.h"
 #include "foundation/languages/TextToTime.h"
 #include "foundation/text/SimpleIANATranscoder.h"
-#include "sites/STDFileList.h"
-#include "sites/STDFileListMaker.h"
+#include "sites/filelists/STDFileList.h"
+#include "sites/filelists/STDFileListMaker.h"
 #include "support/FileListFixtures.h"
 
 namespace {

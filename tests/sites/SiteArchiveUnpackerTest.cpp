@@ -18,7 +18,7 @@
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/errors/DebuggableException.h"
-#include "sites/SiteArchiveUnpacker.h"
+#include "sites/gathering/SiteArchiveUnpacker.h"
 #include "support/HexText.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"

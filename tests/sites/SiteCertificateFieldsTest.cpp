@@ -8,15 +8,15 @@
 #include <string>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "sites/CertificateNotAuthorizedToPublish.h"
-#include "sites/ConstDataToUint32.h"
-#include "sites/IsCertificateAuthorizedToPublish.h"
-#include "sites/MastheadHeaderSetMaker.h"
-#include "sites/MastheadPartLocator.h"
-#include "sites/MastheadSignaturePolicy.h"
-#include "sites/ReadMasthead.h"
-#include "sites/SiteCertificateFields.h"
-#include "sites/TavrelCertificate.h"
+#include "sites/masthead/CertificateNotAuthorizedToPublish.h"
+#include "sites/masthead/ConstDataToUint32.h"
+#include "sites/masthead/IsCertificateAuthorizedToPublish.h"
+#include "sites/masthead/MastheadHeaderSetMaker.h"
+#include "sites/masthead/MastheadPartLocator.h"
+#include "sites/masthead/MastheadSignaturePolicy.h"
+#include "sites/masthead/ReadMasthead.h"
+#include "sites/masthead/SiteCertificateFields.h"
+#include "sites/masthead/TavrelCertificate.h"
 #include "support/MastheadTestPKI.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/ClientConfigurationFixture.h"
-#include "sites/TavrelCertificate.h"
+#include "sites/masthead/TavrelCertificate.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "sites/FileListHeaderSet.h"
-#include "sites/FileListReceiver.h"
-#include "sites/STDFileItem.h"
+#include "sites/filelists/FileListHeaderSet.h"
+#include "sites/filelists/FileListReceiver.h"
+#include "sites/filelists/STDFileItem.h"
 #include "support/TestSupport.h"
 
 namespace filelisttest {

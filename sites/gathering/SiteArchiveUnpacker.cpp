@@ -1,0 +1,104 @@
+#include "sites/gathering/SiteArchiveUnpacker.h"
+
+#include <algorithm>
+
+#include "crypto/openssl/OpenSSLHash.h"
+#include "formats/container/CompressedFileReader.h"
+#include "foundation/bytes/Ascii.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingPath.h"
+#include "runtime/files/FileType.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileWriter.h"
+#include "runtime/files/FileWritingPath.h"
+#include "runtime/storage/StoragePath.h"
+#include "sites/gathering/ApplyDiffInstructions.h"
+#include "sites/gathering/SiteArchiveReader.h"
+
+namespace {
+
+const ConstData cDifferencePrefix("__dif_");
+
+bool IsDifferenceEntry(const Stringy& name) {
+    ConstData text = name.AsConstData();
+    return text.Length() >= cDifferencePrefix.Length() &&
+           Ascii::EqualIgnoringCase(text.Sub(0, cDifferencePrefix.Length()), cDifferencePrefix);
+}
+
+void CopyEntry(SiteArchiveReader& archive, FileWriter& output, DataReceiver& digest) {
+    byte piece[SiteArchiveUnpacker::cCopyPiece];
+    while (!archive.Finished()) {
+        uint32_t n = std::min(archive.Remaining(), SiteArchiveUnpacker::cCopyPiece);
+        archive >> Data(piece, n);
+        output << ConstData(piece, n);
+        digest.Receive(ConstData(piece, n));
+    }
+}
+
+void DeleteQuietly(const FileLocation& target) {
+    try {
+        FileUtilities::ForceNonexistence(target);
+    } catch (const std::exception&) {
+        // Left for the next clean-up of the staging directory, which deletes
+        // whatever no listed file accounts for.
+    }
+}
+
+}  // namespace
+
+uint32_t SiteArchiveUnpacker::ExtractFiles(const FileLocation& archive, StagedEntryCheck& check) {
+    return Unpack(archive, nullptr, check);
+}
+
+uint32_t SiteArchiveUnpacker::ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory,
+                                            StagedEntryCheck& check) {
+    return Unpack(archive, &siteDirectory, check);
+}
+
+uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLocation* siteDirectory,
+                                     StagedEntryCheck& check) {
+    FileReadingPath archivePath(archive);
+    CompressedFileReader plain(archivePath, m_byteLimit);
+    SiteArchiveReader records(plain);
+    uint32_t kept = 0;
+    while (records.NextEntry()) {
+        Stringy name = records.Entry().name;
+        bool difference = siteDirectory && IsDifferenceEntry(name);
+        if (difference) name = name.Mid(static_cast<int32_t>(cDifferencePrefix.Length()));
+        Stringy safe = StoragePath::ConditionNameComponent(name);
+        // "." and ".." name no file; they would reach the staging directory itself or its parent.
+        if (safe.IsEmpty() || safe.Compare(".") == 0 || safe.Compare("..") == 0) continue;
+        FileLocation target(m_staging, safe.CString());
+        // An entry may not overwrite the archive being read.
+        if (target == archive) continue;
+        bool good = false;
+        bool created = false;
+        try {
+            FileWritingPath targetPath(target, FileWritingPath::OpenNewFileOrAsNewFile{}, AdviceFileTypes::Miscellany());
+            created = true;
+            FileWriter output(targetPath, 0);
+            OpenSSLHash digest;
+            digest(SHA1()).Start();
+            if (difference) {
+                FileReadingPath currentPath(FileLocation(*siteDirectory, safe.CString()));
+                FileReader current(currentPath, 0);
+                ApplyDiffInstructions(records.Entry().size, records, current, output, digest);
+            } else {
+                CopyEntry(records, output, digest);
+            }
+            digest.ReceiveEnd();
+            targetPath.Close();
+            good = check.Accept(target, digest.Value());
+        } catch (const std::exception&) {
+            good = false;
+        }
+        if (good) {
+            ++kept;
+        } else if (created) {
+            // Only what this entry wrote is deleted: a target that could not
+            // be opened (a directory of that name, say) is left alone.
+            DeleteQuietly(target);
+        }
+    }
+    return kept;
+}

@@ -1,0 +1,17 @@
+#include "sites/masthead/ReadMasthead.h"
+
+#include "formats/mime/MessageMaker.h"
+#include "formats/mime/SignedMessageMaker.h"
+#include "runtime/files/ReadFile.h"
+#include "sites/masthead/MastheadMaker.h"
+
+void ReadMasthead(const FileLocation& file, MastheadHeaderReceiver& headers, MessageReceiver& body,
+                  SignatureSet& signatures, const SignatureAcceptancePolicy& policy) {
+    MessageMaker parts(body);
+    MastheadMaker masthead;
+    MessageMaker content;
+    SignedMessageMaker reader;
+    ReadFile(file, reader(content(masthead(headers, parts)), signatures), 0);
+    signatures.AuthorizeSigners(policy);
+    signatures.ThrowAuthorizationError();
+}
