@@ -15,7 +15,7 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "sites/masthead/MastheadHeaderSetMaker.h"
 #include "sites/masthead/MastheadMaker.h"
 #include "sites/masthead/MastheadPartLocator.h"

@@ -18,8 +18,8 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/MultipartSignedSplitter.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/MultipartSignedSplitter.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "sites/masthead/ReadMasthead.h"
 
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "runtime/files/ReadFile.h"
 #include "sites/masthead/MastheadMaker.h"
 

@@ -16,7 +16,7 @@
 #include "crypto/trust/EncryptionCertificateRevocationPolicy.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "sites/masthead/TavrelCertificate.h"
 
 namespace {

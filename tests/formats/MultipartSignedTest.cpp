@@ -13,10 +13,10 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/MultipartSignedSignatureIgnorer.h"
-#include "formats/mime/MultipartSignedSplitter.h"
-#include "formats/mime/ReadUnverifiedSignedContent.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/MultipartSignedSignatureIgnorer.h"
+#include "formats/mime/signed/MultipartSignedSplitter.h"
+#include "formats/mime/signed/ReadUnverifiedSignedContent.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "runtime/files/FileErrors.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/HashSet.h"
 #include "formats/mime/MultipartSplitter.h"
-#include "formats/mime/SignatureSplitter.h"
-#include "formats/mime/ReadActionFile.h"
-#include "formats/mime/SignatureRemover.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignatureSplitter.h"
+#include "formats/mime/signed/ReadActionFile.h"
+#include "formats/mime/signed/SignatureRemover.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/streams/LineMaker.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "sites/masthead/MastheadHeaderSetMaker.h"
 #include "sites/masthead/MastheadMaker.h"
 #include "sites/masthead/MastheadPartLocator.h"

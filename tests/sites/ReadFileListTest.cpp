@@ -16,7 +16,7 @@
 #include "evaluation/GuardReceiverBase.h"
 #include "foundation/containers/FiniteStack.h"
 #include "formats/container/CompressedFileWriter.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileWritingPath.h"

@@ -18,7 +18,7 @@
 #include "crypto/trust/X509RevocationStore.h"
 #include "evaluation/GuardReceiverBase.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "foundation/streams/LineMaker.h"
 #include "sites/masthead/Masthead.h"
 #include "sites/masthead/MastheadTypeSet.h"

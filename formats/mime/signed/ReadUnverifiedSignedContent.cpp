@@ -1,8 +1,8 @@
-#include "formats/mime/ReadUnverifiedSignedContent.h"
+#include "formats/mime/signed/ReadUnverifiedSignedContent.h"
 
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/MultipartSignedSignatureIgnorer.h"
-#include "formats/mime/MultipartSignedSplitter.h"
+#include "formats/mime/signed/MultipartSignedSignatureIgnorer.h"
+#include "formats/mime/signed/MultipartSignedSplitter.h"
 #include "runtime/files/ReadFile.h"
 
 void ReadUnverifiedSignedContent(const FileLocation& file, MessageReceiver& content) {

@@ -1,4 +1,4 @@
-#include "formats/mime/PKCS7SignatureMaker.h"
+#include "formats/mime/signed/PKCS7SignatureMaker.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>

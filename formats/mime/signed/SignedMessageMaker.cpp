@@ -1,4 +1,4 @@
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 
 #include "formats/mime/MIMEType.h"
 

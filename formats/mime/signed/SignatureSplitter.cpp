@@ -1,4 +1,4 @@
-#include "formats/mime/SignatureSplitter.h"
+#include "formats/mime/signed/SignatureSplitter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "formats/mime/ContentTypeReceiver.h"
 #include "formats/mime/MessageReceiver.h"
-#include "formats/mime/PKCS7SignatureMaker.h"
+#include "formats/mime/signed/PKCS7SignatureMaker.h"
 #include "formats/mime/StructuredFieldMaker.h"
 #include "formats/mime/TransferDecodingDataMaker.h"
 

@@ -1,4 +1,4 @@
-#include "formats/mime/SignatureMaker.h"
+#include "formats/mime/signed/SignatureMaker.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "formats/mime/MultipartSignedMaker.h"
+#include "formats/mime/signed/MultipartSignedMaker.h"
 
 MultipartSignedReceiver& MultipartSignedReceiver::Ignore() {
     static MultipartSignedReceiver ignore;

@@ -1,4 +1,4 @@
-#include "formats/mime/MultipartSignedSplitter.h"
+#include "formats/mime/signed/MultipartSignedSplitter.h"
 
 #include "formats/mime/MIMEType.h"
 

@@ -21,9 +21,9 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartSplitter.h"
-#include "formats/mime/NotASignedMessage.h"
-#include "formats/mime/SignatureMaker.h"
-#include "formats/mime/SignatureSplitter.h"
+#include "formats/mime/signed/NotASignedMessage.h"
+#include "formats/mime/signed/SignatureMaker.h"
+#include "formats/mime/signed/SignatureSplitter.h"
 #include "formats/mime/StructuredFieldMaker.h"
 
 class SignedMessageMaker : public MessageReceiver {

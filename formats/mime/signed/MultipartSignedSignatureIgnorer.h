@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/streams/LineReceiver.h"
-#include "formats/mime/MultipartSignedReceiver.h"
+#include "formats/mime/signed/MultipartSignedReceiver.h"
 
 class MultipartSignedSignatureIgnorer : public MultipartSignedReceiver {
 public:

@@ -12,7 +12,7 @@
 #include "foundation/streams/LineReceiver.h"
 #include "formats/mime/HashAlgorithmSet.h"
 #include "formats/mime/MultipartReceiver.h"
-#include "formats/mime/MultipartSignedReceiver.h"
+#include "formats/mime/signed/MultipartSignedReceiver.h"
 
 class MultipartSignedMaker : public MultipartReceiver {
 public:

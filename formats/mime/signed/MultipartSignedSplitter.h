@@ -18,9 +18,9 @@
 #include "formats/mime/ContentTypeReceiver.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartMaker.h"
-#include "formats/mime/MultipartSignedMaker.h"
-#include "formats/mime/MultipartSignedReceiver.h"
-#include "formats/mime/NotASignedMessage.h"
+#include "formats/mime/signed/MultipartSignedMaker.h"
+#include "formats/mime/signed/MultipartSignedReceiver.h"
+#include "formats/mime/signed/NotASignedMessage.h"
 #include "formats/mime/StructuredFieldMaker.h"
 
 class MultipartSignedSplitter : public MessageReceiver {

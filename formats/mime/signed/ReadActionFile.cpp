@@ -1,6 +1,6 @@
-#include "formats/mime/ReadActionFile.h"
+#include "formats/mime/signed/ReadActionFile.h"
 
-#include "formats/mime/SignedMessageMaker.h"
+#include "formats/mime/signed/SignedMessageMaker.h"
 #include "runtime/files/ReadFile.h"
 
 void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy, SignatureSet& signatures,
