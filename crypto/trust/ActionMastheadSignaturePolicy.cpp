@@ -34,7 +34,7 @@ void ActionMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
     if (!owner) throw MastheadOwnerMissing();
     const ConstData server = Server(owner);
     if (server.IsEmpty()) throw MastheadOwnerServerMismatch();
-    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
+    const ConstData gatherURL = Headers() ? Headers()->GatherURL() : ConstData();
     const URLInfo url(gatherURL);
     if (!url.HasAuthority()) throw MastheadGatherURLWithoutHost();
     ConstData host;
@@ -47,22 +47,4 @@ void ActionMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
     if (!Ascii::EqualIgnoringCase(host, server)) throw MastheadOwnerServerMismatch();
     if (FirstOrganization(owner).IsEmpty()) throw MastheadOwnerOrganizationMismatch();
     if (SerialNumber(owner) == 0) throw MastheadOwnerSerialNumberZero();
-}
-
-bool ActionMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
-    try {
-        CheckSiteRegistrar(registrar);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
-}
-
-bool ActionMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
-    try {
-        CheckSiteOwner(owner);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
 }

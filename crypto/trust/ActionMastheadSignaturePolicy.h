@@ -8,27 +8,18 @@
 
 #include <openssl/x509.h>
 
-#include "crypto/trust/CertificateChainAuthorizationPolicy.h"
-#include "sites/masthead/MastheadHeaderSet.h"
+#include "crypto/trust/MastheadChainRule.h"
 
-class ActionMastheadSignaturePolicy : public CertificateChainAuthorizationPolicy {
+class ActionMastheadSignaturePolicy : public MastheadChainRule {
 public:
     ActionMastheadSignaturePolicy() = default;
-    CertificateChainAuthorizationPolicy& operator()(const MastheadHeaderSet& headers) {
-        m_headers = &headers;
-        return *this;
-    }
+    using MastheadChainRule::operator();
 
     // Throws MastheadChainLengthRefused, MastheadRegistrarRefused,
     // MastheadOwnerMissing, MastheadOwnerServerMismatch,
     // MastheadGatherURLWithoutHost, MastheadOwnerOrganizationMismatch,
     // MastheadOwnerSerialNumberZero, in the order the rule tests.
     void CheckCertificateChain(STACK_OF(X509) * chain) const override;
-    void CheckSiteRegistrar(X509* registrar) const;
-    void CheckSiteOwner(X509* owner) const;
-    bool SiteRegistrarIsAuthorized(X509* registrar) const;
-    bool SiteOwnerIsAuthorized(X509* owner) const;
-
-private:
-    const MastheadHeaderSet* m_headers = nullptr;
+    void CheckSiteRegistrar(X509* registrar) const override;
+    void CheckSiteOwner(X509* owner) const override;
 };

@@ -31,28 +31,10 @@ void ConsumerMastheadSignaturePolicy::CheckSiteRegistrar(X509* registrar) const 
 
 void ConsumerMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
     if (!owner) throw MastheadOwnerMissing();
-    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
-    const ConstData siteName = m_headers ? m_headers->SiteName() : ConstData();
-    const ConstData organization = m_headers ? m_headers->Organization() : ConstData();
+    const ConstData gatherURL = Headers() ? Headers()->GatherURL() : ConstData();
+    const ConstData siteName = Headers() ? Headers()->SiteName() : ConstData();
+    const ConstData organization = Headers() ? Headers()->Organization() : ConstData();
     if (GatherURL(owner) != gatherURL) throw MastheadOwnerGatherURLMismatch();
     if (SiteName(owner) != siteName) throw MastheadOwnerSiteNameMismatch();
     if (FirstOrganization(owner) != organization) throw MastheadOwnerOrganizationMismatch();
-}
-
-bool ConsumerMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
-    try {
-        CheckSiteRegistrar(registrar);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
-}
-
-bool ConsumerMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
-    try {
-        CheckSiteOwner(owner);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
 }

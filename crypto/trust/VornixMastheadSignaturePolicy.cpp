@@ -31,9 +31,9 @@ void VornixMastheadSignaturePolicy::CheckSiteRegistrar(X509* registrar) const {
 
 void VornixMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
     if (!owner) throw MastheadOwnerMissing();
-    const ConstData siteName = m_headers ? m_headers->SiteName() : ConstData();
-    const ConstData gatherURL = m_headers ? m_headers->GatherURL() : ConstData();
-    const ConstData organization = m_headers ? m_headers->Organization() : ConstData();
+    const ConstData siteName = Headers() ? Headers()->SiteName() : ConstData();
+    const ConstData gatherURL = Headers() ? Headers()->GatherURL() : ConstData();
+    const ConstData organization = Headers() ? Headers()->Organization() : ConstData();
     if (SiteName(owner) != siteName) throw MastheadOwnerSiteNameMismatch();
     if (GatherURL(owner) != gatherURL) throw MastheadOwnerGatherURLMismatch();
     if (FirstOrganization(owner) != organization) throw MastheadOwnerOrganizationMismatch();
@@ -41,22 +41,4 @@ void VornixMastheadSignaturePolicy::CheckSiteOwner(X509* owner) const {
     // masthead that names nothing.
     if (organization.IsEmpty() || gatherURL.IsEmpty() || siteName.IsEmpty()) throw MastheadHeaderValueEmpty();
     if (SerialNumber(owner) == 0) throw MastheadOwnerSerialNumberZero();
-}
-
-bool VornixMastheadSignaturePolicy::SiteRegistrarIsAuthorized(X509* registrar) const {
-    try {
-        CheckSiteRegistrar(registrar);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
-}
-
-bool VornixMastheadSignaturePolicy::SiteOwnerIsAuthorized(X509* owner) const {
-    try {
-        CheckSiteOwner(owner);
-        return true;
-    } catch (const MastheadChainRuleBroken&) {
-        return false;
-    }
 }
