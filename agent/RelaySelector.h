@@ -6,7 +6,7 @@
 #pragma once
 
 #include "foundation/strings/FileLocation.h"
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 
 class RelaySelector {
 public:

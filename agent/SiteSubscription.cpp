@@ -1,6 +1,6 @@
 #include "agent/SiteSubscription.h"
 
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/masthead/Masthead.h"

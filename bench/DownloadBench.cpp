@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "actions/DownloadFileInfo.h"
+#include "transport/http/DownloadFileInfo.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/HttpGet.h"

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HttpRequest.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "evaluation/GuardExpression.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/GuardResult.h"
 
 class GuardReceiver : public GuardReceiverBase {

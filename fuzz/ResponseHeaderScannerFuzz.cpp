@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/ResponseHeaderScanner.h"
 
 namespace {

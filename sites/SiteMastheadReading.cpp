@@ -4,7 +4,7 @@
 
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/GuardReceiver.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "sites/masthead/Masthead.h"
 
 SiteMastheadFacts ReadSiteMasthead(const FileLocation& mastheadFile) {

@@ -1,8 +1,5 @@
 #include "uilink/UIConnect.h"
 
-#include <sys/select.h>
-#include <unistd.h>
-
 #include "actions/ActionManager.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
@@ -12,18 +9,6 @@
 #include "runtime/logs/Log.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UILogData.h"
-
-void MilliSecondSleep(uint32_t milliseconds) {
-    const uint32_t cMillisecondsPerSecond = 1000;
-    if (milliseconds >= cMillisecondsPerSecond) {
-        sleep(milliseconds / cMillisecondsPerSecond);
-        milliseconds %= cMillisecondsPerSecond;
-    }
-    timeval timeout{};
-    timeout.tv_sec = 0;
-    timeout.tv_usec = static_cast<suseconds_t>(milliseconds) * 1000;
-    select(0, nullptr, nullptr, nullptr, &timeout);
-}
 
 UIDataQueue& MainToIOManagerQueue() {
     static UIDataQueue queue;

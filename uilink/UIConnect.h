@@ -1,8 +1,6 @@
-// Small services of the UI link used throughout the agent: MilliSecondSleep,
-// the sleep every thread uses for waits shorter than a second or not a whole
-// number of seconds (any thread); and the three process-wide record queues
-// between the main thread and the I/O manager thread with the main thread's
-// side of them (WriteToIOMan, ReadCommand). Each queue locks itself. And
+// Small services of the UI link used throughout the agent: the three
+// process-wide record queues between the main thread and the I/O manager
+// thread with the main thread's side of them (WriteToIOMan, ReadCommand). Each queue locks itself. And
 // UIConnect, the notifications through which the content index and the
 // sites tell the user-interface side about changes (main thread only);
 // several of them have nothing to do on this platform.
@@ -12,17 +10,13 @@
 #include <memory>
 
 #include "runtime/control/ControlCommand.h"
+#include "runtime/threads/MilliSecondSleep.h"
 #include "uilink/UIData.h"
 #include "uilink/UIDataQueue.h"
 
 class MessageFile;
 class MessageLocation;
 class Site;
-
-// Blocks the calling thread for about that many milliseconds: the whole
-// seconds with sleep(), then the rest with a select() on no descriptors (also
-// when the rest is 0). A signal ends either wait early; it is not resumed.
-void MilliSecondSleep(uint32_t milliseconds);
 
 // The records the main thread posts for the I/O manager.
 UIDataQueue& MainToIOManagerQueue();

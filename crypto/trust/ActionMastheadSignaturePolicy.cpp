@@ -10,7 +10,7 @@
 #include "crypto/trust/MastheadRegistrarRefused.h"
 #include "foundation/bytes/Ascii.h"
 #include "formats/url/URLInfo.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "crypto/trust/OwnObjectIdentifiers.h"
 #include "crypto/trust/RoleAuthorization.h"
 #include "sites/masthead/IsCertificateAuthorizedToPublish.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "crypto/trust/CustomSiteRoleAuthorizationPolicy.h"
 #include "crypto/trust/OwnSignedAttributes.h"
 #include "crypto/trust/RoleAuthorization.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 CustomSiteSignaturePolicy::CustomSiteSignaturePolicy(const SignatureSet& mastheadSignatures, ConstData siteName,
                                                      CustomSiteSignerType signerType)

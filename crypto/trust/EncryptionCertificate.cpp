@@ -4,7 +4,7 @@
 
 #include "crypto/openssl/AutoBIO.h"
 #include "crypto/trust/EncryptionCertificateRevocationPolicy.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/ReadFile.h"
 #include "sites/masthead/MastheadHeaderSet.h"

@@ -5,7 +5,7 @@
 #include "crypto/openssl/X509NameComparison.h"
 #include "crypto/trust/OwnExtensions.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/FipsContextState.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/files/FileItem.h"

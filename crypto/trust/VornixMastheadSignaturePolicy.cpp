@@ -9,7 +9,7 @@
 #include "crypto/trust/MastheadOwnerSerialNumberZero.h"
 #include "crypto/trust/MastheadOwnerSiteNameMismatch.h"
 #include "crypto/trust/MastheadRegistrarRefused.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

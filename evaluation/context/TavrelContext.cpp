@@ -26,7 +26,7 @@
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "transport/relay/GetDnsDomainName.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 namespace {
 

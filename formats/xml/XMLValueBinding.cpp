@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "uilink/XMLStringBinding.h"
+#include "formats/xml/XMLStringBinding.h"
 
 void XMLSave(XMLWriter& writer, UStringRef<UTF8> text) { writer.WriteString(text); }
 void XMLSave(XMLWriter& writer, const AutoUString<UTF8>& text) { writer.WriteString(text.Ref()); }

@@ -24,7 +24,7 @@
 #include "foundation/time/RetryTimer.h"
 #include "foundation/time/TimeInterval.h"
 #include "runtime/control/ControlCommand.h"
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 
 class AuthenticationHandler;
 

@@ -8,7 +8,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 // 48 bits; the first byte of the text is the most significant, the top 16
 // bits are zero.

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "uilink/UIConnect.h"
+#include "runtime/threads/MilliSecondSleep.h"
 
 // Thrown by DoWork to be called again on the next tick. A marker: not a
 // DebuggableException, caught by type only.

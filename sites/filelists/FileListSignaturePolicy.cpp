@@ -5,7 +5,7 @@
 #include "sites/filelists/FileListSignatureAuthorizationDenied.h"
 #include "sites/masthead/IsCertificateAuthorizedToPublish.h"
 #include "sites/filelists/NoMastheadSignatureAvailable.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

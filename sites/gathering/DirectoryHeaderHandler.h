@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "foundation/strings/Stringy.h"
 
 class DirectoryHeaderHandler : public HeaderHandler {

@@ -6,7 +6,7 @@
 #include "crypto/trust/CustomSiteSignaturePolicy.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/InspectorInterruption.h"

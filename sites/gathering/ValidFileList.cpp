@@ -1,7 +1,7 @@
 #include "sites/gathering/ValidFileList.h"
 
 #include "crypto/trust/SignatureSet.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "formats/mime/MessageReceiver.h"
 #include "sites/filelists/FileListSignaturePolicy.h"
 #include "sites/masthead/MastheadHeaderSet.h"

@@ -3,7 +3,7 @@
 #include "crypto/openssl/AutoX509.h"
 #include "foundation/errors/CaughtException.h"
 #include "sites/masthead/CertificateNotAuthorizedToPublish.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 namespace {
 

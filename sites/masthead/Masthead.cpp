@@ -11,7 +11,7 @@
 #include "sites/masthead/MastheadPartLocator.h"
 #include "sites/masthead/MastheadSignaturePolicy.h"
 #include "sites/masthead/ReadMasthead.h"
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 #include "sites/operators/MastheadOperatorSet.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crypto/trust/SignatureSet.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"

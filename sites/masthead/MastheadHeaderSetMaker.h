@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "foundation/streams/BufferFiller.h"
 #include "foundation/streams/DataTee.h"
 #include "foundation/streams/StringReceiver.h"

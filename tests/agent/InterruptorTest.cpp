@@ -1,5 +1,5 @@
 // The stop interruptor follows run control's stop request.
-#include "agent/Interruptor.h"
+#include "runtime/control/Interruptor.h"
 
 #include <gtest/gtest.h>
 

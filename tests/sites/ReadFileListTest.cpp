@@ -13,7 +13,7 @@
 
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/OwnSignedAttributes.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "foundation/containers/FiniteStack.h"
 #include "formats/container/CompressedFileWriter.h"
 #include "formats/mime/signed/SignedMessageMaker.h"

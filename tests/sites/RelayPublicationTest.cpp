@@ -16,7 +16,7 @@
 #include "crypto/openssl/X509Files.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/signed/SignedMessageMaker.h"
 #include "foundation/streams/LineMaker.h"

@@ -13,7 +13,7 @@
 #include "actions/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
-#include "evaluation/GuardReceiverBase.h"
+#include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "reporting/ReportManager.h"

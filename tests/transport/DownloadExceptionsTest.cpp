@@ -8,7 +8,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "actions/DownloadInactivityTimeout.h"
+#include "transport/http/DownloadInactivityTimeout.h"
 #include "foundation/errors/CaughtException.h"
 #include "runtime/files/FileErrors.h"
 #include "transport/http/DownloadExceptions.h"

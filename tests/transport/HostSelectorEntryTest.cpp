@@ -1,4 +1,4 @@
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "transport/relay/GetHostByName.h"
 #include "transport/http/HttpGet.h"
 #include "transport/http/HttpRequest.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/NetworkNamespaces.h"
 #include "support/TestSupport.h"
 #include "transport/relay/HostSelector.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 namespace {
 

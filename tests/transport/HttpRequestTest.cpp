@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "support/HttpTestPeers.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "support/HttpTestPeers.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"

@@ -10,7 +10,7 @@
 #include "transport/relay/ICMPMessage.h"
 #include "transport/relay/ICMPSocket.h"
 #include "transport/relay/IP4Packet.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "formats/url/URL.h"
 #include "support/HttpTestPeers.h"
 #include "support/TestSupport.h"

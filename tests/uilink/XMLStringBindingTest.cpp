@@ -1,4 +1,4 @@
-#include "uilink/XMLStringBinding.h"
+#include "formats/xml/XMLStringBinding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "transport/http/DownloadExceptions.h"
 
-#include "actions/DownloadInactivityTimeout.h"
+#include "transport/http/DownloadInactivityTimeout.h"
 #include "runtime/files/FileErrors.h"
 #include "transport/http/HttpErrors.h"
 #include "transport/http/HttpHandlerErrors.h"

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "runtime/threads/PortableThread.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HostLookup.h"

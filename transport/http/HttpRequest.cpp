@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HttpRequestText.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "foundation/strings/Stringy.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "actions/DownloadFileInfo.h"
-#include "actions/HttpHandler.h"
+#include "transport/http/DownloadFileInfo.h"
+#include "transport/http/HttpHandler.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/files/FileWriter.h"

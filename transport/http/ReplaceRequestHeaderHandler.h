@@ -5,7 +5,7 @@
 // reads. Owned by the entry call; used on the exchange's worker thread.
 #pragma once
 
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "foundation/strings/Stringy.h"
 
 class ReplaceRequestHeaderHandler : public HeaderHandler {

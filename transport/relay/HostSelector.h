@@ -13,7 +13,7 @@
 #include "foundation/errors/DebuggingLog.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/time/Instant.h"
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 #include "transport/relay/ICMPSocket.h"
 
 // Every candidate has been handed out or skipped.

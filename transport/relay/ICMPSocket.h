@@ -12,7 +12,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/TimeInterval.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 #include "transport/relay/SocketError.h"
 
 namespace UnixPlatform {

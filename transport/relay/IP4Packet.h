@@ -9,7 +9,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 // A header or packet that is not IPv4 or does not fit the bytes read.
 ZIV_EXCEPTION_CLASS(BadIP4Packet, DebuggableException);

@@ -9,7 +9,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/ConstCString.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 namespace UnixPlatform {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "agent/Interruptor.h"
+#include "runtime/control/Interruptor.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/ConstCString.h"
 #include "foundation/time/Instant.h"
 #include "transport/relay/DNSName.h"
 #include "transport/relay/DNSRecord.h"
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 
 // The reply is not a successful, complete response. Caught by type.
 struct BadDNSReply {};

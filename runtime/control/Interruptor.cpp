@@ -1,4 +1,4 @@
-#include "agent/Interruptor.h"
+#include "runtime/control/Interruptor.h"
 
 #include "runtime/control/ControlManager.h"
 

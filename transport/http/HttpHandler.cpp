@@ -1,4 +1,4 @@
-#include "actions/HttpHandler.h"
+#include "transport/http/HttpHandler.h"
 
 void HttpHandler::ProcessRequestHeader(Stringy& request) {
     if (m_userAgent.IsEmpty()) return;

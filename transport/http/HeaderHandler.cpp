@@ -1,4 +1,4 @@
-#include "agent/HeaderHandler.h"
+#include "transport/http/HeaderHandler.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sites/masthead/SiteCertificateFields.h"
+#include "crypto/trust/SiteCertificateFields.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bn.h>

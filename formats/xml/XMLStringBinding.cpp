@@ -1,4 +1,4 @@
-#include "uilink/XMLStringBinding.h"
+#include "formats/xml/XMLStringBinding.h"
 
 #include "foundation/text/Transcode.h"
 #include "runtime/unix/UnixLocal8Bit.h"

@@ -1,4 +1,4 @@
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 #include "foundation/bytes/AsciiNumeral.h"
 

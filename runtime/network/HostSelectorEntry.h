@@ -12,7 +12,7 @@
 #include "foundation/containers/ArrayOf.h"
 #include "foundation/errors/DebuggingLog.h"
 #include "foundation/time/Instant.h"
-#include "transport/relay/IPAddress.h"
+#include "runtime/network/IPAddress.h"
 
 class HostInfo {
 public:

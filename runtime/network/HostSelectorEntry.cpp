@@ -1,4 +1,4 @@
-#include "transport/relay/HostSelectorEntry.h"
+#include "runtime/network/HostSelectorEntry.h"
 
 #include <algorithm>
 
