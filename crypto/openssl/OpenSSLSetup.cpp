@@ -10,7 +10,7 @@
 #include <openssl/rand.h>
 
 #include "crypto/openssl/OpenSSLExceptionCopiers.h"
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 #include "runtime/unix/UnixMutex.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 #include "runtime/unix/UnixThread.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "runtime/threads/Threadable.h"
 
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 #include "runtime/unix/UnixThread.h"
 
 uint32_t Threadable::AddReference() {

@@ -1,6 +1,6 @@
 #include "runtime/unix/UnixThread.h"
 
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "crypto/openssl/OpenSSLHash.h"
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 #include "foundation/streams/DataReceiver.h"
 #include "support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 
 namespace threadevents {
 

@@ -1,4 +1,4 @@
-#include "crypto/openssl/ThreadExitRoutines.h"
+#include "runtime/threads/ThreadExitRoutines.h"
 
 #include <mutex>
 #include <vector>
