@@ -19,12 +19,10 @@
 
 namespace {
 
-// Digests need the set-up, as at the agent's start.
-class OpenSSLReady : public ::testing::Environment {
-public:
-    void SetUp() override { InitializeOpenSSL(false); }
-};
-[[maybe_unused]] ::testing::Environment* const cOpenSSLReady = ::testing::AddGlobalTestEnvironment(new OpenSSLReady);
+// Digests need the set-up, as at the agent's start. Each test asks for it
+// (it is made once): a global test environment would set OpenSSL up for every
+// suite of the program, also for those that check the state before it.
+void OpenSSLReady() { InitializeOpenSSL(false); }
 
 std::string Digest(const EVP_MD* method, const std::string& data) {
     OpenSSLHash hash;
@@ -39,12 +37,14 @@ std::string Oracle(const char* algorithm, const std::string& data) {
 }
 
 TEST(OpenSSLHash, DigestsOfNoData) {
+    OpenSSLReady();
     EXPECT_EQ(Digest(SHA1(), ""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(Digest(EVPInitializer::The().MD5(), ""), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 // RFC 1321 and FIPS 180 vectors, whole and byte by byte.
 TEST(OpenSSLHash, StandardVectorsForAnyChunking) {
+    OpenSSLReady();
     struct Row {
         const EVP_MD* method;
         const char* data;
@@ -75,6 +75,7 @@ TEST(OpenSSLHash, StandardVectorsForAnyChunking) {
 // The digest BIO stays usable across restarts and method changes, and still
 // heads a chain for signature checks.
 TEST(OpenSSLHash, RestartsAndMethodChanges) {
+    OpenSSLReady();
     OpenSSLHash hash;
     EXPECT_TRUE(hash.Value().IsEmpty());  // before any Start
     StartReceiveAndEnd(hash(SHA1()), ConstData("abc"));
@@ -94,6 +95,7 @@ TEST(OpenSSLHash, RestartsAndMethodChanges) {
 }
 
 TEST(OpenSSLHash, AnyChunkingGivesTheDigestPythonComputes) {
+    OpenSSLReady();
     std::mt19937 random(7);
     std::string data(100000, '\0');
     for (char& c : data) c = static_cast<char>(random());
@@ -116,6 +118,7 @@ TEST(OpenSSLHash, AnyChunkingGivesTheDigestPythonComputes) {
 }
 
 TEST(OpenSSLHash, StartingAgainDigestsOnlyTheNewData) {
+    OpenSSLReady();
     OpenSSLHash hash;
     StartReceiveAndEnd(hash(SHA1()), ConstData("first"));
     EXPECT_EQ(hash.Value().AsHexString(), Oracle("sha1", "first"));
@@ -124,6 +127,7 @@ TEST(OpenSSLHash, StartingAgainDigestsOnlyTheNewData) {
 }
 
 TEST(OpenSSLHash, FailuresOfTheChain) {
+    OpenSSLReady();
     OpenSSLHash unbound;
     EXPECT_THROW(unbound.Start(), NewDigestBIOFailed);
     EXPECT_THROW(unbound.Receive(ConstData("x")), BIOWriteFailed);
@@ -132,6 +136,7 @@ TEST(OpenSSLHash, FailuresOfTheChain) {
 }
 
 TEST(EVPInitializer, RegistersEachMethodOnce) {
+    OpenSSLReady();
     const EVPInitializer& registry = EVPInitializer::The();
     EXPECT_EQ(&registry, &EVPInitializer::The());
     EXPECT_EQ(registry.SHA1(), EVP_sha1());
@@ -141,6 +146,7 @@ TEST(EVPInitializer, RegistersEachMethodOnce) {
 }
 
 TEST(OpenSSLHashValue, HoldsUpTo64Bytes) {
+    OpenSSLReady();
     std::string bytes64(64, 'x');
     EXPECT_EQ(OpenSSLHashValue(ConstData(bytes64)).Length(), 64u);
     std::string bytes65(65, 'x');
@@ -152,6 +158,7 @@ TEST(OpenSSLHashValue, HoldsUpTo64Bytes) {
 }
 
 TEST(OpenSSLHashValue, EmptyValuesEqualNothing) {
+    OpenSSLReady();
     OpenSSLHashValue empty;
     EXPECT_FALSE(empty == OpenSSLHashValue());
     EXPECT_FALSE(empty == empty);
@@ -185,6 +192,7 @@ int32_t TypedCode(const std::exception_ptr& thrown, std::integer_sequence<int32_
 
 // 2 to 32 and 50 have their own class; every other code the generic one.
 TEST(ThrowX509VerifyError, ClassOfEachCode) {
+    OpenSSLReady();
     for (int code = -2; code <= 60; ++code) {
         SCOPED_TRACE(code);
         std::exception_ptr thrown;
@@ -210,6 +218,7 @@ TEST(ThrowX509VerifyError, ClassOfEachCode) {
 }
 
 TEST(AutoBIODeque, PushesAndPopsAtTheFront) {
+    OpenSSLReady();
     AutoBIODeque chain(NewBIO(BIO_s_null()));
     chain.PushBack(NewBIO(BIO_s_null()));
     chain.PushBack(NewBIO(BIO_s_null()));
@@ -227,6 +236,7 @@ TEST(AutoBIODeque, PushesAndPopsAtTheFront) {
 }
 
 TEST(AutoBIO, WritingNothingMakesNoCall) {
+    OpenSSLReady();
     AutoBIO memory = NewBIO(BIO_s_mem());
     memory.Get() << ConstData();
     EXPECT_EQ(BIO_ctrl_pending(memory), 0u);
@@ -238,6 +248,7 @@ TEST(AutoBIO, WritingNothingMakesNoCall) {
 }
 
 TEST(OpenSSLError, TextOfTheQueuedReasons) {
+    OpenSSLReady();
     ERR_clear_error();
     EXPECT_STREQ(FlushBIOFailed().what(), "FlushBIOFailed");
 

@@ -1,5 +1,7 @@
 // The set-up is once per process, so every case runs in a child of a test
-// process that never sets OpenSSL up itself. A child reports the line of its
+// process that never sets OpenSSL up itself. When other suites of the program
+// ran first and set it up, the case runs again in a fresh copy of the program
+// that runs this case alone. A child reports the line of its
 // first failed check as its exit status (0: all held).
 #include "crypto/openssl/OpenSSLSetup.h"
 
@@ -8,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,7 +66,24 @@ std::string SHA1Of(const char* text) {
     return hash.Value().AsHexString();
 }
 
+// True when this process has set OpenSSL up already (other suites ran first):
+// the current case has then been run in a fresh copy of the program, alone.
+bool RanInAFreshProcess() {
+    try {
+        CheckOpenSSLInitialized();
+    } catch (const OpenSSLNotInitialized&) {
+        return false;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const testsupport::ProcessResult result = testsupport::RunCommand(
+        "'" + self + "' --gtest_filter=" + test->test_suite_name() + "." + test->name());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return true;
+}
+
 TEST(OpenSSLSetup, NothingBeforeTheSetUp) {
+    if (RanInAFreshProcess()) return;
     EXPECT_EQ(testsupport::RunInChild([] {
                   try {
                       CheckOpenSSLInitialized();
@@ -96,6 +116,7 @@ TEST(OpenSSLSetup, NothingBeforeTheSetUp) {
 // A generator still unseeded after three polls fails the set-up, which the
 // next call makes again from the start.
 TEST(OpenSSLSetup, UnseededGeneratorFailsTheSetUp) {
+    if (RanInAFreshProcess()) return;
     EXPECT_EQ(testsupport::RunInChild([] {
                   OpenSSLSetupCallsOverride calls;
                   UseFakes(calls, -1);
@@ -129,6 +150,7 @@ TEST(OpenSSLSetup, UnseededGeneratorFailsTheSetUp) {
 // nothing; switching in and out uses the switch, and leaving FIPS restores
 // the default random method.
 TEST(OpenSSLSetup, OnceAndThenOnlyFIPSChanges) {
+    if (RanInAFreshProcess()) return;
     EXPECT_EQ(testsupport::RunInChild([] {
                   OpenSSLSetupCallsOverride calls;
                   UseFakes(calls, 0);
@@ -165,6 +187,7 @@ TEST(OpenSSLSetup, OnceAndThenOnlyFIPSChanges) {
 // The real switch: this system's OpenSSL has no FIPS provider, so asking for
 // FIPS fails, and the process goes on outside FIPS mode with working digests.
 TEST(OpenSSLSetup, RealFIPSSwitchFailsWithoutAProvider) {
+    if (RanInAFreshProcess()) return;
     if (OSSL_PROVIDER_available(nullptr, "fips")) GTEST_SKIP() << "a FIPS provider is installed";
     EXPECT_EQ(testsupport::RunInChild([] {
                   try {

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The layer check of scripts/check-build: an include of a higher layer is
+refused with its file and line; same-layer, lower-layer and system includes
+pass; engine/ may use foundation/ only. Runs the script on small trees made
+here, and on the repository itself."""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHECK = os.path.join(ROOT, "scripts", "check-build")
+
+
+def run_check(root):
+    return subprocess.run([sys.executable, CHECK, "--layers-only", root],
+                          capture_output=True, text=True)
+
+
+class LayerCheck(unittest.TestCase):
+    def make_tree(self, files):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        for path, text in files.items():
+            full = os.path.join(directory.name, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(textwrap.dedent(text))
+        return directory.name
+
+    def test_downward_and_system_includes_pass(self):
+        root = self.make_tree({
+            "foundation/bytes/A.h": '#pragma once\n#include <vector>\n',
+            "runtime/files/B.cpp": '#include "runtime/files/B.h"\n#include "foundation/bytes/A.h"\n',
+            "agent/C.cpp": '#include "sites/Site.h"\n#include "runtime/files/B.h"\n',
+            "engine/D.cpp": '#include "engine/EngineInterface.h"\n#include "foundation/bytes/A.h"\n',
+        })
+        result = run_check(root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("the layers hold", result.stdout)
+
+    def test_each_upward_include_is_refused_with_file_and_line(self):
+        cases = [
+            ("foundation/strings/P.cpp", "formats/url/URL.h"),
+            ("runtime/control/C.cpp", "agent/RelaySelector.h"),
+            ("crypto/trust/T.h", "sites/masthead/Masthead.h"),
+            ("sites/S.cpp", "evaluation/content/AdviceList.h"),
+            ("uilink/U.cpp", "agent/X.h"),
+            ("engine/E.cpp", "runtime/files/FileLocation.h"),
+        ]
+        for source, header in cases:
+            with self.subTest(source=source, header=header):
+                root = self.make_tree({source: f'// a file\n\n  #  include "{header}"\n'})
+                result = run_check(root)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"{source}:3: includes a higher layer", result.stderr)
+                self.assertIn(header, result.stderr)
+
+    def test_angle_bracket_include_of_a_higher_layer_is_refused_too(self):
+        root = self.make_tree({"formats/xml/X.cpp": '#include <crypto/openssl/AutoBIO.h>\n'})
+        self.assertEqual(run_check(root).returncode, 1)
+
+    def test_the_repository_holds_its_layers(self):
+        result = run_check(ROOT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
