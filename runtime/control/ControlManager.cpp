@@ -24,7 +24,7 @@
 #include "runtime/options/WakeOnLANAdapterInfo.h"
 #include "sites/GatherManager.h"
 #include "sites/Site.h"
-#include "transport/relay/GetHostByName.h"
+#include "runtime/network/GetHostByName.h"
 #include "uilink/UIConnect.h"
 #include "uilink/UIListenConfigData.h"
 
