@@ -4,29 +4,21 @@
 #include <cstring>
 #include <string>
 
-#include "actions/ActionManager.h"
-#include "agent/CommandPollingManager.h"
-#include "agent/RelaySelector.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/InspectorInterrupterPort.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/PercentCoding.h"
-#include "reporting/ReportManager.h"
-#include "runtime/options/ClientSettings.h"
-#include "runtime/logs/EMsg.h"
-#include "runtime/logs/Log.h"
-#include "runtime/options/OptionsManager.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/control/RunControlHooks.h"
 #include "runtime/control/ThreadKiller.h"
+#include "runtime/logs/EMsg.h"
+#include "runtime/logs/Log.h"
+#include "runtime/network/GetHostByName.h"
+#include "runtime/options/ClientSettings.h"
+#include "runtime/options/OptionsManager.h"
 #include "runtime/options/WakeOnLANAdapterInfo.h"
-#include "sites/GatherManager.h"
-#include "sites/Site.h"
-#include "transport/relay/GetHostByName.h"
-#include "uilink/UIConnect.h"
-#include "uilink/UIListenConfigData.h"
+#include "runtime/threads/MilliSecondSleep.h"
 
 // ---- services ---------------------------------------------------------------
 
@@ -137,7 +129,7 @@ void ControlManager::Sleep(int milliseconds, bool breakOnCommand) {
 
 bool ControlManager::IsPendingCommand() {
     if (m_commandPending) return true;
-    if (!ReadCommand(m_command)) return false;
+    if (!RunControlHooks::The().ReadCommand(m_command)) return false;
     JudgeHeldCommand();
     return m_commandPending;
 }
@@ -150,13 +142,14 @@ void ControlManager::JudgeHeldCommand() {
     case ClientCommand::DownloadPing: {
         Log::MakeEntry("DownloadPing command received");
         uint64_t actionId = (static_cast<uint64_t>(held.argument2) << 32) | held.argument1;
-        ActionManager::The().ReceivedDownloadPing(actionId);
+        RunControlHooks::The().DownloadPinged(actionId);
         return;
     }
     case ClientCommand::GatherAction: {
-        const Site* actionSite = ActionManager::The().GetActionSite();
-        if (!actionSite) return;
-        if (actionSite->GetVersion() == held.argument1) {
+        uint32_t version = 0;
+        ConstManyVersionRef manyVersion;
+        if (!RunControlHooks::The().ActionSiteVersion(version, manyVersion)) return;
+        if (version == held.argument1) {
             Log::MakeEntry("GatherAction command received.  Version up to date, gathering skipped.");
             return;
         }
@@ -164,9 +157,10 @@ void ControlManager::JudgeHeldCommand() {
         return;
     }
     case ClientCommand::GatherActionMV: {
-        const Site* actionSite = ActionManager::The().GetActionSite();
-        if (!actionSite) return;
-        if (CRC(WithoutTrailingZeroes(actionSite->GetManyVersion())) == held.argument1) {
+        uint32_t version = 0;
+        ConstManyVersionRef manyVersion;
+        if (!RunControlHooks::The().ActionSiteVersion(version, manyVersion)) return;
+        if (CRC(WithoutTrailingZeroes(manyVersion)) == held.argument1) {
             Log::MakeEntry("GatherActionMV command received.  Version up to date, gathering skipped.");
             return;
         }
@@ -177,7 +171,7 @@ void ControlManager::JudgeHeldCommand() {
     case ClientCommand::GatherHashMV: {
         bool multiVersion = held.command == ClientCommand::GatherHashMV;
         bool found = false;
-        if (GatherManager::The().WouldGatherMatchingSites(found, held.argument1, multiVersion, held.argument2)) {
+        if (RunControlHooks::The().WouldGatherMatchingSites(found, held.argument1, multiVersion, held.argument2)) {
             NewMessageArrived();
             return;
         }
@@ -192,9 +186,9 @@ void ControlManager::JudgeHeldCommand() {
 }
 
 void ControlManager::NewMessageArrived() {
-    if (auto* port = dynamic_cast<InspectorInterrupterPort*>(AdviceListReceiver::context)) port->ResetTooSoonTimer();
-    CommandPollingManager::The().NewMessageArrived(m_command.command, m_command.messageId, m_command.argument1,
-                                                   m_command.argument2);
+    const RunControlHooks& hooks = RunControlHooks::The();
+    hooks.ResetEvaluationTooSoonTimer();
+    hooks.CommandArrived(m_command);
     m_commandPending = true;
 }
 
@@ -251,8 +245,9 @@ bool ControlManager::NeedToRegister(const FileLocation& location, bool& needRela
     }
 
     needRelaySelect = NeedToRelaySelect();
-    if (!needRelaySelect && !IsValidRelay(location, SelectedHostSelectorEntry())) {
-        SetSelectedHostSelectorEntry(HostSelectorEntry());
+    const RunControlHooks& hooks = RunControlHooks::The();
+    if (!needRelaySelect && !hooks.IsValidRelay(location, hooks.SelectedRelay())) {
+        hooks.SetSelectedRelay(HostSelectorEntry());
         needRelaySelect = true;
     }
     return m_forceRegister || needRelaySelect;
@@ -314,11 +309,12 @@ bool ControlManager::InitLastRelaySelectTime(const FileLocation& location, const
     }
     bool need = NeedToRelaySelect();
     HostSelectorEntry entry;
-    if (LoadSelectedRelay(entry, gatherUrl) && !IsValidRelay(location, entry)) {
+    const RunControlHooks& hooks = RunControlHooks::The();
+    if (LoadSelectedRelay(entry, gatherUrl) && !hooks.IsValidRelay(location, entry)) {
         entry = HostSelectorEntry();
         need = true;
     }
-    SetSelectedHostSelectorEntry(entry);
+    hooks.SetSelectedRelay(entry);
     return need;
 }
 
@@ -339,7 +335,7 @@ const ByteSet& StoredRelayKeep() {
 void ControlManager::SaveSelectedRelay(const ConstData& gatherUrl) {
     byte area[cSelectedRelayBufferLength];
     Buffer out(Data(area, sizeof area));
-    out << SelectedHostSelectorEntry();
+    out << RunControlHooks::The().SelectedRelay();
     std::string encoded = PercentEncode(out.Used(), StoredRelayKeep());
     UnixPlatform::UnixZIVSubsectionStore& store = UnixPlatform::ZIVGlobalOptionStore();
     store.SetString(cHostSelectorOption, ConstData(encoded));
@@ -456,23 +452,22 @@ void ControlManager::ListenForCommands() {
     if (listen && !parameters.forwardingEnabled) Log::MakeEntry("Configuring listener without wake-on-lan");
     if (!listen) Log::MakeEntry("Configuring listener disabled");
 
-    WriteToIOMan(std::make_unique<UIListenConfigData>(listen, options.ListenPort(), parameters));
+    RunControlHooks::The().ConfigureListener(listen, options.ListenPort(), parameters);
 }
 
 // ---- sites ------------------------------------------------------------------
 
 void ControlManager::SaveChangedSites() {
-    for (Site* site = Site::list; site; site = site->Next()) {
-        if (!site->Changed()) continue;
+    RunControlHooks::The().ForEachChangedSite([](const Stringy& name, const std::function<void()>& save) {
         // Site names come from mastheads: one event line each, whatever they hold.
-        EMsg::DebugMessage("SaveChangedSites: saving site", Log::Loggable(site->Name()).CString());
+        EMsg::DebugMessage("SaveChangedSites: saving site", Log::Loggable(name).CString());
         try {
-            site->Save();
+            save();
         } catch (const DebuggableException&) {
             EMsg::DebugMessage("Failed saving site, setup for full report.");
             OptionsManager::The().SetFullReportNeeded(true);
         }
-    }
+    });
 }
 
 // ---- network connection -------------------------------------------------------
@@ -497,9 +492,5 @@ void ControlManager::TriggerConnectionEvent(AuthenticationHandler& auth) {
     EMsg::ConnectionEvent();
     if (!GetConnectionTriggersEnabled()) return;
     if (m_unregistered) ForceRegister();
-    RelaySelector::The().SetRetryNow();
-    CommandPollingManager::The().PollForCommands(auth);
-    GatherManager::The().TriggerNonTimerRetry();
-    ReportManager::The().ForceReport();
-    ActionManager::The().NonTimerTriggerPendingDownloads();
+    RunControlHooks::The().Reconnected(auth);
 }

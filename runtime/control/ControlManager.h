@@ -9,6 +9,8 @@
 //
 // The clock, the sleep and the host lookup come from a ControlServices
 // object, so that tests drive time without sleeping or touching the clock.
+// The UI link, the relay selection, the sites and the managers above run
+// control are reached through RunControlHooks, which agent start-up fills in.
 #pragma once
 
 #include <netdb.h>
@@ -17,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "evaluation/InspectorInterruption.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/RetryTimer.h"
 #include "foundation/time/TimeInterval.h"
 #include "runtime/control/ControlCommand.h"
+#include "runtime/control/DeferredAction.h"
 #include "runtime/network/HostSelectorEntry.h"
 
 class AuthenticationHandler;

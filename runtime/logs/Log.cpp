@@ -8,12 +8,11 @@
 #include <exception>
 #include <string>
 
-#include "evaluation/MessageLocation.h"
-#include "evaluation/MessageReference.h"
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeOfDay.h"
 #include "foundation/time/TimeZone.h"
+#include "runtime/logs/ClientLogHooks.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -26,7 +25,6 @@
 #include "runtime/logs/NeutralizedLogText.h"
 #include "runtime/logs/SecretText.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/Site.h"
 
 namespace {
 
@@ -263,27 +261,28 @@ Stringy Log::Loggable(const char* text) {
 void Log::MakeEntry(const char* text) { WriteEntrySafely(nullptr, nullptr, Loggable(text)); }
 
 void Log::MakeEntry(const Site& site, const char* text) {
-    WriteEntrySafely(site.Name().CString(), site.SiteLocatorDecoded().CString(), Loggable(text));
+    const ClientLogHooks& hooks = ClientLogHooks::The();
+    WriteEntrySafely(hooks.SiteName(site).CString(), hooks.SiteUrl(site).CString(), Loggable(text));
 }
 
 void Log::MakeEntry(const MessageLocation& item, const char* text) {
     // The reports of action states are items of their own; logging each of
     // them would drown the log.
     constexpr char cActionStatusPrefix[] = "Status Of Action";
-    MessageReference message(item);
-    const char* subject = message->Subject();
-    if (subject && std::strncmp(subject, cActionStatusPrefix, sizeof cActionStatusPrefix - 1) == 0) return;
+    const ClientLogHooks& hooks = ClientLogHooks::The();
+    const LoggedItem described = hooks.DescribeItem(item);
+    const char* subject = described.subject.CString();
+    if (std::strncmp(subject, cActionStatusPrefix, sizeof cActionStatusPrefix - 1) == 0) return;
 
     std::string entry = text ? text : "";
-    if (subject) entry += subject;
+    entry += subject;
     entry += " (kestle:";
-    entry += MakeAsciiDecimalNumeral64(item.Id()).String();
+    entry += MakeAsciiDecimalNumeral64(described.id).String();
     entry += ')';
     Stringy safe = Loggable(entry.c_str());
 
-    const Site* site = item.GetSite();
-    if (site) {
-        WriteEntrySafely(site->Name().CString(), site->SiteLocatorDecoded().CString(), safe);
+    if (described.site) {
+        WriteEntrySafely(hooks.SiteName(*described.site).CString(), hooks.SiteUrl(*described.site).CString(), safe);
         return;
     }
     try {

@@ -12,6 +12,9 @@
 //   At 14:05:09 -0500 - site (url)   when it differs from the last one
 //      entry text                three blanks, then the text
 //
+// Sites and content items sit above the log: what an entry says of them
+// (name, URL, subject, id) comes through ClientLogHooks.
+//
 // Texts come partly from relays (site names, URLs, item subjects): every CR
 // and LF in them is written as a blank, so no text can begin a line of its
 // own, and the user information of a URL ("user:password@") is written as

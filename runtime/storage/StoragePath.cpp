@@ -14,7 +14,7 @@
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/SimpleName.h"
-#include "sites/SiteMapHolder.h"
+#include "runtime/storage/SiteNamingHooks.h"
 
 namespace {
 
@@ -133,7 +133,9 @@ bool StoragePath::Create() {
     try {
         return FileItem().TryToGet(GetDataLocation()) && FileItem().TryToGet(GetLogLocation()) &&
                FileItem().TryToGet(GetGlobalLocation());
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        return false;
+    } catch (const UnsetStorageLocation&) {
         return false;
     }
 }
@@ -242,12 +244,12 @@ FileLocation StoragePath::GetUIImageLocation(const Stringy& siteName) {
     return FileLocation(SiteAdviceLocation(siteName), cRESERVED_UIIMAGE_FILENAME);
 }
 
-FileLocation StoragePath::SiteProfileLocation(const SiteMap& site) {
-    return SiteProfileLocation(SiteAdviceLocation(site.Name()));
+FileLocation StoragePath::GetSiteProfileLocation(const Stringy& siteName) {
+    return SiteProfileLocation(SiteAdviceLocation(siteName));
 }
 
-FileLocation StoragePath::SiteProfileFileLocation(const SiteMap& site) {
-    return SiteProfileFileLocation(SiteAdviceLocation(site.Name()));
+FileLocation StoragePath::GetSiteProfileFileLocation(const Stringy& siteName) {
+    return SiteProfileFileLocation(SiteAdviceLocation(siteName));
 }
 
 // Inside a site directory.
@@ -390,6 +392,8 @@ Stringy StoragePath::ConditionNameComponent(const Stringy& text) {
 }
 
 Stringy StoragePath::ConditionSiteName(ConstData base) {
+    // An empty span may have no bytes at all to point at.
+    if (base.Length() == 0) return Stringy(cUnnamedSiteName);
     const char* begin = base.Chars();
     const char* end = begin + base.Length();
     for (const char* p = begin; p != end; ++p) {
@@ -413,11 +417,13 @@ Stringy StoragePath::ConditionSiteName(ConstData base) {
 }
 
 Stringy StoragePath::CreateSiteNameFromMasthead(const URL& mastheadUrl, const Stringy& displayName) {
-    if (const SiteMap* registered = SiteMapHolder::SearchForSiteLocator(mastheadUrl)) return registered->Name();
+    const SiteNamingHooks& registry = SiteNamingHooks::The();
+    Stringy registered;
+    if (registry.RegisteredNameOf(mastheadUrl, registered)) return registered;
 
-    Stringy name = displayName.IsEmpty() ? ConditionSiteName(mastheadUrl.TextWithFragment())
+    Stringy name = displayName.IsEmpty() ? ConditionSiteName(registry.UrlText(mastheadUrl))
                                          : ConditionSiteName(displayName.AsConstData());
-    if (!SiteMapHolder::SearchForSiteName(name)) return name;
+    if (!registry.IsRegisteredName(name)) return name;
 
     // Enough numbered names for any real set of sites; past it the caller
     // gets the empty text.
@@ -425,7 +431,7 @@ Stringy StoragePath::CreateSiteNameFromMasthead(const URL& mastheadUrl, const St
     for (uint32_t suffix = 0; suffix <= cLastSuffix; ++suffix) {
         Stringy numbered = name + '.';
         numbered += Stringy(suffix);
-        if (!SiteMapHolder::SearchForSiteName(numbered)) return numbered;
+        if (!registry.IsRegisteredName(numbered)) return numbered;
     }
     return Stringy();
 }

@@ -20,7 +20,6 @@
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
 
-class SiteMap;
 class URL;
 
 // Thrown by value when the storage root is asked for before it was set (and
@@ -124,7 +123,8 @@ public:
     static const FileLocation& GetLibLocation();
 
     // Asks for the data, global and log directories, which makes them; true
-    // when all three exist. Any exception gives false.
+    // when all three exist. A file exception or an unset storage root gives
+    // false; an allocation failure passes on.
     static bool Create();
     // True when the data directory is held already; otherwise whether
     // "__ZIVData" exists in the storage root. Creates and holds nothing.
@@ -160,9 +160,9 @@ public:
     static FileLocation GetSiteMastheadLocation(const Stringy& siteName);
     static FileLocation GetSiteDeletedStoreLocation(const Stringy& siteName);
     static FileLocation GetUIImageLocation(const Stringy& siteName);
-    // "SiteVars" in "__Local", and "Profile.htm", of the registered site's directory.
-    static FileLocation SiteProfileLocation(const SiteMap& site);
-    static FileLocation SiteProfileFileLocation(const SiteMap& site);
+    // "SiteVars" in "__Local", and "Profile.htm", of the site's directory.
+    static FileLocation GetSiteProfileLocation(const Stringy& siteName);
+    static FileLocation GetSiteProfileFileLocation(const Stringy& siteName);
 
     // Locations inside a given site directory; a new location each call.
     static FileLocation SiteDataLocation(const FileLocation& dir);
@@ -219,6 +219,7 @@ public:
     // name of a site with this masthead URL, else the display name (or the
     // URL's text) conditioned for a file name, made free among the registered
     // names with ".0" to ".1000"; the empty text when all of those are taken.
+    // The registry and the URL's text come through SiteNamingHooks.
     // A made name never contains '/' and never begins with the reserved "__",
     // so a masthead cannot name one of the agent's own directories.
     static Stringy CreateSiteNameFromMasthead(const URL& mastheadUrl, const Stringy& displayName);

@@ -32,8 +32,10 @@ bool CreateStorageDirectories() {
         StoragePath::GetLogLocation();
     } catch (const FilePermissionError&) {
         return false;
-    } catch (...) {
-        // Other trouble is for the later steps to meet.
+    } catch (const DebuggableException&) {
+        // Other trouble is for the later checks to meet.
+    } catch (const UnsetStorageLocation&) {
+        // Other trouble is for the later checks to meet.
     }
     return true;
 }
@@ -72,8 +74,10 @@ bool PassesFileAccessTest(const FileLocation& file, FileType type) {
         return true;
     } catch (const FilePermissionError&) {
         return false;
-    } catch (...) {
-        return true;
+    } catch (const DebuggableException&) {
+        return true;  // only a refused access fails the test
+    } catch (const UnsetStorageLocation&) {
+        return true;  // only a refused access fails the test
     }
 }
 
@@ -89,8 +93,10 @@ bool PassesAccessTest() {
         return SiteDataFilesPass(data);
     } catch (const FilePermissionError&) {
         return false;
-    } catch (...) {
-        return true;
+    } catch (const DebuggableException&) {
+        return true;  // only a refused access fails the test
+    } catch (const UnsetStorageLocation&) {
+        return true;  // only a refused access fails the test
     }
 }
 

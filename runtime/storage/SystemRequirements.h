@@ -1,8 +1,9 @@
 // The start-up access test behind the agent's minimum system requirements:
 // the agent must be able to make its data directory and to create, open and
 // write today's log file and the data file of every site. A refused access
-// anywhere fails the test; any other trouble does not (it is met and
-// reported where it matters later). Main thread only.
+// anywhere fails the test; any other file trouble does not (it is met and
+// reported where it matters later); an allocation failure passes on. Main
+// thread only.
 #pragma once
 
 #include "foundation/strings/FileLocation.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "evaluation/GuardReceiver.h"
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/DeferredAction.h"
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "runtime/logs/Log.h"
 #include "sites/filelists/STDFileList.h"

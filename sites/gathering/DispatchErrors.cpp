@@ -1,6 +1,6 @@
 #include "sites/gathering/DispatchErrors.h"
 
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/DeferredAction.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileErrors.h"
 

@@ -9,7 +9,7 @@
 #include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/DeferredAction.h"
 #include "formats/mime/MessageReceiver.h"
 #include "foundation/languages/TextToTime.h"
 #include "runtime/files/FileErrors.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/DeferredAction.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

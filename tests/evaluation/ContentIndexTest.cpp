@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/ActionManager.h"
+#include "agent/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageReference.h"
@@ -24,6 +25,7 @@
 #include "evaluation/notations/NotationHolder.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/logs/ClientLogHooks.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/RuntimeStateOverrides.h"
@@ -146,6 +148,11 @@ protected:
     testconfig::ClientFileOverride m_client{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
     testsupport::LogOverride m_log{&FixedNow};
+    // The log names the real items and sites, as agent start-up wires it.
+    struct RealClientLogHooks {
+        ClientLogHooksOverride saved;
+        RealClientLogHooks() { InstallClientLogHooks(); }
+    } m_logHooks;
     ActionManagerOverride m_actions;
     Site m_actionSite{"Actions", "http://relay.example/actions", true};
     Site m_contentSite{"Content", "http://relay.example/content"};

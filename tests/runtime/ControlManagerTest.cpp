@@ -15,6 +15,7 @@
 #include "actions/ActionManager.h"
 #include "agent/CommandPollingManager.h"
 #include "agent/RelaySelector.h"
+#include "agent/RunControlHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorContext.h"
 #include "evaluation/InspectorInterrupterPort.h"
@@ -29,6 +30,7 @@
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/control/RunControlHooks.h"
 #include "runtime/control/ThreadKiller.h"
 #include "sites/GatherManager.h"
 #include "sites/Site.h"
@@ -94,6 +96,13 @@ public:
     void Advance(int64_t seconds) { now += TimeInterval::Seconds(seconds); }
 };
 
+// Run control reaching the real UI link, relay selection and managers, as
+// agent start-up wires them; the table is put back when the test ends.
+struct RealRunControlHooks {
+    RunControlHooksOverride saved;
+    RealRunControlHooks() { InstallRunControlHooks(); }
+};
+
 // A configuration file, a storage tree, the event-message file at full
 // detail, empty queues and idle managers: the surroundings of a fresh agent,
 // each held by a guard that puts the process back as it was.
@@ -143,6 +152,7 @@ protected:
     CommandPollingManagerOverride commandPolling;
     testsupport::SelectedRelayOverride selectedRelay;
     testsupport::EvaluationContextOverride evaluationContext;
+    RealRunControlHooks runControlHooks;
 };
 
 // ---- stop reasons -------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "agent/ClientLogHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
+#include "runtime/logs/ClientLogHooks.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/configuration/SettingValueAccess.h"
@@ -45,6 +47,13 @@ Instant LocalTime(uint32_t year, Month month, uint8_t day, uint8_t hour, uint8_t
     return Instant(t);
 }
 
+// The log naming real sites and items, as agent start-up wires it; the
+// table is put back when the test ends.
+struct RealClientLogHooks {
+    ClientLogHooksOverride saved;
+    RealClientLogHooks() { InstallClientLogHooks(); }
+};
+
 // A fresh log in a scratch storage tree, under a fixed zone and clock, with
 // every event written to an event file.
 class ClientLog : public testing::Test {
@@ -61,6 +70,7 @@ protected:
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride clientLog{&FixedNow};
     testsupport::EMsgOverride eventMessages{10, dir / "events.txt", &FixedNow};
+    RealClientLogHooks logHooks;
 };
 
 // ---- the day file -------------------------------------------------------------
@@ -163,6 +173,63 @@ TEST_F(ClientLog, RelevanceWordings) {
     const std::string line = "   Read -  (kestle:6)\r\n";
     ASSERT_GE(text.size(), line.size());
     EXPECT_EQ(text.substr(text.size() - line.size()), line);
+}
+
+// The log alone: whatever a site or an item is, its entry says what the
+// hooks say of it.
+const Stringy& HookedSiteName(const Site&) {
+    static const Stringy name("Hooked name");
+    return name;
+}
+const Stringy& HookedSiteUrl(const Site&) {
+    static const Stringy url("http://hooked.example/");
+    return url;
+}
+const Site* s_hookedItemSite = nullptr;
+LoggedItem HookedItem(const MessageLocation&) {
+    LoggedItem item;
+    item.id = 77;
+    item.subject = Stringy("Hooked subject");
+    item.site = s_hookedItemSite;
+    return item;
+}
+
+TEST_F(ClientLog, SitesAndItemsAreNamedByTheHooks) {
+    ClientLogHooksOverride fake;
+    fake.Hooks().SiteName = HookedSiteName;
+    fake.Hooks().SiteUrl = HookedSiteUrl;
+    fake.Hooks().DescribeItem = HookedItem;
+    Site site("Real", "http://real.example/");
+    s_hookedItemSite = &site;
+    testsupport::ContentItems items(dir / "s.zkm", &site, {{5, "Real subject"}});
+
+    LogMessage::SiteUnsubscribe(site);
+    LogMessage::LocationDelete(items[0], true);
+    s_hookedItemSite = nullptr;
+    LogMessage::LocationDelete(items[0], false);
+
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")),
+              "January 5, 2024\r\n\r\n"
+              "At 14:05:09 -0500 - Hooked name (http://hooked.example/)\r\n"
+              "   Unsubscribed from KesSite and delete kestles.\r\n"
+              "   Deleted - Hooked subject (kestle:77)\r\n");
+    EXPECT_NE(Events().find("DebugMessage (Restored - Hooked subject (kestle:77))\n"), std::string::npos);
+}
+
+TEST_F(ClientLog, WithoutHooksASiteIsUnnamedAndAnItemOnlyAnEvent) {
+    ClientLogHooksOverride none;
+    none.Hooks() = ClientLogHooks::Defaults();
+    Site site("Real", "http://real.example/");
+    testsupport::ContentItems items(dir / "s.zkm", &site, {{5, "Real subject"}});
+
+    LogMessage::SiteUnsubscribe(site);
+    LogMessage::LocationDelete(items[0], true);
+
+    EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")),
+              "January 5, 2024\r\n\r\n"
+              "At 14:05:09 -0500 - \r\n"
+              "   Unsubscribed from KesSite and delete kestles.\r\n");
+    EXPECT_NE(Events().find("DebugMessage (Deleted -  (kestle:0))\n"), std::string::npos);
 }
 
 TEST_F(ClientLog, PrettyNamesOfDates) {

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "agent/SiteNamingHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileType.h"
+#include "runtime/storage/SiteNamingHooks.h"
 #include "sites/SiteMapHolder.h"
 
 using testsupport::PathExists;
@@ -496,11 +498,13 @@ TEST_F(StoragePathTest, ConditionedSiteNames) {
 
 namespace {
 
+// Names made against the real site registry, as agent start-up wires it.
 class SiteNameTest : public StoragePathTest {
 protected:
     void SetUp() override {
         StoragePathTest::SetUp();
         SiteMapHolder::ReleaseAll();
+        InstallSiteNamingHooks();
     }
     void TearDown() override {
         SiteMapHolder::ReleaseAll();
@@ -515,6 +519,8 @@ protected:
     static std::string Made(const char* url, const char* displayName) {
         return StoragePath::CreateSiteNameFromMasthead(URL(ConstData(url)), Stringy(displayName)).CString();
     }
+
+    SiteNamingHooksOverride m_namingHooks;
 };
 
 constexpr const char* cActionMasthead = "http://relay.example:52311/cgi-bin/quellport/actionsite.zkt";
@@ -570,10 +576,51 @@ TEST_F(SiteNameTest, ProfileLocationsOfARegisteredSite) {
     Register("actionsite", cActionMasthead);
     const SiteMap* site = SiteMapHolder::SearchForSiteName("actionsite");
     ASSERT_NE(site, nullptr);
-    EXPECT_EQ(std::string(StoragePath::SiteProfileLocation(*site).FullPathName()),
+    EXPECT_EQ(std::string(StoragePath::GetSiteProfileLocation(site->Name()).FullPathName()),
               root + "/__ZIVData/actionsite/__Local/SiteVars");
-    EXPECT_EQ(std::string(StoragePath::SiteProfileFileLocation(*site).FullPathName()),
+    EXPECT_EQ(std::string(StoragePath::GetSiteProfileFileLocation(site->Name()).FullPathName()),
               root + "/__ZIVData/actionsite/Profile.htm");
+    EXPECT_THROW(StoragePath::GetSiteProfileLocation(Stringy()), BadFileNameError);
+}
+
+// The storage layout alone: the registry it names against is whatever its
+// hooks say, and without hooks nothing is registered and a URL has no text.
+bool FakeRegisteredNameOf(const URL& url, Stringy& name) {
+    if (url.TextWithFragment() != ConstData("http://relay/known.zkt")) return false;
+    name = Stringy("Known Site");
+    return true;
+}
+bool FakeIsRegisteredName(const Stringy& name) {
+    return name == Stringy("Fresh") || name == Stringy("Fresh.0");
+}
+ConstData FakeUrlText(const URL&) { return ConstData("http://relay/from-hook.zkt"); }
+
+TEST_F(StoragePathTest, SiteNamesAreMadeAgainstTheHookedRegistry) {
+    SiteNamingHooksOverride fake;
+    fake.Hooks().RegisteredNameOf = FakeRegisteredNameOf;
+    fake.Hooks().IsRegisteredName = FakeIsRegisteredName;
+    fake.Hooks().UrlText = FakeUrlText;
+    auto made = [](const char* url, const char* displayName) {
+        return std::string(StoragePath::CreateSiteNameFromMasthead(URL(ConstData(url)), Stringy(displayName)));
+    };
+    EXPECT_EQ(made("http://relay/known.zkt", "Other"), "Known Site");
+    EXPECT_EQ(made("http://relay/unknown.zkt", ""), "from-hook");
+    EXPECT_EQ(made("http://relay/unknown.zkt", "Fresh"), "Fresh.1");
+}
+
+TEST_F(StoragePathTest, WithoutHooksNoSiteIsRegisteredAndAURLHasNoText) {
+    SiteNamingHooksOverride none;
+    none.Hooks() = SiteNamingHooks::Defaults();
+    SiteMapHolder::ReleaseAll();
+    SiteMapHolder::AddSiteMapToList(new SiteMap(FileLocation(FileLocation("/d"), "Taken"), Stringy("Taken"),
+                                                URL(ConstData("http://relay/taken.zkt"))));
+    EXPECT_EQ(std::string(StoragePath::CreateSiteNameFromMasthead(URL(ConstData("http://relay/taken.zkt")),
+                                                                  Stringy("Taken"))),
+              "Taken");
+    EXPECT_EQ(std::string(StoragePath::CreateSiteNameFromMasthead(URL(ConstData("http://relay/taken.zkt")),
+                                                                  Stringy())),
+              StoragePath::cUnnamedSiteName);
+    SiteMapHolder::ReleaseAll();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
@@ -124,6 +126,18 @@ TEST(RequirementsFileTest, OneFileOfAKind) {
     EXPECT_TRUE(PassesFileAccessTest(FileLocation(existing.c_str()), AdviceFileTypes::Log()));
     EXPECT_TRUE(PassesFileAccessTest(FileLocation((dir / "new").c_str()), AdviceFileTypes::Site()));
     EXPECT_FALSE(PathExists(dir / "new")) << "made and deleted again";
+}
+
+// Only file trouble is judged: an allocation failure is no answer about
+// access and passes on, from the one file and from the whole test.
+TEST(RequirementsFileTest, AnAllocationFailurePassesOn) {
+    TempDir dir;
+    testsupport::StoragePathOverride storage{dir.Path()};
+    FileSystemCallsOverride calls;
+    calls.Calls().Stat = [](const char*, struct stat*) -> int { throw std::bad_alloc(); };
+    EXPECT_THROW(PassesFileAccessTest(FileLocation((dir / "file").c_str()), AdviceFileTypes::Log()), std::bad_alloc);
+    EXPECT_THROW(PassesAccessTest(), std::bad_alloc);
+    EXPECT_THROW(StoragePath::Create(), std::bad_alloc);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "support/TestSupport.h"
 #include "transport/relay/GetDnsDomainName.h"
-#include "transport/relay/GetHostByName.h"
+#include "runtime/network/GetHostByName.h"
 #include "transport/relay/NameToIP4Addresses.h"
 
 namespace {

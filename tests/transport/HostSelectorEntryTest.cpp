@@ -10,7 +10,7 @@
 #include "foundation/bytes/ByteOrder.h"
 #include "runtime/ThrownBy.h"
 #include "transport/http/Download.h"
-#include "transport/relay/GetHostByName.h"
+#include "runtime/network/GetHostByName.h"
 #include "transport/http/HttpGet.h"
 #include "transport/http/HttpRequest.h"
 #include "runtime/network/IPAddress.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "transport/relay/GetHostByName.h"
+#include "runtime/network/GetHostByName.h"
 
 namespace {
 

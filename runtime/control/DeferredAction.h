@@ -1,7 +1,7 @@
-// InspectorInterruption: the exception by which the engine's interruption
-// callback ends a running evaluation; the evaluation code lets it pass.
-// DeferredAction: an interruption carrying a code for whoever catches it
-// above the evaluation. Values; any thread.
+// DeferredAction: an interruption of a running evaluation that carries a code
+// for whoever catches it above the evaluation (run control's ControlAction is
+// one). It derives from the engine's InspectorInterruption, which the engine
+// and the evaluation code let pass by type. A value; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "transport/relay/GetHostByName.h"
+#include "runtime/network/GetHostByName.h"
 
 #include <cstring>
 
