@@ -14,7 +14,7 @@
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
-#include "runtime/files/HashFile.h"
+#include "crypto/openssl/HashFile.h"
 #include "transport/http/HttpHandlerErrors.h"
 
 namespace {
