@@ -6,6 +6,7 @@
 #include "crypto/openssl/AutoX509_STORE.h"
 #include "crypto/trust/OwnExtensions.h"
 #include "crypto/trust/X509RevocationStore.h"
+#include "foundation/errors/DebuggableException.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool IsRoleAuthorized(const ZIVRole& role, const RoleAuthorizationPolicy& policy
     if (!policy.IdentityHasStanding(identityChain)) return false;
     try {
         if (policy.RoleDerivesFromIdentity(role, identityChain)) return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Counts as not derived; role certificates may still grant it.
     }
     const int count = supporting ? sk_X509_num(supporting) : 0;
@@ -42,7 +43,7 @@ bool IsRoleAuthorized(const ZIVRole& role, const RoleAuthorizationPolicy& policy
         try {
             if (IsRoleAuthorizedByCertificate(role, policy, identityChain, supporting, sk_X509_value(supporting, i)))
                 return true;
-        } catch (...) {
+        } catch (const DebuggableException&) {
             // This candidate's grantor could not be verified; the next may.
         }
     }
