@@ -4,6 +4,7 @@
 
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/AutoX509_STORE.h"
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/OwnExtensions.h"
 #include "crypto/trust/X509RevocationStore.h"
 #include "foundation/errors/DebuggableException.h"
@@ -37,6 +38,8 @@ bool IsRoleAuthorized(const ZIVRole& role, const RoleAuthorizationPolicy& policy
         if (policy.RoleDerivesFromIdentity(role, identityChain)) return true;
     } catch (const DebuggableException&) {
         // Counts as not derived; role certificates may still grant it.
+    } catch (const X509VerifyGenericError&) {
+        // A chain that does not verify derives nothing either.
     }
     const int count = supporting ? sk_X509_num(supporting) : 0;
     for (int i = 0; i < count; ++i) {
@@ -45,6 +48,8 @@ bool IsRoleAuthorized(const ZIVRole& role, const RoleAuthorizationPolicy& policy
                 return true;
         } catch (const DebuggableException&) {
             // This candidate's grantor could not be verified; the next may.
+        } catch (const X509VerifyGenericError&) {
+            // Its chain did not verify; the next candidate may.
         }
     }
     return false;

@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/X509RevocationStore.h"
 #include "foundation/errors/DebuggableException.h"
 
@@ -72,6 +73,8 @@ void PKCS7SignatureSet::VerifySigners(HashSet& digests) {
                     m_signers.push_back({certificate, supporting, info});
                 } catch (const DebuggableException&) {
                     Record();
+                } catch (const X509VerifyGenericError&) {
+                    Record();
                 }
             }
         }
@@ -87,6 +90,8 @@ void PKCS7SignatureSet::AuthorizeSigners(const PKCS7SignaturePolicy& policy) {
             if (!chain.IsEmpty()) m_chains.push_back(std::move(chain));
         } catch (const DebuggableException&) {
             Record();
+        } catch (const X509VerifyGenericError&) {
+            Record();
         }
     }
     if (m_chains.empty()) return;
@@ -97,6 +102,8 @@ void PKCS7SignatureSet::AuthorizeSigners(const PKCS7SignaturePolicy& policy) {
         try {
             StoreRevocations(signature, signers, X509RevocationStore::The(), false);
         } catch (const DebuggableException&) {
+            Record();
+        } catch (const X509VerifyGenericError&) {
             Record();
         }
     }

@@ -12,6 +12,7 @@
 #include "crypto/openssl/AutoX509Stack.h"
 #include "crypto/openssl/AutoX509_CRL_INFO.h"
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/OwnExtensions.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/CaughtException.h"
@@ -268,6 +269,8 @@ bool X509RevocationStore::IsIndirectlyRevoked(X509* certificate, const IndirectR
             }
         } catch (const DebuggableException&) {
             // A policy that fails refuses this list; the next may still revoke.
+        } catch (const X509VerifyGenericError&) {
+            // A revoker whose chain does not verify refuses this list too.
         }
     }
     return false;
