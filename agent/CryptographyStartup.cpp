@@ -4,7 +4,7 @@
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/PlatformSettings.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/masthead/TavrelCertificate.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/SignatureSet.h"
-#include "formats/mime/signed/ReadActionFile.h"
+#include "crypto/signed/ReadActionFile.h"
 #include "runtime/files/ReadFile.h"
 #include "sites/filelists/FileListSignaturePolicy.h"
 #include "sites/filelists/ReadFileList.h"

@@ -18,7 +18,7 @@
 #include "evaluation/content/AdviceList.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/masthead/TavrelCertificate.h"
 #include "sites/gathering/Gather.h"
 #include "support/TestRelay.h"
 #include "transport/http/AuthenticationHandler.h"

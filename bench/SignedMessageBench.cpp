@@ -19,7 +19,7 @@
 #include "crypto/trust/SignatureSet.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/signed/SignedMessageMaker.h"
+#include "crypto/signed/SignedMessageMaker.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/signed/SignedMessageMaker.h"
-#include "sites/masthead/MastheadHeaderSetMaker.h"
-#include "sites/masthead/MastheadMaker.h"
-#include "sites/masthead/MastheadPartLocator.h"
-#include "sites/masthead/MastheadSignaturePolicy.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/signed/SignedMessageMaker.h"
+#include "crypto/masthead/MastheadHeaderSetMaker.h"
+#include "crypto/masthead/MastheadMaker.h"
+#include "crypto/masthead/MastheadPartLocator.h"
+#include "crypto/masthead/MastheadSignaturePolicy.h"
+#include "crypto/masthead/TavrelCertificate.h"
 
 namespace {
 

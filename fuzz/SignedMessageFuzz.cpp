@@ -18,8 +18,8 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
-#include "formats/mime/signed/MultipartSignedSplitter.h"
-#include "formats/mime/signed/SignedMessageMaker.h"
+#include "crypto/signed/MultipartSignedSplitter.h"
+#include "crypto/signed/SignedMessageMaker.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ long ReaderControl(BIO* bio, int command, long, void*) {
         if (command == cControlPending) return reader.Finished() ? 0 : 1;
         return 0;
     } catch (...) {
-        return 0;
+        return 0;  // no exception may cross OpenSSL's frames: "not supported"
     }
 }
 
@@ -47,7 +47,7 @@ int WriteToWriter(BIO* bio, const char* bytes, int length) {
         WriterOf(bio) << ConstData(reinterpret_cast<const byte*>(bytes), static_cast<uint32_t>(length));
         return length;
     } catch (...) {
-        return -1;
+        return -1;  // no exception may cross OpenSSL's frames: a failed call
     }
 }
 
@@ -57,7 +57,7 @@ int PutsToWriter(BIO* bio, const char* text) {
         WriterOf(bio) << bytes;
         return static_cast<int>(bytes.Length());
     } catch (...) {
-        return -1;
+        return -1;  // no exception may cross OpenSSL's frames: a failed call
     }
 }
 

@@ -3,6 +3,7 @@
 #include <openssl/objects.h>
 
 #include "crypto/openssl/OpenSSLError.h"
+#include "foundation/containers/ScopeExit.h"
 
 AutoX509Attribute NewX509Attribute() {
     X509_ATTRIBUTE* attribute = X509_ATTRIBUTE_new();
@@ -45,12 +46,10 @@ AutoX509Attribute ContentTypeAttribute(int nid) {
     // the attribute never frees an object of OpenSSL's table.
     ASN1_OBJECT* type = OBJ_dup(OBJ_nid2obj(nid));
     if (!type) throw NewX509AttributeFailed();
-    try {
-        return NewX509Attribute(NID_pkcs9_contentType, V_ASN1_OBJECT, type);
-    } catch (...) {
-        ASN1_OBJECT_free(type);
-        throw;
-    }
+    ScopeExit freeType([&] { ASN1_OBJECT_free(type); });
+    AutoX509Attribute attribute = NewX509Attribute(NID_pkcs9_contentType, V_ASN1_OBJECT, type);
+    freeType.Release();  // the attribute owns the copy now
+    return attribute;
 }
 
 AutoX509Attribute SigningTimeAttribute(AutoASN1UTCTime time) {

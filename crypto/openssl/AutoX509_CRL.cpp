@@ -9,6 +9,7 @@
 #include "crypto/openssl/AutoEVP_PKEY.h"
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/OpenSSLError.h"
+#include "foundation/errors/DebuggableException.h"
 
 AutoX509_CRL CreateX509_CRL() {
     X509_CRL* crl = X509_CRL_new();
@@ -96,7 +97,7 @@ X509* FindIssuingCertificate(X509_CRL* crl, STACK_OF(X509) * certificates) {
         if (!candidate) continue;
         try {
             if (IsIssuerOf(crl, candidate, keyID)) return candidate;
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
             // A candidate that cannot be tested is no issuer; the next one may be.
         }
     }
@@ -107,14 +108,14 @@ bool ShouldReplace(X509_CRL* candidate, X509_CRL* held) {
     TimeObject candidateTime;
     try {
         candidateTime = ReadASN1_TIME(X509_CRL_get0_lastUpdate(candidate));
-    } catch (const std::exception&) {
-        return false;
+    } catch (const DebuggableException&) {
+        return false;  // a list without a readable date replaces nothing
     }
     TimeObject heldTime;
     try {
         heldTime = ReadASN1_TIME(X509_CRL_get0_lastUpdate(held));
-    } catch (const std::exception&) {
-        return true;
+    } catch (const DebuggableException&) {
+        return true;  // a held list without a readable date gives way
     }
     return heldTime < candidateTime;
 }

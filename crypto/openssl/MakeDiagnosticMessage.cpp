@@ -10,6 +10,6 @@ std::string MakeDiagnosticMessage() {
     } catch (const std::exception& exception) {
         return exception.what();
     } catch (...) {
-        return cNone;
+        return cNone;  // an exception of no known family carries no text
     }
 }

@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 
+#include <new>
+
 namespace {
 
 // The reason text of a queued code; codes without one are written whole.
@@ -27,7 +29,7 @@ std::shared_ptr<const std::string> TakeQueuedReasons() {
 OpenSSLError::OpenSSLError() {
     try {
         m_reasons = TakeQueuedReasons();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // No memory for the reasons: the exception still names what failed,
         // and the queue must not leak into the next failure's text.
         ERR_clear_error();
@@ -48,7 +50,7 @@ const char* OpenSSLError::what() const noexcept {
         }
         m_diagnostic = *m_reasons + " (" + ClassName() + ")";
         return m_diagnostic.c_str();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // No memory for the text: the class name still says what failed.
         return ClassName();
     }

@@ -8,6 +8,7 @@
 #include "crypto/openssl/AutoBIO.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "formats/mime/Base64Decoder.h"
+#include "foundation/errors/DebuggableException.h"
 #include "foundation/containers/SizedAutoArray.h"
 #include "foundation/streams/BufferFiller.h"
 #include "runtime/files/FileErrors.h"
@@ -63,7 +64,7 @@ bool IsValidX509File(const FileLocation& location) {
     try {
         (void)ReadX509File(location);
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Any failure to read it means it is no valid certificate file.
         ERR_clear_error();
         return false;

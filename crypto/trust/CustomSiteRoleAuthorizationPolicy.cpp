@@ -2,7 +2,7 @@
 
 #include "crypto/trust/OwnObjectIdentifiers.h"
 #include "crypto/trust/RoleAuthorization.h"
-#include "sites/masthead/IsCertificateAuthorizedToPublish.h"
+#include "crypto/trust/IsCertificateAuthorizedToPublish.h"
 #include "crypto/trust/SiteCertificateFields.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include "formats/mime/GuardReceiverBase.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/ReadFile.h"
-#include "sites/masthead/MastheadHeaderSet.h"
-#include "sites/masthead/MastheadHeaderSetMaker.h"
-#include "sites/masthead/MastheadPartLocator.h"
-#include "sites/masthead/MastheadPartSet.h"
-#include "sites/masthead/MastheadSignaturePolicy.h"
-#include "sites/masthead/MastheadTypeSet.h"
-#include "sites/masthead/ReadMasthead.h"
+#include "crypto/masthead/MastheadHeaderSet.h"
+#include "crypto/masthead/MastheadHeaderSetMaker.h"
+#include "crypto/masthead/MastheadPartLocator.h"
+#include "crypto/masthead/MastheadPartSet.h"
+#include "crypto/masthead/MastheadSignaturePolicy.h"
+#include "crypto/masthead/MastheadTypeSet.h"
+#include "crypto/masthead/ReadMasthead.h"
 
 namespace {
 

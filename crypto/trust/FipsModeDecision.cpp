@@ -11,9 +11,9 @@
 #include "runtime/files/FileItem.h"
 #include "runtime/files/ReadFile.h"
 #include "runtime/options/ClientSettings.h"
-#include "sites/masthead/MastheadHeaderSet.h"
-#include "sites/masthead/MastheadHeaderSetMaker.h"
-#include "sites/masthead/MastheadMaker.h"
+#include "crypto/masthead/MastheadHeaderSet.h"
+#include "crypto/masthead/MastheadHeaderSetMaker.h"
+#include "crypto/masthead/MastheadMaker.h"
 
 namespace {
 

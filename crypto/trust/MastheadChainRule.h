@@ -7,7 +7,7 @@
 #include <openssl/x509.h>
 
 #include "crypto/trust/CertificateChainAuthorizationPolicy.h"
-#include "sites/masthead/MastheadHeaderSet.h"
+#include "crypto/masthead/MastheadHeaderSet.h"
 
 class MastheadChainRule : public CertificateChainAuthorizationPolicy {
 public:

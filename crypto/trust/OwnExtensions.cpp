@@ -10,6 +10,7 @@
 #include "crypto/openssl/AutoX509_CRL.h"
 #include "crypto/openssl/DERSetOf.h"
 #include "crypto/trust/OwnObjectIdentifiers.h"
+#include "foundation/containers/ScopeExit.h"
 
 namespace {
 
@@ -104,12 +105,10 @@ void RegisterOnce(X509V3_EXT_METHOD& method, int nid, X509V3_EXT_NEW make, X509V
     if (method.ext_nid == nid) return;
     if (X509V3_EXT_get_nid(nid)) return;  // a method was added before under this NID
     method = Method(nid, make, release, decode, encode);
-    try {
-        RegisterX509ExtensionType(&method);
-    } catch (...) {
-        method = {};
-        throw;
-    }
+    // A refused registration leaves the slot empty, so the next call tries again.
+    ScopeExit clearMethod([&] { method = {}; });
+    RegisterX509ExtensionType(&method);
+    clearMethod.Release();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/AutoX509_STORE.h"
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/OwnExtensions.h"
 #include "crypto/trust/X509RevocationStore.h"
+#include "foundation/errors/DebuggableException.h"
 
 namespace {
 
@@ -34,16 +36,20 @@ bool IsRoleAuthorized(const ZIVRole& role, const RoleAuthorizationPolicy& policy
     if (!policy.IdentityHasStanding(identityChain)) return false;
     try {
         if (policy.RoleDerivesFromIdentity(role, identityChain)) return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Counts as not derived; role certificates may still grant it.
+    } catch (const X509VerifyGenericError&) {
+        // A chain that does not verify derives nothing either.
     }
     const int count = supporting ? sk_X509_num(supporting) : 0;
     for (int i = 0; i < count; ++i) {
         try {
             if (IsRoleAuthorizedByCertificate(role, policy, identityChain, supporting, sk_X509_value(supporting, i)))
                 return true;
-        } catch (...) {
+        } catch (const DebuggableException&) {
             // This candidate's grantor could not be verified; the next may.
+        } catch (const X509VerifyGenericError&) {
+            // Its chain did not verify; the next candidate may.
         }
     }
     return false;

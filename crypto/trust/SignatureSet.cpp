@@ -3,7 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/X509RevocationStore.h"
+#include "foundation/errors/DebuggableException.h"
 
 NoAuthorizedSignature::NoAuthorizedSignature(AutoPtr<CaughtException> cause) : m_cause(cause.Release()) {}
 
@@ -69,7 +71,9 @@ void PKCS7SignatureSet::VerifySigners(HashSet& digests) {
                     if (!digest || !digest->Bio()) continue;
                     SignatureVerify(digest->Bio(), signature, info, certificate);
                     m_signers.push_back({certificate, supporting, info});
-                } catch (...) {
+                } catch (const DebuggableException&) {
+                    Record();
+                } catch (const X509VerifyGenericError&) {
                     Record();
                 }
             }
@@ -84,7 +88,9 @@ void PKCS7SignatureSet::AuthorizeSigners(const PKCS7SignaturePolicy& policy) {
         try {
             AutoX509Stack chain = policy.AuthorizeSigner(signer);
             if (!chain.IsEmpty()) m_chains.push_back(std::move(chain));
-        } catch (...) {
+        } catch (const DebuggableException&) {
+            Record();
+        } catch (const X509VerifyGenericError&) {
             Record();
         }
     }
@@ -95,7 +101,9 @@ void PKCS7SignatureSet::AuthorizeSigners(const PKCS7SignaturePolicy& policy) {
     for (AutoPKCS7& signature : m_signatures) {
         try {
             StoreRevocations(signature, signers, X509RevocationStore::The(), false);
-        } catch (...) {
+        } catch (const DebuggableException&) {
+            Record();
+        } catch (const X509VerifyGenericError&) {
             Record();
         }
     }

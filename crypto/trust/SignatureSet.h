@@ -24,7 +24,7 @@
 #include "foundation/containers/AutoPtr.h"
 #include "foundation/errors/CaughtException.h"
 #include "foundation/errors/DebuggableException.h"
-#include "formats/mime/HashSet.h"
+#include "crypto/signed/HashSet.h"
 
 // Nobody was authorized; the cause is the last failure recorded (or null).
 // what(): the class name, then " (" the cause's text ")" when there is one.

@@ -12,8 +12,11 @@
 #include "crypto/openssl/AutoX509Stack.h"
 #include "crypto/openssl/AutoX509_CRL_INFO.h"
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/openssl/X509VerifyError.h"
 #include "crypto/trust/OwnExtensions.h"
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/CaughtException.h"
+#include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacement.h"
@@ -264,8 +267,10 @@ bool X509RevocationStore::IsIndirectlyRevoked(X509* certificate, const IndirectR
             if (RevokesSerialNumber(it->list, serial) && policy.IndirectRevocationIsAuthorized(certificate, it->source)) {
                 return true;
             }
-        } catch (...) {
+        } catch (const DebuggableException&) {
             // A policy that fails refuses this list; the next may still revoke.
+        } catch (const X509VerifyGenericError&) {
+            // A revoker whose chain does not verify refuses this list too.
         }
     }
     return false;
@@ -340,15 +345,12 @@ void X509RevocationStore::Read(ConstBuffer& buffer) {
     Clear();
     if (buffer.Exhausted()) return;
     AutoX509_CRLStack read = CreateX509_CRLStack();
-    try {
-        ReadX509_CRLStack(buffer, read);
-    } catch (...) {
+    // The lists read before a failure are kept all the same.
+    ScopeExit takeInWhatWasRead([&] {
         while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)), std::string());
         EnforceBounds();
-        throw;
-    }
-    while (read.Count() > 0) Insert(AutoX509_CRL(sk_X509_CRL_shift(read)), std::string());
-    EnforceBounds();
+    });
+    ReadX509_CRLStack(buffer, read);
 }
 
 bool IsRevoked(STACK_OF(X509) * chain, const X509RevocationStore& store) {

@@ -23,7 +23,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartSplitter.h"
-#include "formats/mime/signed/SignatureRemover.h"
+#include "crypto/signed/SignatureRemover.h"
 #include "formats/mime/StructuredFieldMaker.h"
 
 // A content file nests its messages deeper than DigestReceiver::cMaxDepth.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "crypto/openssl/OpenSSLHash.h"
 #include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/bytes/SHA1Digest.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/languages/ManyVersionMaker.h"
 
@@ -35,7 +35,5 @@ ManyVersionOfSize<ManyVersion::fixedSize> TextToManyVersion(ConstData text) {
 
 std::string ManyVersionToSHA1(ConstManyVersionRef v) {
     USAsciiStringOfCapacity<cLongestText> text = ManyVersionToText(v);
-    OpenSSLHash hash;
-    StartReceiveAndEnd(hash(SHA1()), static_cast<ConstData>(text));
-    return hash.Value().AsHexString();
+    return SHA1Digest(static_cast<ConstData>(text));
 }

@@ -18,7 +18,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartSplitter.h"
-#include "formats/mime/signed/SignatureRemover.h"
+#include "crypto/signed/SignatureRemover.h"
 #include "formats/mime/StructuredFieldMaker.h"
 #include "sites/filelists/FileListEntryMaker.h"
 #include "sites/filelists/FileListHeaderSet.h"

@@ -3,7 +3,7 @@
 #include "crypto/trust/OwnSignedAttributes.h"
 #include "foundation/errors/CaughtException.h"
 #include "sites/filelists/FileListSignatureAuthorizationDenied.h"
-#include "sites/masthead/IsCertificateAuthorizedToPublish.h"
+#include "crypto/trust/IsCertificateAuthorizedToPublish.h"
 #include "sites/filelists/NoMastheadSignatureAvailable.h"
 #include "crypto/trust/SiteCertificateFields.h"
 

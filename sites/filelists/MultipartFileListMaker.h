@@ -25,7 +25,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
 #include "formats/mime/MultipartSplitter.h"
-#include "formats/mime/signed/SignedMessageMaker.h"
+#include "crypto/signed/SignedMessageMaker.h"
 #include "formats/mime/StructuredFieldMaker.h"
 #include "sites/filelists/FileListHeaderSet.h"
 #include "sites/filelists/FileListHeaderSetMaker.h"

@@ -4,7 +4,7 @@
 #include "crypto/openssl/X509Files.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "formats/mime/signed/ReadActionFile.h"
+#include "crypto/signed/ReadActionFile.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/logs/EMsg.h"

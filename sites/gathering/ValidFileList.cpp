@@ -4,12 +4,12 @@
 #include "formats/mime/GuardReceiverBase.h"
 #include "formats/mime/MessageReceiver.h"
 #include "sites/filelists/FileListSignaturePolicy.h"
-#include "sites/masthead/MastheadHeaderSet.h"
-#include "sites/masthead/MastheadHeaderSetMaker.h"
-#include "sites/masthead/MastheadSignaturePolicy.h"
-#include "sites/masthead/MastheadTypeSet.h"
+#include "crypto/masthead/MastheadHeaderSet.h"
+#include "crypto/masthead/MastheadHeaderSetMaker.h"
+#include "crypto/masthead/MastheadSignaturePolicy.h"
+#include "crypto/masthead/MastheadTypeSet.h"
 #include "sites/filelists/ReadFileList.h"
-#include "sites/masthead/ReadMasthead.h"
+#include "crypto/masthead/ReadMasthead.h"
 #include "sites/filelists/STDFileList.h"
 
 bool ValidFileList(const FileLocation& masthead, const FileLocation& fileList) {

@@ -17,9 +17,9 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 #include "formats/url/URL.h"
-#include "sites/masthead/MastheadHeaderSet.h"
-#include "sites/masthead/MastheadPartSet.h"
-#include "sites/masthead/MastheadTypeSet.h"
+#include "crypto/masthead/MastheadHeaderSet.h"
+#include "crypto/masthead/MastheadPartSet.h"
+#include "crypto/masthead/MastheadTypeSet.h"
 
 // The kind of site of the first authorized chain whose registrar's first
 // common name begins (byte for byte) with "VornixSite Registrar:" (1) or

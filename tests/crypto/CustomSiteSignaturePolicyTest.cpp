@@ -23,7 +23,7 @@
 #include "crypto/trust/RoleAuthorization.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "formats/mime/HashSet.h"
+#include "crypto/signed/HashSet.h"
 
 namespace {
 

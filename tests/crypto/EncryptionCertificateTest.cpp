@@ -16,8 +16,8 @@
 #include "crypto/trust/EncryptionCertificateRevocationPolicy.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "formats/mime/signed/SignedMessageMaker.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/signed/SignedMessageMaker.h"
+#include "crypto/masthead/TavrelCertificate.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "crypto/trust/FipsContextState.h"
 #include "crypto/trust/FipsModeDecision.h"
 #include "runtime/TestConfigFile.h"
-#include "sites/masthead/NotAMasthead.h"
+#include "crypto/masthead/NotAMasthead.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/masthead/TavrelCertificate.h"
 #include "sites/gathering/GatheredFileListCheck.h"
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"

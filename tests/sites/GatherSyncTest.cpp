@@ -25,7 +25,7 @@
 #include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/masthead/TavrelCertificate.h"
 #include "sites/gathering/Gather.h"
 #include "sites/gathering/LogSyncResult.h"
 #include "sites/gathering/ValidFileList.h"

@@ -15,7 +15,7 @@
 #include "sites/masthead/InvalidMastheadError.h"
 #include "sites/masthead/Masthead.h"
 #include "sites/SiteMastheadReading.h"
-#include "sites/masthead/TavrelCertificate.h"
+#include "crypto/masthead/TavrelCertificate.h"
 #include "support/MastheadTestPKI.h"
 
 namespace {

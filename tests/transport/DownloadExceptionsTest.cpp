@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -96,6 +97,15 @@ TEST(DownloadExceptionsTest, StopsPassThroughUntouched) {
             }
         },
         HttpHandlerKilled);
+    EXPECT_THROW(
+        {
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                HandleDownloadException(sorted.retry, sorted.failure);
+            }
+        },
+        std::bad_alloc);
     EXPECT_EQ("old retry", sorted.retry);
     EXPECT_EQ("old failure", sorted.failure);
 }

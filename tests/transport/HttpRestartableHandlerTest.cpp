@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
+
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/HttpTestPeers.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"
@@ -291,6 +294,46 @@ TEST(HttpRestartableLargeFileTest, ResumesNearTheEndOfAFiveGibFile) {
     EXPECT_EQ(std::to_string(size) + "\n", RunCommand("stat -c %s '" + (job / "1") + "'").output);
     EXPECT_EQ(marker, RunCommand("tail -c 100 '" + (job / "1") + "' | head -c " + std::to_string(marker.size())).output);
     EXPECT_EQ(std::string(4, '\xff'), testsupport::ReadWholeFile(job / "lengths"));
+}
+
+}  // namespace
+
+namespace {
+
+// The side files are read through the file layer's seam: a read or a stat
+// that fails there counts as a partial file that verifies nothing.
+int gFailingPReadsLeft = 0;
+
+ssize_t FailingPRead(int fd, void* buffer, size_t count, off_t offset) {
+    if (gFailingPReadsLeft > 0 && --gFailingPReadsLeft == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return FileSystemCalls::Real().PRead(fd, buffer, count, offset);
+}
+
+TEST(HttpRestartableSideFilesTest, ReadsThroughTheFileLayersSeam) {
+    InitializeOpenSSL(false);
+    TempDir dir;
+    const std::string bytes = SourceBytes(35000);
+    testsupport::WriteWholeFile(dir / "1_hash", HashSideFile(bytes, 3));
+    testsupport::WriteWholeFile(dir / "1_tmp", bytes);
+    const FileLocation hashes((dir / "1_hash").c_str());
+    const FileLocation partial((dir / "1_tmp").c_str());
+    EXPECT_EQ(HttpRestartableHandler::VerifiedBlocks(hashes, partial), 3u);
+
+    FileSystemCallsOverride calls;
+    calls.Calls().PRead = &FailingPRead;
+    // The tag, then record and block of each step: the nth read fails.
+    const struct {
+        int failingRead;
+        uint64_t verified;
+    } rows[] = {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {8, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.failingRead);
+        gFailingPReadsLeft = row.failingRead;
+        EXPECT_EQ(HttpRestartableHandler::VerifiedBlocks(hashes, partial), row.verified);
+    }
 }
 
 }  // namespace

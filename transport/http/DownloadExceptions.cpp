@@ -1,5 +1,7 @@
 #include "transport/http/DownloadExceptions.h"
 
+#include <new>
+
 #include "transport/http/DownloadInactivityTimeout.h"
 #include "runtime/files/FileErrors.h"
 #include "transport/http/HttpErrors.h"
@@ -129,6 +131,8 @@ void HandleDownloadException(std::string& retry, std::string& failure) {
         failure = "Http_err_PROXY_CONNECT";
     } catch (const HttpHandlerPAUSE&) {
         retry = "HttpHandlerPAUSE";
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& exception) {
         failure = exception.what();
     } catch (...) {

@@ -24,6 +24,7 @@ const DownloadExceptionCopier* DownloadExceptionCopiers(size_t& count);
 void RegisterDownloadExceptionCopiers();
 
 // Called inside a catch handler: rethrows the current exception and sorts it.
-// HttpHandlerKilled and HttpHandlerCANCEL are thrown on unchanged; every
-// other class assigns exactly one of the two texts.
+// HttpHandlerKilled and HttpHandlerCANCEL are thrown on unchanged, and so
+// is std::bad_alloc (no retry helps a process out of memory); every other
+// class assigns exactly one of the two texts.
 void HandleDownloadException(std::string& retry, std::string& failure);

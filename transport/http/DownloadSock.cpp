@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/errors/DebuggableException.h"
+
 #include "transport/http/HttpRequest.h"
 #include "transport/http/HttpResult.h"
 
@@ -56,7 +58,7 @@ TransportStatus DownloadSock::DoDownload(const char* targetPath, int& /*reserved
         } else {
             result = GetHttpWithProgress(m_url, credentials, targetPath, headers, &httpStatus, progress, message, stop);
         }
-    } catch (...) {
+    } catch (const DebuggableException&) {
         result = cHttpWorkerException;
     }
     return MapResult(result, httpStatus, m_url);

@@ -20,8 +20,9 @@ public:
     DownloadSock& operator=(const DownloadSock&) = delete;
 
     // The reserved integer and the directory flag have no effect. Never
-    // throws for a transfer failure: an exception out of the engine counts
-    // as cHttpWorkerException.
+    // throws for a transfer failure: one of the system's exceptions out of
+    // the engine counts as cHttpWorkerException; an allocation failure
+    // passes.
     TransportStatus DoDownload(const char* targetPath, int& reserved, bool directory, HeaderHandler& headers,
                                AuthenticationHandler& credentials, ProgressCallback progress,
                                MessageCallback message, StopFunction stop);

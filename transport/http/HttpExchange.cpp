@@ -1,11 +1,8 @@
 #include "transport/http/HttpExchange.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,17 +11,20 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
-#include "transport/http/HeaderHandler.h"
+#include "foundation/errors/DebuggableException.h"
+#include "runtime/files/FileDescriptor.h"
 #include "runtime/threads/PortableThread.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/GetStopFunctor.h"
-#include "transport/http/HostLookup.h"
 #include "transport/http/HttpRequest.h"
 #include "transport/http/HttpRequestText.h"
 #include "transport/http/HttpResult.h"
 #include "transport/http/ResponseHeaderScanner.h"
 #include "transport/http/SocketReaderWriter.h"
+#include "transport/http/TcpConnection.h"
 #include "transport/http/TlsClientSession.h"
 
 namespace {
@@ -50,13 +50,9 @@ constexpr int cWorkerAbandoned = 2;
 // here: the caller only shuts it down to wake the worker, and the side that
 // lets go of the state last closes it.
 struct ExchangeState {
-    ~ExchangeState() {
-        if (socket != cNoSocket) close(socket);
-    }
-
     std::mutex lock;
     std::condition_variable changed;
-    int socket = cNoSocket;
+    FileDescriptor socket;
     bool socketSupplied = false;
     bool abandoned = false;
     bool lookedUp = false;
@@ -92,7 +88,8 @@ struct ExchangeJob {
     std::string proxyAuthorization;
     std::string proxyServer;
     uint16_t proxyPort = 0;
-    int socket = cNoSocket;
+    // The state's socket, borrowed: the state outlives the job.
+    int socket = -1;
     bool socketSupplied = false;
 };
 
@@ -152,9 +149,7 @@ bool ExchangeWorker::OpenPostFile() {
 
 bool ExchangeWorker::LookUp(in_addr& address) {
     const std::string& name = m_usesProxy ? m_job.proxyServer : m_job.host;
-    // A dotted address never goes to the resolver.
-    if (inet_pton(AF_INET, name.c_str(), &address) == 1) return true;
-    return HostLookup::The()(name.c_str(), address);
+    return TcpConnection::FindAddress(name.c_str(), address);
 }
 
 bool ExchangeWorker::WaitForAcknowledgement() {
@@ -167,11 +162,7 @@ bool ExchangeWorker::WaitForAcknowledgement() {
 }
 
 bool ExchangeWorker::Connect(const in_addr& address) {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr = address;
-    peer.sin_port = htons(m_usesProxy ? m_job.proxyPort : m_job.port);
-    return connect(m_job.socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    return TcpConnection::Connect(m_job.socket, address, m_usesProxy ? m_job.proxyPort : m_job.port);
 }
 
 bool ExchangeWorker::SendAll(const char* data, size_t length) {
@@ -334,20 +325,30 @@ void FinishWorker(ExchangeJob& job, int result, const ExchangeWorker* worker) {
     state.changed.notify_all();
 }
 
+// The exchange's result also when it ended by an exception: nothing may
+// leave the worker's thread, the caller waits for a number.
+int RunToResult(ExchangeWorker& worker) {
+    try {
+        return worker.Run();
+    } catch (const std::bad_alloc&) {
+        return cHttpNoMemory;
+    } catch (const DebuggableException&) {
+        // What a hook or a callback threw ends the exchange with its own result.
+        return cHttpWorkerException;
+    }
+}
+
 void RunWorker(void* argument) {
     std::unique_ptr<ExchangeJob> job(static_cast<ExchangeJob*>(argument));
     std::shared_ptr<ExchangeState> state = job->state;
-    int result = cHttpWorkerException;
+    int result = cHttpNoMemory;
     try {
         ExchangeWorker worker(*job);
-        try {
-            result = worker.Run();
-        } catch (...) {
-            // Whatever a hook or a callback threw ends the exchange with its own result.
-            result = cHttpWorkerException;
-        }
+        result = RunToResult(worker);
         FinishWorker(*job, result, &worker);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        // Making the worker or copying its challenges out ran out of memory:
+        // the result still reaches the waiting caller, without the challenges.
         FinishWorker(*job, result, nullptr);
     }
 }
@@ -361,15 +362,8 @@ void CopyOut(const std::string& value, char* buffer, int size) {
 
 // Makes the exchange's socket; false when none can be made.
 bool MakeSocket(ExchangeState& state, int timeoutSeconds) {
-    int socketNumber = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socketNumber < 0) return false;
-    state.socket = socketNumber;
-    if (timeoutSeconds > 0) {
-        timeval timeout{timeoutSeconds, 0};
-        setsockopt(socketNumber, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        setsockopt(socketNumber, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    return true;
+    state.socket = TcpConnection::OpenSocket(int64_t{timeoutSeconds} * 1000);
+    return state.socket.IsOpen();
 }
 
 // The caller's side: start the worker, wait for it, stop it when asked.
@@ -378,15 +372,14 @@ int RunExchange(std::unique_ptr<ExchangeJob> job, GetStopFunctor& stop, int* htt
     auto state = std::make_shared<ExchangeState>();
     job->state = state;
     if (job->message && !job->message("Looking up server")) return cHttpStopped;
-    int* slot = options.socketSlot;
-    if (slot && *slot != cNoSocket) {
-        state->socket = *slot;
+    FileDescriptor* slot = options.socketSlot;
+    if (slot && slot->IsOpen()) {
+        state->socket = std::move(*slot);
         state->socketSupplied = true;
-        *slot = cNoSocket;
     } else if (!MakeSocket(*state, options.timeoutSeconds)) {
         return stop.ShouldStop() ? cHttpStopped : cHttpSocketCreateFailed;
     }
-    job->socket = state->socket;
+    job->socket = state->socket.Get();
     job->socketSupplied = state->socketSupplied;
     const bool post = job->post;
     PortableThread* thread = PortableThread::CreatePortableThread(&RunWorker, job.get());
@@ -428,7 +421,7 @@ int RunExchange(std::unique_ptr<ExchangeJob> job, GetStopFunctor& stop, int* htt
             stopped = true;
             // Wakes a blocked connect, send or read; the number stays ours
             // until the last holder of the state closes it.
-            shutdown(state->socket, SHUT_RDWR);
+            shutdown(state->socket.Get(), SHUT_RDWR);
         }
         state->changed.wait_for(hold, cStopPollPeriod, [&] { return state->ended; });
     }
@@ -437,10 +430,7 @@ int RunExchange(std::unique_ptr<ExchangeJob> job, GetStopFunctor& stop, int* htt
     int result = stopped ? cHttpStopped : state->result;
     int status = state->httpStatus;
     bool keepSocket = !stopped && slot && state->finished && result == cHttpCompleted && status == 200;
-    if (keepSocket) {
-        *slot = state->socket;
-        state->socket = cNoSocket;
-    }
+    if (keepSocket) *slot = std::move(state->socket);
     hold.unlock();
     thread->Abandon();
     if (httpStatus && !stopped) *httpStatus = status;

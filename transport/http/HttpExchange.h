@@ -13,14 +13,12 @@
 
 #include <cstdint>
 
+class FileDescriptor;
 class GetStopFunctor;
 class HeaderHandler;
 
 using ProgressCallback = bool (*)(unsigned long bytes);
 using MessageCallback = bool (*)(const char* text);
-
-// A socket slot without a socket.
-constexpr int cNoSocket = -1;
 
 // The optional parts of one exchange.
 struct ExchangeOptions {
@@ -40,9 +38,9 @@ struct ExchangeOptions {
     const char* proxyServer = nullptr;
     uint16_t proxyPort = 0;
     // In: a socket to use without connecting (an established tunnel), or
-    // cNoSocket. Out: the open socket after a 200 answer, else cNoSocket.
-    // Null: no slot.
-    int* socketSlot = nullptr;
+    // nothing held. Out: the open socket after a 200 answer, else nothing
+    // held. Null: no slot.
+    FileDescriptor* socketSlot = nullptr;
     // Send and receive time-out of the socket; 0 or less: none.
     int timeoutSeconds = 0;
 };

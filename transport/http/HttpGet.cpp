@@ -1,18 +1,14 @@
 #include "transport/http/HttpGet.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
 
+#include "foundation/errors/DebuggableException.h"
+#include "runtime/files/FileDescriptor.h"
 #include "transport/http/AuthenticationHandler.h"
-#include "transport/http/HostLookup.h"
 #include "transport/http/HttpErrors.h"
 #include "transport/http/HttpExchange.h"
 #include "transport/http/HttpHandlerBase.h"
@@ -20,6 +16,7 @@
 #include "transport/http/HttpTarget.h"
 #include "transport/http/ResponseHeaderScanner.h"
 #include "transport/http/SocketReaderWriter.h"
+#include "transport/http/TcpConnection.h"
 #include "transport/http/TlsClientSession.h"
 
 namespace {
@@ -48,26 +45,6 @@ Target ParseTarget(const char* url) {
     return target;
 }
 
-// Closes the socket of a slot unless it was handed on.
-class SocketHolder {
-public:
-    explicit SocketHolder(int socket) : m_socket(socket) {}
-    ~SocketHolder() {
-        if (m_socket >= 0) close(m_socket);
-    }
-    SocketHolder(const SocketHolder&) = delete;
-    SocketHolder& operator=(const SocketHolder&) = delete;
-    int Get() const { return m_socket; }
-    int Release() {
-        int socket = m_socket;
-        m_socket = cNoSocket;
-        return socket;
-    }
-
-private:
-    int m_socket;
-};
-
 struct ExchangeInput {
     const Target* target;
     AuthenticationHandler* credentials;
@@ -87,181 +64,242 @@ struct ExchangeOutput {
     std::string proxyAuthenticate;
 };
 
-// One connection and exchange; the socket slot is used and refilled as the
-// connection step says.
-void RunOneExchange(HttpHandlerBase& handler, const ExchangeInput& in, int& slot, ExchangeOutput& out) {
-    const Target& target = *in.target;
-    handler.ProgressSetMessage("Looking up server");
-    const bool supplied = slot != cNoSocket;
-    SocketHolder socketHolder(supplied ? slot : socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    slot = cNoSocket;
-    if (socketHolder.Get() < 0) {
-        handler.GetStop();
-        throw Http_err_SOCKET_CREATE();
-    }
-    const int sock = socketHolder.Get();
-    if (!supplied) {
-        timeval timeout{};
-        timeout.tv_sec = in.timeoutMilliseconds / 1000;
-        timeout.tv_usec = (in.timeoutMilliseconds % 1000) * 1000;
-        setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    const bool useTls = target.useTls && !in.tunnel;
-    TlsClientSession tls;
-    if (useTls && !tls.CreateContext(HttpGetCertificateFile())) throw Http_err_SSL1();
+// One connection and exchange, a member function per step. The socket comes
+// from the slot (an open tunnel) or is made here; after a 200 answer it goes
+// back into the slot for the next exchange, otherwise it is closed. Before
+// each failure is thrown the handler is asked whether to stop, so that a
+// stop that caused the failure is reported as the handler's own.
+class OneExchange {
+public:
+    OneExchange(HttpHandlerBase& handler, const ExchangeInput& in, ExchangeOutput& out)
+        : m_handler(handler),
+          m_in(in),
+          m_target(*in.target),
+          m_out(out),
+          m_useTls(m_target.useTls && !in.tunnel),
+          m_usesProxy(ExchangeUsesProxy(in.credentials->proxyServer.CString(), m_target.host.c_str())) {}
 
-    const char* proxyServer = in.credentials->proxyServer.CString();
-    const bool usesProxy = ExchangeUsesProxy(proxyServer, target.host.c_str());
-    const std::string name = usesProxy ? proxyServer : target.host;
+    void Run(FileDescriptor& slot);
+
+private:
+    template <class Failure>
+    [[noreturn]] void StopOrFail() {
+        m_handler.GetStop();
+        throw Failure();
+    }
+
+    void TakeOrOpenSocket(FileDescriptor& slot);
+    void CreateTlsContext();
+    in_addr ServerAddress();
+    void ConnectUnlessSupplied(const in_addr& address);
+    void StartTlsSession();
+    std::string RequestText();
+    void SendRequest(const std::string& request);
+    bool ReceiveResponse();
+    bool ScanResponseHeader(const char*& bytes, size_t& left);
+    void TakeResponseHeader();
+    void SkipLineFeedAfterHeader(const char*& bytes, size_t& left);
+    bool DeliverBody(const char* bytes, size_t left);
+    void EndBody();
+
+    HttpHandlerBase& m_handler;
+    const ExchangeInput& m_in;
+    const Target& m_target;
+    ExchangeOutput& m_out;
+    const bool m_useTls;
+    const bool m_usesProxy;
+    FileDescriptor m_socket;
+    bool m_supplied = false;
+    TlsClientSession m_tls;
+    SocketReaderWriter m_io;
+    ResponseHeaderScanner m_scanner;
+    bool m_report = false;
+    bool m_skipLineFeed = false;
+    bool m_started = false;
+    bool m_deliver = false;
+    uint64_t m_remaining = 0;
+};
+
+void OneExchange::Run(FileDescriptor& slot) {
+    m_handler.ProgressSetMessage("Looking up server");
+    TakeOrOpenSocket(slot);
+    CreateTlsContext();
+    const in_addr address = ServerAddress();
+    m_handler.ProgressSetMessage("Connecting to server");
+    m_handler.GetStop();
+    ConnectUnlessSupplied(address);
+    StartTlsSession();
+    SendRequest(RequestText());
+    const bool answered = ReceiveResponse();
+    m_tls.Shutdown();
+    if (answered && m_out.status == 200) slot = std::move(m_socket);
+}
+
+// A tunnel's socket is used as it is: it has its time-outs already.
+void OneExchange::TakeOrOpenSocket(FileDescriptor& slot) {
+    m_supplied = slot.IsOpen();
+    m_socket = m_supplied ? std::move(slot) : TcpConnection::OpenSocket(m_in.timeoutMilliseconds);
+    if (!m_socket.IsOpen()) StopOrFail<Http_err_SOCKET_CREATE>();
+}
+
+void OneExchange::CreateTlsContext() {
+    if (m_useTls && !m_tls.CreateContext(HttpGetCertificateFile())) throw Http_err_SSL1();
+}
+
+// The proxy's address when the exchange goes through one, else the server's.
+in_addr OneExchange::ServerAddress() {
+    const std::string name = m_usesProxy ? m_in.credentials->proxyServer.CString() : m_target.host;
     if (name.empty()) throw Http_err_BAD_SERVERNAME();
     in_addr address{};
-    if (inet_pton(AF_INET, name.c_str(), &address) != 1 && !HostLookup::The()(name.c_str(), address)) {
-        handler.GetStop();
-        throw Http_err_BAD_SERVERNAME();
-    }
-    handler.ProgressSetMessage("Connecting to server");
-    handler.GetStop();
-    if (!supplied) {
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_addr = address;
-        peer.sin_port = htons(usesProxy ? in.credentials->proxyPort : target.port);
-        if (connect(sock, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            handler.GetStop();
-            throw Http_err_SOCKET_CONNECT();
-        }
-    }
-    SocketReaderWriter io;
-    if (useTls) {
-        if (!tls.CreateSession(sock, target.host.c_str())) {
-            handler.GetStop();
-            throw Http_err_SSL2();
-        }
-        io.SetSession(tls.Session());
-        if (!tls.Handshake()) {
-            handler.GetStop();
-            throw Http_err_SSL3();
-        }
-    }
+    if (!TcpConnection::FindAddress(name.c_str(), address)) StopOrFail<Http_err_BAD_SERVERNAME>();
+    return address;
+}
 
-    if (target.path.size() + target.host.size() + 100 >= cMaxRequestLine) throw Http_err_BAD_URL();
+void OneExchange::ConnectUnlessSupplied(const in_addr& address) {
+    if (m_supplied) return;
+    const uint16_t port = m_usesProxy ? m_in.credentials->proxyPort : m_target.port;
+    if (!TcpConnection::Connect(m_socket.Get(), address, port)) StopOrFail<Http_err_SOCKET_CONNECT>();
+}
+
+void OneExchange::StartTlsSession() {
+    if (!m_useTls) return;
+    if (!m_tls.CreateSession(m_socket.Get(), m_target.host.c_str())) StopOrFail<Http_err_SSL2>();
+    m_io.SetSession(m_tls.Session());
+    if (!m_tls.Handshake()) StopOrFail<Http_err_SSL3>();
+}
+
+// The request line and the client's lines, then the handler's own lines
+// (none in a CONNECT), then the empty line.
+std::string OneExchange::RequestText() {
+    if (m_target.path.size() + m_target.host.size() + 100 >= cMaxRequestLine) throw Http_err_BAD_URL();
     RequestTextParts parts{"GET",
-                           target.host.c_str(),
-                           target.port,
-                           target.path.c_str(),
-                           target.useTls,
-                           in.tunnel && usesProxy,
-                           usesProxy,
+                           m_target.host.c_str(),
+                           m_target.port,
+                           m_target.path.c_str(),
+                           m_target.useTls,
+                           m_in.tunnel && m_usesProxy,
+                           m_usesProxy,
                            nullptr,
-                           in.authorization.c_str(),
-                           in.proxyAuthorization.c_str(),
+                           m_in.authorization.c_str(),
+                           m_in.proxyAuthorization.c_str(),
                            nullptr};
     std::string request = BuildRequestText(parts);
     request.resize(request.size() - 2);  // the empty line comes after the handler's lines
-    if (!in.tunnel) {
+    if (!m_in.tunnel) {
         Stringy lines;
-        handler.ProcessRequestHeader(lines);
+        m_handler.ProcessRequestHeader(lines);
         request += lines.CString();
     }
     request += "\r\n";
-    handler.ProgressSetMessage("Sending request");
-    handler.GetStop();
+    return request;
+}
+
+void OneExchange::SendRequest(const std::string& request) {
+    m_handler.ProgressSetMessage("Sending request");
+    m_handler.GetStop();
     for (size_t sent = 0; sent < request.size();) {
-        int count = io.Write(useTls, sock, request.data() + sent, static_cast<int>(request.size() - sent));
-        if (count <= 0) {
-            handler.GetStop();
-            throw Http_err_SOCKET_SEND();
-        }
+        int count = m_io.Write(m_useTls, m_socket.Get(), request.data() + sent, static_cast<int>(request.size() - sent));
+        if (count <= 0) StopOrFail<Http_err_SOCKET_SEND>();
         sent += static_cast<size_t>(count);
     }
+}
 
-    ResponseHeaderScanner scanner;
+// Reads until the body is complete, the connection ends or a tunnel is
+// open. False when the connection ended before the header did: the status
+// is then whatever the scanner saw, and nothing reached the handler.
+bool OneExchange::ReceiveResponse() {
     std::string buffer(cReadSize, '\0');
-    bool report = false;
-    bool skipLineFeed = false;
-    bool started = false;
-    bool deliver = false;
-    uint64_t remaining = 0;
     for (;;) {
-        int count = io.Read(useTls, sock, buffer.data(), cReadSize, report);
-        if (count < 0) {
-            handler.GetStop();
-            throw Http_err_SOCKET_RECEIVE();
-        }
+        int count = m_io.Read(m_useTls, m_socket.Get(), buffer.data(), cReadSize, m_report);
+        if (count < 0) StopOrFail<Http_err_SOCKET_RECEIVE>();
         if (count == 0) {
-            if (!scanner.Ended()) {
-                out.status = scanner.Status();
-                tls.Shutdown();
-                return;
+            if (!m_scanner.Ended()) {
+                m_out.status = m_scanner.Status();
+                return false;
             }
-            if (scanner.LengthAnnounced() && remaining > 0) {
-                handler.GetStop();
-                throw Http_err_SHORT_RESPONSE();
-            }
+            if (m_scanner.LengthAnnounced() && m_remaining > 0) StopOrFail<Http_err_SHORT_RESPONSE>();
             break;
         }
         const char* bytes = buffer.data();
         size_t left = static_cast<size_t>(count);
-        if (!scanner.Ended()) {
-            size_t used = scanner.Scan(bytes, left);
-            bytes += used;
-            left -= used;
-            if (scanner.Failed()) {
-                handler.GetStop();
-                throw Http_err_SOCKET_RECEIVE();
-            }
-            if (!scanner.Ended()) continue;
-            out.status = scanner.Status();
-            out.wwwAuthenticate = scanner.WwwAuthenticate();
-            out.proxyAuthenticate = scanner.ProxyAuthenticate();
-            remaining = scanner.ContentLength();
-            deliver = !in.tunnel && out.status != 401 && out.status != 407;
-            if (deliver) {
-                handler.SetHttpStatus(out.status);
-                if (scanner.LengthAnnounced()) handler.SetContentLength(scanner.ContentLength());
-                handler.ProcessResponseHeader(scanner.Block().c_str());
-                handler.SetHeadersDone();
-            }
-            handler.GetStop();
-            report = handler.GetFlag();
-            skipLineFeed = scanner.LastCharacter() == '\r';
-            if (in.tunnel && out.status == 200) break;
+        if (!m_scanner.Ended()) {
+            if (!ScanResponseHeader(bytes, left)) continue;
+            if (m_in.tunnel && m_out.status == 200) break;
         }
-        if (skipLineFeed && left > 0) {
-            if (*bytes == '\n') {
-                ++bytes;
-                --left;
-            }
-            skipLineFeed = false;
-        }
-        if (scanner.LengthAnnounced() && left > remaining) left = static_cast<size_t>(remaining);
-        if (left > 0 && deliver) {
-            if (!started) {
-                handler.ReceiveStart();
-                started = true;
-            }
-            handler.Receive(bytes, static_cast<unsigned long>(left));
-            handler.GetStop();
-        }
-        if (scanner.LengthAnnounced()) {
-            remaining -= left;
-            if (remaining == 0) break;
-        }
+        SkipLineFeedAfterHeader(bytes, left);
+        if (!DeliverBody(bytes, left)) break;
     }
-    if (started) {
-        handler.ReceiveEnd();
-        handler.GetStop();
+    EndBody();
+    return true;
+}
+
+// Feeds the scanner; true once the header has ended (and was taken).
+bool OneExchange::ScanResponseHeader(const char*& bytes, size_t& left) {
+    size_t used = m_scanner.Scan(bytes, left);
+    bytes += used;
+    left -= used;
+    if (m_scanner.Failed()) StopOrFail<Http_err_SOCKET_RECEIVE>();
+    if (!m_scanner.Ended()) return false;
+    TakeResponseHeader();
+    return true;
+}
+
+// A challenge's body and a CONNECT answer's are not the handler's content.
+void OneExchange::TakeResponseHeader() {
+    m_out.status = m_scanner.Status();
+    m_out.wwwAuthenticate = m_scanner.WwwAuthenticate();
+    m_out.proxyAuthenticate = m_scanner.ProxyAuthenticate();
+    m_remaining = m_scanner.ContentLength();
+    m_deliver = !m_in.tunnel && m_out.status != 401 && m_out.status != 407;
+    if (m_deliver) {
+        m_handler.SetHttpStatus(m_out.status);
+        if (m_scanner.LengthAnnounced()) m_handler.SetContentLength(m_scanner.ContentLength());
+        m_handler.ProcessResponseHeader(m_scanner.Block().c_str());
+        m_handler.SetHeadersDone();
     }
-    tls.Shutdown();
-    if (out.status == 200) slot = socketHolder.Release();
+    m_handler.GetStop();
+    m_report = m_handler.GetFlag();
+    m_skipLineFeed = m_scanner.LastCharacter() == '\r';
+}
+
+// A header that ended in a bare CR leaves its LF at the start of the body.
+void OneExchange::SkipLineFeedAfterHeader(const char*& bytes, size_t& left) {
+    if (!m_skipLineFeed || left == 0) return;
+    if (*bytes == '\n') {
+        ++bytes;
+        --left;
+    }
+    m_skipLineFeed = false;
+}
+
+// Hands the handler what belongs to the announced length; false once all of
+// it has come.
+bool OneExchange::DeliverBody(const char* bytes, size_t left) {
+    if (m_scanner.LengthAnnounced() && left > m_remaining) left = static_cast<size_t>(m_remaining);
+    if (left > 0 && m_deliver) {
+        if (!m_started) {
+            m_handler.ReceiveStart();
+            m_started = true;
+        }
+        m_handler.Receive(bytes, static_cast<unsigned long>(left));
+        m_handler.GetStop();
+    }
+    if (!m_scanner.LengthAnnounced()) return true;
+    m_remaining -= left;
+    return m_remaining != 0;
+}
+
+void OneExchange::EndBody() {
+    if (!m_started) return;
+    m_handler.ReceiveEnd();
+    m_handler.GetStop();
 }
 
 // The challenge loop: a 401 and a 407 are each answered once from the
 // credentials; a challenge that cannot be answered, or comes again, throws.
-void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, int& slot);
+void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, FileDescriptor& slot);
 
-int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
+int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, FileDescriptor& slot) {
     AuthenticationHandler& credentials = *in.credentials;
     in.proxyAuthorization = credentials.proxyAuthorization.CString();
     bool answeredServer = false;
@@ -269,11 +307,11 @@ int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
     ExchangeOutput out;
     for (;;) {
         out = ExchangeOutput();
-        if (in.throughTunnel && slot == cNoSocket) {
+        if (in.throughTunnel && !slot.IsOpen()) {
             OpenTunnel(handler, in, slot);
             in.proxyAuthorization = credentials.proxyAuthorization.CString();
         }
-        RunOneExchange(handler, in, slot, out);
+        OneExchange(handler, in, out).Run(slot);
         if (out.status != 401 && out.status != 407) break;
         const bool server = out.status == 401;
         bool& answered = server ? answeredServer : answeredProxy;
@@ -298,7 +336,7 @@ int ChallengeLoop(HttpHandlerBase& handler, ExchangeInput in, int& slot) {
 
 // Opens a CONNECT tunnel through the proxy (answering the proxy's
 // challenge) and leaves its socket in slot; any failure is a failed tunnel.
-void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, int& slot) {
+void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, FileDescriptor& slot) {
     ExchangeInput tunnel = in;
     tunnel.tunnel = true;
     tunnel.throughTunnel = false;
@@ -306,12 +344,12 @@ void OpenTunnel(HttpHandlerBase& handler, const ExchangeInput& in, int& slot) {
     int status = 0;
     try {
         status = ChallengeLoop(handler, tunnel, slot);
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // A pending stop is reported as the handler's own.
         handler.GetStop();
         throw Http_err_PROXY_CONNECT();
     }
-    if (status != 200 || slot == cNoSocket) throw Http_err_PROXY_CONNECT();
+    if (status != 200 || !slot.IsOpen()) throw Http_err_PROXY_CONNECT();
 }
 
 int TimeoutMilliseconds(TimeInterval timeout) {
@@ -326,13 +364,7 @@ void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& credentials, TimeI
     const bool throughTunnel =
         target.useTls && ExchangeUsesProxy(credentials.proxyServer.CString(), target.host.c_str());
     ExchangeInput in{&target, &credentials, TimeoutMilliseconds(timeout), false, throughTunnel, "", ""};
-    int slot = cNoSocket;
-    struct SlotCloser {
-        int& slot;
-        ~SlotCloser() {
-            if (slot != cNoSocket) close(slot);
-        }
-    } closer{slot};
+    FileDescriptor slot;  // the open connection between exchanges, if any
     ChallengeLoop(handler, in, slot);
 }
 

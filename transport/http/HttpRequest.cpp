@@ -1,14 +1,12 @@
 #include "transport/http/HttpRequest.h"
 
-#include <netdb.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "transport/http/HeaderHandler.h"
+#include "runtime/files/FileDescriptor.h"
 #include "transport/http/AuthenticationHandler.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HttpRequestText.h"
 #include "transport/http/HttpResult.h"
@@ -90,7 +88,7 @@ int ParseURL(const char* url, ParsedURL& parsed) {
 
 ExchangeOptions MakeOptions(const AuthenticationHandler& credentials, ProgressCallback progress,
                             MessageCallback message, const char* authorization, const char* proxyAuthorization,
-                            char* www, char* proxy, int* socketSlot, int timeoutSeconds) {
+                            char* www, char* proxy, FileDescriptor* socketSlot, int timeoutSeconds) {
     ExchangeOptions options;
     options.progress = progress;
     options.message = message;
@@ -107,17 +105,6 @@ ExchangeOptions MakeOptions(const AuthenticationHandler& credentials, ProgressCa
     return options;
 }
 
-class SlotCloser {
-public:
-    ~SlotCloser() {
-        if (m_socket != cNoSocket) close(m_socket);
-    }
-    int* Slot() { return &m_socket; }
-
-private:
-    int m_socket = cNoSocket;
-};
-
 int RequestURL(const char* url, AuthenticationHandler& credentials, const char* postFile, const char* outputFile,
                HeaderHandler& headers, int* httpStatus, int timeoutSeconds, ProgressCallback progress,
                MessageCallback message, GetStopFunctor& stop) {
@@ -125,17 +112,17 @@ int RequestURL(const char* url, AuthenticationHandler& credentials, const char* 
     int parsedResult = ParseURL(url, parsed);
     if (parsedResult != cHttpCompleted) return parsedResult;
     StartSockets();
-    SlotCloser tunnel;
+    FileDescriptor tunnel;  // the CONNECT tunnel's socket, while one is open
     const bool throughTunnel =
         parsed.useTls && ExchangeUsesProxy(credentials.proxyServer.CString(), parsed.host.c_str());
     const char* host = parsed.host.c_str();
     const char* path = parsed.path.c_str();
     // A tunnel answered with anything but 200 is gone; a new exchange needs a new one.
     auto openTunnel = [&](int* status) -> int {
-        if (!throughTunnel || *tunnel.Slot() != cNoSocket) return cHttpCompleted;
+        if (!throughTunnel || tunnel.IsOpen()) return cHttpCompleted;
         int tunnelStatus = 0;
         int result = GetHttpInternal(host, parsed.port, path, credentials, nullptr, headers, &tunnelStatus, false,
-                                     true, nullptr, nullptr, stop, tunnel.Slot(), timeoutSeconds);
+                                     true, nullptr, nullptr, stop, &tunnel, timeoutSeconds);
         if (result == cHttpStopped) return result;
         if (result != cHttpCompleted || tunnelStatus != 200) {
             *status = tunnelStatus;
@@ -152,7 +139,7 @@ int RequestURL(const char* url, AuthenticationHandler& credentials, const char* 
             int opened = openTunnel(exchangeStatus);
             if (opened != cHttpCompleted) return opened;
             ExchangeOptions options = MakeOptions(credentials, progress, message, authorization, proxyAuthorization,
-                                                  www, proxy, tunnel.Slot(), timeoutSeconds);
+                                                  www, proxy, &tunnel, timeoutSeconds);
             if (postFile) {
                 return Post(host, parsed.port, path, postFile, outputFile, headers, exchangeStatus, parsed.useTls,
                             stop, options);
@@ -185,8 +172,8 @@ void EndSockets() {}
 
 int GetHttpInternal(const char* host, uint16_t port, const char* path, AuthenticationHandler& credentials,
                     const char* outputFile, HeaderHandler& headers, int* httpStatus, bool useTls, bool tunnel,
-                    ProgressCallback progress, MessageCallback message, GetStopFunctor& stop, int* socketSlot,
-                    int timeoutSeconds) {
+                    ProgressCallback progress, MessageCallback message, GetStopFunctor& stop,
+                    FileDescriptor* socketSlot, int timeoutSeconds) {
     Exchange exchange = [&](const char* authorization, const char* proxyAuthorization, char* www, char* proxy,
                             int* status) {
         ExchangeOptions options = MakeOptions(credentials, progress, message, authorization, proxyAuthorization, www,
@@ -199,7 +186,7 @@ int GetHttpInternal(const char* host, uint16_t port, const char* path, Authentic
 int PostHttpInternal(const char* host, uint16_t port, const char* path, AuthenticationHandler& credentials,
                      const char* postFile, const char* outputFile, HeaderHandler& headers, int* httpStatus,
                      bool useTls, ProgressCallback progress, MessageCallback message, GetStopFunctor& stop,
-                     int* socketSlot, int timeoutSeconds) {
+                     FileDescriptor* socketSlot, int timeoutSeconds) {
     Exchange exchange = [&](const char* authorization, const char* proxyAuthorization, char* www, char* proxy,
                             int* status) {
         ExchangeOptions options = MakeOptions(credentials, progress, message, authorization, proxyAuthorization, www,

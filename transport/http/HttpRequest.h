@@ -15,6 +15,7 @@
 #include "transport/http/HttpExchange.h"
 
 class AuthenticationHandler;
+class FileDescriptor;
 class GetStopFunctor;
 class HeaderHandler;
 using StopFunction = bool (*)();
@@ -39,12 +40,12 @@ constexpr int cDefaultHttpTimeoutSeconds = 60;
 // the stored one is cleared.
 int GetHttpInternal(const char* host, uint16_t port, const char* path, AuthenticationHandler& credentials,
                     const char* outputFile, HeaderHandler& headers, int* httpStatus, bool useTls, bool tunnel,
-                    ProgressCallback progress, MessageCallback message, GetStopFunctor& stop, int* socketSlot,
-                    int timeoutSeconds);
+                    ProgressCallback progress, MessageCallback message, GetStopFunctor& stop,
+                    FileDescriptor* socketSlot, int timeoutSeconds);
 int PostHttpInternal(const char* host, uint16_t port, const char* path, AuthenticationHandler& credentials,
                      const char* postFile, const char* outputFile, HeaderHandler& headers, int* httpStatus,
                      bool useTls, ProgressCallback progress, MessageCallback message, GetStopFunctor& stop,
-                     int* socketSlot, int timeoutSeconds);
+                     FileDescriptor* socketSlot, int timeoutSeconds);
 
 // The URL layer: cHttpBadURL for a null or empty URL, cHttpBadScheme for any
 // scheme but "http://" and "https://" (case counts), both without a thread.

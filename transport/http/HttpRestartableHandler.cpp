@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -11,17 +10,22 @@
 #include <openssl/evp.h>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/errors/DebuggableException.h"
 #include "runtime/control/ThreadKiller.h"
+#include "crypto/openssl/HashFile.h"
+#include "crypto/openssl/OpenSSLError.h"
+#include "runtime/files/FileDescriptor.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
-#include "runtime/files/HashFile.h"
 #include "transport/http/HttpHandlerErrors.h"
 
 namespace {
 
 bool Exists(const FileLocation& location, uint64_t* length = nullptr) {
     struct stat info {};
-    if (::stat(location.FullPathName(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (FileSystemCalls::The().Stat(location.FullPathName(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (length) *length = static_cast<uint64_t>(info.st_size);
     return true;
 }
@@ -31,7 +35,13 @@ void DeleteIfPresent(const FileLocation& location) {
 }
 
 // Errors are ignored: a stale time only delays the clean-up of old files.
-void TouchQuietly(const FileLocation& location) { ::utimensat(AT_FDCWD, location.FullPathName(), nullptr, 0); }
+void TouchQuietly(const FileLocation& location) { FileSystemCalls::The().UTimes(location.FullPathName(), nullptr); }
+
+// Reads exactly count bytes at offset; false for a short read or a failure.
+bool ReadExactly(const FileDescriptor& file, void* buffer, size_t count, uint64_t offset) {
+    return FileSystemCalls::The().PRead(file.Get(), buffer, count, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(count);
+}
 
 FileLocation Sibling(const FileLocation& directory, unsigned long index, const char* suffix) {
     std::string name = std::to_string(index) + suffix;
@@ -133,44 +143,38 @@ bool HttpRestartableHandler::TargetMatches() const {
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
         try {
             if (HashFile(m_target, EVP_sha1(), 0).AsHexString() != hash.CString()) return false;
-        } catch (const std::exception&) {
-            return false;
+        } catch (const DebuggableException&) {
+            return false;  // a target that cannot be read is fetched again
         }
     }
     return true;
 }
 
 uint64_t HttpRestartableHandler::VerifiedBlocks(const FileLocation& hashFile, const FileLocation& partialFile) {
-    const int hashes = ::open(hashFile.FullPathName(), O_RDONLY | O_CLOEXEC);
-    if (hashes < 0) return 0;
-    const int partial = ::open(partialFile.FullPathName(), O_RDONLY | O_CLOEXEC);
-    if (partial < 0) {
-        ::close(hashes);
+    const FileDescriptor hashes(RETRY_open(hashFile.FullPathName(), O_RDONLY));
+    if (!hashes.IsOpen()) return 0;
+    const FileDescriptor partial(RETRY_open(partialFile.FullPathName(), O_RDONLY));
+    if (!partial.IsOpen()) return 0;
+    char record[cRecordSize];
+    if (!ReadExactly(hashes, record, cRecordSize, 0) || std::memcmp(record, cHashVersion, sizeof cHashVersion - 1) != 0) {
         return 0;
     }
     uint64_t verified = 0;
-    char record[cRecordSize];
     std::vector<unsigned char> block(cBlockSize);
-    if (::pread(hashes, record, cRecordSize, 0) == static_cast<ssize_t>(cRecordSize) &&
-        std::memcmp(record, cHashVersion, sizeof cHashVersion - 1) == 0) {
-        try {
-            OpenSSLHash digest;
-            for (;;) {
-                const off_t recordAt = static_cast<off_t>(cRecordSize * (verified + 1));
-                if (::pread(hashes, record, cRecordSize, recordAt) != static_cast<ssize_t>(cRecordSize)) break;
-                const off_t blockAt = static_cast<off_t>(cBlockSize * verified);
-                if (::pread(partial, block.data(), cBlockSize, blockAt) != static_cast<ssize_t>(cBlockSize)) break;
-                digest(EVP_sha1()).Start();
-                digest.Receive(ConstData(block.data(), static_cast<uint32_t>(cBlockSize)));
-                if (HexDigest(digest) != std::string(record, cRecordSize)) break;
-                ++verified;
-            }
-        } catch (const std::exception&) {
-            verified = 0;
+    try {
+        OpenSSLHash digest;
+        for (;;) {
+            if (!ReadExactly(hashes, record, cRecordSize, cRecordSize * (verified + 1))) break;
+            if (!ReadExactly(partial, block.data(), cBlockSize, cBlockSize * verified)) break;
+            digest(EVP_sha1()).Start();
+            digest.Receive(ConstData(block.data(), static_cast<uint32_t>(cBlockSize)));
+            if (HexDigest(digest) != std::string(record, cRecordSize)) break;
+            ++verified;
         }
+    } catch (const OpenSSLError&) {
+        // A digest OpenSSL refuses verifies nothing: the download starts over.
+        return 0;
     }
-    ::close(partial);
-    ::close(hashes);
     return verified;
 }
 
@@ -203,7 +207,7 @@ bool HttpRestartableHandler::NeedToReceive() {
         } else {
             FileWritingPath created(m_partialFile, FileWritingPath::OpenNewFile{}, AdviceFileTypes::Miscellany());
         }
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // Opening the partial file as new later reports what is wrong.
     }
     return true;
@@ -221,7 +225,7 @@ void HttpRestartableHandler::SetContentLengthLog(uint64_t length) {
                                         static_cast<unsigned char>(field >> 8), static_cast<unsigned char>(field)};
         writer << ConstData(bytes, 4u);
         log.Close();
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // The log only informs the progress display.
     }
 }

@@ -1,0 +1,13 @@
+#include "crypto/signed/ReadActionFile.h"
+
+#include "crypto/signed/SignedMessageMaker.h"
+#include "runtime/files/ReadFile.h"
+
+void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy, SignatureSet& signatures,
+                    STACK_OF(X509) * contextualCertificates) {
+    SignedMessageMaker reader;
+    signatures.AddContextualCertificates(contextualCertificates);
+    ReadFile(file, reader(LineReceiver::ignore, signatures), 0);
+    signatures.AuthorizeSigners(policy);
+    signatures.ThrowAuthorizationError();
+}
