@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "crypto/openssl/OpenSSLHash.h"
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/languages/ManyVersionMaker.h"
@@ -31,11 +30,4 @@ ManyVersionOfSize<ManyVersion::fixedSize> TextToManyVersion(ConstData text) {
     ManyVersionMaker maker;
     StartReceiveAndEnd(maker(version), text);
     return version;
-}
-
-std::string ManyVersionToSHA1(ConstManyVersionRef v) {
-    USAsciiStringOfCapacity<cLongestText> text = ManyVersionToText(v);
-    OpenSSLHash hash;
-    StartReceiveAndEnd(hash(SHA1()), static_cast<ConstData>(text));
-    return hash.Value().AsHexString();
 }
