@@ -2,7 +2,7 @@
 
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/signed/SignedMessageMaker.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "sites/masthead/MastheadMaker.h"
 
 void ReadMasthead(const FileLocation& file, MastheadHeaderReceiver& headers, MessageReceiver& body,

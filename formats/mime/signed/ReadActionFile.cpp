@@ -1,7 +1,7 @@
 #include "formats/mime/signed/ReadActionFile.h"
 
 #include "formats/mime/signed/SignedMessageMaker.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 
 void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy, SignatureSet& signatures,
                     STACK_OF(X509) * contextualCertificates) {

@@ -3,7 +3,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/signed/MultipartSignedSignatureIgnorer.h"
 #include "formats/mime/signed/MultipartSignedSplitter.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 
 void ReadUnverifiedSignedContent(const FileLocation& file, MessageReceiver& content) {
     MessageMaker signedPart(content);
