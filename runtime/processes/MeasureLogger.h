@@ -10,9 +10,9 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/Instant.h"
-#include "reporting/LogMeasureEventType.h"
-#include "reporting/MeasureLoggerStream.h"
-#include "reporting/ProcessCounts.h"
+#include "runtime/processes/LogMeasureEventType.h"
+#include "runtime/processes/MeasureLoggerStream.h"
+#include "runtime/processes/ProcessCounts.h"
 
 class MeasureLogger {
 public:
