@@ -758,6 +758,8 @@ TEST_F(Registry, ASaveKilledAtAnyMomentLeavesAWholeFile) {
         char signal = 0;
         ASSERT_EQ(read(ready[0], &signal, 1), 1);
         close(ready[0]);
+        // The pause only spreads the kills over the saves' phases; nothing
+        // waits on it, and any moment must leave a whole file.
         usleep(5000 + round * 4000);
         kill(pid, SIGKILL);
         int status = 0;
