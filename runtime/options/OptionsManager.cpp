@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "runtime/threads/ClientCpuBudget.h"
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/TimeObject.h"
@@ -18,6 +17,7 @@
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/options/PlatformSettings.h"
+#include "runtime/threads/ClientCpuBudget.h"
 
 namespace {
 

@@ -289,8 +289,9 @@ public:
 
     // The parts of the action-site URL, read by the caller (the URL model
     // lives above this layer): its scheme and port when it has them, which
-    // replace the kept ones; its authority always. Never throws, so a caller
-    // that reads every part first changes nothing when a part is bad.
+    // replace the kept ones; its authority always. Throws nothing but
+    // std::bad_alloc (then nothing changes), so a caller that reads every
+    // part of the URL first changes nothing when a part is bad.
     void SetActionSiteInfo(std::optional<ConstData> scheme, ConstData authority, std::optional<uint32_t> port);
     const Stringy& ActionSiteScheme() const { return m_actionSiteScheme; }
     const Stringy& ActionSitePort() const { return m_actionSitePort; }
