@@ -20,7 +20,7 @@
 #include "ScratchStorage.h"
 #include "actions/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"

@@ -2,7 +2,7 @@
 
 #include "formats/mime/MessageMaker.h"
 #include "crypto/signed/SignedMessageMaker.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "crypto/masthead/MastheadMaker.h"
 
 void ReadMasthead(const FileLocation& file, MastheadHeaderReceiver& headers, MessageReceiver& body,

@@ -1,7 +1,7 @@
 #include "crypto/signed/ReadActionFile.h"
 
 #include "crypto/signed/SignedMessageMaker.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 
 void ReadActionFile(const FileLocation& file, const SignatureAcceptancePolicy& policy, SignatureSet& signatures,
                     STACK_OF(X509) * contextualCertificates) {

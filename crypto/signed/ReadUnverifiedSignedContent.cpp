@@ -3,7 +3,7 @@
 #include "formats/mime/MessageMaker.h"
 #include "crypto/signed/MultipartSignedSignatureIgnorer.h"
 #include "crypto/signed/MultipartSignedSplitter.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 
 void ReadUnverifiedSignedContent(const FileLocation& file, MessageReceiver& content) {
     MessageMaker signedPart(content);

@@ -9,7 +9,7 @@
 #include "foundation/bytes/Ascii.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/files/FileItem.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "runtime/options/ClientSettings.h"
 #include "crypto/masthead/MastheadHeaderSet.h"
 #include "crypto/masthead/MastheadHeaderSetMaker.h"

@@ -8,7 +8,7 @@
 #include "actions/ActionManager.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "evaluation/AdviceListReceiver.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/MemoryFile.h"
 #include "evaluation/MemoryFileCloser.h"

@@ -4,7 +4,7 @@
 
 #include "actions/ActionManager.h"
 #include "agent/RegistrationManager.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/walk/AdvicePool.h"

@@ -1,5 +1,7 @@
 #include "formats/mime/MessagePartMaker.h"
 
+#include "foundation/containers/ScopeExit.h"
+
 MessagePartMaker::MessagePartMaker() { m_lexer(m_contentType); }
 
 MessagePartMaker::MessagePartMaker(MessagePartReceiver& receiver) : m_receiver(&receiver) { m_lexer(m_contentType); }
@@ -42,12 +44,9 @@ LineReceiver& MessagePartMaker::StartBody(uint32_t position) {
     m_descending = true;
     MessageSplitterFactory& factory = m_receiver->SplitterFactory(m_currentType);
     LineReceiver& splitter = factory.CreateSplitter(*this, m_contentType);
-    try {
-        m_parents.Append(MessageParentInfo{&factory, &splitter});
-    } catch (...) {
-        factory.Release(splitter);
-        throw;
-    }
+    ScopeExit releaseSplitter([&] { factory.Release(splitter); });
+    m_parents.Append(MessageParentInfo{&factory, &splitter});
+    releaseSplitter.Release();
     return splitter;
 }
 

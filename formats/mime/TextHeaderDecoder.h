@@ -58,7 +58,17 @@ private:
     };
     enum class Run : uint8_t { None, Plain, Encoded };
 
-    void Step(byte c, const byte* at);
+    // Takes one byte (at is where it stands in the piece) in the current
+    // state; each state's decision is one function below.
+    void Consume(byte c, const byte* at);
+    void WatchForWordStart(byte c, const byte* at);
+    void DecideWordOpens(byte c, const byte* at);
+    void RecordCharset(byte c, const byte* at);
+    void RecordEncodingTag(byte c, const byte* at);
+    void WatchForWordEnd(byte c, const byte* at);
+    void DecideWordCloses(byte c, const byte* at);
+    void DropBlanksBetweenWords(byte c, const byte* at);
+    void DecideNextWordOpens(byte c, const byte* at);
     void FlushRun(const byte* to);
     void PassPlain(ConstData text);
     void PassEncoded(ConstData text);

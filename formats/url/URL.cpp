@@ -1,6 +1,8 @@
 #include "formats/url/URL.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string>
 
 #include "formats/url/URLBuilder.h"
@@ -10,10 +12,7 @@ URL::URL(ConstData text) { *this = text; }
 
 URL::URL(const URL& other) { *this = other.TextWithFragment(); }
 
-URL::URL(URL&& other) noexcept : m_text(other.m_text), m_length(other.m_length) {
-    other.m_text = nullptr;
-    other.m_length = 0;
-}
+URL::URL(URL&& other) noexcept : m_text(std::move(other.m_text)), m_length(other.m_length) { other.m_length = 0; }
 
 URL& URL::operator=(const URL& other) {
     if (this != &other) *this = other.TextWithFragment();
@@ -22,31 +21,27 @@ URL& URL::operator=(const URL& other) {
 
 URL& URL::operator=(URL&& other) noexcept {
     if (this == &other) return *this;
-    delete[] m_text;
-    m_text = other.m_text;
+    m_text = std::move(other.m_text);
     m_length = other.m_length;
-    other.m_text = nullptr;
     other.m_length = 0;
     return *this;
 }
 
 URL& URL::operator=(ConstData text) {
     if (text.IsEmpty()) {
-        delete[] m_text;
-        m_text = nullptr;
+        m_text.reset();
         m_length = 0;
         return *this;
     }
     if (m_text && text.Length() <= m_length) {
         // memmove: the new text may lie inside the block.
-        std::memmove(m_text, text.Start(), text.Length());
+        std::memmove(m_text.get(), text.Start(), text.Length());
         m_length = text.Length();
         return *this;
     }
-    byte* block = new byte[text.Length()];
-    std::memcpy(block, text.Start(), text.Length());
-    delete[] m_text;
-    m_text = block;
+    std::unique_ptr<byte[]> block = std::make_unique_for_overwrite<byte[]>(text.Length());
+    std::memcpy(block.get(), text.Start(), text.Length());
+    m_text = std::move(block);
     m_length = text.Length();
     return *this;
 }

@@ -1,10 +1,11 @@
-// URL: an owned URL text (fragment included) in a heap block of its own, null
-// for the empty URL. Copies are deep; one thread at a time per object. Parses,
+// URL: an owned URL text (fragment included) in a heap block of its own
+// (a std::unique_ptr), none for the empty URL. Copies are deep; one thread at a time per object. Parses,
 // resolution (+), relative references (-) and comparison go through URLInfo;
 // see formats/URLInfo.h for the rules and the InvalidURLInfoUse family they throw.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
@@ -17,16 +18,17 @@ public:
     // Copies the text; an empty text gives the empty URL. Throws std::bad_alloc.
     explicit URL(ConstData text);
     URL(const URL& other);
+    // The moved-from URL is empty.
     URL(URL&& other) noexcept;
     URL& operator=(const URL& other);
     URL& operator=(URL&& other) noexcept;
     // Replaces the text: an empty text frees the block, a text no longer than
     // the current one reuses it (a text inside the block itself is fine).
     URL& operator=(ConstData text);
-    ~URL() { delete[] m_text; }
+    ~URL() = default;
 
     // The whole text, fragment included, without a NUL; empty for the empty URL.
-    ConstData TextWithFragment() const { return ConstData(m_text, m_length); }
+    ConstData TextWithFragment() const { return ConstData(m_text.get(), m_length); }
     bool IsEmpty() const { return m_length == 0; }
 
     // A URL without a scheme becomes itself resolved against base; one with a
@@ -38,10 +40,10 @@ public:
 
 private:
     friend class URLBuilder;
-    // Takes over a heap block from new[] that holds at least length bytes.
-    URL(byte* block, uint32_t length) : m_text(block), m_length(length) {}
+    // Takes over a heap block that holds at least length bytes.
+    URL(std::unique_ptr<byte[]> block, uint32_t length) : m_text(std::move(block)), m_length(length) {}
 
-    byte* m_text = nullptr;
+    std::unique_ptr<byte[]> m_text;
     uint32_t m_length = 0;
 };
 

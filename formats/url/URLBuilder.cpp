@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLEncoder.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/Numeral.h"
 
 URLBuilder::URLBuilder() : m_cursor(m_inline), m_end(m_inline + cInlineCapacity), m_start(m_inline) {}
 
-URLBuilder::~URLBuilder() { delete[] m_heap; }
-
 void URLBuilder::Reset() {
-    delete[] m_heap;
-    m_heap = nullptr;
+    m_heap.reset();
     m_start = m_cursor = m_inline;
     m_end = m_inline + cInlineCapacity;
     m_userInfoWritten = m_hostWritten = m_authorityWritten = false;
@@ -27,8 +26,8 @@ URL URLBuilder::ReleaseResult() {
         Reset();
         return result;
     }
-    URL result(m_heap, length);
-    m_heap = nullptr;  // handed over: Reset must not free it
+    // Handed over, so Reset finds no block to free.
+    URL result(std::move(m_heap), length);
     Reset();
     return result;
 }
@@ -40,12 +39,12 @@ void URLBuilder::MakeRoomFor(uint64_t n) {
     const uint64_t grown = uint64_t{Capacity()} + std::max<uint64_t>(n - free, Capacity() / 2);
     if (grown > UINT32_MAX) throw URLTooLong();
     const uint32_t used = static_cast<uint32_t>(m_cursor - m_start);
-    byte* block = new byte[grown];
-    std::memcpy(block, m_start, used);
-    delete[] m_heap;  // the inline storage is never freed
-    m_heap = m_start = block;
-    m_cursor = block + used;
-    m_end = block + grown;
+    std::unique_ptr<byte[]> block = std::make_unique_for_overwrite<byte[]>(grown);
+    std::memcpy(block.get(), m_start, used);
+    m_heap = std::move(block);
+    m_start = m_heap.get();
+    m_cursor = m_start + used;
+    m_end = m_start + grown;
 }
 
 void URLBuilder::AppendLiteral(ConstData text) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "formats/url/URL.h"
 #include "formats/url/URLEncodedData.h"
@@ -22,7 +23,7 @@ ZIV_EXCEPTION_CLASS(URLTooLong, DebuggableException);
 class URLBuilder {
 public:
     URLBuilder();
-    ~URLBuilder();
+    ~URLBuilder() = default;
     URLBuilder(const URLBuilder&) = delete;
     URLBuilder& operator=(const URLBuilder&) = delete;
 
@@ -89,7 +90,9 @@ private:
     uint32_t Capacity() const { return static_cast<uint32_t>(m_end - m_start); }
 
     byte m_inline[cInlineCapacity];
-    byte* m_heap = nullptr;
+    // The heap block once the text outgrows m_inline; m_start points into
+    // one of the two.
+    std::unique_ptr<byte[]> m_heap;
     byte* m_cursor;
     byte* m_end;
     byte* m_start;

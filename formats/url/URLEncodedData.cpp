@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/url/URLDecoder.h"
+#include "foundation/streams/URLDecoder.h"
 #include "foundation/bytes/Ascii.h"
 
 void URLEncodedData::DecodeInto(Buffer& out) const {

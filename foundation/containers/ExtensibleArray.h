@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/containers/ScopeExit.h"
 
 class ExtensibleArrayBase {
 public:
@@ -102,12 +103,10 @@ public:
     template <typename... Args>
     T& Emplace(Args&&... args) {
         void* slot = m_base.Allocate(sizeof(T));
-        try {
-            return *new (slot) T(std::forward<Args>(args)...);
-        } catch (...) {
-            m_base.Release(slot);
-            throw;
-        }
+        ScopeExit releaseSlot([&] { m_base.Release(slot); });
+        T& element = *new (slot) T(std::forward<Args>(args)...);
+        releaseSlot.Release();
+        return element;
     }
     T& Append(const T& value) { return Emplace(value); }
     T& Append(T&& value) { return Emplace(std::move(value)); }

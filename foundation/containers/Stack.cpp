@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "foundation/containers/ScopeExit.h"
+
 StackBase::StackBase(Data baseSpace, uint32_t unitSize)
     : m_deepest{baseSpace.Start(), baseSpace.End(), nullptr},
       m_unitSize(unitSize),
@@ -33,12 +35,9 @@ void StackBase::AllocatePiece() {
     // Twice the current piece; at least one unit, for an empty base space.
     const uint64_t size = std::max<uint64_t>(2 * PieceSize(m_topPiece), m_unitSize);
     byte* storage = static_cast<byte*>(::operator new(static_cast<size_t>(size)));
-    try {
-        m_freePiece = new Piece{storage, storage + size, m_topPiece};
-    } catch (...) {
-        ::operator delete(storage);
-        throw;
-    }
+    ScopeExit freeStorage([&] { ::operator delete(storage); });
+    m_freePiece = new Piece{storage, storage + size, m_topPiece};
+    freeStorage.Release();
 }
 
 void StackBase::Pop() {

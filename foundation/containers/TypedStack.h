@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/containers/ScopeExit.h"
 
 template <typename T, uint32_t N, typename Base>
 class TypedStack {
@@ -48,12 +49,10 @@ protected:
     // constructor throws, undo() pops the slot again and the exception goes on.
     template <typename Undo, typename... Args>
     static T& Construct(void* slot, Undo undo, Args&&... args) {
-        try {
-            return *new (slot) T(std::forward<Args>(args)...);
-        } catch (...) {
-            undo();
-            throw;
-        }
+        ScopeExit popSlot([&] { undo(); });
+        T& element = *new (slot) T(std::forward<Args>(args)...);
+        popSlot.Release();
+        return element;
     }
 
     alignas(T) byte m_storage[cStorageSize];

@@ -1,9 +1,8 @@
 #include "foundation/errors/CaughtException.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
-
-#include "runtime/unix/UnixMutex.h"
 
 namespace {
 
@@ -11,21 +10,12 @@ namespace {
 // registration and every copy. The lock is recursive, so that a copy
 // constructor that itself copies or registers cannot deadlock its thread.
 struct CopierRegistry {
-    UnixPlatform::Mutex mutex;
+    std::recursive_mutex mutex;
     std::vector<ExceptionCopierFunction> copiers;
 };
 
 // Holds the registry's lock for its scope.
-class RegistryLocker {
-public:
-    explicit RegistryLocker(CopierRegistry& registry) : m_held(UnixPlatform::WaitForMutex(registry.mutex)) {}
-    ~RegistryLocker() { UnixPlatform::ReleaseMutex(m_held); }
-    RegistryLocker(const RegistryLocker&) = delete;
-    RegistryLocker& operator=(const RegistryLocker&) = delete;
-
-private:
-    UnixPlatform::Mutex* m_held;
-};
+using RegistryLocker = std::lock_guard<std::recursive_mutex>;
 
 CopierRegistry& Registry() {
     static CopierRegistry registry;
@@ -61,7 +51,7 @@ AutoPtr<CaughtException> CopyCurrentException<std::exception>() {
 
 void RegisterExceptionCopierFunction(ExceptionCopierFunction copier) {
     CopierRegistry& registry = Registry();
-    RegistryLocker locker(registry);
+    RegistryLocker locker(registry.mutex);
     auto& copiers = registry.copiers;
     if (std::find(copiers.begin(), copiers.end(), copier) != copiers.end()) return;
     copiers.push_back(copier);
@@ -69,7 +59,7 @@ void RegisterExceptionCopierFunction(ExceptionCopierFunction copier) {
 
 uint32_t RegisteredExceptionCopierCount() {
     CopierRegistry& registry = Registry();
-    RegistryLocker locker(registry);
+    RegistryLocker locker(registry.mutex);
     return static_cast<uint32_t>(registry.copiers.size());
 }
 
@@ -78,7 +68,7 @@ AutoPtr<CaughtException> CopyCurrentException() {
         return AutoPtr<CaughtException>(new CaughtExceptionOfType<ExceptionCannotBeCopied>(ExceptionCannotBeCopied()));
     }
     CopierRegistry& registry = Registry();
-    RegistryLocker locker(registry);
+    RegistryLocker locker(registry.mutex);
     // By index: a copier that registers another (same thread, recursive
     // lock) must not invalidate the walk.
     for (size_t i = registry.copiers.size(); i-- > 0;) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/bytes/AsciiNumeral.h"
-#include "foundation/bytes/SHA1Digest.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/languages/ManyVersionMaker.h"
 
@@ -31,9 +30,4 @@ ManyVersionOfSize<ManyVersion::fixedSize> TextToManyVersion(ConstData text) {
     ManyVersionMaker maker;
     StartReceiveAndEnd(maker(version), text);
     return version;
-}
-
-std::string ManyVersionToSHA1(ConstManyVersionRef v) {
-    USAsciiStringOfCapacity<cLongestText> text = ManyVersionToText(v);
-    return SHA1Digest(static_cast<ConstData>(text));
 }

@@ -4,7 +4,6 @@
 // at most 1407 characters. Pure functions; any thread.
 #pragma once
 
-#include <string>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/languages/ManyVersion.h"
@@ -17,6 +16,4 @@ USAsciiStringOfCapacity<1407> ManyVersionToText(ConstManyVersionRef v);
 // Reads the parts of the text (see ManyVersionMaker.h); never fails.
 ManyVersionOfSize<ManyVersion::fixedSize> TextToManyVersion(ConstData text);
 
-// The SHA-1 of the bytes of ManyVersionToText(v), in 40 lower-case
-// hexadecimal digits.
-std::string ManyVersionToSHA1(ConstManyVersionRef v);
+// The SHA-1 of the text is ManyVersionToSHA1 in crypto/openssl/ManyVersionToSHA1.h.

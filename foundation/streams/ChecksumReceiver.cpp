@@ -1,8 +1,7 @@
 #include "foundation/streams/ChecksumReceiver.h"
 
 #include <atomic>
-
-#include "runtime/threads/CriticalSectionPL.h"
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -15,8 +14,8 @@ uint32_t s_table[ChecksumReceiver::cTableRows * 256];
 bool s_tableBuilt = false;  // guarded by TableLock()
 std::atomic<const uint32_t*> s_tableAddress{nullptr};
 
-CriticalSectionPL& TableLock() {
-    static CriticalSectionPL lock;
+std::mutex& TableLock() {
+    static std::mutex lock;
     return lock;
 }
 
@@ -96,7 +95,7 @@ __attribute__((target("pclmul,ssse3"))) uint32_t AdvanceFoldingBlocks(uint32_t r
 }  // namespace
 
 const uint32_t* ChecksumReceiver::MakeTable() {
-    AccessLocker locker(TableLock());
+    std::lock_guard<std::mutex> locker(TableLock());
     if (s_tableBuilt) return s_table;
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i << 24;

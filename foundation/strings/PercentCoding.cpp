@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "formats/url/URLDecoder.h"
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLDecoder.h"
+#include "foundation/streams/URLEncoder.h"
 
 std::string PercentEncode(const ConstData& data, const ByteSet& keep) {
     const uint64_t length = URLEncoder::EncodedLength(data, keep);

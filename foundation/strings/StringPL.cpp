@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/bytes/Numeral.h"
+#include "foundation/containers/ScopeExit.h"
 
 namespace {
 
@@ -256,13 +257,8 @@ void StringPL::ReplaceOccurrences(const char* from, const char* to, bool ignorin
 void StringPL::Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    try {
-        FormatV(format, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    ScopeExit endArguments([&] { va_end(args); });
+    FormatV(format, args);
 }
 
 void StringPL::FormatV(const char* format, va_list args) {

@@ -1,5 +1,6 @@
 #include "runtime/files/FileAppendingDataSink.h"
 
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/files/FileErrors.h"
 
 FileAppendingDataSink::~FileAppendingDataSink() {
@@ -30,11 +31,9 @@ void FileAppendingDataSink::ReceiveEnd() { m_path.Close(); }
 
 void FileAppendingDataSink::Reset() {
     if (!m_path.IsOpen()) return;
-    try {
-        m_path.SetLength(m_lengthAtStart);
-    } catch (...) {
-        m_path.Close();
-        throw;
-    }
+    // Closed also when the truncation fails; that failure is the one reported.
+    ScopeExit closeQuietly([&] { m_path.CloseQuietly(); });
+    m_path.SetLength(m_lengthAtStart);
+    closeQuietly.Release();
     m_path.Close();
 }

@@ -45,9 +45,11 @@ public:
     // number FileIOError; 0 returns.
     static void ThrowError(int error);
 
-protected:
-    // Closes the descriptor without throwing; for openers and destructors.
+    // Closes an open path without throwing (its error number is dropped); for
+    // openers, destructors and rollbacks. Closed: nothing.
     void CloseQuietly();
+
+protected:
 
     int32_t m_descriptor = -1;
     mutable bool m_noLength = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/strings/PathParts.h"
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
@@ -101,25 +102,24 @@ void CopyContents(const FileLocation& from, const FileLocation& to, TargetMode m
         }
         target.SetLength(0);
     }
-    try {
-        FileWriter writer(target, 0);
-        for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), source, 0); loop.Unfinished(); ++loop) {
-            writer << loop.Chunk();
-        }
-        if (moving) {
-            KeepOwnerAndMode(target, sourceStatus);
-            target.Flush();
-        }
-        target.Close();
-        source.Close();
-        FileItem sourceItem(from);
-        FileItem copy(to);
-        copy.SetModificationTime(sourceItem.ModificationTime());
-        copy.Set();
-    } catch (...) {
+    ScopeExit removeFailedCopy([&] {
         if (moving) FileSystemCalls::The().Unlink(to.FullPathName());
-        throw;
+    });
+    FileWriter writer(target, 0);
+    for (FileReadingLoop loop(Data(chunk.data(), cCopyChunkSize), source, 0); loop.Unfinished(); ++loop) {
+        writer << loop.Chunk();
     }
+    if (moving) {
+        KeepOwnerAndMode(target, sourceStatus);
+        target.Flush();
+    }
+    target.Close();
+    source.Close();
+    FileItem sourceItem(from);
+    FileItem copy(to);
+    copy.SetModificationTime(sourceItem.ModificationTime());
+    copy.Set();
+    removeFailedCopy.Release();
 }
 
 // Replaces the target by a copy of the file from another file system, whole

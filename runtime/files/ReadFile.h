@@ -4,7 +4,9 @@
 // 64-bit. A begin at or past the end gives Start and ReceiveEnd only; an end
 // past the file's end delivers what there is and then throws
 // FileReadingLoopEndOfFileError (ReceiveEnd is not called). Errors of opening,
-// reading and of the receiver pass through.
+// reading and of the receiver pass through. Compressed container files are
+// read by formats/container/ReadCompressedFile.h, files as MIME messages by
+// formats/mime/ReadMessageFile.h.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/streams/LineReceiver.h"
-#include "formats/mime/MessageReceiver.h"
 
 // The bytes from begin to the file's end as it is at that moment.
 void ReadFile(const FileLocation& location, DataReceiver& receiver, uint64_t begin);
@@ -23,22 +24,3 @@ void ReadFile(const FileLocation& location, DataReceiver& receiver, uint64_t beg
 // more throws FileTooLargeError before anything is delivered.
 void ReadFile(const FileLocation& location, LineReceiver& receiver, uint64_t begin);
 void ReadFile(const FileLocation& location, LineReceiver& receiver, uint64_t begin, uint64_t end);
-// The same through a LineMaker and a MessageMaker: the file as one MIME
-// message, field and body positions counted from begin.
-void ReadFile(const FileLocation& location, MessageReceiver& receiver, uint64_t begin);
-void ReadFile(const FileLocation& location, MessageReceiver& receiver, uint64_t begin, uint64_t end);
-
-// The plain bytes of a compressed container file ("##SC001"): Start, the
-// bytes in chunks of at most 2048, ReceiveEnd. The file is closed afterwards,
-// also when an exception passes (ReceiveEnd is then not called). byteLimit is
-// the most plain bytes the container may hold (CompressedFileReader::
-// cNoByteLimit for the agent's own files only): past it
-// UntrustedByteLimitExceeded is thrown before the excess is delivered. A file
-// that is no container throws FileStartingBytesNotRecognized before any byte
-// is delivered; ZlibError for corrupt data; file and receiver errors pass.
-void ReadCompressedFile(const FileLocation& location, DataReceiver& receiver, uint64_t byteLimit);
-// The same through a LineMaker; line positions are 32-bit, so more than
-// 4 GiB of plain bytes throw FileTooLargeError.
-void ReadCompressedFile(const FileLocation& location, LineReceiver& receiver, uint64_t byteLimit);
-// The same through a LineMaker and a MessageMaker (site file lists are read so).
-void ReadCompressedFile(const FileLocation& location, MessageReceiver& receiver, uint64_t byteLimit);

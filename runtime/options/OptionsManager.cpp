@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "evaluation/ClientCpuBudget.h"
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/TimeObject.h"
@@ -18,6 +17,7 @@
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/options/PlatformSettings.h"
+#include "runtime/threads/ClientCpuBudget.h"
 
 namespace {
 
@@ -464,7 +464,4 @@ bool OptionsManager::SetActionMasthead(const FileLocation& file) const {
     }
 }
 
-const URL& OptionsManager::GetTechSupportSite() {
-    std::call_once(m_techSupportSiteBuilt, [this] { m_techSupportSite = URL(ConstData(cTechSupportSiteUrl)); });
-    return m_techSupportSite;
-}
+ConstData OptionsManager::GetTechSupportSite() { return ConstData(cTechSupportSiteUrl); }

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "foundation/bytes/ConstData.h"
@@ -35,7 +36,6 @@
 #include "foundation/time/Instant.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/TimeInterval.h"
-#include "formats/url/URL.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/options/ClientSettings.h"
 
@@ -268,8 +268,9 @@ public:
     // Copies the file over the action-site masthead location; only a file of
     // 1 to 2^32 - 1 bytes. False for any other length and on any failure.
     bool SetActionMasthead(const FileLocation& file) const;
-    // The maker's support site, built once.
-    const URL& GetTechSupportSite();
+    // The text of the maker's support site URL; the same bytes on every call.
+    // The URL model lives above this layer: its users parse the text.
+    static ConstData GetTechSupportSite();
     static constexpr bool GetUseUrlMoniker() { return false; }
 
     void SetSavedProcessStackLimit(uint32_t limit) { m_savedProcessStackLimit = limit; }
@@ -286,10 +287,12 @@ public:
     const Stringy& MirrorGatherUrl() const { return m_mirrorGatherUrl; }
     const Stringy& MirrorDownloadUrl() const { return m_mirrorDownloadUrl; }
 
-    // The scheme and port of the action-site URL when it has them; its
-    // authority always. A URL without an authority throws NoAuthorityError,
-    // a port that is not a number InvalidPortNumber (nothing changes then).
-    void SetActionSiteInfo(const URL& actionSite);
+    // The parts of the action-site URL, read by the caller (the URL model
+    // lives above this layer): its scheme and port when it has them, which
+    // replace the kept ones; its authority always. Throws nothing but
+    // std::bad_alloc (then nothing changes), so a caller that reads every
+    // part of the URL first changes nothing when a part is bad.
+    void SetActionSiteInfo(std::optional<ConstData> scheme, ConstData authority, std::optional<uint32_t> port);
     const Stringy& ActionSiteScheme() const { return m_actionSiteScheme; }
     const Stringy& ActionSitePort() const { return m_actionSitePort; }
     const Stringy& ActionSiteAddrPort() const { return m_actionSiteAddrPort; }
@@ -424,8 +427,6 @@ private:
     std::once_flag m_libLocationRead;
     FileLocation m_storageLocation;
     FileLocation m_libLocation;
-    std::once_flag m_techSupportSiteBuilt;
-    URL m_techSupportSite;
 
     // Relay configuration, in memory only.
     Stringy m_actionSiteScheme;

@@ -3,7 +3,6 @@
 // service URLs built from them. Main thread; the getters of the path and
 // relay URL settings return copies and may be called from any thread.
 #include "foundation/bytes/AsciiNumeral.h"
-#include "formats/url/URLInfo.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/options/OptionsManager.h"
@@ -37,14 +36,14 @@ Stringy ReadRelayUrlSetting(Id id) {
 
 }  // namespace
 
-void OptionsManager::SetActionSiteInfo(const URL& actionSite) {
-    URLInfo info(actionSite);
-    // Every part is read before any is kept, so a bad URL changes nothing.
-    Stringy authority(info.Authority().Text());
-    Stringy port = info.HasPort() ? Stringy(MakeAsciiDecimalNumeral(info.Port()).Text()) : m_actionSitePort;
-    if (info.HasScheme()) m_actionSiteScheme = Stringy(info.Scheme());
-    m_actionSitePort = port;
-    m_actionSiteAddrPort = authority;
+void OptionsManager::SetActionSiteInfo(std::optional<ConstData> scheme, ConstData authority,
+                                       std::optional<uint32_t> port) {
+    // Every part is made before any is kept.
+    Stringy addrPort(authority);
+    Stringy portText = port ? Stringy(MakeAsciiDecimalNumeral(*port).Text()) : m_actionSitePort;
+    if (scheme) m_actionSiteScheme = Stringy(*scheme);
+    m_actionSitePort = portText;
+    m_actionSiteAddrPort = addrPort;
 }
 
 void OptionsManager::SetRelayControlServer(const char* url) {

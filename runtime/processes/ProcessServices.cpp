@@ -1,14 +1,10 @@
 #include "runtime/processes/ProcessServices.h"
 
-#include "actions/DownloadConfiguration.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/options/PlatformSettings.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/storage/StoragePath.h"
-#include "transport/http/Download.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpRequest.h"
 
 namespace {
 
@@ -29,16 +25,4 @@ void PlatformStoragePathSetup() {
     StoragePath::SetStorageLocation(OptionsManager::The().StorageLocation());
     const FileLocation& library = OptionsManager::The().LibLocation();
     if (!library.IsEmpty()) StoragePath::SetLibLocation(library);
-}
-
-void SelectDownloadModule() {
-    OptionsManager& options = OptionsManager::The();
-    uint32_t sourcePort = options.GetRedirectionSourcePort();
-    uint32_t destinationPort = options.GetRedirectionDestPort();
-    Download::SetPortRedirectionTunnel(sourcePort, destinationPort);
-    Stringy certificateFile;
-    options.GetCertFile(certificateFile);
-    OverrideHttps(certificateFile.CString());
-    HttpOverrideHttps(certificateFile.CString());
-    DownloadConfiguration::SetPortRedirectionTunnel(sourcePort, destinationPort);
 }

@@ -9,6 +9,7 @@
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -19,8 +20,8 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/unix/UnixProcessRecord.h"
-#include "reporting/MeasureLogger.h"
-#include "reporting/MeasureLoggerStream.h"
+#include "runtime/processes/MeasureLogger.h"
+#include "runtime/processes/MeasureLoggerStream.h"
 
 namespace {
 
@@ -263,13 +264,10 @@ void ProcessTable::AddEntry(const char* name, const Instant& start, const Instan
         return;
     }
     ProcessEntry& entry = m_entries.Emplace(name, start, time);
-    try {
-        m_indexOfName.emplace(name, GetProcessCount() - 1);
-    } catch (...) {
-        // An entry the index does not know would be added a second time.
-        m_entries.Release(1);
-        throw;
-    }
+    // An entry the index does not know would be added a second time.
+    ScopeExit releaseEntry([&] { m_entries.Release(1); });
+    m_indexOfName.emplace(name, GetProcessCount() - 1);
+    releaseEntry.Release();
     entry.seen = 1;
     if (m_logger) RefreshFileTime(entry);
     entry.tracked = m_applications.IsFlagged(entry.BaseName());

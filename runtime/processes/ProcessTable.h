@@ -18,7 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evaluation/InspectorErrors.h"
+// The inspector errors below derive from the engine interface's own
+// (InspectorDefinedError, NoInspectorContext): a header that stands apart
+// from the layers, so the usage inspectors' answers need no evaluation code.
+#include "engine/EngineInterface.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/containers/ExtensibleArray.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileWriteLock.h"
 
 namespace {
@@ -25,7 +26,8 @@ bool IsOnlyInstance() {
     }
     try {
         SingleInstanceLock().Lock(location);
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // A lock, file or system failure; running out of memory is no answer.
         std::fputs("Unable to acquire ZIVClientRunning lock.\n", stderr);
         return false;
     }

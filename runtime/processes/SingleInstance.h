@@ -16,9 +16,11 @@ LockingDataLocation MakeZIVClientRunningLocation();
 
 // When another process holds the lock, writes "ZIVClient is already
 // running.\n" to standard error and returns false; otherwise takes it and
-// returns true. When taking it fails in any way, writes "Unable to acquire
-// ZIVClientRunning lock.\n" and returns false. A failure of the test itself
-// (the side file cannot be opened or asked) passes on to the caller.
+// returns true. When taking it fails with one of the system's exceptions
+// (a lock, file or system error), writes "Unable to acquire
+// ZIVClientRunning lock.\n" and returns false; std::bad_alloc passes on. A
+// failure of the test itself (the side file cannot be opened or asked)
+// passes on to the caller.
 bool IsOnlyInstance();
 
 // Releases the lock (ReleaseSingleInstanceLock); true.

@@ -66,6 +66,7 @@ void BackgroundWorker::WorkLoop() {
             } catch (const InterruptWorkException&) {
                 wait = 0;
             } catch (...) {
+                // Nothing above the worker's thread could catch it: the thread ends (see DoWork).
                 return;
             }
         }

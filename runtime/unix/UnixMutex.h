@@ -1,9 +1,8 @@
 // UnixPlatform::Mutex: a recursive, owner-aware mutex built on an inner
 // mutex and a condition variable, with waiting, trying and timed-trying
 // operations. Its fields are guarded by the inner mutex; any thread may use
-// it, and only the owner releases it. It serves the exception copier
-// registry and the OpenSSL lock callbacks. Every thread-library error other
-// than 0 is thrown as MutexError with its code.
+// it, and only the owner releases it. It serves the OpenSSL lock callbacks.
+// Every thread-library error other than 0 is thrown as MutexError with its code.
 #pragma once
 
 #include <pthread.h>

@@ -16,7 +16,7 @@
 #include "formats/mime/HexDecoder.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
-#include "formats/url/URLDecoder.h"
+#include "foundation/streams/URLDecoder.h"
 #include "sites/filelists/FileListEntryReceiver.h"
 #include "sites/filelists/FileListVersionMaker.h"
 #include "sites/filelists/FixedTextStore.h"

@@ -1,7 +1,7 @@
 #include "sites/filelists/ReadFileList.h"
 
 #include "formats/container/CompressedFileErrors.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "sites/filelists/MultipartFileListMaker.h"
 #include "sites/filelists/STDFileListMaker.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "foundation/errors/IndexError.h"
-#include "formats/url/URLDecoder.h"
+#include "foundation/streams/URLDecoder.h"
 #include "runtime/files/FileItem.h"
 
 namespace {

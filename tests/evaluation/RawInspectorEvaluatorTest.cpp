@@ -17,7 +17,7 @@
 
 #include "evaluation/InspectorLibraryList.h"
 #include "runtime/control/ControlManager.h"
-#include "runtime/processes/InspectorLoader.h"
+#include "evaluation/InspectorLoader.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"

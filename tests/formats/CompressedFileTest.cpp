@@ -11,7 +11,7 @@
 #include "formats/container/CompressedFileWriter.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileWritingPath.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "support/MessageTrace.h"
 #include "support/OracleText.h"
 #include "support/TestSupport.h"

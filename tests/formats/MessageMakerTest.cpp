@@ -6,7 +6,7 @@
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/PutEntireField.h"
-#include "runtime/files/ReadFile.h"
+#include "formats/mime/ReadMessageFile.h"
 #include "support/MessageTrace.h"
 #include "support/TestSupport.h"
 

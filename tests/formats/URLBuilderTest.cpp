@@ -1,6 +1,6 @@
 #include "formats/url/URLBuilder.h"
 #include "formats/url/URLEncodedData.h"
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLEncoder.h"
 #include "formats/url/URLInfo.h"
 
 #include <gtest/gtest.h>

@@ -251,7 +251,7 @@ struct ResolveRow {
 TEST(URLResolutionTest, Rfc3986Examples) {
     const URL base(ConstData("http://a/b/c/d;p?q"));
     const ResolveRow rows[] = {
-        // 5.4.1 normal examples
+        // the RFC's normal examples (section 5.4.1)
         {"g:h", "g:h", ""},
         {"g", "http://a/b/c/g", ""},
         {"./g", "http://a/b/c/g", ""},
@@ -275,7 +275,7 @@ TEST(URLResolutionTest, Rfc3986Examples) {
         {"../..", "http://a/", ""},
         {"../../", "http://a/", ""},
         {"../../g", "http://a/g", ""},
-        // 5.4.2 abnormal examples
+        // the RFC's abnormal examples (section 5.4.2)
         {"../../../g", "http://a/g", ""},
         {"../../../../g", "http://a/g", ""},
         {"/./g", "http://a/g", "http://a/./g"},

@@ -115,10 +115,34 @@ TEST(DataReceiverBase, WritableSpanGoesToReceive) {
     EXPECT_EQ(recorder.bytes, "hi");
 }
 
+// A Doubler that counts what passes through it.
+class CountingDoubler : public Doubler {
+public:
+    using DataFilter::operator();
+    void operator()(ConstBuffer& in, Buffer& out) override {
+        const uint32_t unread = in.UnreadLength();
+        Doubler::operator()(in, out);
+        consumed += unread - in.UnreadLength();
+        produced += out.UsedLength();
+        ++calls;
+    }
+    uint64_t consumed = 0;
+    uint64_t produced = 0;
+    uint32_t calls = 0;
+};
+
+// The shared ignore receiver takes every part it is handed without a word,
+// so a filter in front of it runs over all of the data, one 2048-byte area
+// after another.
 TEST(DataReceiverBase, IgnoreTakesEverything) {
-    StartReceiveAndEnd(DataReceiver::ignore, ConstData("anything"));
-    DataReceiver::ignore.Receive(ConstData(Letters(3000)), DataFilter::copy);
-    DataReceiver::ignore << ConstData("more");
+    EXPECT_NO_THROW(StartReceiveAndEnd(DataReceiver::ignore, ConstData("anything")));
+    CountingDoubler doubler;
+    EXPECT_NO_THROW(DataReceiver::ignore.Receive(ConstData(Letters(3000)), doubler));
+    EXPECT_EQ(doubler.consumed, 3000u);
+    EXPECT_EQ(doubler.produced, 6000u);
+    EXPECT_EQ(doubler.calls, 3u);  // 1024 input bytes fill each area
+    DataWriter& writer = DataReceiver::ignore;
+    EXPECT_EQ(&(writer << ConstData("more")), &writer);
 }
 
 TEST(DataWriterFields, EachFieldIsOneWrite) {

@@ -62,9 +62,13 @@ TEST(DebuggingLog, PassesPiecesAndEndsRecords) {
                                                         "18446744073709551615", "E", "second", "E"}));
 }
 
+// The default log writes into the ignore receiver: every write and the end
+// of a record are taken without a failure, and the chain stays on the log.
 TEST(DebuggingLog, DefaultLogDropsEverything) {
     DebuggingLog<1> log;
-    log << "nothing " << 1;
+    const std::string longText(5000, 'x');
+    EXPECT_EQ(&(log << "nothing " << 1 << ConstData(longText) << -7), &log);
+    EXPECT_NO_THROW(log.ReceiveEnd());
 }
 
 TEST(DebuggingLog, FailingEndInTheDestructorIsDropped) {

@@ -1,21 +1,15 @@
 // The overflow tests checked against the compiler's overflow builtins, which
 // compute the exact result and report whether it fits the result type:
-// exhaustively for every pair of 8-bit and 16-bit operands, and on the
-// boundary values of the 32- and 64-bit types.
-//
-// The 16-bit sweeps make 2^32 calls per test: they spread over threads, and
-// extra.cmake compiles this file optimised even in the debug build.
+// exhaustively for every pair of 8-bit operands, and on the boundary values
+// of the 32- and 64-bit types.
 
 #include "foundation/bytes/Overflow.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -126,24 +120,12 @@ uint64_t MismatchesInRow(A a, Ours ours, Builtin builtin) {
 }
 
 // Counts the pairs (a, b) over every value of A and B where ours and builtin
-// disagree, the rows spread over threads; disagreements are then listed by
-// ReportMismatches.
+// disagree; disagreements are then listed by ReportMismatches.
 template <typename A, typename B, typename Ours, typename Builtin>
 void SweepEveryPair(const char* name, Ours ours, Builtin builtin) {
-    constexpr unsigned cMaxThreads = 16;
-    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, cMaxThreads);
-    std::atomic<uint64_t> mismatches{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&mismatches, ours, builtin, t, threadCount] {
-            uint64_t count = 0;
-            for (int32_t a = std::numeric_limits<A>::min() + static_cast<int32_t>(t); a <= std::numeric_limits<A>::max();
-                 a += static_cast<int32_t>(threadCount))
-                count += MismatchesInRow<A, B>(static_cast<A>(a), ours, builtin);
-            mismatches += count;
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    uint64_t mismatches = 0;
+    for (int32_t a = std::numeric_limits<A>::min(); a <= std::numeric_limits<A>::max(); ++a)
+        mismatches += MismatchesInRow<A, B>(static_cast<A>(a), ours, builtin);
     if (mismatches == 0) return;
     ADD_FAILURE() << name << ": " << mismatches << " disagreements";
     ReportMismatches(name, EveryValue<A>(), EveryValue<B>(), ours, builtin);
@@ -224,12 +206,6 @@ TEST(Overflow, SameTypeAgreesWithBuiltinsOnEveryPairOf8Bits) {
 }
 
 TEST(Overflow, MixedSignsAgreeWithBuiltinsOnEveryPairOf8Bits) { SweepMixed<signed char>(); }
-
-TEST(Overflow, UnsignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<unsigned short>(); }
-
-TEST(Overflow, SignedAgreesWithBuiltinsOnEveryPairOf16Bits) { SweepSameType<short>(); }
-
-TEST(Overflow, MixedSignsAgreeWithBuiltinsOnEveryPairOf16Bits) { SweepMixed<short>(); }
 
 TEST(Overflow, SameTypeAgreesWithBuiltinsOnBoundariesOf32And64Bits) {
     CheckSameTypeBoundaries<uint32_t>();

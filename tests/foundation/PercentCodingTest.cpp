@@ -1,4 +1,4 @@
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLEncoder.h"
 #include "foundation/bytes/ByteSet.h"
 #include "foundation/strings/PercentCoding.h"
 

@@ -608,6 +608,25 @@ TEST_F(Registry, TwoProcessesSavingAtOnceLoseNothing) {
         }
 }
 
+// The write end of the pipe on which a save says it found the side file's
+// lock held; -1 once it said so.
+int gLockRefusedSignal = -1;
+
+// The record-lock call of a save that tells the peer holding the side file's
+// lock when its first try is refused, so the peer writes only while the save
+// waits.
+int FcntlLockTellingOfARefusal(int fd, int command, struct flock* lock) {
+    int result = FileSystemCalls::Real().FcntlLock(fd, command, lock);
+    if (command == F_SETLK && result != 0 && (errno == EAGAIN || errno == EACCES) && gLockRefusedSignal >= 0) {
+        const int refused = errno;
+        if (write(gLockRefusedSignal, "w", 1) != 1) std::abort();
+        close(gLockRefusedSignal);
+        gLockRefusedSignal = -1;
+        errno = refused;
+    }
+    return result;
+}
+
 // Another process in the middle of its read-modify-write holds the record
 // lock on the side file; a save waits for it and then merges what that
 // process wrote, instead of saving first and being overwritten.
@@ -615,29 +634,49 @@ TEST_F(Registry, ASaveWaitsForAnotherWritersRecordLock) {
     WriteWholeFile(m_client, "[s]\nstart = 1\n");
     EXPECT_EQ(ReadRegString("s", "start"), "1");
     int locked[2];
+    int waiting[2];
     ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(waiting), 0);
     std::string client = m_client;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        close(waiting[1]);
         int fd = open((client + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
-        // Read, then tell the parent, then write a while later.
+        // Read, then tell the parent, then write once the parent's save
+        // found the lock held and waits for it.
         std::string text = ReadWholeFile(client);
         if (write(locked[1], "l", 1) != 1) _exit(1);
-        usleep(200000);
+        char c = 0;
+        ssize_t got = 0;
+        while ((got = read(waiting[0], &c, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1) _exit(1);
         WriteWholeFile(client + ".other", text + "theirs = 2\n");
         if (rename((client + ".other").c_str(), client.c_str()) != 0) _exit(1);
         _exit(0);
     }
     close(locked[1]);
+    close(waiting[0]);
     char signal = 0;
     ASSERT_EQ(read(locked[0], &signal, 1), 1);
     close(locked[0]);
-    ASSERT_TRUE(SetRegString(0, "s", "mine", "3"));
+    {
+        gLockRefusedSignal = waiting[1];
+        FileSystemCallsOverride calls;
+        calls.Calls().FcntlLock = &FcntlLockTellingOfARefusal;
+        EXPECT_TRUE(SetRegString(0, "s", "mine", "3"));
+    }
+    // A save that never found the lock held lets the peer go all the same.
+    if (gLockRefusedSignal >= 0) {
+        close(gLockRefusedSignal);
+        gLockRefusedSignal = -1;
+        ADD_FAILURE() << "the save never found the side file's lock held";
+    }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -719,6 +758,8 @@ TEST_F(Registry, ASaveKilledAtAnyMomentLeavesAWholeFile) {
         char signal = 0;
         ASSERT_EQ(read(ready[0], &signal, 1), 1);
         close(ready[0]);
+        // The pause only spreads the kills over the saves' phases; nothing
+        // waits on it, and any moment must leave a whole file.
         usleep(5000 + round * 4000);
         kill(pid, SIGKILL);
         int status = 0;

@@ -147,17 +147,39 @@ TEST_F(LockFilesTest, TakingAHeldLockFailsAtOnce) {
     EXPECT_TRUE(lock.IsWriteLocked(data));
 }
 
+// The write end of the pipe on which a waiting writer says it has seen a
+// reader's lock; -1 once it said so.
+int gReaderSeenSignal = -1;
+
+// The record-lock call of a writer that tells its parent when a question
+// about the readers first finds one holding a lock.
+int FcntlLockTellingOfAReader(int fd, int command, struct flock* lock) {
+    int result = FileSystemCalls::Real().FcntlLock(fd, command, lock);
+    if (command == F_GETLK && result == 0 && lock->l_type != F_UNLCK && gReaderSeenSignal >= 0) {
+        if (write(gReaderSeenSignal, "w", 1) != 1) _exit(3);
+        close(gReaderSeenSignal);
+        gReaderSeenSignal = -1;
+    }
+    return result;
+}
+
 TEST_F(LockFilesTest, AWriterWaitsUntilTheReadersHaveGone) {
     LockingDataLocation data = Data();
     OtherProcess reader([&] { return HoldRawLock(m_dir / "data.read", F_RDLCK); });
     ASSERT_TRUE(reader.SetUpWorked());
     EXPECT_TRUE(data.IsDataReadLocked());
 
-    // The reader ends while the writer waits.
+    // The reader ends once the writer has found it and waits.
+    int waiting[2];
+    ASSERT_EQ(pipe(waiting), 0);
     int writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         reader.ForgetInForkedChild();
+        close(waiting[0]);
+        gReaderSeenSignal = waiting[1];
+        FileSystemCallsOverride calls;
+        calls.Calls().FcntlLock = &FcntlLockTellingOfAReader;
         try {
             FileWriteLock lock(data);
             _exit(lock.IsHeld() ? 0 : 1);
@@ -165,7 +187,13 @@ TEST_F(LockFilesTest, AWriterWaitsUntilTheReadersHaveGone) {
             _exit(2);
         }
     }
-    usleep(100 * 1000);
+    close(waiting[1]);
+    char signal = 0;
+    ssize_t got = 0;
+    while ((got = read(waiting[0], &signal, 1)) < 0 && errno == EINTR) {
+    }
+    close(waiting[0]);
+    EXPECT_EQ(got, 1) << "the writer never saw the reader";
     reader.Finish();
     int status = 0;
     ASSERT_EQ(waitpid(writer, &status, 0), writer);

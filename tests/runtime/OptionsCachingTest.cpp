@@ -8,7 +8,7 @@
 
 #include "TestConfigFile.h"
 #include "runtime/BootTimeTexts.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {
@@ -112,8 +112,8 @@ TEST(OptionsCaching, EachValueIsReadWhenItsRuleSays) {
     EXPECT_STREQ(options.StorageLocation().FullPathName(), "/storage1");
     EXPECT_STREQ(options.LibLocation().FullPathName(), "/lib1");
     EXPECT_FALSE(options.GetEnableSideLineOptimization());
-    const URL& support = options.GetTechSupportSite();
-    EXPECT_EQ(&support, &options.GetTechSupportSite());
+    ConstData support = OptionsManager::GetTechSupportSite();
+    EXPECT_EQ(support.Start(), OptionsManager::GetTechSupportSite().Start());
 
     // Absent options give their defaults, read on every call.
     config.Clear();

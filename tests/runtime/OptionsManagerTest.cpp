@@ -11,7 +11,7 @@
 
 #include "TestConfigFile.h"
 #include "runtime/BootTimeTexts.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "formats/url/URLInfo.h"
 #include "foundation/languages/TextToTime.h"
 #include "runtime/logs/EMsg.h"
@@ -395,8 +395,8 @@ TEST_F(OptionsManagerTest, WrittenSettings) {
 }
 
 TEST_F(OptionsManagerTest, TechSupportSite) {
-    const URL& site = Options().GetTechSupportSite();
-    EXPECT_EQ(&site, &Options().GetTechSupportSite());
+    EXPECT_EQ(OptionsManager::GetTechSupportSite().Start(), OptionsManager::GetTechSupportSite().Start());
+    URL site(OptionsManager::GetTechSupportSite());
     URLInfo info(site);
     ASSERT_TRUE(info.HasScheme());
     EXPECT_EQ(std::string(info.Scheme().Chars(), info.Scheme().Length()), "http");

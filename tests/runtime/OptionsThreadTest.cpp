@@ -69,7 +69,7 @@ TEST(OptionsThreads, EveryCallerGetsAWholeValueOfItsOwn) {
         {"StorageLocation", HeldAcrossAnotherCall([&]() -> decltype(auto) { return options.StorageLocation(); }),
          "/storage/" + tail},
         {"LibLocation", HeldAcrossAnotherCall([&]() -> decltype(auto) { return options.LibLocation(); }), "/lib/" + tail},
-        {"GetTechSupportSite", [&] { return S(options.GetTechSupportSite().TextWithFragment()); },
+        {"GetTechSupportSite", [&] { return S(URL(options.GetTechSupportSite()).TextWithFragment()); },
          "http://support.tavrel.invalid/cgi-bin/quellgather/zivsupport"},
         {"GetCarbonCopyLocation", HeldAcrossAnotherCall([&]() -> decltype(auto) { return options.GetCarbonCopyLocation(); }),
          "/copies/" + tail},

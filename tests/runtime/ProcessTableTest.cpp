@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "reporting/MeasureLogger.h"
-#include "reporting/MeasureLoggerStream.h"
+#include "runtime/processes/MeasureLogger.h"
+#include "runtime/processes/MeasureLoggerStream.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/ClientConfigurationFixture.h"

@@ -7,6 +7,7 @@
 
 #include "TestConfigFile.h"
 #include "formats/url/URL.h"
+#include "formats/url/URLInfo.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/options/OptionsManager.h"
 
@@ -32,7 +33,17 @@ protected:
 
     static OptionsManager& Options() { return OptionsManager::The(); }
 
-    void ActionSite(const char* url) { Options().SetActionSiteInfo(URL(ConstData(url))); }
+    // As the agent does: the URL's parts read first, then handed over.
+    void ActionSite(const char* url) {
+        URL site{ConstData(url)};
+        URLInfo info(site);
+        ConstData authority = info.Authority().Text();
+        std::optional<uint32_t> port;
+        if (info.HasPort()) port = info.Port();
+        std::optional<ConstData> scheme;
+        if (info.HasScheme()) scheme = info.Scheme();
+        Options().SetActionSiteInfo(scheme, authority, port);
+    }
 
     // Turns on the event-message file at the debug level.
     std::string EnableEvents() {

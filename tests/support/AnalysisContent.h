@@ -15,7 +15,7 @@
 #include "actions/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/AdviceListReceiver.h"
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"

@@ -1,4 +1,4 @@
-#include "runtime/processes/InspectorLoader.h"
+#include "evaluation/InspectorLoader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -2,6 +2,8 @@
 // process table reports application starts and ends and samples its refresh
 // time through it, and answers usage queries with it. The base records
 // nothing and finds nothing; the agent's ClientMeasureLogger keeps the log.
+// The interface lives here, beside its one caller, so that the process table
+// needs nothing of the reporting layer that implements it.
 // It holds a base time, 0 until set, from which usage queries start. Main
 // thread only.
 #pragma once
@@ -10,9 +12,9 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/Instant.h"
-#include "reporting/LogMeasureEventType.h"
-#include "reporting/MeasureLoggerStream.h"
-#include "reporting/ProcessCounts.h"
+#include "runtime/processes/LogMeasureEventType.h"
+#include "runtime/processes/MeasureLoggerStream.h"
+#include "runtime/processes/ProcessCounts.h"
 
 class MeasureLogger {
 public:

@@ -1,4 +1,4 @@
-#include "reporting/MeasureLogger.h"
+#include "runtime/processes/MeasureLogger.h"
 
 void MeasureLogger::RecordEventReport(const Instant&, uint32_t) {}
 

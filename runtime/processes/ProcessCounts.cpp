@@ -1,4 +1,4 @@
-#include "reporting/ProcessCounts.h"
+#include "runtime/processes/ProcessCounts.h"
 
 #include "foundation/bytes/Ascii.h"
 

@@ -1,5 +1,5 @@
-#include "formats/url/URLDecoder.h"
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLDecoder.h"
+#include "foundation/streams/URLEncoder.h"
 #include "foundation/bytes/Ascii.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "formats/url/URLEncoder.h"
+#include "foundation/streams/URLEncoder.h"
 
 #include "foundation/bytes/Ascii.h"
 

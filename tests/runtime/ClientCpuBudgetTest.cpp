@@ -1,4 +1,4 @@
-#include "evaluation/ClientCpuBudget.h"
+#include "runtime/threads/ClientCpuBudget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reporting/MeasureLoggerStream.h"
+#include "runtime/processes/MeasureLoggerStream.h"
 
 void MeasureLoggerStream::Start(const Instant& time) {
     m_started = true;

@@ -1,12 +1,12 @@
-#include "reporting/MeasureLogger.h"
+#include "runtime/processes/MeasureLogger.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "reporting/MeasureLoggerStream.h"
-#include "reporting/ProcessCounts.h"
+#include "runtime/processes/MeasureLoggerStream.h"
+#include "runtime/processes/ProcessCounts.h"
 
 namespace {
 

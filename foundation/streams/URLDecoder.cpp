@@ -1,4 +1,4 @@
-#include "formats/url/URLDecoder.h"
+#include "foundation/streams/URLDecoder.h"
 
 #include "foundation/bytes/Ascii.h"
 

@@ -9,8 +9,8 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/Instant.h"
-#include "reporting/LogMeasureEventType.h"
-#include "reporting/ProcessCounts.h"
+#include "runtime/processes/LogMeasureEventType.h"
+#include "runtime/processes/ProcessCounts.h"
 
 class MeasureLoggerStream {
 public:
