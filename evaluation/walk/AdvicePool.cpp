@@ -1,19 +1,26 @@
 #include "evaluation/walk/AdvicePool.h"
 
-#include "evaluation/context/TavrelContext.h"
+#include "evaluation/InspectorErrors.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/walk/BackgroundTimer.h"
+#include "foundation/containers/ScopeExit.h"
 #include "sites/Site.h"
 
 AdvicePool* AdvicePool::s_pool = nullptr;
 
+AdvicePool& AdvicePool::Start(InspectorContext& context) {
+    if (!AdviceListReceiver::context) AdviceListReceiver::context = &context;
+    return TheAdvicePool();
+}
+
 AdvicePool& AdvicePool::TheAdvicePool() {
-    // The receivers' guards are made on the evaluation context, so it must
-    // exist first (start-up may stop the walk before the pacing is built).
-    if (!AdviceListReceiver::context) TavrelContext::The();
-    if (!s_pool) s_pool = new AdvicePool(AdviceList::TheAdviceList());
+    if (s_pool) return *s_pool;
+    // The receivers' guards are made on the evaluation context: without one
+    // they would hold no engine handle.
+    if (!AdviceListReceiver::context) throw NoInspectorContext();
+    s_pool = new AdvicePool(AdviceList::TheAdviceList());
     return *s_pool;
 }
 
@@ -60,13 +67,10 @@ void AdvicePool::DeleteSite(Site& site) {
 bool AdvicePool::DoBackgroundAdviceEvaluation(TimeInterval& budget, TimeInterval& engineSleep) {
     if (!m_walk) return false;
     m_walk->SetCalledByIdle(true);
-    try {
+    {
+        ScopeExit leaveIdle([this] { m_walk->SetCalledByIdle(false); });
         m_walk->ReadSome(budget, engineSleep);
-    } catch (...) {
-        m_walk->SetCalledByIdle(false);
-        throw;
     }
-    m_walk->SetCalledByIdle(false);
     return m_walk->TakeMerged();
 }
 
@@ -80,15 +84,10 @@ void AdvicePool::StartIdle() {
 
 void AdvicePool::ReleaseAll() {
     StopIdle();
-    try {
-        NotationCache::TheNotationCache().ReleaseAll();
-        MessageCache::TheMessageCache().ReleaseAll();
-        Site::ReleaseAll();
-    } catch (...) {
-        StartIdle();
-        throw;
-    }
-    StartIdle();
+    ScopeExit restartIdle([this] { StartIdle(); });
+    NotationCache::TheNotationCache().ReleaseAll();
+    MessageCache::TheMessageCache().ReleaseAll();
+    Site::ReleaseAll();
 }
 
 void AdvicePool::ClearCaches() { m_backgroundReceiver.ClearInspectorCaches(); }

@@ -5,6 +5,12 @@
 // Building it restarts the background timer. The pacing calls
 // DoBackgroundAdviceEvaluation once per service-loop cycle; actions, sites
 // and reports stop and start the walk through it. Main thread only.
+//
+// The pool needs the evaluation context: its receivers' guards are made on
+// it. Start-up makes the context first (TavrelContext::The(), which binds
+// itself as AdviceListReceiver::context; the pacing's constructor does it)
+// and then may build the pool at once with Start. The pool never makes a
+// context itself: built on first use without one, it throws.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +28,13 @@ class AdvicePool {
 public:
     static constexpr uint32_t cReadBufferSize = 1024;
 
-    // The pool, built on first use over the content index.
+    // Builds the pool over the content index, its guards on the bound
+    // evaluation context; context is bound first when none is (it must then
+    // outlive the pool). Once built, the same pool is returned.
+    static AdvicePool& Start(InspectorContext& context);
+    // The pool; before Start it is built on first use over the context
+    // already bound, and without a bound context NoInspectorContext (nothing
+    // built).
     static AdvicePool& TheAdvicePool();
     // Whether the pool exists.
     static bool Exists();
