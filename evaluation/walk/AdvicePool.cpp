@@ -1,7 +1,7 @@
 #include "evaluation/walk/AdvicePool.h"
 
-#include "evaluation/InspectorErrors.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/walk/BackgroundTimer.h"
@@ -11,17 +11,17 @@
 AdvicePool* AdvicePool::s_pool = nullptr;
 
 AdvicePool& AdvicePool::Start(InspectorContext& context) {
-    if (!AdviceListReceiver::context) AdviceListReceiver::context = &context;
-    return TheAdvicePool();
+    if (s_pool) return *s_pool;
+    // The receivers make their guards on the bound context as they are built.
+    AdviceListReceiver::context = &context;
+    s_pool = new AdvicePool(AdviceList::TheAdviceList());
+    return *s_pool;
 }
 
 AdvicePool& AdvicePool::TheAdvicePool() {
     if (s_pool) return *s_pool;
-    // The receivers' guards are made on the evaluation context: without one
-    // they would hold no engine handle.
-    if (!AdviceListReceiver::context) throw NoInspectorContext();
-    s_pool = new AdvicePool(AdviceList::TheAdviceList());
-    return *s_pool;
+    InspectorContext* bound = AdviceListReceiver::context;
+    return Start(bound ? *bound : static_cast<InspectorContext&>(TavrelContext::The()));
 }
 
 bool AdvicePool::Exists() { return s_pool != nullptr; }
