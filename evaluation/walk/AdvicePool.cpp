@@ -6,6 +6,7 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/walk/BackgroundTimer.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/errors/DebuggableException.h"
 #include "sites/Site.h"
 
 AdvicePool* AdvicePool::s_pool = nullptr;
@@ -58,7 +59,7 @@ void AdvicePool::DeleteSite(Site& site) {
     pool.StopIdle();
     try {
         Site::DeleteSite(site);
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // The site stays; the walk goes on with it.
     }
     pool.StartIdle();

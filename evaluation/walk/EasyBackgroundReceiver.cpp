@@ -196,7 +196,7 @@ void EasyBackgroundReceiver::ResetGuard(GuardReceiver& guard, const char* resetT
         guard.Reset();
     } catch (const InspectorInterruption&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         std::string text = std::string(resetText) + " failed testing '";
         const Site* site = HasFile() ? File().GetSite() : nullptr;
         if (site) text += std::string(reinterpret_cast<const char*>(site->Name().AsConstData().Start()),
@@ -216,7 +216,7 @@ void EasyBackgroundReceiver::Start(uint32_t offset) {
             guard->Reset();
         } catch (const InspectorInterruption&) {
             throw;
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
             Log::MakeEntry("Guard::Reset() failed in evaluation.");
         }
     }
