@@ -66,8 +66,8 @@ EvaluationManager& EvaluationManager::The() {
 }
 
 EvaluationManager::EvaluationManager() {
-    // The evaluation context first: the background pool, built on its first
-    // use, makes its guards on it and never makes one itself.
+    // The evaluation context first: the background pool, started on its
+    // first use, makes its guards on the bound context.
     TavrelContext::The();
     GoFast();
 }
