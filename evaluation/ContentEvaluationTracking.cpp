@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/bytes/Numeral.h"
+#include "foundation/errors/DebuggableException.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
 #include "runtime/files/FileReplacement.h"
@@ -151,7 +152,7 @@ void ContentEvaluationTracking::WriteReport() const {
         replacement.Begin(FileLocation(location.CString()), FileLocation(temporary.CString()));
         replacement << ConstData(Report());
         replacement.Commit();
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // A report that cannot be written is skipped; tracking goes on and
         // the next change writes it again.
     }

@@ -1,9 +1,15 @@
 #include "evaluation/ELF.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/containers/ScopeExit.h"
+#include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
 
 namespace {
 
@@ -38,13 +44,9 @@ const HeaderLayout& LayoutOf(bool is64Bit) { return is64Bit ? cLayout64 : cLayou
 
 }  // namespace
 
-ELF::~ELF() { Close(); }
+ELF::~ELF() = default;
 
-void ELF::Close() {
-    if (!m_stream) return;
-    std::fclose(m_stream);
-    m_stream = nullptr;
-}
+void ELF::Close() { m_file.Reset(); }
 
 template <unsigned W>
 uint64_t ELF::Field(ConstData bytes, uint64_t offset) const {
@@ -63,44 +65,56 @@ std::unique_ptr<byte[]> ELF::ReadAt(uint64_t offset, uint64_t count) {
     if (offset > m_fileLength || count > m_fileLength - offset) throw ResourceError();
     if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) throw ResourceError();
     std::unique_ptr<byte[]> bytes(new byte[count ? count : 1]);
-    if (fseeko(m_stream, static_cast<off_t>(offset), SEEK_SET) != 0) throw ResourceError();
-    if (std::fread(bytes.get(), 1, count, m_stream) != count) throw ResourceError();
+    ReadExactly(bytes.get(), offset, count);
     return bytes;
 }
 
-void ELF::Open(const char* path) {
-    if (m_stream) throw ResourceError();
-    if (!path) throw ResourceError();
-    // "e": close-on-exec, like every descriptor the agent opens.
-    m_stream = std::fopen(path, "rbe");
-    if (!m_stream) throw ResourceError();
-    try {
-        byte header[cHeaderBytes];
-        if (std::fread(header, 1, sizeof header, m_stream) != sizeof header) throw ResourceError();
-        if (std::memcmp(header, cMagic, sizeof cMagic) != 0) throw ResourceError();
-        byte elfClass = header[cClassOffset];
-        if (elfClass != cClass32 && elfClass != cClass64) throw ResourceError();
-        if (header[cVersionOffset] == 0) throw ResourceError();
-        m_is64Bit = elfClass == cClass64;
-        m_bigEndian = header[cDataOffset] == cBigEndianData;
-
-        const HeaderLayout& layout = LayoutOf(m_is64Bit);
-        ConstData bytes(header, cHeaderBytes);
-        m_sectionHeaderOffset = layout.sectionHeaderOffsetWidth == 8 ? Field<8>(bytes, layout.sectionHeaderOffset)
-                                                                      : Field<4>(bytes, layout.sectionHeaderOffset);
-        m_sectionHeaderSize = static_cast<uint16_t>(Field<2>(bytes, layout.sectionHeaderSize));
-        m_sectionCount = static_cast<uint16_t>(Field<2>(bytes, layout.sectionCount));
-        m_sectionNameIndex = static_cast<uint16_t>(Field<2>(bytes, layout.sectionNameIndex));
-        if (m_sectionCount > cMaxSections || m_sectionHeaderSize > cMaxSectionHeaderSize) throw ResourceError();
-
-        if (fseeko(m_stream, 0, SEEK_END) != 0) throw ResourceError();
-        off_t length = ftello(m_stream);
-        if (length < 0) throw ResourceError();
-        m_fileLength = static_cast<uint64_t>(length);
-    } catch (...) {
-        Close();
-        throw;
+void ELF::ReadExactly(byte* into, uint64_t offset, uint64_t count) {
+    while (count != 0) {
+        const ssize_t got = FileSystemCalls::The().PRead(m_file.Get(), into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        // An error, or the end before the bytes the headers promised: the
+        // file changed under us or lies about its layout.
+        if (got <= 0) throw ResourceError();
+        into += got;
+        offset += static_cast<uint64_t>(got);
+        count -= static_cast<uint64_t>(got);
     }
+}
+
+void ELF::Open(const char* path) {
+    if (m_file.IsOpen()) throw ResourceError();
+    if (!path) throw ResourceError();
+    FileDescriptor file(RETRY_open(path, O_RDONLY));
+    if (!file.IsOpen()) throw ResourceError();
+    m_file = std::move(file);
+    // A file refused half-way is not left open for FindSection.
+    ScopeExit closeUnlessRead([this] { Close(); });
+
+    struct stat status {};
+    if (FileSystemCalls::The().FStat(m_file.Get(), &status) != 0) throw ResourceError();
+    if (status.st_size < 0) throw ResourceError();
+    m_fileLength = static_cast<uint64_t>(status.st_size);
+    if (m_fileLength < cHeaderBytes) throw ResourceError();
+
+    byte header[cHeaderBytes];
+    ReadExactly(header, 0, sizeof header);
+    if (std::memcmp(header, cMagic, sizeof cMagic) != 0) throw ResourceError();
+    byte elfClass = header[cClassOffset];
+    if (elfClass != cClass32 && elfClass != cClass64) throw ResourceError();
+    if (header[cVersionOffset] == 0) throw ResourceError();
+    m_is64Bit = elfClass == cClass64;
+    m_bigEndian = header[cDataOffset] == cBigEndianData;
+
+    const HeaderLayout& layout = LayoutOf(m_is64Bit);
+    ConstData bytes(header, cHeaderBytes);
+    m_sectionHeaderOffset = layout.sectionHeaderOffsetWidth == 8 ? Field<8>(bytes, layout.sectionHeaderOffset)
+                                                                  : Field<4>(bytes, layout.sectionHeaderOffset);
+    m_sectionHeaderSize = static_cast<uint16_t>(Field<2>(bytes, layout.sectionHeaderSize));
+    m_sectionCount = static_cast<uint16_t>(Field<2>(bytes, layout.sectionCount));
+    m_sectionNameIndex = static_cast<uint16_t>(Field<2>(bytes, layout.sectionNameIndex));
+    if (m_sectionCount > cMaxSections || m_sectionHeaderSize > cMaxSectionHeaderSize) throw ResourceError();
+    closeUnlessRead.Release();
 }
 
 void ELF::SectionPlace(uint32_t i, uint64_t& offset, uint64_t& size) const {
@@ -119,7 +133,7 @@ void ELF::SectionPlace(uint32_t i, uint64_t& offset, uint64_t& size) const {
 }
 
 ConstData ELF::FindSection(const char* name) {
-    if (!m_stream || !name) throw ResourceError();
+    if (!m_file.IsOpen() || !name) throw ResourceError();
     if (m_sectionHeaderOffset == 0 || m_sectionCount == 0 || m_sectionHeaderSize == 0) throw ResourceError();
 
     uint64_t tableSize = static_cast<uint64_t>(m_sectionCount) * m_sectionHeaderSize;

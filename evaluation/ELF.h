@@ -5,14 +5,16 @@
 // the file declares. Tables are bounded (at most 100 sections, headers of at
 // most 100 bytes) and every offset is checked against the file's length
 // before anything is read or allocated, so a damaged file gives
-// ResourceError, never a read outside the bytes read. One thread.
+// ResourceError, never a read outside the bytes read. The file is read
+// through the file layer (FileSystemCalls), held by a FileDescriptor from
+// Open until FindSection has read its section. One thread.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "evaluation/ObjectFile.h"
+#include "runtime/files/FileDescriptor.h"
 
 class ELF : public ObjectFile {
 public:
@@ -41,11 +43,14 @@ private:
     // count bytes from offset of the file into a new buffer; ResourceError
     // when they do not all lie inside the file or cannot be read.
     std::unique_ptr<byte[]> ReadAt(uint64_t offset, uint64_t count);
+    // count bytes from offset into into, across short and interrupted reads;
+    // ResourceError on a read error or an early end.
+    void ReadExactly(byte* into, uint64_t offset, uint64_t count);
     // Offset and size of section i of the header table.
     void SectionPlace(uint32_t i, uint64_t& offset, uint64_t& size) const;
     void Close();
 
-    FILE* m_stream = nullptr;
+    FileDescriptor m_file;
     std::unique_ptr<byte[]> m_section;
     uint64_t m_sectionSize = 0;
     bool m_bigEndian = false;

@@ -1,6 +1,7 @@
 #include "evaluation/GuardExpression.h"
 
 #include "evaluation/RawInspectorEvaluator.h"
+#include "foundation/containers/ScopeExit.h"
 
 using R = RawInspectorEvaluator;
 
@@ -24,25 +25,20 @@ void GuardExpression::StartClause() {
 void GuardExpression::Add(ConstData bytes) {
     // After the text was ended nothing more belongs to it until Reset.
     if (!m_enabled || m_closed) return;
-    try {
-        R::Add_Text_To_Inspector_Expression(m_handle, bytes.Chars(), bytes.Length());
-    } catch (...) {
-        m_enabled = false;
-        throw;
-    }
+    // Text the engine refused leaves the expression unusable until Reset.
+    ScopeExit disable([this] { m_enabled = false; });
+    R::Add_Text_To_Inspector_Expression(m_handle, bytes.Chars(), bytes.Length());
+    disable.Release();
 }
 
 void GuardExpression::EndClause() { Add(")"); }
 
 void GuardExpression::Close(const char* coercion) {
     if (m_closed || !m_started || !m_enabled) return;
-    try {
-        R::End_Text_Of_Inspector_Expression(m_handle);
-        if (coercion) R::Coerce_Inspector_Expression(m_handle, coercion, coercion);
-    } catch (...) {
-        m_enabled = false;
-        throw;
-    }
+    ScopeExit disable([this] { m_enabled = false; });
+    R::End_Text_Of_Inspector_Expression(m_handle);
+    if (coercion) R::Coerce_Inspector_Expression(m_handle, coercion, coercion);
+    disable.Release();
     m_closed = true;
 }
 
@@ -53,13 +49,13 @@ void GuardExpression::SetInitialState() {
 }
 
 void GuardExpression::Reset() {
-    try {
-        R::Reset_Inspector_Expression(m_handle);
-    } catch (...) {
+    // A handle the engine could not reset takes no more text.
+    ScopeExit disable([this] {
         m_enabled = false;
         m_started = true;
         m_closed = true;
-        throw;
-    }
+    });
+    R::Reset_Inspector_Expression(m_handle);
+    disable.Release();
     SetInitialState();
 }

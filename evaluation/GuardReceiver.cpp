@@ -7,12 +7,15 @@ using R = RawInspectorEvaluator;
 namespace {
 
 // Refused text only disables the guard: it then tests false (not evaluated),
-// and the engine's reason is of no use to anyone reading the guard.
+// and the engine's reason is of no use to anyone reading the guard. The
+// engine's refusals are DebuggableExceptions; anything else (an allocation
+// failure) is no refusal and passes.
 template <typename Step>
 void IgnoringRefusal(Step step) {
     try {
         step();
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // The expression disabled itself; Test reads it as not evaluated.
     }
 }
 
@@ -50,7 +53,7 @@ void GuardReceiver::Test() {
         }
     } catch (const InspectorInterruption&) {
         throw;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // An evaluation error keeps the previous result; the next pass
         // tries again.
         return;
@@ -64,7 +67,7 @@ bool GuardReceiver::SeemsUnchanged(InspectionFingerprint fingerprint) {
         return R::Inspector_Expression_Seems_Unchanged(m_expression.Handle(), fingerprint);
     } catch (const InspectorInterruption&) {
         throw;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Not knowing counts as changed: the guard is evaluated afresh.
         return false;
     }

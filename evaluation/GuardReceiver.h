@@ -7,9 +7,11 @@
 // Use: Reset; per clause Start, Receive..., ReceiveEnd; Test (with or
 // without an old result); read Result(). Text the engine refuses disables
 // the guard silently: it then tests false and its result says it was not
-// evaluated. Evaluation errors are swallowed and leave the result as it
-// was; InspectorInterruption (and the run control's ControlAction) passes
-// to the caller of Test. Owned by its caller; main thread only.
+// evaluated. Evaluation errors (the engine's DebuggableExceptions) are
+// swallowed and leave the result as it was; InspectorInterruption (and the
+// run control's ControlAction) passes to the caller of Test, and so does
+// anything that is no engine error (std::bad_alloc), from every operation.
+// Owned by its caller; main thread only.
 #pragma once
 
 #include "evaluation/GuardExpression.h"

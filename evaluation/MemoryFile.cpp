@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/bytes/Overflow.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileUtilities.h"
@@ -45,14 +46,13 @@ void MemoryFile::Spill() {
 }
 
 void MemoryFile::WriteAt(ConstData bytes) {
-    try {
-        if (!m_file.IsOpen()) Spill();
+    ScopeExit abandon([this] { AbandonFile(); });
+    if (!m_file.IsOpen()) Spill();
+    {
         FileWriter writer(m_file, m_position);
         writer << bytes;
-    } catch (...) {
-        AbandonFile();
-        throw;
     }
+    abandon.Release();
 }
 
 MemoryFile& MemoryFile::operator<<(ConstData bytes) {
@@ -83,12 +83,9 @@ void MemoryFile::operator>>(Buffer& out) {
 
 void MemoryFile::WriteToFile() {
     m_written = true;
-    try {
-        if (!m_file.IsOpen()) Spill();
-        m_file.FlushOnBrokenFilesystems();
-        m_file.Close();
-    } catch (...) {
-        AbandonFile();
-        throw;
-    }
+    ScopeExit abandon([this] { AbandonFile(); });
+    if (!m_file.IsOpen()) Spill();
+    m_file.FlushOnBrokenFilesystems();
+    m_file.Close();
+    abandon.Release();
 }

@@ -1,5 +1,6 @@
 #include "evaluation/MessageLocation.h"
 
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/CachedMessage.h"
@@ -9,7 +10,6 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/logs/EMsg.h"
-#include "uilink/UIConnect.h"
 
 MessageLocation::MessageLocation(MessageFile& file, const unsigned long& indexInFile,
                                  const Range<unsigned long>& range, unsigned long parentOffset,
@@ -107,13 +107,13 @@ bool MessageLocation::SetBit(MessageFlags bit, bool value, void (Notation::*sett
 
 void MessageLocation::SetUserRead(bool value) {
     if (!SetBit(Notation::cUserRead, value, &Notation::SetUserRead)) return;
-    UIConnect::LocationChanged(*this);
+    EvaluationHooks::The().LocationChanged(*this);
     LogMessage::LocationUserRead(*this, value);
 }
 
 void MessageLocation::SetInTrash(bool value, bool log) {
     if (!SetBit(Notation::cInTrash, value, &Notation::SetInTrash)) return;
-    UIConnect::LocationDelete(*this, value, log);
+    EvaluationHooks::The().LocationDelete(*this, value, log);
     LogMessage::LocationDelete(*this, value);
 }
 
@@ -180,7 +180,7 @@ void MessageLocation::SetRelevant(bool value, unsigned long index, RelevanceLogR
     AdviceList& list = AdviceList::TheAdviceList();
     const bool leader = index < list.GetLength() && &list[index] == this && list.IsMultiActionGroupLeader(index);
     if (!Has(Notation::cLeaf) && !leader) return;
-    UIConnect::LocationRelevant(*this, value);
+    EvaluationHooks::The().LocationRelevant(*this, value);
     bool show = !leader;
     if (actionFlags & 0xF8) show = (actionFlags & 0x20) != 0 && !leader;
     const RelevanceLogReason logged =

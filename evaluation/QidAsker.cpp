@@ -27,7 +27,7 @@ void QidAsker::Start(uint32_t) {
     Reset();
     try {
         m_guard.Start();
-    } catch (...) {
+    } catch (const DebuggableException&) {
         m_messages.HandleParsingException();
     }
 }
@@ -35,7 +35,7 @@ void QidAsker::Start(uint32_t) {
 void QidAsker::Receive(ConstData text) {
     try {
         m_guard.Receive(text);
-    } catch (...) {
+    } catch (const DebuggableException&) {
         m_messages.HandleParsingException();
     }
 }
@@ -59,7 +59,7 @@ void QidAsker::WriteEncodedLine(ConstData tags, ConstData text) {
 void QidAsker::ReceiveEnd(uint32_t) {
     try {
         Answer();
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Only the output itself can fail here (a full spill file, say); the
         // question has no further answer, and the next one goes on.
     }
@@ -68,7 +68,7 @@ void QidAsker::ReceiveEnd(uint32_t) {
 void QidAsker::Answer() {
     try {
         m_guard.ReceiveEnd();
-    } catch (...) {
+    } catch (const DebuggableException&) {
         m_error = true;
         m_messages.HandleParsingException();
     }
@@ -82,14 +82,14 @@ void QidAsker::Answer() {
     try {
         m_guard.CloseExpression();
         if (m_guard.Started()) plural = R::Is_Inspector_Expression_Plural(m_guard.Handle());
-    } catch (...) {
+    } catch (const DebuggableException&) {
         m_error = true;
         m_messages.HandleParsingException();
     }
     if (!m_error && m_guard.Started()) {
         try {
             R::Coerce_Inspector_Expression(m_guard.Handle(), "string", "string");
-        } catch (...) {
+        } catch (const DebuggableException&) {
             m_error = true;
             m_messages.HandleCoercionException();
         }
@@ -125,7 +125,7 @@ void QidAsker::Answer() {
             WriteEncodedLine(valueTags, ConstData(value->bytes, value->length));
         }
         if (!any && !plural) WriteLine("e", "None.");
-    } catch (...) {
+    } catch (const DebuggableException&) {
         m_error = true;
         m_messages.HandleEvaluationException();
         WriteEncodedLine(ErrorTags(plural), m_messages.Message());

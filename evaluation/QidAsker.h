@@ -8,8 +8,9 @@
 //   "7e: <message>" a failure, in the words of ExpressionMessageMaker
 //   "7me: Inspector interrupted."  interrupted while a list's values came
 // Values and messages go through OutputEncoded, so no byte of theirs can
-// split or cut a line. Nothing is thrown to the caller: every failure,
-// interruptions included, becomes an "e" line. Owned by its user (Qider, the
+// split or cut a line. No engine error is thrown to the caller: every one
+// (a DebuggableException), interruptions included, becomes an "e" line; an
+// allocation failure is no answer and passes. Owned by its user (Qider, the
 // property manager); main thread only.
 #pragma once
 

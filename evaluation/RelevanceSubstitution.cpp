@@ -44,9 +44,10 @@ bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, un
         }
         out += ConstData(values);
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Every failure of an evaluation, the engine's or ours, is a false
-        // result; the caller reports it.
+        // result; the caller reports it. An allocation failure is none and
+        // passes.
         return false;
     }
 }
@@ -64,7 +65,7 @@ bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, un
             messages.Reset();
             try {
                 throw ParsingFailure();
-            } catch (...) {
+            } catch (const ParsingFailure&) {
                 messages.HandleParsingException();
             }
             return false;
@@ -72,7 +73,7 @@ bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, un
         coercing = true;
         R::Coerce_Inspector_Expression(receiver.Handle(), "string", "string");
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         if (coercing) {
             messages.HandleCoercionException();
         } else {

@@ -21,7 +21,8 @@ public:
     static bool SubstituteStrings(const char* text, unsigned long length, Stringy& out);
 
     // Appends the expression's string values to out, with no separator.
-    // False on any failure, which never propagates.
+    // False on any failure of the evaluation (a DebuggableException, the
+    // engine's or ours), which does not propagate; an allocation failure does.
     static bool EvaluateRelevanceAsString(const char* expression, unsigned long length, Stringy& out);
 
     // Prepares the expression in the caller's receiver, coerced to

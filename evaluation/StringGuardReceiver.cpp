@@ -17,7 +17,7 @@ void StringGuardReceiver::CloseExpression() { m_expression.Close(nullptr); }
 void StringGuardReceiver::Reset() {
     try {
         m_expression.Reset();
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // The initial state all the same; a broken handle shows as a failing
         // expression later, with its message.
         m_expression.SetInitialState();

@@ -27,8 +27,9 @@ public:
     void ReceiveEnd() override;
     // Ends the text (once); passes the engine's exception on, disabled.
     void CloseExpression();
-    // Back to the initial state; an exception of the engine's reset is
-    // swallowed (the next text will fail visibly if the handle is broken).
+    // Back to the initial state; an engine error of the reset is swallowed
+    // (the next text will fail visibly if the handle is broken); anything
+    // else (an allocation failure) passes.
     virtual void Reset();
 
     InspectorExpression* Handle() const { return m_expression.Handle(); }

@@ -30,7 +30,7 @@
 #include "foundation/streams/StringReceiver.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessagePartMaker.h"
-#include "reporting/ReportFile.h"
+#include "evaluation/analyses/ReportFile.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "actions/LeafContentFiller.h"
+#include "evaluation/readers/LeafContentFiller.h"
 #include "evaluation/readers/AdviceMaker.h"
 #include "evaluation/readers/DigestReceiver.h"
 #include "foundation/bytes/ConstData.h"

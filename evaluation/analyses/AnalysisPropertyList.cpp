@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "actions/ActionManager.h"
+#include "evaluation/EvaluationHooks.h"
 #include "formats/url/URL.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
@@ -156,7 +156,7 @@ bool AnalysisPropertyList::NeedToEvaluate(Instant now, Instant base) const {
 }
 
 const Site* AnalysisPropertyList::GetSite() const {
-    if (m_global) return ActionManager::The().GetActionSite();
+    if (m_global) return EvaluationHooks::The().ActionSite();
     const Site* site = Site::FindSite(URL(m_siteURL.AsConstData()));
     if (!site) throw NoSuchSite();
     return site;

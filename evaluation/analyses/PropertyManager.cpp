@@ -5,11 +5,11 @@
 #include <unordered_set>
 #include <string>
 
-#include "actions/ActionManager.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/ContentEvaluationTimer.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MemoryFile.h"
 #include "evaluation/MemoryFileCloser.h"
 #include "evaluation/QidAsker.h"
@@ -19,6 +19,7 @@
 #include "evaluation/analyses/AnalysisTemplateReceiver.h"
 #include "evaluation/analyses/AnswerReceiver.h"
 #include "evaluation/analyses/PropertyListFile.h"
+#include "evaluation/analyses/ReportFile.h"
 #include "evaluation/analyses/ResultsDiffer.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -27,8 +28,6 @@
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/url/URL.h"
-#include "reporting/ReportFile.h"
-#include "reporting/ReportManager.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -553,7 +552,7 @@ void PropertyManager::UpdateReported() {
 }
 
 void PropertyManager::PurgeRevisedQuestionResults() {
-    const Site* site = ActionManager::The().GetActionSite();
+    const Site* site = EvaluationHooks::The().ActionSite();
     if (!site) return;
     const FileLocation gathered(site->GatherDirectory(), "columns_qid");
     const FileLocation inUse(site->SiteDirectory(), "columns_qid");
@@ -562,5 +561,5 @@ void PropertyManager::PurgeRevisedQuestionResults() {
     if (FileUtilities::SameFileContent(gathered, inUse)) return;
     ReportFile::PurgeRevisedQuestionResults(gathered, inUse, m_global.GetFinalResultsFileLocation(),
                                             m_global.GetTemporaryResultsFileLocation());
-    ReportManager::The().SetForceColumnUpdate();
+    EvaluationHooks::The().ForceColumnUpdate();
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <type_traits>
 
-#include "actions/ActionManager.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/ContentEvaluationTimer.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/CachedMessage.h"
@@ -28,7 +28,6 @@
 #include "runtime/files/FileReader.h"
 #include "runtime/logs/Log.h"
 #include "sites/Site.h"
-#include "uilink/UIConnect.h"
 
 static_assert(std::is_trivially_copyable_v<MessageLocation>, "the index moves its records with memmove");
 static_assert(std::is_trivially_destructible_v<MessageLocation>, "dropping records must not touch the caches");
@@ -71,7 +70,7 @@ void AdviceList::ReleaseAll() {
 AdviceList::~AdviceList() {
     for (uint32_t i = 0; i < m_records.GetLength(); ++i) m_records[i].ReleaseCacheEntries();
     m_records.ReleaseAll();
-    ActionManager::The().ClearRelevantActionList();
+    EvaluationHooks::The().ClearRelevantActions();
     for (AdviceListReceiver* receiver : m_receivers) {
         receiver->m_registered = false;
         receiver->m_released = true;
@@ -250,7 +249,7 @@ void AdviceList::AddRelevantAction(bool defer, bool relevant, MessageLocation& i
             keep = state.counterD != 0 || ((state.actionFlags & 0x1) != 0 && state.stateCode == 220);
     }
     if (!relevant && !keep && pending) return;
-    ActionManager& actions = ActionManager::The();
+    const EvaluationHooks& actions = EvaluationHooks::The();
     if (item.Has(Notation::cLeaf)) {
         if (item.Has(Notation::cMultiActionGroup)) {
             const uint32_t leaderIndex = GetMultiActionGroupLeaderIndex(index);
@@ -484,7 +483,7 @@ void AdviceList::FlushDirty(const Site& site) {
 
 void AdviceList::Problematic(MessageFile& file, bool restart) {
     if (file.FileMissing()) return;
-    UIConnect::MessageFileClosing(file);
+    EvaluationHooks::The().MessageFileClosing(file);
     file.SetFileMissing(true);
 
     const uint32_t length = GetLength();
@@ -495,7 +494,7 @@ void AdviceList::Problematic(MessageFile& file, bool restart) {
 
     uint32_t end = first;
     while (end < length && &m_records[end].File() == &file) ++end;
-    UIConnect::RemoveAdviceIndices(static_cast<int>(first), static_cast<int>(end));
+    EvaluationHooks::The().RemoveAdviceIndices(static_cast<int>(first), static_cast<int>(end));
     const std::vector<AdviceListReceiver*> receivers = m_receivers;
     for (AdviceListReceiver* receiver : receivers) receiver->AdjustIndices(first, end, restart);
 

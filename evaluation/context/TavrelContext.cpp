@@ -3,12 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "actions/ActionManager.h"
-#include "agent/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/X509Files.h"
 #include "crypto/trust/InspectorCertificateDataMaker.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/InspectorLibraryList.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -115,9 +114,9 @@ void LookupCustomSiteName(ConstData name, char* out, uint32_t size) {
 
 // ---- actions and analyses (14 to 17) -----------------------------------------------
 
-bool ActiveActionData(InspectorActionData* data) { return ActionManager::The().GetActiveActionData(data); }
-bool CurrentActionData(InspectorActionData* data) { return ActionManager::The().GetCurrentActionData(data); }
-bool ActionDataById(uint64_t id, InspectorActionData* data) { return ActionManager::The().GetActionDataById(id, data); }
+bool ActiveActionData(InspectorActionData* data) { return EvaluationHooks::The().ActiveActionData(data); }
+bool CurrentActionData(InspectorActionData* data) { return EvaluationHooks::The().CurrentActionData(data); }
+bool ActionDataById(uint64_t id, InspectorActionData* data) { return EvaluationHooks::The().ActionDataById(id, data); }
 
 bool CurrentAnalysisData(InspectorAnalysisData* data) {
     if (!data) return false;
@@ -250,7 +249,8 @@ bool KestleProperties(const InspectorSiteMap* site, InspectorKestleData* data, b
             return true;
         }
         return false;
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // An unreadable content file or index reads as no data to the engine.
         return false;
     }
 }
@@ -283,7 +283,8 @@ bool KestleHeaderSize(InspectorKestleData* data) {
         if (data->index >= list.GetLength()) return false;
         data->headerSize = static_cast<uint32_t>(ReadHeader(list[data->index], UINT32_MAX).size());
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // An unreadable content file or index reads as no data to the engine.
         return false;
     }
 }
@@ -297,7 +298,8 @@ bool KestleHeaderData(InspectorKestleData* data) {
         std::memset(data->headerBuffer, 0, data->headerSize);
         std::memcpy(data->headerBuffer, header.data(), header.size());
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // An unreadable content file or index reads as no data to the engine.
         return false;
     }
 }
@@ -435,8 +437,7 @@ bool TavrelContext::GetValue(const char* name, char* out, uint32_t size) {
 }
 
 const char* TavrelContext::CtxSelectedRelay() {
-    const HostSelectorEntry& relay = SelectedHostSelectorEntry();
-    return relay.name.empty() ? nullptr : relay.name.c_str();
+    return EvaluationHooks::The().SelectedRelayName();
 }
 bool TavrelContext::CtxIsAnyRestartPending() { return false; }
 bool TavrelContext::CtxIsRestartPending(ConstData kind) {

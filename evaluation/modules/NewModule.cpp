@@ -4,6 +4,7 @@
 
 #include "evaluation/modules/ModuleReceiver.h"
 #include "formats/container/CompressedFileReadingLoop.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacingDataSink.h"
 #include "runtime/files/FileType.h"
@@ -14,8 +15,9 @@ namespace {
 
 constexpr uint32_t cChunkSize = 32768;
 
-// Step 1 and 2: the message inside the source, its module body decoded into
-// the temporary file. Returns the module name.
+// The message inside the source, its module body decoded into the temporary
+// file. Returns where the library is staged (the module's name in the stage
+// directory).
 FileLocation UnpackMessage(const FileLocation& source, const FileLocation& stageDirectory,
                            const FileLocation& temporaryFile) {
     FileReadingPath input(source);
@@ -32,7 +34,7 @@ FileLocation UnpackMessage(const FileLocation& source, const FileLocation& stage
     return FileLocation(stageDirectory, receiver.ModuleName());
 }
 
-// Step 4: the library inside the temporary file, put in the staged file's place.
+// The library inside the temporary file, put in the staged file's place.
 void StageLibrary(const FileLocation& temporaryFile, const FileLocation& staged) {
     FileReadingPath input(temporaryFile);
     byte chunk[cChunkSize];
@@ -42,6 +44,16 @@ void StageLibrary(const FileLocation& temporaryFile, const FileLocation& staged)
     sink.Start();
     for (; loop.Unfinished(); ++loop) sink.Receive(loop.Chunk());
     sink.ReceiveEnd();
+}
+
+// The temporary file removed, after success and failure alike.
+void RemoveTemporary(const FileLocation& temporaryFile) {
+    try {
+        FileUtilities::ForceNonexistence(temporaryFile);
+    } catch (...) {
+        // Runs while a failure may be unwinding, so nothing may leave it; a
+        // temporary file that stays is replaced by the next staging.
+    }
 }
 
 }  // namespace
@@ -54,23 +66,14 @@ void CheckModuleName(ConstData name) {
 }
 
 bool NewModule(const FileLocation& source, const FileLocation& stageDirectory, const FileLocation& temporaryFile) {
+    ScopeExit removeTemporary([&temporaryFile] { RemoveTemporary(temporaryFile); });
     try {
         const FileLocation staged = UnpackMessage(source, stageDirectory, temporaryFile);
         StageLibrary(temporaryFile, staged);
-    } catch (...) {
-        // Whatever went wrong is reported by the caller as a failed staging;
-        // the sink has already removed a partly written staged file.
-        try {
-            FileUtilities::ForceNonexistence(temporaryFile);
-        } catch (...) {
-            // Nothing more can be done about a temporary file that stays.
-        }
+    } catch (const DebuggableException&) {
+        // A bad download or a failing file: the caller reports a failed
+        // staging; the sink has already removed a partly written staged file.
         return false;
-    }
-    try {
-        FileUtilities::ForceNonexistence(temporaryFile);
-    } catch (...) {
-        // The module is staged; a temporary file left over is harmless.
     }
     return true;
 }

@@ -19,8 +19,9 @@ ZIV_EXCEPTION_CLASS(UnsafeModuleName, DebuggableException);
 // are a few megabytes, this only keeps a bad download from filling the disk.
 inline constexpr uint64_t cMaxModuleBytes = 512ull << 20;
 
-// True when the staging succeeded; false on any failure, after which the
-// temporary file is gone. Throws nothing.
+// True when the staging succeeded; false when the download is bad or a file
+// fails (any DebuggableException), after which the temporary file is gone.
+// An allocation failure is no failed staging and passes to the caller.
 bool NewModule(const FileLocation& source, const FileLocation& stageDirectory, const FileLocation& temporaryFile);
 
 // Throws UnsafeModuleName unless name is one plain path component.

@@ -77,7 +77,9 @@ void NotationFile::Read(Notation& notation, uint32_t index) {
         throw;
     } catch (const FileIOError& e) {
         throw MessageFileError(m_messageFile, e.ErrorNumber());
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // Any other failure of the record (it does not unpack, say): the
+        // notation file counts as damaged.
         throw MessageFileError(m_messageFile);
     }
 }
@@ -93,7 +95,9 @@ void NotationFile::Write(const Notation& notation, uint32_t index) {
         throw;
     } catch (const FileIOError& e) {
         throw MessageFileError(m_messageFile, e.ErrorNumber());
-    } catch (...) {
+    } catch (const DebuggableException&) {
+        // Any other failure of the record (it does not unpack, say): the
+        // notation file counts as damaged.
         throw MessageFileError(m_messageFile);
     }
     if (m_recordCount <= index)

@@ -180,7 +180,7 @@ NotationHolder::~NotationHolder() {
                     FileUtilities::DeleteFile(file.Location());
             }
             file.SetRecordCount(item->previousCount);
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
             // One file that cannot be restored does not stop the others.
         }
     }
@@ -195,7 +195,7 @@ NotationHolder::~NotationHolder() {
             if (Site* site = item->file->GetSite())
                 site->SetChanged();
             delete item->file;
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
             // The next file is deleted all the same.
         }
     }

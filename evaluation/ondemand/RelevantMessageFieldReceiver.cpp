@@ -1,8 +1,7 @@
 #include "evaluation/ondemand/RelevantMessageFieldReceiver.h"
 
-#include "actions/ActionManager.h"
-#include "agent/RegistrationManager.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
@@ -93,15 +92,16 @@ GuardResult RelevantMessageFieldReceiver::RelevanceResult(const MessageLocation&
     return m_relevance;
 }
 
-LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
-    const MessageLocation& item = m_owner.Location();
-    const uint32_t index = m_owner.Index();
-    AdviceList& list = AdviceList::TheAdviceList();
+// ---- the decisions at the start of the body -----------------------------------
+
+RelevantMessageFieldReceiver::ItemDecisions RelevantMessageFieldReceiver::DescribeItem() const {
+    const MessageLocation& location = m_owner.Location();
+    ItemDecisions item(location, m_owner.Index());
     const ConstData component = m_componentType.Text();
-    const bool groupHeader = Is(component, "Group Header");
-    const bool startOrEnd = Is(component, "Group StartAction") || Is(component, "Group EndAction");
-    const bool subAction = Is(component, "Group SubAction");
-    const bool isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
+    item.groupHeader = Is(component, "Group Header");
+    item.startOrEnd = Is(component, "Group StartAction") || Is(component, "Group EndAction");
+    item.subAction = Is(component, "Group SubAction");
+    item.isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
     TimeInterval tryDelay;
     if (!m_tryDelay.Text().IsEmpty()) {
         try {
@@ -110,121 +110,150 @@ LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
             // A delay the interval language does not read counts as none.
         }
     }
-    const bool hasDelay = tryDelay != TimeInterval();
-    const bool newStyle = item.Has(Notation::cActionContent70);
-    const bool runToCompletion = Is(m_successCriteria.Text(), "RunToCompletion");
-    const bool continueOnError = !Is(m_groupErrorPolicy.Text(), "AbortOnError");
-    bool parentGroup = false;
-    if (item.ParentOffset() != 0 && index >= item.ParentOffset())
-        parentGroup = list[index - item.ParentOffset()].Has(Notation::cMultiActionGroup);
+    item.hasDelay = tryDelay != TimeInterval();
+    item.newStyle = location.Has(Notation::cActionContent70);
+    item.runToCompletion = Is(m_successCriteria.Text(), "RunToCompletion");
+    item.continueOnError = !Is(m_groupErrorPolicy.Text(), "AbortOnError");
+    if (location.ParentOffset() != 0 && item.index >= location.ParentOffset())
+        item.parentGroup =
+            AdviceList::TheAdviceList()[item.index - location.ParentOffset()].Has(Notation::cMultiActionGroup);
+    item.targeted = location.Has(Notation::cBeenTargeted);
+    item.failed = location.Has(Notation::cFailed);
+    item.expired = location.Has(Notation::cExpired);
+    return item;
+}
 
-    bool targeted = item.Has(Notation::cBeenTargeted);
-    bool failed = item.Has(Notation::cFailed);
-    bool expired = item.Has(Notation::cExpired);
+void RelevantMessageFieldReceiver::DecideTargeted(ItemDecisions& item) {
     if (m_targetClause) {
         m_targetGuard.Test();
-        if (!targeted && m_targetGuard.Relevant()) targeted = true;
-    } else if (groupHeader || newStyle) {
-        targeted = true;
+        if (!item.targeted && m_targetGuard.Relevant()) item.targeted = true;
+    } else if (item.groupHeader || item.newStyle) {
+        item.targeted = true;
     }
-    bool failureTested = false, failureResult = false;
-    if (targeted && failed) {
-        if (m_failureClause) {
-            m_failureGuard.Test();
-            failed = failureResult = m_failureGuard.Relevant();
-            failureTested = true;
-        } else if ((!groupHeader || !newStyle) && Is(m_successCriteria.Text(), "OriginalRelevance")) {
-            failed = RelevanceResult(item).relevant;
-        } else if (groupHeader) {
-            failed = list.AnyChildFailed(index);
-        }
-    }
-    if (targeted && m_expirationClause) {
-        m_expirationGuard.Test();
-        expired = !m_expirationGuard.Relevant();
-    } else if (targeted && newStyle && !m_actionEndTime.Text().IsEmpty()) {
-        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
-    }
-    if (isOrWas && !item.Has(Notation::cEverRelevant) && !item.Has(Notation::cRelevant)) targeted = false;
+}
 
-    GuardResult result;
-    bool applicable = false, becameApplicable = false, clearChildren = false;
-    if (!startOrEnd && !expired && (targeted || !m_targetClause)) {
-        if (!newStyle && !groupHeader) {
-            bool allowed = true;
-            if (m_failureRelevanceClause) {
-                if (!failureTested) {
-                    m_failureGuard.Test();
-                    failureResult = m_failureGuard.Relevant();
-                    failureTested = true;
-                }
-                allowed = failureResult;
-            }
-            if (m_targetClause && !targeted) allowed = false;
-            if (allowed) result = RelevanceResult(item);
-        } else {
-            // Applicability, as in background evaluation.
-            uint16_t tryCount = 0, retryCount = 0, counterD = 0;
-            {
-                NotationReference notation(item);
-                tryCount = notation->ActionState().counterA;
-                retryCount = notation->ActionState().counterB;
-                counterD = notation->ActionState().counterD;
-            }
-            uint32_t interest = AdviceList::cNoItem;
-            const bool ofInterest =
-                groupHeader ? counterD != 0 : ActionManager::The().GetActionOfInterestIndex(interest) && interest == index;
-            bool triesExhausted = false;
-            if (!ofInterest) {
-                const bool retriesExhausted = !parentGroup && retryCount > m_retryLimit;
-                if (retriesExhausted) {
-                    NotationReference notation(item);
-                    if (!(notation->ActionState().actionFlags & cRetriesExhaustedFlag))
-                        notation.Set()->ActionState().actionFlags |= cRetriesExhaustedFlag;
-                }
-                triesExhausted = !parentGroup && m_tryLimit != 0 && tryCount >= m_tryLimit &&
-                                 (retriesExhausted || retryCount == 0);
-            }
-            const bool customDelay = !failed && Is(m_successCriteria.Text(), "CustomRelevance") && hasDelay;
-            bool relevantForApplicability = !customDelay;
-            if (relevantForApplicability && m_failureRelevanceClause) {
-                if (!failureTested) {
-                    m_failureGuard.Test();
-                    failureResult = m_failureGuard.Relevant();
-                    failureTested = true;
-                }
-                relevantForApplicability = failureResult;
-            }
-            GuardResult relevance;
-            relevance.relevant = true;
-            if (relevantForApplicability) relevance = RelevanceResult(item);
-            relevantForApplicability = relevantForApplicability && relevance.relevant;
-            applicable = !triesExhausted && !expired && targeted && relevantForApplicability;
-            if (!item.Has(Notation::cRelevant) && !(m_tryLimit != 0 && static_cast<uint32_t>(tryCount) + 1 > m_tryLimit))
-                becameApplicable = applicable && !item.Has(Notation::cApplicable);
-            result = relevance;
-            bool relevant = item.Has(Notation::cRelevant);
-            if (relevant) {
-                relevant = retryCount == 0 ? applicable : (ofInterest || (applicable && (!failureTested || failureResult)));
-            } else if (applicable) {
-                if (!groupHeader) {
-                    relevant = becameApplicable;
-                } else if ((becameApplicable && list.ChildApplicabilitySatisfied(index)) ||
-                           list.ChildApplicabilityBecameSatisfied(index)) {
-                    relevant = true;
-                    clearChildren = newStyle;
-                }
-            }
-            if (relevant && !item.Has(Notation::cRelevant) && !subAction) becameApplicable = false;
-            result.relevant = relevant;
+void RelevantMessageFieldReceiver::DecideFailed(ItemDecisions& item) {
+    if (!item.targeted || !item.failed) return;
+    if (m_failureClause) {
+        m_failureGuard.Test();
+        item.failed = item.failureResult = m_failureGuard.Relevant();
+        item.failureTested = true;
+    } else if ((!item.groupHeader || !item.newStyle) && Is(m_successCriteria.Text(), "OriginalRelevance")) {
+        item.failed = RelevanceResult(item.location).relevant;
+    } else if (item.groupHeader) {
+        item.failed = AdviceList::TheAdviceList().AnyChildFailed(item.index);
+    }
+}
+
+void RelevantMessageFieldReceiver::DecideExpired(ItemDecisions& item) {
+    if (!item.targeted) return;
+    if (m_expirationClause) {
+        m_expirationGuard.Test();
+        item.expired = !m_expirationGuard.Relevant();
+    } else if (item.newStyle && !m_actionEndTime.Text().IsEmpty()) {
+        item.expired = EvaluationHooks::The().IsExpired(m_actionEndTime.Text());
+    }
+}
+
+void RelevantMessageFieldReceiver::ForgetTargetOfNeverRelevant(ItemDecisions& item) const {
+    const MessageLocation& location = item.location;
+    if (item.isOrWas && !location.Has(Notation::cEverRelevant) && !location.Has(Notation::cRelevant))
+        item.targeted = false;
+}
+
+bool RelevantMessageFieldReceiver::IsEvaluated(const ItemDecisions& item) const {
+    return !item.startOrEnd && !item.expired && (item.targeted || !m_targetClause);
+}
+
+bool RelevantMessageFieldReceiver::FailureRelevance(ItemDecisions& item) {
+    if (!item.failureTested) {
+        m_failureGuard.Test();
+        item.failureResult = m_failureGuard.Relevant();
+        item.failureTested = true;
+    }
+    return item.failureResult;
+}
+
+void RelevantMessageFieldReceiver::DecideOldStyleRelevance(ItemDecisions& item) {
+    bool allowed = true;
+    if (m_failureRelevanceClause) allowed = FailureRelevance(item);
+    if (m_targetClause && !item.targeted) allowed = false;
+    if (allowed) item.result = RelevanceResult(item.location);
+}
+
+bool RelevantMessageFieldReceiver::TriesExhausted(const ItemDecisions& item, const NotationActionState& state,
+                                                  bool ofInterest) {
+    if (ofInterest) return false;
+    const bool retriesExhausted = !item.parentGroup && state.counterB > m_retryLimit;
+    if (retriesExhausted) {
+        NotationReference notation(item.location);
+        if (!(notation->ActionState().actionFlags & cRetriesExhaustedFlag))
+            notation.Set()->ActionState().actionFlags |= cRetriesExhaustedFlag;
+    }
+    return !item.parentGroup && m_tryLimit != 0 && state.counterA >= m_tryLimit &&
+           (retriesExhausted || state.counterB == 0);
+}
+
+void RelevantMessageFieldReceiver::DecideApplicableRelevance(ItemDecisions& item) {
+    const MessageLocation& location = item.location;
+    NotationActionState state;
+    {
+        NotationReference notation(location);
+        state = notation->ActionState();
+    }
+    uint32_t interest = AdviceList::cNoItem;
+    const bool ofInterest = item.groupHeader ? state.counterD != 0
+                                             : EvaluationHooks::The().ActionOfInterestIndex(interest) &&
+                                                   interest == item.index;
+    const bool triesExhausted = TriesExhausted(item, state, ofInterest);
+    const bool customDelay = !item.failed && Is(m_successCriteria.Text(), "CustomRelevance") && item.hasDelay;
+    bool relevantForApplicability = !customDelay;
+    if (relevantForApplicability && m_failureRelevanceClause) relevantForApplicability = FailureRelevance(item);
+    GuardResult relevance;
+    relevance.relevant = true;
+    if (relevantForApplicability) relevance = RelevanceResult(location);
+    relevantForApplicability = relevantForApplicability && relevance.relevant;
+    item.applicable = !triesExhausted && !item.expired && item.targeted && relevantForApplicability;
+    if (!location.Has(Notation::cRelevant) &&
+        !(m_tryLimit != 0 && static_cast<uint32_t>(state.counterA) + 1 > m_tryLimit))
+        item.becameApplicable = item.applicable && !location.Has(Notation::cApplicable);
+    item.result = relevance;
+    bool relevant = location.Has(Notation::cRelevant);
+    if (relevant) {
+        relevant = state.counterB == 0
+                       ? item.applicable
+                       : (ofInterest || (item.applicable && (!item.failureTested || item.failureResult)));
+    } else if (item.applicable) {
+        AdviceList& list = AdviceList::TheAdviceList();
+        if (!item.groupHeader) {
+            relevant = item.becameApplicable;
+        } else if ((item.becameApplicable && list.ChildApplicabilitySatisfied(item.index)) ||
+                   list.ChildApplicabilityBecameSatisfied(item.index)) {
+            relevant = true;
+            item.clearChildren = item.newStyle;
         }
     }
-    if (startOrEnd || expired || (!targeted && m_targetClause)) {
-        result = GuardResult();
-        applicable = becameApplicable = false;
+    if (relevant && !location.Has(Notation::cRelevant) && !item.subAction) item.becameApplicable = false;
+    item.result.relevant = relevant;
+}
+
+LineReceiver& RelevantMessageFieldReceiver::StartBody(uint32_t position) {
+    ItemDecisions item = DescribeItem();
+    DecideTargeted(item);
+    DecideFailed(item);
+    DecideExpired(item);
+    ForgetTargetOfNeverRelevant(item);
+    // An item not evaluated reports the reset result, neither applicable nor
+    // newly so.
+    if (IsEvaluated(item)) {
+        if (!item.newStyle && !item.groupHeader)
+            DecideOldStyleRelevance(item);
+        else
+            DecideApplicableRelevance(item);
     }
-    m_owner.AdviceStart(result, position, targeted, failed, expired, hasDelay, runToCompletion, continueOnError,
-                        applicable, becameApplicable, subAction, clearChildren);
+    m_owner.AdviceStart(item.result, position, item.targeted, item.failed, item.expired, item.hasDelay,
+                        item.runToCompletion, item.continueOnError, item.applicable, item.becameApplicable,
+                        item.subAction, item.clearChildren);
     return LineReceiver::ignore;
 }
 

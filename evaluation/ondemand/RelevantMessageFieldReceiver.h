@@ -15,6 +15,7 @@
 #include "foundation/streams/IntegerMaker.h"
 #include "foundation/time/TimeInterval.h"
 
+struct NotationActionState;
 class RelevantMessage;
 class MessageLocation;
 
@@ -38,7 +39,57 @@ private:
         ConstData Text() const { return buffer.Used(); }
     };
 
+    // What StartBody knows and decides about the item, filled in by the
+    // decisions below in the order StartBody calls them.
+    struct ItemDecisions {
+        ItemDecisions(const MessageLocation& item, uint32_t at) : location(item), index(at) {}
+
+        const MessageLocation& location;
+        uint32_t index;
+        bool groupHeader = false;
+        bool startOrEnd = false;
+        bool subAction = false;
+        bool isOrWas = false;
+        bool hasDelay = false;
+        bool newStyle = false;
+        bool runToCompletion = false;
+        bool continueOnError = false;
+        bool parentGroup = false;
+        bool targeted = false;
+        bool failed = false;
+        bool expired = false;
+        bool failureTested = false;
+        bool failureResult = false;
+        GuardResult result;
+        bool applicable = false;
+        bool becameApplicable = false;
+        bool clearChildren = false;
+    };
+
     GuardResult RelevanceResult(const MessageLocation& item);
+    // The header's facts and the item's stored flags.
+    ItemDecisions DescribeItem() const;
+    // Targeted: the target clause's result, or implied for groups and
+    // new-style items without one.
+    void DecideTargeted(ItemDecisions& item);
+    // Whether a targeted item that failed still counts as failed.
+    void DecideFailed(ItemDecisions& item);
+    // Whether a targeted item expired (its clause or its end time).
+    void DecideExpired(ItemDecisions& item);
+    // An "IsOrWasRelevant" item that never was relevant is not targeted.
+    void ForgetTargetOfNeverRelevant(ItemDecisions& item) const;
+    // Whether the item's relevance is decided at all.
+    bool IsEvaluated(const ItemDecisions& item) const;
+    // The failure clause's relevance, tested once per item.
+    bool FailureRelevance(ItemDecisions& item);
+    // Relevance of an old-style item: its relevance clause, if the failure
+    // relevance and the target allow.
+    void DecideOldStyleRelevance(ItemDecisions& item);
+    // Whether the item used up its tries (marking exhausted retries).
+    bool TriesExhausted(const ItemDecisions& item, const NotationActionState& state, bool ofInterest);
+    // Relevance of a new-style item or a group, from its applicability, its
+    // retries and (for groups) its children, as in background evaluation.
+    void DecideApplicableRelevance(ItemDecisions& item);
 
     GuardReceiver m_relevanceGuard;
     GuardReceiver m_targetGuard;

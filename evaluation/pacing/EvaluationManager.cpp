@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "actions/ActionManager.h"
-#include "agent/RegistrationManager.h"
+#include "evaluation/EvaluationHooks.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "evaluation/walk/BackgroundTimer.h"
 #include "evaluation/walk/EasyBackgroundReceiver.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/options/OptionsManager.h"
@@ -41,7 +41,7 @@ bool PoolSlice(TimeInterval& budget, TimeInterval& engineSleep) {
 }
 
 bool RefreshTable() {
-    return ProcessTable::TheProcessTable().BeginLoop(RegistrationManager::GetApparentServerDate(), ClientCpuBudget::The());
+    return ProcessTable::TheProcessTable().BeginLoop(EvaluationHooks::The().ApparentServerDate(), ClientCpuBudget::The());
 }
 const char* HighPriority() { return ProcessTable::TheProcessTable().HighPriorityProcessActive(); }
 const char* TrickleProcess() {
@@ -66,6 +66,8 @@ EvaluationManager& EvaluationManager::The() {
 }
 
 EvaluationManager::EvaluationManager() {
+    // The evaluation context first: the background pool, started on its
+    // first use, makes its guards on the bound context.
     TavrelContext::The();
     GoFast();
 }
@@ -142,15 +144,10 @@ template <typename Body>
 void EvaluationManager::Restart(Body body) {
     AdvicePool& pool = AdvicePool::TheAdvicePool();
     pool.StopIdle();
-    try {
-        body();
-        s_evaluationComplete = false;
-        s_lastAtFirstSite = pool.BackGroundAdviceEvaluationAtFirstSite();
-    } catch (...) {
-        pool.StartIdle();
-        throw;
-    }
-    pool.StartIdle();
+    ScopeExit restartIdle([&pool] { pool.StartIdle(); });
+    body();
+    s_evaluationComplete = false;
+    s_lastAtFirstSite = pool.BackGroundAdviceEvaluationAtFirstSite();
 }
 
 void EvaluationManager::RestartSlow() {
@@ -185,8 +182,8 @@ void EvaluationManager::SetProcessingAction() {
 }
 
 void EvaluationManager::UpdateProcessingAction() {
-    const ActionManager& actions = ActionManager::The();
-    const bool processing = actions.CreateDeleteCount() != 0 || actions.IsActiveAction();
+    const EvaluationHooks& actions = EvaluationHooks::The();
+    const bool processing = actions.ActionCreateDeleteCount() != 0 || actions.IsActiveAction();
     if (processing == s_processingAction) return;
     s_processingAction = processing;
     EMsg::DebugMessage(processing ? "EvaluationManager::UpdateProcessingAction (on)"
@@ -326,6 +323,8 @@ void EvaluationManager::Evaluate() {
     } catch (const ControlAction&) {
         // The service loop deals with the stop or the command.
     } catch (...) {
+        // The last resort of the evaluation loop: anything else, an
+        // allocation failure included, stops the agent with its reason logged.
         EMsg::UnexpectedEvaluationException();
         ControlManager::The().SetStopRequest(cUnexpectedEvaluationStopReason);
     }

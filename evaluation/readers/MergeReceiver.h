@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "actions/LeafContentFiller.h"
+#include "evaluation/readers/LeafContentFiller.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "foundation/streams/IntegerMaker.h"
 

@@ -1,20 +1,28 @@
 #include "evaluation/walk/AdvicePool.h"
 
-#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/walk/BackgroundTimer.h"
+#include "foundation/containers/ScopeExit.h"
+#include "foundation/errors/DebuggableException.h"
 #include "sites/Site.h"
 
 AdvicePool* AdvicePool::s_pool = nullptr;
 
-AdvicePool& AdvicePool::TheAdvicePool() {
-    // The receivers' guards are made on the evaluation context, so it must
-    // exist first (start-up may stop the walk before the pacing is built).
-    if (!AdviceListReceiver::context) TavrelContext::The();
-    if (!s_pool) s_pool = new AdvicePool(AdviceList::TheAdviceList());
+AdvicePool& AdvicePool::Start(InspectorContext& context) {
+    if (s_pool) return *s_pool;
+    // The receivers make their guards on the bound context as they are built.
+    AdviceListReceiver::context = &context;
+    s_pool = new AdvicePool(AdviceList::TheAdviceList());
     return *s_pool;
+}
+
+AdvicePool& AdvicePool::TheAdvicePool() {
+    if (s_pool) return *s_pool;
+    InspectorContext* bound = AdviceListReceiver::context;
+    return Start(bound ? *bound : static_cast<InspectorContext&>(TavrelContext::The()));
 }
 
 bool AdvicePool::Exists() { return s_pool != nullptr; }
@@ -51,7 +59,7 @@ void AdvicePool::DeleteSite(Site& site) {
     pool.StopIdle();
     try {
         Site::DeleteSite(site);
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // The site stays; the walk goes on with it.
     }
     pool.StartIdle();
@@ -60,13 +68,10 @@ void AdvicePool::DeleteSite(Site& site) {
 bool AdvicePool::DoBackgroundAdviceEvaluation(TimeInterval& budget, TimeInterval& engineSleep) {
     if (!m_walk) return false;
     m_walk->SetCalledByIdle(true);
-    try {
+    {
+        ScopeExit leaveIdle([this] { m_walk->SetCalledByIdle(false); });
         m_walk->ReadSome(budget, engineSleep);
-    } catch (...) {
-        m_walk->SetCalledByIdle(false);
-        throw;
     }
-    m_walk->SetCalledByIdle(false);
     return m_walk->TakeMerged();
 }
 
@@ -80,15 +85,10 @@ void AdvicePool::StartIdle() {
 
 void AdvicePool::ReleaseAll() {
     StopIdle();
-    try {
-        NotationCache::TheNotationCache().ReleaseAll();
-        MessageCache::TheMessageCache().ReleaseAll();
-        Site::ReleaseAll();
-    } catch (...) {
-        StartIdle();
-        throw;
-    }
-    StartIdle();
+    ScopeExit restartIdle([this] { StartIdle(); });
+    NotationCache::TheNotationCache().ReleaseAll();
+    MessageCache::TheMessageCache().ReleaseAll();
+    Site::ReleaseAll();
 }
 
 void AdvicePool::ClearCaches() { m_backgroundReceiver.ClearInspectorCaches(); }

@@ -5,6 +5,13 @@
 // Building it restarts the background timer. The pacing calls
 // DoBackgroundAdviceEvaluation once per service-loop cycle; actions, sites
 // and reports stop and start the walk through it. Main thread only.
+//
+// The pool needs the evaluation context before it is built: its receivers
+// make their guards on it. Start-up makes the context (TavrelContext::The())
+// and then builds the pool with Start, handing the context over. A caller
+// that only stops and starts the walk (a site deleted, a merge) may come
+// first; TheAdvicePool then starts the pool itself, over the bound context
+// or, without one, over the agent's own, which it makes.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +29,13 @@ class AdvicePool {
 public:
     static constexpr uint32_t cReadBufferSize = 1024;
 
-    // The pool, built on first use over the content index.
+    // Builds the pool over the content index with its guards on context,
+    // which becomes the receivers' context (AdviceListReceiver::context) and
+    // must outlive the pool. Once the pool exists it is returned as it is and
+    // context is not looked at.
+    static AdvicePool& Start(InspectorContext& context);
+    // The pool; before Start, Start over the bound context, or over
+    // TavrelContext::The() when none is bound.
     static AdvicePool& TheAdvicePool();
     // Whether the pool exists.
     static bool Exists();

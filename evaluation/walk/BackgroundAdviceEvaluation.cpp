@@ -226,7 +226,7 @@ bool BackgroundAdviceEvaluation::StartFileLoop() {
         return OpenCurrentFile();
     } catch (const ControlAction&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         FileFailed("BackgroundAdviceEvaluation::StartFileLoop exception making problematic of ");
         NextFile();
         return false;
@@ -308,7 +308,7 @@ void BackgroundAdviceEvaluation::AdvanceDataLoop() {
     }
     try {
         ++m_reading;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         throw MessageFileError(m_currentFile);
     }
 }
@@ -323,7 +323,7 @@ void BackgroundAdviceEvaluation::SideLine(const char* logText) {
         file.SetSideLined(true);
     } catch (const ControlAction&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // Side-lining is an optimisation: the file is simply evaluated next time.
     }
 }

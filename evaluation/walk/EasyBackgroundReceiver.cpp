@@ -3,9 +3,8 @@
 #include <numeric>
 #include <string>
 
-#include "actions/ActionManager.h"
-#include "agent/RegistrationManager.h"
 #include "evaluation/ContentEvaluationTimer.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -197,7 +196,7 @@ void EasyBackgroundReceiver::ResetGuard(GuardReceiver& guard, const char* resetT
         guard.Reset();
     } catch (const InspectorInterruption&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         std::string text = std::string(resetText) + " failed testing '";
         const Site* site = HasFile() ? File().GetSite() : nullptr;
         if (site) text += std::string(reinterpret_cast<const char*>(site->Name().AsConstData().Start()),
@@ -217,7 +216,7 @@ void EasyBackgroundReceiver::Start(uint32_t offset) {
             guard->Reset();
         } catch (const InspectorInterruption&) {
             throw;
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
             Log::MakeEntry("Guard::Reset() failed in evaluation.");
         }
     }
@@ -421,7 +420,7 @@ EasyBackgroundReceiver::Applicability EasyBackgroundReceiver::DetermineApplicabi
     }
     uint32_t interest = AdviceList::cNoItem;
     out.ofInterest = groupHeader ? counterD != 0
-                                 : ActionManager::The().GetActionOfInterestIndex(interest) && interest == index;
+                                 : EvaluationHooks::The().ActionOfInterestIndex(interest) && interest == index;
     bool triesExhausted = false;
     if (!out.ofInterest) {
         const bool retriesExhausted = !parentMultiActionGroup && retryCount > m_retryLimit;
@@ -482,230 +481,271 @@ bool EasyBackgroundReceiver::ActionSiteAnalysis(const MessageLocation& item) con
     return CurrentType().Code() == cSinglePartAnalysis && site && site->IsAnyActionSite() && item.Id() != 0;
 }
 
-LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
-    LineReceiver& body = AdviceListReceiver::StartBody(offset);
+// ---- the decisions at the start of an item's body ----------------------------
+
+EasyBackgroundReceiver::ItemDecisions EasyBackgroundReceiver::DescribeItem() {
     const uint32_t i = AdviceListIndex();
-    AdviceList& list = List();
-    MessageLocation& item = list.Record(i);
-    const bool leaf = item.Has(Notation::cLeaf);
-
-    // Step 2: derived facts.
+    MessageLocation& location = List().Record(i);
+    ItemDecisions item(location, i);
+    item.leaf = location.Has(Notation::cLeaf);
     const ConstData component = m_componentType.Text();
-    const bool groupHeader = Is(component, "Group Header");
-    const bool startOrEnd = Is(component, "Group StartAction") || Is(component, "Group EndAction");
-    const bool subAction = Is(component, "Group SubAction");
-    const bool isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
-    const TimeInterval tryDelay = FieldPeriod(m_tryDelay, TimeInterval());
-    const bool hasDelay = tryDelay != TimeInterval();
-    bool parentGroup = false, parentContent70 = false;
-    GetParentAttributes(parentGroup, parentContent70);
-    const bool newStyle = NewStyle(parentContent70);
-    const bool parentRelevant = ParentIsRelevant();
-    bool wouldBeRelevant = !s_wouldBeRelevant.empty() && !groupHeader && s_wouldBeRelevant.back();
+    item.groupHeader = Is(component, "Group Header");
+    item.startOrEnd = Is(component, "Group StartAction") || Is(component, "Group EndAction");
+    item.subAction = Is(component, "Group SubAction");
+    item.isOrWas = Is(m_reportCriteria.Text(), "IsOrWasRelevant");
+    item.tryDelay = FieldPeriod(m_tryDelay, TimeInterval());
+    item.hasDelay = item.tryDelay != TimeInterval();
+    bool parentContent70 = false;
+    GetParentAttributes(item.parentGroup, parentContent70);
+    item.newStyle = NewStyle(parentContent70);
+    item.parentRelevant = ParentIsRelevant();
+    item.wouldBeRelevant = !s_wouldBeRelevant.empty() && !item.groupHeader && s_wouldBeRelevant.back();
+    item.targeted = location.Has(Notation::cBeenTargeted);
+    item.failed = location.Has(Notation::cFailed);
+    item.expired = location.Has(Notation::cExpired);
+    return item;
+}
 
-    // Step 3: the file must still match its index.
-    if (groupHeader && !leaf && !item.Has(Notation::cMultiActionGroup)) throw MessageFileError(&File());
+void EasyBackgroundReceiver::RequireIndexMatchesHeader(const ItemDecisions& item) {
+    // A group header the index does not know as a group: the file changed
+    // since it was indexed.
+    if (item.groupHeader && !item.leaf && !item.location.Has(Notation::cMultiActionGroup))
+        throw MessageFileError(&File());
+}
 
-    // Step 4: flags from the header.
-    if (newStyle && leaf && !item.Has(Notation::cActionContent70)) item.SetActionContent70(true);
-    if (m_offer == 1 && !item.Has(Notation::cOffer)) item.SetOffer(true);
-    if (newStyle && !item.Has(Notation::cIncludeApplicability) &&
+void EasyBackgroundReceiver::CopyHeaderFlags(const ItemDecisions& item) {
+    MessageLocation& location = item.location;
+    if (item.newStyle && item.leaf && !location.Has(Notation::cActionContent70)) location.SetActionContent70(true);
+    if (m_offer == 1 && !location.Has(Notation::cOffer)) location.SetOffer(true);
+    if (item.newStyle && !location.Has(Notation::cIncludeApplicability) &&
         !SameIgnoringCase(m_includeInGroup.Text(), ConstData("false")))
-        item.SetIncludeApplicability(true);
-    if (m_suppressReporting == 1 && !item.Has(Notation::cSuppressReporting)) item.SetSuppressReporting(true);
+        location.SetIncludeApplicability(true);
+    if (m_suppressReporting == 1 && !location.Has(Notation::cSuppressReporting)) location.SetSuppressReporting(true);
+}
 
-    // Step 5.
-    bool targeted = item.Has(Notation::cBeenTargeted);
-    bool failed = item.Has(Notation::cFailed);
-    bool expired = item.Has(Notation::cExpired);
-
-    // Step 6: target.
-    InspectionFingerprint targetFingerprint = cUnevaluatedFingerprint;
-    if (m_targetClauseTaken) {
-        ContentEvaluationTimer timer("Background Evaluation Target Test", item);
-        m_targetGuard.Test();
-        const bool result = m_targetGuard.Relevant();
-        targetFingerprint = m_targetGuard.Result().fingerprint;
-        ResetGuard(m_targetGuard, "targetGuard::Reset");
-        if (!targeted && result) {
-            targeted = true;
-            UpdateEligible(groupHeader, true, item, targetFingerprint);
-        }
-    } else if (groupHeader || newStyle) {
-        targeted = true;
+void EasyBackgroundReceiver::DecideTargeted(ItemDecisions& item) {
+    if (!m_targetClauseTaken) {
+        if (item.groupHeader || item.newStyle) item.targeted = true;
+        return;
     }
+    ContentEvaluationTimer timer("Background Evaluation Target Test", item.location);
+    m_targetGuard.Test();
+    const bool result = m_targetGuard.Relevant();
+    item.targetFingerprint = m_targetGuard.Result().fingerprint;
+    ResetGuard(m_targetGuard, "targetGuard::Reset");
+    if (item.targeted || !result) return;
+    item.targeted = true;
+    UpdateEligible(item.groupHeader, true, item.location, item.targetFingerprint);
+}
 
-    // Step 7: failure.
-    if (targeted && failed) {
-        uint16_t counterD = 0;
-        if (groupHeader) {
-            NotationReference notation(item);
-            counterD = notation->ActionState().counterD;
-        }
-        uint32_t interest = AdviceList::cNoItem;
-        const bool ofInterest = ActionManager::The().GetActionOfInterestIndex(interest) && interest == i;
-        if (!(groupHeader && counterD != 0) && !(ofInterest && newStyle)) {
-            if (m_failureClauseTaken) {
-                failed = TestAndReset(m_failureGuard, "Background Evaluation Failure Test", "failGuard::Reset");
-                m_failureRelevanceTested = true;
-                m_failureRelevanceResult = failed;
-            } else if ((!groupHeader || !newStyle) && Is(m_successCriteria.Text(), "OriginalRelevance")) {
-                m_relevanceResult = EvaluateGuard(m_relevanceGuard, item, "Background Failure Determination", leaf);
-                m_relevanceTested = true;
-                failed = m_relevanceResult.relevant;
-            } else if (groupHeader) {
-                failed = list.AnyChildFailed(i);
-            }
-        }
+void EasyBackgroundReceiver::DecideFailed(ItemDecisions& item) {
+    if (!item.targeted || !item.failed) return;
+    uint16_t counterD = 0;
+    if (item.groupHeader) {
+        NotationReference notation(item.location);
+        counterD = notation->ActionState().counterD;
     }
-    const bool customDelay = !failed && newStyle && Is(m_successCriteria.Text(), "CustomRelevance") && hasDelay;
+    uint32_t interest = AdviceList::cNoItem;
+    const bool ofInterest = EvaluationHooks::The().ActionOfInterestIndex(interest) && interest == item.index;
+    // A group still counting its children, or the running action itself,
+    // keeps its failure as it is.
+    if ((item.groupHeader && counterD != 0) || (ofInterest && item.newStyle)) return;
+    if (m_failureClauseTaken) {
+        item.failed = TestAndReset(m_failureGuard, "Background Evaluation Failure Test", "failGuard::Reset");
+        m_failureRelevanceTested = true;
+        m_failureRelevanceResult = item.failed;
+    } else if ((!item.groupHeader || !item.newStyle) && Is(m_successCriteria.Text(), "OriginalRelevance")) {
+        m_relevanceResult = EvaluateGuard(m_relevanceGuard, item.location, "Background Failure Determination", item.leaf);
+        m_relevanceTested = true;
+        item.failed = m_relevanceResult.relevant;
+    } else if (item.groupHeader) {
+        item.failed = List().AnyChildFailed(item.index);
+    }
+}
 
-    // Step 8: expiration.
-    if (targeted && m_expirationClauseTaken) {
-        ContentEvaluationTimer timer("Background Evaluation Expire Test", item);
+void EasyBackgroundReceiver::DecideExpired(ItemDecisions& item) {
+    if (!item.targeted) return;
+    if (m_expirationClauseTaken) {
+        ContentEvaluationTimer timer("Background Evaluation Expire Test", item.location);
         m_expirationGuard.Test();
-        expired = !m_expirationGuard.Relevant();
+        item.expired = !m_expirationGuard.Relevant();
         ResetGuard(m_expirationGuard, "expireGuard::Reset");
-    } else if (targeted && newStyle && !m_actionEndTime.Empty()) {
-        expired = RegistrationManager::IsExpired(m_actionEndTime.Text());
+    } else if (item.newStyle && !m_actionEndTime.Empty()) {
+        item.expired = EvaluationHooks::The().IsExpired(m_actionEndTime.Text());
     }
+}
 
-    bool applicable = item.Has(Notation::cApplicable);
-    bool becameApplicable = item.Has(Notation::cBecameApplicable);
+bool EasyBackgroundReceiver::IsEvaluatedNow(const ItemDecisions& item) const {
+    return item.parentRelevant && !item.startOrEnd && !item.expired && (item.targeted || !m_targetClauseTaken);
+}
 
-    // Step 9.
-    if (parentRelevant && !startOrEnd && !expired && (targeted || !m_targetClauseTaken)) {
-        // Step 10.1: periods.
-        const TimeInterval p0 = s_childEvaluationPeriods.empty() ? cMinimumPeriod : s_childEvaluationPeriods.back();
-        const TimeInterval period = FieldPeriod(m_period, p0);
-        if (!m_relevanceFieldSeen) {
-            // Step 10.2: nothing for the engine.
-            TimeInterval child = FieldPeriod(m_childPeriod, m_fieldSeen ? cMinimumPeriod : p0);
-            PushPeriod(child, s_childEvaluationPeriods);
-            if (!m_period.Empty()) Gcd(period);
-            if (leaf || groupHeader) m_sideLineEligible = false;
-            bool relevant = true;
-            if (groupHeader || newStyle) {
-                const Applicability a =
-                    DetermineApplicability(item, i, parentGroup, groupHeader, expired, targeted, customDelay);
-                applicable = a.applicable;
-                becameApplicable = a.becameApplicable;
-                relevant = item.Has(Notation::cRelevant) ? applicable : becameApplicable;
-            }
-            if (isOrWas && !relevant && !item.Has(Notation::cEverRelevant)) targeted = false;
-            list.EasyBackgroundAdvice(File(), i, relevant, cUnevaluatedFingerprint, groupHeader || parentGroup,
-                                      newStyle, targeted, failed, expired, applicable, becameApplicable);
-            if (ActionSiteAnalysis(item) && TimeToEvaluate(period)) list.MarkForAnalysis(i);
-            s_wouldBeRelevant.push_back(wouldBeRelevant);
-            return body;
+void EasyBackgroundReceiver::TakeApplicability(ItemDecisions& item, Applicability& out) {
+    out = DetermineApplicability(item.location, item.index, item.parentGroup, item.groupHeader, item.expired,
+                                 item.targeted, item.customDelay);
+    item.applicable = out.applicable;
+    item.becameApplicable = out.becameApplicable;
+}
+
+void EasyBackgroundReceiver::AdviseWithoutRelevanceClause(ItemDecisions& item, TimeInterval inheritedPeriod,
+                                                          TimeInterval period) {
+    const TimeInterval child = FieldPeriod(m_childPeriod, m_fieldSeen ? cMinimumPeriod : inheritedPeriod);
+    PushPeriod(child, s_childEvaluationPeriods);
+    if (!m_period.Empty()) Gcd(period);
+    if (item.leaf || item.groupHeader) m_sideLineEligible = false;
+    bool relevant = true;
+    if (item.groupHeader || item.newStyle) {
+        Applicability a;
+        TakeApplicability(item, a);
+        relevant = item.location.Has(Notation::cRelevant) ? item.applicable : item.becameApplicable;
+    }
+    if (item.isOrWas && !relevant && !item.location.Has(Notation::cEverRelevant)) item.targeted = false;
+    AdviceList& list = List();
+    list.EasyBackgroundAdvice(File(), item.index, relevant, cUnevaluatedFingerprint,
+                              item.groupHeader || item.parentGroup, item.newStyle, item.targeted, item.failed,
+                              item.expired, item.applicable, item.becameApplicable);
+    if (ActionSiteAnalysis(item.location) && TimeToEvaluate(period)) list.MarkForAnalysis(item.index);
+}
+
+bool EasyBackgroundReceiver::IsDueNow(const ItemDecisions& item, uint32_t offset, TimeInterval period) {
+    // Clauses of other classes only: there is no relevance to test.
+    if (!m_relevanceClauseTaken) return false;
+    // An interrupted pass goes on after the item it stopped in.
+    if (offset <= m_resumeOffset) return false;
+    if (m_resumeOffset != 0) {
+        EMsg::EvaluationResumeAtOffset(offset);
+        m_resumeOffset = 0;
+        m_sideLineEligible = false;
+    }
+    if ((item.leaf || !item.location.Has(Notation::cRelevant)) && !TimeToEvaluate(period)) {
+        m_sideLineEligible = false;
+        return false;
+    }
+    return true;
+}
+
+bool EasyBackgroundReceiver::DecideOldStyleRelevance(const ItemDecisions& item) {
+    bool allowed = true;
+    if (m_failureRelevanceClauseTaken) allowed = FailureRelevanceResult();
+    if (m_targetClauseTaken && !item.targeted) allowed = false;
+    return allowed && RelevanceResult(item.location, item.leaf);
+}
+
+bool EasyBackgroundReceiver::TryDelayPending(const ItemDecisions& item, const Applicability& a) const {
+    if (item.subAction || a.ofInterest || !item.hasDelay) return false;
+    NotationReference notation(item.location);
+    const Instant dateFalse = notation->DateFalse();
+    const Instant now = Instant::Now();
+    return notation->ActionState().counterA > 0 && dateFalse != Instant() &&
+           (now < dateFalse || now - dateFalse < item.tryDelay);
+}
+
+bool EasyBackgroundReceiver::DecideApplicableRelevance(ItemDecisions& item) {
+    Applicability a;
+    TakeApplicability(item, a);
+    MessageLocation& location = item.location;
+    const bool delayPending = TryDelayPending(item, a);
+    bool relevant = location.Has(Notation::cRelevant);
+    bool becameRelevant = false;
+    if (location.Has(Notation::cRelevant)) {
+        uint16_t retryCount = 0;
+        {
+            NotationReference notation(location);
+            retryCount = notation->ActionState().counterB;
         }
-        PushPeriod(FieldPeriod(m_childPeriod, p0), s_childEvaluationPeriods);
-        Gcd(period);
-        // Step 10.3.
-        if (!m_relevanceClauseTaken) {
-            s_wouldBeRelevant.push_back(wouldBeRelevant);
-            return body;
-        }
-        // Step 10.4: resume point and due test.
-        if (offset <= m_resumeOffset) {
-            s_wouldBeRelevant.push_back(wouldBeRelevant);
-            return body;
-        }
-        if (m_resumeOffset != 0) {
-            EMsg::EvaluationResumeAtOffset(offset);
-            m_resumeOffset = 0;
-            m_sideLineEligible = false;
-        }
-        if ((leaf || !item.Has(Notation::cRelevant)) && !TimeToEvaluate(period)) {
-            m_sideLineEligible = false;
-            s_wouldBeRelevant.push_back(wouldBeRelevant);
-            return body;
-        }
-        // Step 10.5: relevance.
-        bool relevant = false;
-        if (!newStyle && !groupHeader) {
-            bool allowed = true;
-            if (m_failureRelevanceClauseTaken) allowed = FailureRelevanceResult();
-            if (m_targetClauseTaken && !targeted) allowed = false;
-            relevant = allowed && RelevanceResult(item, leaf);
+        const bool failure = m_failureRelevanceTested ? m_failureRelevanceResult : true;
+        relevant = retryCount == 0 ? item.applicable : (a.ofInterest || (item.applicable && failure));
+    } else if (!delayPending && item.applicable) {
+        AdviceList& list = List();
+        if (!item.groupHeader) {
+            if (item.becameApplicable) relevant = becameRelevant = true;
         } else {
-            const Applicability a =
-                DetermineApplicability(item, i, parentGroup, groupHeader, expired, targeted, customDelay);
-            applicable = a.applicable;
-            becameApplicable = a.becameApplicable;
-            relevant = item.Has(Notation::cRelevant);
-            bool delayPending = false;
-            if (!subAction && !a.ofInterest && hasDelay) {
-                NotationReference notation(item);
-                const Instant dateFalse = notation->DateFalse();
-                const Instant now = Instant::Now();
-                delayPending = notation->ActionState().counterA > 0 && dateFalse != Instant() &&
-                               (now < dateFalse || now - dateFalse < tryDelay);
-            }
-            bool becameRelevant = false;
-            if (item.Has(Notation::cRelevant)) {
-                uint16_t retryCount = 0;
-                {
-                    NotationReference notation(item);
-                    retryCount = notation->ActionState().counterB;
-                }
-                const bool failure = m_failureRelevanceTested ? m_failureRelevanceResult : true;
-                relevant = retryCount == 0 ? applicable : (a.ofInterest || (applicable && failure));
-            } else if (!delayPending && applicable) {
-                if (!groupHeader) {
-                    if (becameApplicable) relevant = becameRelevant = true;
-                } else {
-                    if ((becameApplicable && list.ChildApplicabilitySatisfied(i)) ||
-                        list.ChildApplicabilityBecameSatisfied(i))
-                        relevant = becameRelevant = true;
-                    else
-                        wouldBeRelevant = true;
-                    if (newStyle) list.ClearAllChildApplicable(i);
-                }
-            }
-            if (becameRelevant && !subAction) becameApplicable = false;
+            if ((item.becameApplicable && list.ChildApplicabilitySatisfied(item.index)) ||
+                list.ChildApplicabilityBecameSatisfied(item.index))
+                relevant = becameRelevant = true;
+            else
+                item.wouldBeRelevant = true;
+            if (item.newStyle) list.ClearAllChildApplicable(item.index);
         }
-        // Step 10.6.
-        if (isOrWas && !relevant && !item.Has(Notation::cEverRelevant)) targeted = false;
-        // Step 10.7.
-        const InspectionFingerprint fingerprint =
-            m_relevanceTested ? m_relevanceResult.fingerprint : cUnevaluatedFingerprint;
-        list.EasyBackgroundAdvice(File(), i, relevant, fingerprint, groupHeader || parentGroup, newStyle, targeted,
-                                  failed, expired, applicable, becameApplicable);
-        UpdateEligible(groupHeader, relevant, list[i], fingerprint);
-        ResetGuard(m_relevanceGuard, "guard::Reset");
-        // Step 10.8.
-        if (!relevant && !leaf && list[i].GetRange().end >= m_lastItemEnd && !(newStyle && groupHeader))
-            SkipRestOfFile(i);
-        // Step 10.9.
-        if (ActionSiteAnalysis(list[i]) && relevant) list.MarkForAnalysis(i);
-        s_wouldBeRelevant.push_back(wouldBeRelevant);
-        return body;
     }
+    if (becameRelevant && !item.subAction) item.becameApplicable = false;
+    return relevant;
+}
 
-    // Step 11: not evaluated.
+void EasyBackgroundReceiver::AdviseEvaluated(ItemDecisions& item, bool relevant) {
+    if (item.isOrWas && !relevant && !item.location.Has(Notation::cEverRelevant)) item.targeted = false;
+    const InspectionFingerprint fingerprint =
+        m_relevanceTested ? m_relevanceResult.fingerprint : cUnevaluatedFingerprint;
+    AdviceList& list = List();
+    const uint32_t i = item.index;
+    list.EasyBackgroundAdvice(File(), i, relevant, fingerprint, item.groupHeader || item.parentGroup, item.newStyle,
+                              item.targeted, item.failed, item.expired, item.applicable, item.becameApplicable);
+    UpdateEligible(item.groupHeader, relevant, list[i], fingerprint);
+    ResetGuard(m_relevanceGuard, "guard::Reset");
+    if (!relevant && !item.leaf && list[i].GetRange().end >= m_lastItemEnd && !(item.newStyle && item.groupHeader))
+        SkipRestOfFile(i);
+    if (ActionSiteAnalysis(list[i]) && relevant) list.MarkForAnalysis(i);
+}
+
+void EasyBackgroundReceiver::EvaluateItem(ItemDecisions& item, uint32_t offset) {
+    const TimeInterval inherited =
+        s_childEvaluationPeriods.empty() ? cMinimumPeriod : s_childEvaluationPeriods.back();
+    const TimeInterval period = FieldPeriod(m_period, inherited);
+    if (!m_relevanceFieldSeen) {
+        AdviseWithoutRelevanceClause(item, inherited, period);
+        return;
+    }
+    PushPeriod(FieldPeriod(m_childPeriod, inherited), s_childEvaluationPeriods);
+    Gcd(period);
+    if (!IsDueNow(item, offset, period)) return;
+    const bool relevant = !item.newStyle && !item.groupHeader ? DecideOldStyleRelevance(item)
+                                                              : DecideApplicableRelevance(item);
+    AdviseEvaluated(item, relevant);
+}
+
+void EasyBackgroundReceiver::AdviseNotEvaluated(ItemDecisions& item) {
     PushPeriod(cMinimumPeriod, s_childEvaluationPeriods);
-    if (isOrWas && !item.Has(Notation::cEverRelevant)) targeted = false;
+    MessageLocation& location = item.location;
+    if (item.isOrWas && !location.Has(Notation::cEverRelevant)) item.targeted = false;
+    AdviceList& list = List();
+    const uint32_t i = item.index;
     bool relevant = false;
-    if ((subAction || newStyle) && !expired) {
-        const Applicability a = DetermineApplicability(item, i, parentGroup, groupHeader, expired, targeted, customDelay);
-        applicable = a.applicable;
-        becameApplicable = a.becameApplicable;
-        if (subAction && becameApplicable) {
-            wouldBeRelevant = true;
+    if ((item.subAction || item.newStyle) && !item.expired) {
+        Applicability a;
+        TakeApplicability(item, a);
+        if (item.subAction && item.becameApplicable) {
+            item.wouldBeRelevant = true;
             relevant = true;
             const uint32_t parent = ParentAdviceListIndex();
-            if (parent != i && parent < list.GetLength() && item.Has(Notation::cIncludeApplicability)) {
+            if (parent != i && parent < list.GetLength() && location.Has(Notation::cIncludeApplicability)) {
                 MessageLocation& parentItem = list.Record(parent);
                 parentItem.SetBecameApplicable(false);
                 if (!parentItem.Has(Notation::cRelevant)) parentItem.SetRelevant(true, parent, 0);
             }
         }
     }
-    list.EasyBackgroundAdvice(File(), i, relevant, cUnevaluatedFingerprint, groupHeader || parentGroup, newStyle,
-                              targeted, failed, expired, applicable, becameApplicable);
-    UpdateEligible(groupHeader, targeted, list[i], targetFingerprint);
-    s_wouldBeRelevant.push_back(wouldBeRelevant);
+    list.EasyBackgroundAdvice(File(), i, relevant, cUnevaluatedFingerprint, item.groupHeader || item.parentGroup,
+                              item.newStyle, item.targeted, item.failed, item.expired, item.applicable,
+                              item.becameApplicable);
+    UpdateEligible(item.groupHeader, item.targeted, list[i], item.targetFingerprint);
+}
+
+LineReceiver& EasyBackgroundReceiver::StartBody(uint32_t offset) {
+    LineReceiver& body = AdviceListReceiver::StartBody(offset);
+    ItemDecisions item = DescribeItem();
+    RequireIndexMatchesHeader(item);
+    CopyHeaderFlags(item);
+    DecideTargeted(item);
+    DecideFailed(item);
+    item.customDelay =
+        !item.failed && item.newStyle && Is(m_successCriteria.Text(), "CustomRelevance") && item.hasDelay;
+    DecideExpired(item);
+    item.applicable = item.location.Has(Notation::cApplicable);
+    item.becameApplicable = item.location.Has(Notation::cBecameApplicable);
+    if (IsEvaluatedNow(item))
+        EvaluateItem(item, offset);
+    else
+        AdviseNotEvaluated(item);
+    s_wouldBeRelevant.push_back(item.wouldBeRelevant);
     return body;
 }
 

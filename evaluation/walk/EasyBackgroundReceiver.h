@@ -94,6 +94,73 @@ private:
         bool becameApplicable = false;
     };
 
+    // What StartBody knows and decides about one item, filled in by the
+    // decisions below in the order StartBody calls them.
+    struct ItemDecisions {
+        ItemDecisions(MessageLocation& item, uint32_t at) : location(item), index(at) {}
+
+        MessageLocation& location;
+        uint32_t index;
+        bool leaf = false;
+        bool groupHeader = false;
+        bool startOrEnd = false;
+        bool subAction = false;
+        bool isOrWas = false;
+        bool parentGroup = false;
+        bool newStyle = false;
+        bool parentRelevant = false;
+        TimeInterval tryDelay;
+        bool hasDelay = false;
+        bool customDelay = false;
+        // Whether a group's header would have been relevant (inherited by its
+        // children, and set by a sub-action that became applicable).
+        bool wouldBeRelevant = false;
+        bool targeted = false;
+        bool failed = false;
+        bool expired = false;
+        bool applicable = false;
+        bool becameApplicable = false;
+        InspectionFingerprint targetFingerprint = cUnevaluatedFingerprint;
+    };
+
+    // The item's header facts and its stored flags.
+    ItemDecisions DescribeItem();
+    // MessageFileError when the header no longer matches the index.
+    void RequireIndexMatchesHeader(const ItemDecisions& item);
+    // Flags the header sets once: new-style content, offer, inclusion in the
+    // group's applicability, suppressed reporting.
+    void CopyHeaderFlags(const ItemDecisions& item);
+    // Targeted: the target clause's result, or implied for groups and
+    // new-style items without one.
+    void DecideTargeted(ItemDecisions& item);
+    // Whether a targeted item that failed still counts as failed.
+    void DecideFailed(ItemDecisions& item);
+    // Whether a targeted item expired (its clause or its end time).
+    void DecideExpired(ItemDecisions& item);
+    // Whether the item's relevance is decided in this pass.
+    bool IsEvaluatedNow(const ItemDecisions& item) const;
+    void EvaluateItem(ItemDecisions& item, uint32_t offset);
+    // An item with no relevance clause of its own: relevant unless its
+    // applicability says otherwise.
+    void AdviseWithoutRelevanceClause(ItemDecisions& item, TimeInterval inheritedPeriod, TimeInterval period);
+    // Whether the relevance clause is tested now: the item is past the
+    // resume point and its period is due.
+    bool IsDueNow(const ItemDecisions& item, uint32_t offset, TimeInterval period);
+    // Relevance of an old-style item: its relevance clause, if the failure
+    // relevance and the target allow.
+    bool DecideOldStyleRelevance(const ItemDecisions& item);
+    // Relevance of a new-style item or a group: from its applicability, its
+    // retries, its try delay and (for groups) its children.
+    bool DecideApplicableRelevance(ItemDecisions& item);
+    // Whether the try delay after the last failed try still runs.
+    bool TryDelayPending(const ItemDecisions& item, const Applicability& a) const;
+    void TakeApplicability(ItemDecisions& item, Applicability& out);
+    // The decision to the index, the side-line state and the analysis marks.
+    void AdviseEvaluated(ItemDecisions& item, bool relevant);
+    // An item not evaluated in this pass keeps its relevance (a sub-action
+    // that became applicable makes its group relevant).
+    void AdviseNotEvaluated(ItemDecisions& item);
+
     DataReceiver& RouteRelevantWhen();
     GuardResult EvaluateGuard(GuardReceiver& guard, const MessageLocation& item, const char* label, bool leaf);
     bool TestAndReset(GuardReceiver& guard, const char* label, const char* resetText);

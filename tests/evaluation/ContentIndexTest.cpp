@@ -30,6 +30,7 @@
 #include "sites/Site.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
+#include "evaluation/AgentEvaluationHooks.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ protected:
         RealClientLogHooks() { InstallClientLogHooks(); }
     } m_logHooks;
     ActionManagerOverride m_actions;
+    // The index announces relevant actions to the real action manager.
+    testsupport::AgentEvaluationHooks m_hooks;
     Site m_actionSite{"Actions", "http://relay.example/actions", true};
     Site m_contentSite{"Content", "http://relay.example/content"};
     std::vector<std::unique_ptr<MessageFile>> m_files;

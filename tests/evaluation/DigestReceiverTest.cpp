@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/LeafContentFiller.h"
+#include "evaluation/readers/LeafContentFiller.h"
 #include "evaluation/readers/AdviceMaker.h"
 #include "evaluation/readers/DigestReceiver.h"
 #include "foundation/streams/StringReceiver.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -239,6 +240,57 @@ TEST_F(Guards, AnInterruptionReachesTheCallerAndKeepsTheResult) {
     Clauses(guard, {"world \"color\" = \"blue\""});
     EXPECT_THROW(guard.Test(), ControlAction);
     EXPECT_FALSE(guard.Evaluated());
+}
+
+// One engine entry point replaced for a scope, put back when it goes.
+template <typename EntryPoint>
+class EntryPointOverride {
+public:
+    EntryPointOverride(EntryPoint& slot, EntryPoint replacement) : m_slot(slot), m_saved(slot) { slot = replacement; }
+    ~EntryPointOverride() { m_slot = m_saved; }
+    EntryPointOverride(const EntryPointOverride&) = delete;
+    EntryPointOverride& operator=(const EntryPointOverride&) = delete;
+
+private:
+    EntryPoint& m_slot;
+    EntryPoint m_saved;
+};
+
+const void* FirstValueOutOfMemory(InspectorExpression*, InspectionFingerprint*) { throw std::bad_alloc(); }
+bool SeemsUnchangedOutOfMemory(InspectorExpression*, InspectionFingerprint) { throw std::bad_alloc(); }
+void AddTextOutOfMemory(InspectorExpression*, const char*, uint32_t) { throw std::bad_alloc(); }
+
+// An allocation failure inside the engine is no evaluation error and no
+// refused text: it reaches the caller instead of reading as a guard that
+// tested false or a result that changed.
+TEST_F(Guards, AnAllocationFailureInTheEngineReachesTheCaller) {
+    GuardReceiver guard(&m_context);
+    Clauses(guard, {"world \"color\" = \"blue\""});
+    guard.Test();
+    const GuardResult before = guard.Result();
+    ASSERT_TRUE(before.Relevant());
+    {
+        EntryPointOverride first(R::First_Value_Of_Inspector_Expression_With_Fingerprint, &FirstValueOutOfMemory);
+        Clauses(guard, {"world \"color\" = \"blue\""});
+        EXPECT_THROW(guard.Test(), std::bad_alloc);
+        EXPECT_FALSE(guard.Evaluated()) << "the reset value stays; no false result was made up";
+    }
+    {
+        EntryPointOverride seems(R::Inspector_Expression_Seems_Unchanged, &SeemsUnchangedOutOfMemory);
+        Clauses(guard, {"world \"color\" = \"blue\""});
+        EXPECT_THROW(guard.Test(before), std::bad_alloc);
+        EXPECT_FALSE(guard.Result().Reused());
+    }
+    {
+        EntryPointOverride add(R::Add_Text_To_Inspector_Expression, &AddTextOutOfMemory);
+        guard.Reset();
+        EXPECT_THROW(guard.Start(), std::bad_alloc);
+    }
+    // With the engine whole again the same guard evaluates as before.
+    Clauses(guard, {"world \"color\" = \"blue\""});
+    guard.Test();
+    EXPECT_TRUE(guard.Relevant());
+    EXPECT_TRUE(guard.Evaluated());
 }
 
 TEST_F(Guards, TextReceiversPassTheEngineRefusalOn) {

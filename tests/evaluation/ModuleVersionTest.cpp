@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "evaluation/ELF.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/HexText.h"
 #include "support/TestSupport.h"
 
@@ -62,6 +64,72 @@ TEST(ELFReader, FindsTheSectionInEveryClassAndByteOrder) {
             EXPECT_EQ(MakeString(section), cBlock);
             EXPECT_EQ(Property(path, "ModuleName"), "libX.so");
         }
+    }
+}
+
+// The reader goes through the file layer: short and interrupted reads are
+// read on, a failing read or an unreadable length refuses the file, and
+// every descriptor it opened is closed again.
+int gOpenDescriptors = 0;
+int gReadCalls = 0;
+int CountingOpen(const char* path, int flags, mode_t mode) {
+    const int fd = FileSystemCalls::Real().Open(path, flags, mode);
+    if (fd >= 0) ++gOpenDescriptors;
+    return fd;
+}
+int CountingClose(int fd) {
+    --gOpenDescriptors;
+    return FileSystemCalls::Real().Close(fd);
+}
+// One byte a call, every other call interrupted first.
+ssize_t TricklingRead(int fd, void* buffer, size_t count, off_t offset) {
+    if (++gReadCalls % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return FileSystemCalls::Real().PRead(fd, buffer, count == 0 ? 0 : 1, offset);
+}
+ssize_t FailingRead(int, void*, size_t, off_t) {
+    errno = EIO;
+    return -1;
+}
+int FailingFStat(int, struct stat*) {
+    errno = EIO;
+    return -1;
+}
+
+TEST(ELFReader, ReadsThroughTheFileLayer) {
+    TempDir dir;
+    const std::string path = MakeImage(dir, "m", 64, "little", Block(cBlock));
+    FileSystemCallsOverride seam;
+    seam.Calls().Open = &CountingOpen;
+    seam.Calls().Close = &CountingClose;
+    gOpenDescriptors = 0;
+    {
+        seam.Calls().PRead = &TricklingRead;
+        ELF file;
+        file.Open(path.c_str());
+        EXPECT_EQ(gOpenDescriptors, 1);
+        EXPECT_EQ(MakeString(file.FindSection(ModuleVersion::cVersionSectionName)), cBlock);
+        EXPECT_EQ(gOpenDescriptors, 0) << "FindSection closes the file once it has the section";
+    }
+    struct Fault {
+        const char* name;
+        ssize_t (*pread)(int, void*, size_t, off_t);
+        int (*fstat)(int, struct stat*);
+    };
+    const Fault faults[] = {
+        {"read", &FailingRead, FileSystemCalls::Real().FStat},
+        {"length", FileSystemCalls::Real().PRead, &FailingFStat},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        seam.Calls().PRead = fault.pread;
+        seam.Calls().FStat = fault.fstat;
+        ELF file;
+        EXPECT_THROW(file.Open(path.c_str()), ResourceError);
+        EXPECT_EQ(gOpenDescriptors, 0) << "a refused file is not left open";
+        EXPECT_THROW(file.FindSection(ModuleVersion::cVersionSectionName), ResourceError);
     }
 }
 

@@ -15,12 +15,13 @@
 #include "evaluation/analyses/PropertyManager.h"
 #include "foundation/streams/LineMaker.h"
 #include "foundation/streams/StringReceiver.h"
-#include "reporting/ReportFile.h"
+#include "evaluation/analyses/ReportFile.h"
 #include "reporting/ReportManager.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "support/AnalysisContent.h"
 #include "support/TestSupport.h"
+#include "evaluation/AgentEvaluationHooks.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ protected:
         return std::string(m_world.contentSite.LocalDirectory().FullPathName()) + "/" + name + "_500";
     }
 
+    // The action site and the forced column update come from the real
+    // action and report managers.
+    testsupport::AgentEvaluationHooks m_hooks;
     testsupport::AnalysisContent m_world;
     MessageFile* m_analyses = nullptr;
     const Instant m_base{Instant(1700000000LL * cSecond)};

@@ -9,7 +9,7 @@
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "foundation/streams/StringReceiver.h"
 #include "formats/url/URL.h"
-#include "reporting/ReportFile.h"
+#include "evaluation/analyses/ReportFile.h"
 #include "sites/Site.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"

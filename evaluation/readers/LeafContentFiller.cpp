@@ -1,4 +1,4 @@
-#include "actions/LeafContentFiller.h"
+#include "evaluation/readers/LeafContentFiller.h"
 
 namespace {
 

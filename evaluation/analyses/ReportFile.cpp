@@ -1,4 +1,4 @@
-#include "reporting/ReportFile.h"
+#include "evaluation/analyses/ReportFile.h"
 
 #include <string>
 #include <vector>

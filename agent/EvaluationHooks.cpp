@@ -1,0 +1,59 @@
+#include "agent/EvaluationHooks.h"
+
+#include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
+#include "agent/RelaySelector.h"
+#include "evaluation/EvaluationHooks.h"
+#include "reporting/ReportManager.h"
+#include "uilink/UIConnect.h"
+
+namespace {
+
+bool ActionOfInterestIndex(uint32_t& index) { return ActionManager::The().GetActionOfInterestIndex(index); }
+uint32_t ActionCreateDeleteCount() { return ActionManager::The().CreateDeleteCount(); }
+bool IsActiveAction() { return ActionManager::The().IsActiveAction(); }
+void ClearRelevantActions() { ActionManager::The().ClearRelevantActionList(); }
+void AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant) {
+    ActionManager::The().AddRelevantAction(item, index, becameRelevant);
+}
+void PurgeActivationConstraintOptimization(unsigned long index) {
+    ActionManager::The().PurgeActivationConstraintOptimization(index);
+}
+const Site* ActionSite() { return ActionManager::The().GetActionSite(); }
+bool ActiveActionData(InspectorActionData* data) { return ActionManager::The().GetActiveActionData(data); }
+bool CurrentActionData(InspectorActionData* data) { return ActionManager::The().GetCurrentActionData(data); }
+bool ActionDataById(uint64_t id, InspectorActionData* data) {
+    return ActionManager::The().GetActionDataById(id, data);
+}
+
+void ForceColumnUpdate() { ReportManager::The().SetForceColumnUpdate(); }
+
+const char* SelectedRelayName() {
+    const HostSelectorEntry& relay = SelectedHostSelectorEntry();
+    return relay.name.empty() ? nullptr : relay.name.c_str();
+}
+
+}  // namespace
+
+void InstallEvaluationHooks() {
+    EvaluationHooks& hooks = EvaluationHooks::The();
+    hooks.ActionOfInterestIndex = &ActionOfInterestIndex;
+    hooks.ActionCreateDeleteCount = &ActionCreateDeleteCount;
+    hooks.IsActiveAction = &IsActiveAction;
+    hooks.ClearRelevantActions = &ClearRelevantActions;
+    hooks.AddRelevantAction = &AddRelevantAction;
+    hooks.PurgeActivationConstraintOptimization = &PurgeActivationConstraintOptimization;
+    hooks.ActionSite = &ActionSite;
+    hooks.ActiveActionData = &ActiveActionData;
+    hooks.CurrentActionData = &CurrentActionData;
+    hooks.ActionDataById = &ActionDataById;
+    hooks.ApparentServerDate = &RegistrationManager::GetApparentServerDate;
+    hooks.IsExpired = &RegistrationManager::IsExpired;
+    hooks.ForceColumnUpdate = &ForceColumnUpdate;
+    hooks.SelectedRelayName = &SelectedRelayName;
+    hooks.LocationRelevant = &UIConnect::LocationRelevant;
+    hooks.LocationChanged = &UIConnect::LocationChanged;
+    hooks.LocationDelete = &UIConnect::LocationDelete;
+    hooks.MessageFileClosing = &UIConnect::MessageFileClosing;
+    hooks.RemoveAdviceIndices = &UIConnect::RemoveAdviceIndices;
+}

@@ -1,0 +1,52 @@
+#include "evaluation/EvaluationHooks.h"
+
+namespace {
+
+bool NoActionOfInterest(uint32_t&) { return false; }
+uint32_t NoCreateDelete() { return 0; }
+bool NoActiveAction() { return false; }
+void NoRelevantActions() {}
+void IgnoreRelevantAction(MessageLocation&, unsigned long, bool) {}
+void IgnoreIndex(unsigned long) {}
+const Site* NoActionSite() { return nullptr; }
+bool NoActionData(InspectorActionData*) { return false; }
+bool NoActionDataById(uint64_t, InspectorActionData*) { return false; }
+bool NothingExpires(ConstData) { return false; }
+void NoReport() {}
+const char* NoRelay() { return nullptr; }
+void IgnoreRelevance(const MessageLocation&, bool) {}
+void IgnoreChange(const MessageLocation&) {}
+void IgnoreDelete(const MessageLocation&, bool, bool) {}
+void IgnoreClosing(MessageFile&) {}
+void IgnoreRemoval(int, int) {}
+
+const EvaluationHooks cDefaults = {
+    .ActionOfInterestIndex = &NoActionOfInterest,
+    .ActionCreateDeleteCount = &NoCreateDelete,
+    .IsActiveAction = &NoActiveAction,
+    .ClearRelevantActions = &NoRelevantActions,
+    .AddRelevantAction = &IgnoreRelevantAction,
+    .PurgeActivationConstraintOptimization = &IgnoreIndex,
+    .ActionSite = &NoActionSite,
+    .ActiveActionData = &NoActionData,
+    .CurrentActionData = &NoActionData,
+    .ActionDataById = &NoActionDataById,
+    .ApparentServerDate = &Instant::Now,
+    .IsExpired = &NothingExpires,
+    .ForceColumnUpdate = &NoReport,
+    .SelectedRelayName = &NoRelay,
+    .LocationRelevant = &IgnoreRelevance,
+    .LocationChanged = &IgnoreChange,
+    .LocationDelete = &IgnoreDelete,
+    .MessageFileClosing = &IgnoreClosing,
+    .RemoveAdviceIndices = &IgnoreRemoval,
+};
+
+}  // namespace
+
+EvaluationHooks& EvaluationHooks::The() {
+    static EvaluationHooks hooks = cDefaults;
+    return hooks;
+}
+
+const EvaluationHooks& EvaluationHooks::Defaults() { return cDefaults; }

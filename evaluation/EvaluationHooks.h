@@ -1,0 +1,96 @@
+// EvaluationHooks: what evaluation asks of the layers above it (the action
+// manager, the registration manager, the report manager, the relay selection
+// and the UI link), reached through one process-wide table of function
+// pointers, so that evaluation never includes a higher layer's header.
+//
+// Until agent start-up fills the table (InstallEvaluationHooks in
+// agent/EvaluationHooks.h) every entry is a safe default that does nothing or
+// answers "nothing there": no action of interest, no active action, no action
+// site, nothing expired, no relay selected, and the server's date taken as the
+// local clock's (which is what the registration manager answers before a
+// registration records a server date). The table is set at start-up before the
+// evaluation threads run, and read on the main thread afterwards; tests that
+// replace entries restore them with an EvaluationHooksOverride guard.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/bytes/ConstData.h"
+#include "foundation/time/Instant.h"
+
+class MessageFile;
+class MessageLocation;
+class Site;
+struct InspectorActionData;
+
+struct EvaluationHooks {
+    // ---- the action manager ----
+    // The index of the action that is running or waiting for its user (the
+    // action of interest); false and index unchanged when there is none.
+    bool (*ActionOfInterestIndex)(uint32_t& index);
+    // Actions being created or deleted now; 0 when none.
+    uint32_t (*ActionCreateDeleteCount)();
+    // Whether an action runs now.
+    bool (*IsActiveAction)();
+    // Forgets the relevant actions the index announced (the index is going).
+    void (*ClearRelevantActions)();
+    // Announces a relevant (or no longer relevant) action of an action site.
+    void (*AddRelevantAction)(MessageLocation& item, unsigned long index, bool becameRelevant);
+    // The activation constraints computed for the group leader at index are
+    // stale: it became relevant again.
+    void (*PurgeActivationConstraintOptimization)(unsigned long index);
+    // The action site; null when there is none.
+    const Site* (*ActionSite)();
+    // The engine's action inspectors; false when there is no such action.
+    bool (*ActiveActionData)(InspectorActionData* data);
+    bool (*CurrentActionData)(InspectorActionData* data);
+    bool (*ActionDataById)(uint64_t id, InspectorActionData* data);
+
+    // ---- the registration manager ----
+    // The current date as the server sees it.
+    Instant (*ApparentServerDate)();
+    // Whether the apparent server date reached the date text (a mail-style
+    // date and time); a text that reads as no date never expires: false.
+    bool (*IsExpired)(ConstData dateText);
+
+    // ---- the report manager ----
+    // The question results were purged: the next report sends every column.
+    void (*ForceColumnUpdate)();
+
+    // ---- the relay selection ----
+    // The name of the selected relay, valid until the selection changes; null
+    // when none is selected.
+    const char* (*SelectedRelayName)();
+
+    // ---- the UI link ----
+    // An item's relevance changed (the UI may mark it for notification).
+    void (*LocationRelevant)(const MessageLocation& item, bool relevant);
+    // An item's user-read flag changed.
+    void (*LocationChanged)(const MessageLocation& item);
+    // An item went into or out of the trash.
+    void (*LocationDelete)(const MessageLocation& item, bool inTrash, bool log);
+    // A content file is about to leave the index.
+    void (*MessageFileClosing)(MessageFile& file);
+    // The index records [first, end) are about to be removed.
+    void (*RemoveAdviceIndices)(int first, int end);
+
+    // The table evaluation calls; modifiable by agent start-up and tests.
+    static EvaluationHooks& The();
+    // The safe defaults described above.
+    static const EvaluationHooks& Defaults();
+};
+
+// Scope guard for tests: remembers the whole table and puts it back when it
+// goes, so a test that installed hooks cannot leak them into the next one.
+class EvaluationHooksOverride {
+public:
+    EvaluationHooksOverride() : m_saved(EvaluationHooks::The()) {}
+    ~EvaluationHooksOverride() { EvaluationHooks::The() = m_saved; }
+    EvaluationHooksOverride(const EvaluationHooksOverride&) = delete;
+    EvaluationHooksOverride& operator=(const EvaluationHooksOverride&) = delete;
+
+    EvaluationHooks& Hooks() { return EvaluationHooks::The(); }
+
+private:
+    EvaluationHooks m_saved;
+};

@@ -1,0 +1,132 @@
+// Evaluation's hook table: the defaults answer "nothing there" without any
+// higher layer, the override guard puts a changed table back, the agent's
+// installer reaches the real managers, and evaluation code calls whatever
+// table is installed (a recording fake here).
+#include "evaluation/EvaluationHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "actions/ActionManager.h"
+#include "agent/EvaluationHooks.h"
+#include "agent/RegistrationManager.h"
+#include "agent/RelaySelector.h"
+#include "engine/EngineInterface.h"
+#include "evaluation/pacing/EvaluationManager.h"
+#include "reporting/ReportManager.h"
+#include "sites/Site.h"
+#include "support/AgentStateOverrides.h"
+
+namespace {
+
+constexpr int64_t cSecond = 1000000;
+
+TEST(EvaluationHooks, TheDefaultsAnswerNothingThere) {
+    EvaluationHooksOverride saved;
+    EvaluationHooks::The() = EvaluationHooks::Defaults();
+    const EvaluationHooks& hooks = EvaluationHooks::The();
+    uint32_t index = 17;
+    EXPECT_FALSE(hooks.ActionOfInterestIndex(index));
+    EXPECT_EQ(index, 17u) << "no action of interest leaves the index alone";
+    EXPECT_EQ(hooks.ActionCreateDeleteCount(), 0u);
+    EXPECT_FALSE(hooks.IsActiveAction());
+    EXPECT_EQ(hooks.ActionSite(), nullptr);
+    InspectorActionData data{};
+    EXPECT_FALSE(hooks.ActiveActionData(&data));
+    EXPECT_FALSE(hooks.CurrentActionData(&data));
+    EXPECT_FALSE(hooks.ActionDataById(5, &data));
+    EXPECT_FALSE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
+    EXPECT_EQ(hooks.SelectedRelayName(), nullptr);
+    // Without a registration the server's date is the local clock's.
+    const Instant before = Instant::Now();
+    const Instant date = hooks.ApparentServerDate();
+    EXPECT_FALSE(date < before);
+    EXPECT_FALSE(Instant::Now() < date);
+    // The notifications do nothing and need nothing.
+    hooks.ClearRelevantActions();
+    hooks.PurgeActivationConstraintOptimization(3);
+    hooks.ForceColumnUpdate();
+    hooks.RemoveAdviceIndices(0, 4);
+}
+
+bool gProcessing = false;
+int gAsked = 0;
+bool RecordingIsActiveAction() {
+    ++gAsked;
+    return gProcessing;
+}
+uint32_t RecordingCreateDeleteCount() {
+    ++gAsked;
+    return 0;
+}
+
+TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
+    const EvaluationHooks before = EvaluationHooks::The();
+    const bool processing = EvaluationManager::GetProcessingAction();
+    {
+        EvaluationHooksOverride saved;
+        saved.Hooks().IsActiveAction = &RecordingIsActiveAction;
+        saved.Hooks().ActionCreateDeleteCount = &RecordingCreateDeleteCount;
+        gAsked = 0;
+        for (bool active : {true, false, true}) {
+            SCOPED_TRACE(active);
+            gProcessing = active;
+            EvaluationManager::UpdateProcessingAction();
+            EXPECT_EQ(EvaluationManager::GetProcessingAction(), active);
+        }
+        EXPECT_GE(gAsked, 3);
+    }
+    EXPECT_EQ(EvaluationHooks::The().IsActiveAction, before.IsActiveAction);
+    EXPECT_EQ(EvaluationHooks::The().ActionCreateDeleteCount, before.ActionCreateDeleteCount);
+    // The manager's flag back as it was, through the same fake.
+    gProcessing = processing;
+    {
+        EvaluationHooksOverride saved;
+        saved.Hooks().IsActiveAction = &RecordingIsActiveAction;
+        saved.Hooks().ActionCreateDeleteCount = &RecordingCreateDeleteCount;
+        EvaluationManager::UpdateProcessingAction();
+    }
+}
+
+Instant FixedClock() { return Instant(1700000000LL * cSecond); }
+
+TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
+    EvaluationHooksOverride saved;
+    ActionManagerOverride actions;
+    testsupport::SelectedRelayOverride relay;
+    InstallEvaluationHooks();
+    const EvaluationHooks& hooks = EvaluationHooks::The();
+
+    Site site("Actions", "http://relay.example/actions", true);
+    ActionManager::The().SetActionSite(&site);
+    EXPECT_EQ(hooks.ActionSite(), &site);
+    ActionManager::The().SetActionSite(nullptr);
+    EXPECT_EQ(hooks.ActionSite(), nullptr);
+    uint32_t index = 0;
+    EXPECT_FALSE(hooks.ActionOfInterestIndex(index));
+    actions.SetActiveAction(4, 77, &site);
+    EXPECT_TRUE(hooks.ActionOfInterestIndex(index));
+    EXPECT_EQ(index, 4u);
+    EXPECT_TRUE(hooks.IsActiveAction());
+
+    ReportManager::The().ClearForceColumnUpdate();
+    hooks.ForceColumnUpdate();
+    EXPECT_TRUE(ReportManager::The().ForceColumnUpdatePending());
+    ReportManager::The().ClearForceColumnUpdate();
+
+    EXPECT_EQ(hooks.SelectedRelayName(), nullptr);
+    HostSelectorEntry entry;
+    entry.name = "relay.example";
+    SetSelectedHostSelectorEntry(entry);
+    ASSERT_NE(hooks.SelectedRelayName(), nullptr);
+    EXPECT_EQ(std::string(hooks.SelectedRelayName()), "relay.example");
+
+    RegistrationManager::SetClockForTesting(&FixedClock);
+    EXPECT_EQ(hooks.ApparentServerDate(), FixedClock());
+    EXPECT_TRUE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
+    EXPECT_FALSE(hooks.IsExpired(ConstData("Fri, 01 Jan 2100 00:00:00")));
+    RegistrationManager::SetClockForTesting(nullptr);
+}
+
+}  // namespace
