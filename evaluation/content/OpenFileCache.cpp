@@ -2,8 +2,12 @@
 
 #include "foundation/errors/DebuggableException.h"
 
-IdleOpenFileList& OpenFileCache::IdleFiles() {
-    static IdleOpenFileList files(cMaxOpenCount);
+BoundedCache<OpenFileCache>& OpenFileCache::OpenFiles() {
+    // Closing a file that was only read never fails to make room.
+    static BoundedCache<OpenFileCache> files(cMaxOpenCount, [](OpenFileCache& file) {
+        file.RealClose();
+        return true;
+    });
     return files;
 }
 
@@ -12,25 +16,18 @@ OpenFileCache::OpenFileCache(const FileLocation& location) : m_location(location
 OpenFileCache::~OpenFileCache() { RealClose(); }
 
 void OpenFileCache::Open() {
-    if (!IsOpen()) {
-        IdleFiles().MakeRoom();
+    if (!IsOpen()) OpenFiles().Admit([this]() -> OpenFileCache& {
         m_path.OpenExisting(m_location);
-        IdleFiles().Opened();
-    } else if (m_useCount == 0) {
-        IdleFiles().Unlink(*this);
-    }
-    ++m_useCount;
+        return *this;
+    });
+    OpenFiles().Pin(*this);
 }
 
-void OpenFileCache::Close() {
-    if (m_useCount == 0) return;
-    if (--m_useCount == 0 && IsOpen()) IdleFiles().PushIdle(*this);
-}
+void OpenFileCache::Close() { OpenFiles().Unpin(*this); }
 
 void OpenFileCache::RealClose() {
     if (!IsOpen()) return;
-    IdleFiles().Unlink(*this);
-    IdleFiles().Closed();
+    OpenFiles().Remove(*this);
     try {
         m_path.Close();
     } catch (const DebuggableException&) {

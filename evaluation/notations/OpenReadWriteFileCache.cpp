@@ -5,38 +5,37 @@
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
 
-IdleOpenFileList& OpenReadWriteFileCache::IdleFiles() {
-    static IdleOpenFileList files(cMaxOpenCount);
+BoundedCache<OpenReadWriteFileCache>& OpenReadWriteFileCache::OpenFiles() {
+    // Every record was written with its own call: closing to make room
+    // loses nothing and never fails.
+    static BoundedCache<OpenReadWriteFileCache> files(cMaxOpenCount, [](OpenReadWriteFileCache& file) {
+        file.RealClose();
+        return true;
+    });
     return files;
 }
 
 OpenReadWriteFileCache::OpenReadWriteFileCache(const FileLocation& location) : m_location(location) {}
 
-// Every record was written with its own call; closing loses nothing.
 OpenReadWriteFileCache::~OpenReadWriteFileCache() { RealClose(); }
 
 void OpenReadWriteFileCache::Open() {
-    if (!IsOpen()) {
-        IdleFiles().MakeRoom();
-        FileItem existing;
-        if (existing.TryToGet(m_location) && existing.IsReadOnly()) FileUtilities::SetFileReadOnly(m_location, false);
-        m_path.OpenExistingOrNew(m_location, AdviceFileTypes::Notation());
-        IdleFiles().Opened();
-    } else if (m_useCount == 0) {
-        IdleFiles().Unlink(*this);
-    }
-    ++m_useCount;
+    if (!IsOpen()) OpenFiles().Admit([this]() -> OpenReadWriteFileCache& { return OpenPath(); });
+    OpenFiles().Pin(*this);
 }
 
-void OpenReadWriteFileCache::Close() {
-    if (m_useCount == 0) return;
-    if (--m_useCount == 0 && IsOpen()) IdleFiles().PushIdle(*this);
+OpenReadWriteFileCache& OpenReadWriteFileCache::OpenPath() {
+    FileItem existing;
+    if (existing.TryToGet(m_location) && existing.IsReadOnly()) FileUtilities::SetFileReadOnly(m_location, false);
+    m_path.OpenExistingOrNew(m_location, AdviceFileTypes::Notation());
+    return *this;
 }
+
+void OpenReadWriteFileCache::Close() { OpenFiles().Unpin(*this); }
 
 void OpenReadWriteFileCache::RealClose() {
     if (!IsOpen()) return;
-    IdleFiles().Unlink(*this);
-    IdleFiles().Closed();
+    OpenFiles().Remove(*this);
     try {
         m_path.Close();
     } catch (const DebuggableException&) {
