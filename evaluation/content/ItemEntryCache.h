@@ -24,7 +24,7 @@ class MessageFile;
 class MessageLocation;
 
 template <typename Entry, typename Cache>
-class ItemEntryCache {
+class ItemEntryCache : private BoundedCache<Entry>::Evictor {
 public:
     // The record's entry (made when it has none, no longer idle when it
     // was), counted once more. Whatever making the entry throws passes on.
@@ -57,14 +57,21 @@ public:
     const BoundedCache<Entry>& Entries() const { return m_entries; }
 
 protected:
-    ItemEntryCache(uint32_t capacity, typename BoundedCache<Entry>::EvictHook evict) : m_entries(capacity, evict) {}
+    explicit ItemEntryCache(uint32_t capacity) : m_entries(capacity, *this) {}
     ~ItemEntryCache() = default;
     ItemEntryCache(const ItemEntryCache&) = delete;
     ItemEntryCache& operator=(const ItemEntryCache&) = delete;
 
+    // Makes room for a new entry: deletes the entry (a parsed header is
+    // only ever re-read). A cache whose entries may need writing first
+    // overrides it, keeping an entry (false) when that fails.
+    bool Evict(Entry& entry) override {
+        DeleteEntry(&entry);
+        return true;
+    }
     // A new entry for the record: at capacity the idle entry released
-    // longest ago is offered to the eviction hook first; with none idle, or
-    // the hook keeping it, the capacity is passed.
+    // longest ago is evicted first (Evict); with none idle, or Evict keeping
+    // it, the capacity is passed.
     Entry* AddEntry(const MessageLocation& location) {
         // The cache is the record's own: the entry links itself into the record.
         return &m_entries.Admit([&]() -> Entry& {

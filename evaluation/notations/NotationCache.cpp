@@ -9,31 +9,22 @@
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/logs/EMsg.h"
 
-namespace {
+NotationCache& NotationCache::TheNotationCache() {
+    static NotationCache cache;
+    return cache;
+}
 
-// A changed notation is written before it goes. When the write fails (a full
-// disk) the change stays cached and dirty to be written later, and the cache
-// goes past its capacity meanwhile; the file's next flush reports the failure
-// to the index.
-bool EvictNotation(CachedNotation& notation) {
+NotationCache::NotationCache() : ItemEntryCache(cCapacity) {}
+
+bool NotationCache::Evict(CachedNotation& notation) {
     try {
         notation.Flush();
     } catch (const MessageFileError&) {
         EMsg::DebugMessage("NotationCache: a changed notation could not be written; kept");
         return false;
     }
-    NotationCache::TheNotationCache().DeleteCachedNotation(&notation);
-    return true;
+    return ItemEntryCache::Evict(notation);
 }
-
-}  // namespace
-
-NotationCache& NotationCache::TheNotationCache() {
-    static NotationCache cache;
-    return cache;
-}
-
-NotationCache::NotationCache() : ItemEntryCache(cCapacity, &EvictNotation) {}
 
 void NotationCache::ReleaseAll(const NotationFile& file) {
     ReleaseWhere([&](const CachedNotation& n) {

@@ -42,4 +42,9 @@ public:
 
 private:
     NotationCache();
+    // A changed notation is written before it goes. When the write fails (a
+    // full disk) the change stays cached and dirty to be written later, and
+    // the cache goes past its capacity meanwhile; the file's next flush
+    // reports the failure to the index.
+    bool Evict(CachedNotation& notation) override;
 };

@@ -3,23 +3,25 @@
 // (Pin/Unpin) and never evicted; a cached entry without users is idle and
 // waits in release order, the most recently released first. When a new entry
 // is admitted at capacity, the idle entry released longest ago is offered to
-// the eviction hook, which makes it leave the cache (Remove, then delete or
-// close it) or keeps it: refused, or failed (a change that cannot be written
-// yet). A kept entry moves to the front of the idle order, so the next
-// eviction tries another. The capacity is soft: with every entry pinned, or
-// the hook keeping its entry, the cache grows past it rather than fail. Each
-// admission evicts at most one entry, so a cache that grew stays at that size
-// until entries leave it.
+// the eviction hook (the Evictor), which makes it leave the cache (Remove,
+// then delete or close it) or keeps it: refused, or failed (a change that
+// cannot be written yet). A kept entry moves to the front of the idle order,
+// so the next eviction tries another. The capacity is soft: with every entry
+// pinned, or the evictor keeping its entry, the cache grows past it rather
+// than fail. Each admission evicts at most one entry, so a cache that grew
+// stays at that size until entries leave it.
 //
 // The cache owns no entry: it links entries (Entry derives from
 // BoundedCacheEntry<Entry>) that their owners keep; what leaving means is
-// the hook's business. Keyed look-up is the owner's too: each entry is
+// the evictor's business. Keyed look-up is the owner's too: each entry is
 // reached through whoever holds it (an index record, the file object
 // itself), so a second index would only have to follow them. Not
 // synchronised: one thread (the owner's) only.
 //
-//     bool Evict(Job& job) { cache.Remove(job); delete &job; return true; }
-//     BoundedCache<Job> cache(8, &Evict);
+//     struct Jobs : BoundedCache<Job>::Evictor {
+//         bool Evict(Job& job) override { cache.Remove(job); delete &job; return true; }
+//         BoundedCache<Job> cache{8, *this};
+//     };
 //     Job& job = cache.Admit([&]() -> Job& { return *new Job(...); });
 //     cache.Pin(job);  ...  cache.Unpin(job);   // now idle, released last
 #pragma once
@@ -34,11 +36,18 @@ class BoundedCache {
     using Node = BoundedCacheEntry<Entry>;
 
 public:
-    // Called with an idle entry when room is needed. Answers true when the
-    // entry left the cache (the hook called Remove; it may then be deleted),
-    // false to keep it. An exception from the hook passes on through Admit,
-    // the entry left where it was.
-    using EvictHook = bool (*)(Entry& entry);
+    // Asked for an idle entry when room is needed: makes it leave the cache
+    // (calls Remove; it may then delete or close it) and answers true, or
+    // answers false to keep it. An exception from Evict passes on through
+    // Admit, the entry left where it was. The cache's owner keeps the
+    // evictor alive as long as the cache.
+    class Evictor {
+    public:
+        virtual bool Evict(Entry& entry) = 0;
+
+    protected:
+        ~Evictor() = default;
+    };
 
     // Every cached entry, pinned or idle, in the order they joined.
     class Iterator {
@@ -55,14 +64,14 @@ public:
         typename LinkedList<Node>::Iterator m_at;
     };
 
-    BoundedCache(uint32_t capacity, EvictHook evict) noexcept : m_capacity(capacity), m_evict(evict) {}
+    BoundedCache(uint32_t capacity, Evictor& evictor) noexcept : m_capacity(capacity), m_evictor(evictor) {}
     BoundedCache(const BoundedCache&) = delete;
     BoundedCache& operator=(const BoundedCache&) = delete;
 
     // Makes room (at or past capacity, the idle entry released longest ago
-    // is offered to the hook), then make() brings the new entry, which joins
-    // the cache (idle unless it is already pinned). When make() or the hook
-    // throws, the exception passes on and nothing joins.
+    // is offered to the evictor), then make() brings the new entry, which
+    // joins the cache (idle unless it is already pinned). When make() or the
+    // evictor throws, the exception passes on and nothing joins.
     template <typename Make>
     Entry& Admit(Make make) {
         MakeRoom();
@@ -121,7 +130,7 @@ private:
     void MakeRoom() {
         if (m_count < m_capacity || m_idle.IsEmpty()) return;
         LinkNode<Node>* victim = m_idle.Tail();
-        if (m_evict(*EntryOf(victim->Value()))) return;
+        if (m_evictor.Evict(*EntryOf(victim->Value()))) return;
         // Kept: tried again only after every other idle entry.
         m_idle.Prepend(victim);
     }
@@ -137,5 +146,5 @@ private:
     LinkedList<Node> m_idle;
     uint32_t m_count = 0;
     const uint32_t m_capacity;
-    const EvictHook m_evict;
+    Evictor& m_evictor;
 };

@@ -23,36 +23,31 @@ private:
     friend class BoundedCache<Job>;
 };
 
-// What the eviction hook sees and does: the cache under test, the ids it
-// evicted in order, the ids it keeps (a write that fails), and an id whose
-// eviction throws.
-struct Hook {
+// The eviction hook under test: it records the ids it evicted in order,
+// keeps the ids in keep (a write that fails) and throws on throwOn.
+class Evictions : public BoundedCache<Job>::Evictor {
+public:
+    bool Evict(Job& job) override {
+        if (job.id == throwOn) throw std::runtime_error("evict");
+        if (keep.count(job.id)) return false;
+        cache->Remove(job);
+        evicted.push_back(job.id);
+        return true;
+    }
+
     BoundedCache<Job>* cache = nullptr;
     std::vector<int> evicted;
     std::set<int> keep;
     int throwOn = -1;
 };
-Hook* g_hook = nullptr;
-
-bool Evict(Job& job) {
-    if (job.id == g_hook->throwOn) throw std::runtime_error("evict");
-    if (g_hook->keep.count(job.id)) return false;
-    g_hook->cache->Remove(job);
-    g_hook->evicted.push_back(job.id);
-    return true;
-}
 
 class BoundedCacheTest : public testing::Test {
 protected:
-    void SetUp() override {
-        g_hook = &m_hook;
-        FreshJobs();
-    }
-    void TearDown() override { g_hook = nullptr; }
+    void SetUp() override { FreshJobs(); }
 
     // A cache of the given capacity over jobs 0..9.
     BoundedCache<Job>& Cache(uint32_t capacity) {
-        m_cache = std::make_unique<BoundedCache<Job>>(capacity, &Evict);
+        m_cache = std::make_unique<BoundedCache<Job>>(capacity, m_hook);
         m_hook.cache = m_cache.get();
         return *m_cache;
     }
@@ -71,7 +66,7 @@ protected:
     }
 
     std::deque<Job> m_jobs;
-    Hook m_hook;
+    Evictions m_hook;
     std::unique_ptr<BoundedCache<Job>> m_cache;
 };
 
