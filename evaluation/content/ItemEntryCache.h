@@ -62,9 +62,10 @@ protected:
     ItemEntryCache(const ItemEntryCache&) = delete;
     ItemEntryCache& operator=(const ItemEntryCache&) = delete;
 
-    // Makes room for a new entry: deletes the entry (a parsed header is
-    // only ever re-read). A cache whose entries may need writing first
-    // overrides it, keeping an entry (false) when that fails.
+    // Makes room for a new entry by deleting this idle one, which is enough
+    // for an entry that is only ever read again. A cache whose entries may
+    // need writing first overrides it, keeping an entry (false) when that
+    // fails.
     bool Evict(Entry& entry) override {
         DeleteEntry(&entry);
         return true;

@@ -23,7 +23,7 @@
 //         BoundedCache<Job> cache{8, *this};
 //     };
 //     Job& job = cache.Admit([&]() -> Job& { return *new Job(...); });
-//     cache.Pin(job);  ...  cache.Unpin(job);   // now idle, released last
+//     cache.Pin(job);  ...  cache.Unpin(job);   // idle now, the newest released
 #pragma once
 
 #include <cstdint>
