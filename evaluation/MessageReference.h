@@ -6,20 +6,14 @@
 #include "evaluation/Message.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/CachedMessage.h"
+#include "evaluation/content/ItemEntryReference.h"
 #include "evaluation/content/MessageCache.h"
 
-class MessageReference {
+class MessageReference : private ItemEntryReference<CachedMessage, MessageCache, &MessageCache::TheMessageCache> {
 public:
     // Reads the header when it is not cached; the file layer's exceptions pass on.
-    explicit MessageReference(const MessageLocation& item)
-        : m_message(MessageCache::TheMessageCache().AddReference(item)) {}
-    ~MessageReference() { MessageCache::TheMessageCache().DeleteCacheReference(m_message); }
-    MessageReference(const MessageReference&) = delete;
-    MessageReference& operator=(const MessageReference&) = delete;
+    explicit MessageReference(const MessageLocation& item) : ItemEntryReference(item) {}
 
-    const Message* operator->() const { return &m_message->GetMessage(); }
-    const Message& operator*() const { return m_message->GetMessage(); }
-
-private:
-    CachedMessage* m_message;
+    const Message* operator->() const { return &HeldEntry().GetMessage(); }
+    const Message& operator*() const { return HeldEntry().GetMessage(); }
 };

@@ -1,18 +1,21 @@
 // CachedMessage: one entry of the message cache: the parsed header
-// (Message) of one content item, the cache that counts it, the index record
-// it belongs to (null once the record was dropped while the entry was still
-// referenced), its reference count and its links on the cache's free list.
-// Created and destroyed only by MessageCache; main thread only.
+// (Message) of one content item, the cache that counts it and the index
+// record it belongs to (null once the record was dropped while the entry was
+// still referenced); its references and its place in the cache's release
+// order are the cache's (BoundedCacheEntry). Created and destroyed only by
+// MessageCache; main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "evaluation/Message.h"
+#include "foundation/containers/BoundedCache.h"
 
 class MessageCache;
+class MessageFile;
 class MessageLocation;
 
-class CachedMessage {
+class CachedMessage : private BoundedCacheEntry<CachedMessage> {
 public:
     // Reads the item's header from its content file (the file layer's
     // exceptions pass on) and links itself to the record.
@@ -20,23 +23,22 @@ public:
     // Clears the record's link.
     ~CachedMessage();
     CachedMessage(const CachedMessage&) = delete;
-    // Copies the Message and the cache; the count and the links are cleared.
-    CachedMessage& operator=(const CachedMessage& other);
+    CachedMessage& operator=(const CachedMessage&) = delete;
 
     const Message& GetMessage() const { return m_message; }
     MessageLocation* Location() const { return m_location; }
-    uint32_t ReferenceCount() const { return m_referenceCount; }
+    // Whether its record (still in the index) is one of the file's items.
+    bool BelongsTo(const MessageFile& file) const;
+    // The record's entry, or null.
+    static CachedMessage* CachedFor(const MessageLocation& location);
+    uint32_t ReferenceCount() const { return Pins(); }
     // The record moved (the index shifted it), or went (null).
     void CreatorMoved(MessageLocation* location) { m_location = location; }
 
 private:
-    friend class MessageCache;
+    friend class BoundedCache<CachedMessage>;
 
     Message m_message;
     MessageCache* m_cache;
     MessageLocation* m_location;
-    uint32_t m_referenceCount = 0;
-    CachedMessage* m_nextFree = nullptr;
-    CachedMessage* m_previousFree = nullptr;
-    bool m_free = false;
 };

@@ -4,33 +4,41 @@
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/logs/EMsg.h"
 #include "sites/Site.h"
 
 CachedNotation::CachedNotation(MessageLocation& location, NotationCache* cache)
     : m_notation(location.Id(), location.PersistentData()), m_cache(cache), m_location(&location) {
     location.SetNotation(this);
-    try {
-        location.File().GetNotationFile().Read(m_notation, location.IndexInFile());
-    } catch (...) {
-        location.SetNotation(nullptr);
-        throw;
-    }
+    // A notation that cannot be read leaves no link behind in the record.
+    ScopeExit unlink([&] { location.SetNotation(nullptr); });
+    location.File().GetNotationFile().Read(m_notation, location.IndexInFile());
+    unlink.Release();
 }
 
+bool CachedNotation::BelongsTo(const MessageFile& file) const { return m_location && &m_location->File() == &file; }
+
+CachedNotation* CachedNotation::CachedFor(const MessageLocation& location) { return location.GetNotation(); }
+
 CachedNotation::~CachedNotation() {
-    if (m_dirty) {
+    FlushBeforeGoing();
+    if (m_location && m_location->GetNotation() == this) m_location->SetNotation(nullptr);
+}
+
+void CachedNotation::FlushBeforeGoing() noexcept {
+    if (!m_dirty) return;
+    try {
+        Flush();
+    } catch (const std::exception&) {
+        // Any failure, an allocation's too, ends here: nothing above a
+        // destructor could take it.
         try {
-            Flush();
+            EMsg::DebugMessage("CachedNotation: a changed notation could not be written");
         } catch (const std::exception&) {
-            try {
-                EMsg::DebugMessage("CachedNotation: a changed notation could not be written");
-            } catch (const std::exception&) {
-                // Nobody to tell.
-            }
+            // Nobody to tell.
         }
     }
-    if (m_location && m_location->GetNotation() == this) m_location->SetNotation(nullptr);
 }
 
 void CachedNotation::Flush() {

@@ -1,20 +1,22 @@
 // CachedNotation: one entry of the notation cache: the Notation of one
 // content item, whether it changed since it was read (dirty), the cache that
-// counts it, the index record it belongs to (null once the record was
-// dropped while the entry was still referenced), its reference count and
-// its links on the cache's free list. A dirty notation is written to its
-// notation file when flushed, evicted or released. Created and destroyed
-// only by NotationCache; main thread only.
+// counts it and the index record it belongs to (null once the record was
+// dropped while the entry was still referenced); its references and its
+// place in the cache's release order are the cache's (BoundedCacheEntry). A
+// dirty notation is written to its notation file when flushed, evicted or
+// released. Created and destroyed only by NotationCache; main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "evaluation/notations/Notation.h"
+#include "foundation/containers/BoundedCache.h"
 
+class MessageFile;
 class MessageLocation;
 class NotationCache;
 
-class CachedNotation {
+class CachedNotation : private BoundedCacheEntry<CachedNotation> {
 public:
     // A notation from the record's id and location data, linked to the
     // record, then replaced by the stored record at the item's index within
@@ -29,7 +31,11 @@ public:
     const Notation& GetNotation() const { return m_notation; }
     bool Dirty() const { return m_dirty; }
     MessageLocation* Location() const { return m_location; }
-    uint32_t ReferenceCount() const { return m_referenceCount; }
+    // Whether its record (still in the index) is one of the file's items.
+    bool BelongsTo(const MessageFile& file) const;
+    // The record's entry, or null.
+    static CachedNotation* CachedFor(const MessageLocation& location);
+    uint32_t ReferenceCount() const { return Pins(); }
 
     // Writes a dirty notation at the item's index within its file and
     // clears dirty; MessageFileError when the write fails (dirty stays, so
@@ -45,16 +51,15 @@ public:
     Notation* SetMutableNotation();
 
 private:
-    friend class NotationCache;
+    friend class BoundedCache<CachedNotation>;
 
+    // Flush for the destructor, which cannot pass a failure on: it is logged
+    // and the change is lost.
+    void FlushBeforeGoing() noexcept;
     void MarkSite();
 
     Notation m_notation;
     bool m_dirty = false;
     NotationCache* m_cache;
     MessageLocation* m_location;
-    uint32_t m_referenceCount = 0;
-    CachedNotation* m_nextFree = nullptr;
-    CachedNotation* m_previousFree = nullptr;
-    bool m_free = false;
 };

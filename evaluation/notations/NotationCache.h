@@ -1,68 +1,50 @@
 // NotationCache: the bounded cache of item notations (CachedNotation), 166
 // entries, reached through NotationReference. An entry whose last reference
-// goes stays cached at the head of the free list; a new entry at capacity
-// replaces the free list's tail (the one released longest ago, written
-// first when dirty). With every entry referenced, or when the tail's write
-// fails (it then stays cached and dirty, to be written later), the cache
-// grows past its capacity instead of failing. Process-wide singleton; main
+// goes stays cached, idle, as the most recently released; a new entry at
+// capacity replaces the idle entry released longest ago, written first when
+// dirty. With every entry referenced, or when that write fails (the entry
+// then stays cached and dirty, to be written later, and counts as released
+// last), the cache grows past its capacity instead of failing. The cache
+// owns its entries; the index record links to its entry (see
+// ItemEntryCache). AddReference reads the notation when it is not cached:
+// MessageFileError when it cannot be read. Process-wide singleton; main
 // thread only.
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 
-class CachedNotation;
-class MessageFile;
-class MessageLocation;
+#include "evaluation/content/ItemEntryCache.h"
+#include "evaluation/notations/CachedNotation.h"
+
 class NotationFile;
 class Site;
 
-class NotationCache {
+class NotationCache : public ItemEntryCache<CachedNotation, NotationCache> {
 public:
     static constexpr uint32_t cCapacity = 166;
 
     // Created on first use.
     static NotationCache& TheNotationCache();
 
-    // The record's entry (made when it has none, off the free list when it
-    // was free), counted once more. MessageFileError when the notation
-    // cannot be read.
-    CachedNotation* AddReference(const MessageLocation& location);
-    // One reference fewer; at none the entry heads the free list (an entry
-    // whose record went is deleted).
-    void DeleteCacheReference(CachedNotation* notation);
-    // A new entry for the record, evicting the free list's tail at capacity.
+    // A new entry for the record, evicting the idle entry released longest
+    // ago at capacity. MessageFileError when the notation cannot be read.
     CachedNotation* AddCachedNotation(const MessageLocation& location);
-    // Unlinks, destroys (writing it if dirty) and uncounts an entry.
+    // Takes an entry out of the cache and destroys it (writing it if dirty;
+    // a failure is logged and the change lost); null: nothing.
     void DeleteCachedNotation(CachedNotation* notation);
-    // Deletes every free entry, or those of one content file, or those whose
+    // Deletes every idle entry, or those of one content file, or those whose
     // content file's notation file is the given one.
-    void ReleaseAll();
-    void ReleaseAll(const MessageFile& file);
+    using ItemEntryCache::ReleaseAll;
     void ReleaseAll(const NotationFile& file);
     // Writes every cached, changed notation of the site's items; the first
     // failure passes on as MessageFileError after the others were tried.
     void FlushDirty(const Site& site);
 
-    uint32_t Capacity() const { return m_capacity; }
-    uint32_t EntryCount() const { return m_count; }
-    // For tests: the least recently released free entry, or null.
-    CachedNotation* FreeTail() const { return m_freeTail; }
-    // Every entry, free or referenced.
-    const std::unordered_set<CachedNotation*>& Entries() const { return m_entries; }
-
 private:
-    NotationCache() = default;
-    void UnlinkFree(CachedNotation* notation);
-    void PushFree(CachedNotation* notation);
-    // Deletes the free entries the predicate selects.
-    template <typename Select>
-    void ReleaseWhere(Select select);
-
-    uint32_t m_capacity = cCapacity;
-    uint32_t m_count = 0;
-    CachedNotation* m_freeHead = nullptr;
-    CachedNotation* m_freeTail = nullptr;
-    // Every entry (free or not), for FlushDirty and the index shift.
-    std::unordered_set<CachedNotation*> m_entries;
+    NotationCache();
+    // A changed notation is written before it goes. When the write fails (a
+    // full disk) the change stays cached and dirty to be written later, and
+    // the cache goes past its capacity meanwhile; the file's next flush
+    // reports the failure to the index.
+    bool Evict(CachedNotation& notation) override;
 };

@@ -5,26 +5,21 @@
 #pragma once
 
 #include "evaluation/MessageLocation.h"
+#include "evaluation/content/ItemEntryReference.h"
 #include "evaluation/notations/CachedNotation.h"
 #include "evaluation/notations/NotationCache.h"
 
-class NotationReference {
+class NotationReference
+    : private ItemEntryReference<CachedNotation, NotationCache, &NotationCache::TheNotationCache> {
 public:
     // Reads the notation when it is not cached; MessageFileError when it
     // cannot be read.
-    explicit NotationReference(const MessageLocation& item)
-        : m_notation(NotationCache::TheNotationCache().AddReference(item)) {}
-    ~NotationReference() { NotationCache::TheNotationCache().DeleteCacheReference(m_notation); }
-    NotationReference(const NotationReference&) = delete;
-    NotationReference& operator=(const NotationReference&) = delete;
+    explicit NotationReference(const MessageLocation& item) : ItemEntryReference(item) {}
 
-    const Notation* operator->() const { return &m_notation->GetNotation(); }
-    const Notation& operator*() const { return m_notation->GetNotation(); }
+    const Notation* operator->() const { return &HeldEntry().GetNotation(); }
+    const Notation& operator*() const { return HeldEntry().GetNotation(); }
     // For a change: marks it changed and stamps date changed.
-    Notation* Set() { return m_notation->SettableNotation(); }
+    Notation* Set() { return HeldEntry().SettableNotation(); }
     // For a change that must not stamp date changed.
-    Notation* SetMutable() { return m_notation->SetMutableNotation(); }
-
-private:
-    CachedNotation* m_notation;
+    Notation* SetMutable() { return HeldEntry().SetMutableNotation(); }
 };
