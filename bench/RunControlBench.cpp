@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "agent/AgentHooks.h"
 #include "bench/ScratchStorage.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlManager.h"
@@ -22,6 +23,7 @@ public:
 }  // namespace
 
 static void BM_IsPendingCommandWithEmptyQueue(benchmark::State& state) {
+    InstallAgentHooks();  // the real command queue, as the service loop has it
     StillServices services;
     ControlManager control(services);
     for (auto _ : state) benchmark::DoNotOptimize(control.IsPendingCommand());

@@ -25,22 +25,6 @@
 
 NotationFile* NotationFile::s_list = nullptr;
 
-namespace {
-
-// Holds a notation file open through the cache for one operation.
-class OpenScope {
-public:
-    explicit OpenScope(OpenReadWriteFileCache& file) : m_file(file) { m_file.Open(); }
-    ~OpenScope() { m_file.Close(); }
-    OpenScope(const OpenScope&) = delete;
-    OpenScope& operator=(const OpenScope&) = delete;
-
-private:
-    OpenReadWriteFileCache& m_file;
-};
-
-}  // namespace
-
 NotationFile::NotationFile(MessageFile& file, const FileLocation& location)
     : OpenReadWriteFileCache(location), m_messageFile(&file) {
     if (Find(location))
@@ -68,7 +52,7 @@ NotationFile* NotationFile::Find(const FileLocation& location) {
 
 void NotationFile::Read(Notation& notation, uint32_t index) {
     try {
-        OpenScope open(*this);
+        OpenReadWriteFileCache::Scope open(*this);
         FileReader reader(WritingPath(), static_cast<uint64_t>(index) * cNotationBufferSize);
         NotationBuffer buffer;
         reader >> Data(buffer.data(), cNotationBufferSize);
@@ -88,7 +72,7 @@ void NotationFile::Write(const Notation& notation, uint32_t index) {
     NotationBuffer buffer;
     notation.Pack(buffer);
     try {
-        OpenScope open(*this);
+        OpenReadWriteFileCache::Scope open(*this);
         FileWriter writer(WritingPath(), static_cast<uint64_t>(index) * cNotationBufferSize);
         writer << ConstData(buffer.data(), cNotationBufferSize);
     } catch (const MessageFileError&) {
@@ -134,7 +118,7 @@ void NotationFile::WriteNotations(DataWriter& writer) {
     writer << BigEndian<4>(count);
     if (count == 0)
         return;
-    OpenScope open(*this);
+    OpenReadWriteFileCache::Scope open(*this);
     FileReader reader(WritingPath(), 0);
     std::vector<byte> batch(static_cast<size_t>(cBatchRecords) * cNotationBufferSize);
     for (uint32_t done = 0; done < count;) {
@@ -178,7 +162,7 @@ void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, Advic
     std::vector<Notation> restored;
     if (imported && !changed) {
         try {
-            OpenScope open(notations);
+            OpenReadWriteFileCache::Scope open(notations);
             FileReader records(notations.WritingPath(), 0);
             restored.resize(notations.RecordCount());
             for (Notation& notation : restored) {

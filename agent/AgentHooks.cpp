@@ -1,0 +1,13 @@
+#include "agent/AgentHooks.h"
+
+#include "agent/ClientLogHooks.h"
+#include "agent/EvaluationHooks.h"
+#include "agent/RunControlHooks.h"
+#include "agent/SiteNamingHooks.h"
+
+void InstallAgentHooks() {
+    InstallClientLogHooks();
+    InstallSiteNamingHooks();
+    InstallEvaluationHooks();
+    InstallRunControlHooks();
+}
