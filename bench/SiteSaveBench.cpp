@@ -15,7 +15,7 @@
 #include "bench/ByteCounter.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/storage/StoragePath.h"

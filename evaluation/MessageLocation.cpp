@@ -1,6 +1,6 @@
 #include "evaluation/MessageLocation.h"
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/CachedMessage.h"
 #include "evaluation/content/MessageCache.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/Stringy.h"

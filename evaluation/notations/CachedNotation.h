@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 
 class MessageLocation;
 class NotationCache;

@@ -6,7 +6,7 @@
 #include "actions/ActionManager.h"
 #include "agent/RegistrationManager.h"
 #include "evaluation/ContentEvaluationTimer.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/WinVersion.h"

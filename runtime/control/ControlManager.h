@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/InspectorInterruption.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"

@@ -1,6 +1,6 @@
 #include "sites/gathering/DispatchErrors.h"
 
-#include "evaluation/InspectorInterruption.h"
+#include "runtime/control/InspectorInterruption.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileErrors.h"
 
@@ -13,7 +13,7 @@ TransportStatus DispatchErrors::Gather() {
         return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
     } catch (const FormatError& e) {
         return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return TransportStatus(cTransportUndefined);
     }
 }

@@ -37,5 +37,6 @@ TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site);
 // "columns_qid" makes obsolete. True when the epoch changed.
 bool CheckActionSiteEpoch(const Site& site);
 
-// ActionManager::NotifyDeletionAction, then ReportManager::NotifyDeletionAction.
+// SiteServiceHooks::notifyActionDeleted: once wired, the action manager's
+// NotifyDeletionAction, then the report manager's.
 void NotifyActionDeleted(unsigned long long actionId, const Site& site);

@@ -1,15 +1,13 @@
 #include "sites/gathering/SiteMerge.h"
 
 #include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 
-#include "evaluation/InspectorInterruption.h"
-#include "evaluation/MessageFileError.h"
-#include "evaluation/content/AdviceList.h"
-#include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/NotationHolder.h"
-#include "evaluation/readers/MergeAdvisoryReceiver.h"
-#include "evaluation/walk/AdvicePool.h"
+#include "foundation/containers/ScopeExit.h"
+#include "runtime/control/InspectorInterruption.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -17,9 +15,12 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/filelists/STDFileList.h"
+#include "sites/MessageFileError.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/gathering/ListedNameIndex.h"
+#include "sites/gathering/SiteMergeContent.h"
 
 namespace {
 
@@ -38,28 +39,6 @@ bool IsStorageFailure(const FileIOError& e) {
     return e.ErrorNumber() == ENOSPC || e.ErrorNumber() == EIO || dynamic_cast<const FileDiskFullError*>(&e) ||
            dynamic_cast<const DiskFullError*>(&e);
 }
-
-// Background evaluation held still while a content file it may be reading
-// is replaced or taken away; nothing to hold before the walk exists.
-class PausedEvaluation {
-public:
-    PausedEvaluation() : m_pool(AdvicePool::Exists() ? &AdvicePool::TheAdvicePool() : nullptr) {
-        if (m_pool) m_pool->StopIdle();
-    }
-    ~PausedEvaluation() {
-        if (!m_pool) return;
-        try {
-            m_pool->StartIdle();
-        } catch (const std::exception&) {
-            // The walk starts again with the next pass of the service loop.
-        }
-    }
-    PausedEvaluation(const PausedEvaluation&) = delete;
-    PausedEvaluation& operator=(const PausedEvaluation&) = delete;
-
-private:
-    AdvicePool* m_pool;
-};
 
 }  // namespace
 
@@ -88,38 +67,50 @@ TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback remove
             "Gather::SyncSiteByFile caught DebuggableException " + std::to_string(m_step) + " " + e.what();
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A library's failure other than no memory, which passes on.
+        if (dynamic_cast<const std::bad_alloc*>(&e)) throw;
         const std::string line = "Unhandled exception during final phase of gathering " + std::to_string(m_step);
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
     }
 }
 
-void SiteMerge::RemoveContentFile(MessageFile& file, const FileLocation& location) {
+void SiteMerge::RemoveContentFile(SiteMergeContent& content, MessageFile& file, const FileLocation& location) {
     LogWithPath(m_site, "Gather::SyncSiteByFile removing deleted file of ", location);
     {
-        PausedEvaluation paused;
-        m_list.Problematic(file, false);
-        if (file.IsOpen()) file.RealClose();
+        HeldEvaluation held;
+        content.TakeOutOfIndex(file);
+        content.CloseFile(file);
     }
     FileUtilities::ForceNonexistence(location);
 }
 
-void SiteMerge::ReadIntoIndex(NotationHolder& holder, MessageFile& file, const char* failurePrefix) {
+void SiteMerge::ReadIntoIndex(SiteMergeContent& content, MessageFile& file, const FileLocation& location,
+                              const char* failurePrefix) {
+    // A file that cannot be read into the index leaves it; an interruption
+    // of the evaluation is no failure of the file.
+    ScopeExit takeOut([&] {
+        LogWithPath(m_site, failurePrefix, location);
+        try {
+            content.TakeOutOfIndex(file);
+        } catch (...) {
+            // Runs while the read's failure unwinds, which is the one reported.
+        }
+    });
     try {
-        MergeAdvisoryReceiver receiver(holder, m_list, file);
-        m_list.ReadAdviceFile(receiver);
+        content.ReadIntoIndex(file);
     } catch (const DeferredAction&) {
-        throw;
-    } catch (...) {
-        LogWithPath(m_site, failurePrefix, file.Location());
-        m_list.Problematic(file, false);
+        takeOut.Release();
         throw;
     }
+    takeOut.Release();
 }
 
 void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
-    NotationHolder holder;
+    const std::unique_ptr<SiteMergeContent> merge = SiteContentHooks::The().beginMerge();
+    SiteMergeContent& holder = *merge;
+    const SiteContentHooks& hooks = SiteContentHooks::The();
     const ListedNameIndex index(m_working);
 
     m_step = cListSite;
@@ -148,7 +139,7 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
     for (const SiteFile& file : m_siteFiles) {
         if (file.content && file.listed) continue;
         if (file.content) {
-            RemoveContentFile(*file.content, file.location);
+            RemoveContentFile(holder, *file.content, file.location);
             siteChanged = true;
             continue;
         }
@@ -161,8 +152,8 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
         MessageFile* content = m_site.AddMessageFile(file.location);
         if (!content) continue;
         LogWithPath(m_site, "Gather merging to new ", file.location);
-        content->SetFileMissing(false);
-        ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data file problematic ");
+        hooks.setFileMissing(*content, false);
+        ReadIntoIndex(holder, *content, file.location, "Gather::SyncSiteByFile error merging data file problematic ");
         siteChanged = true;
     }
 
@@ -171,15 +162,15 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
         if (MessageFile* content = m_site.FindMessageFile(staged.local)) {
-            PausedEvaluation paused;
-            if (content->IsOpen()) content->RealClose();
+            HeldEvaluation held;
+            holder.CloseFile(*content);
             FileUtilities::ForceMoveFile(staged.stage, staged.local);
             LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
-            m_list.Problematic(*content, false);
-            content->SetFileMissing(false);
-            content->SetSideLined(false);
+            holder.TakeOutOfIndex(*content);
+            hooks.setFileMissing(*content, false);
+            hooks.setSideLined(*content, false);
             LogWithPath(m_site, "Gather merging revision ", staged.local);
-            ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data problematic ");
+            ReadIntoIndex(holder, *content, staged.local, "Gather::SyncSiteByFile error merging data problematic ");
             continue;
         }
         FileUtilities::ForceMoveFile(staged.stage, staged.local);
@@ -188,8 +179,8 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
         MessageFile* content = m_site.AddMessageFile(staged.local);
         if (!content) continue;
         LogWithPath(m_site, "Gather merging new file ", staged.local);
-        content->SetFileMissing(false);
-        ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data2 problematic ");
+        hooks.setFileMissing(*content, false);
+        ReadIntoIndex(holder, *content, staged.local, "Gather::SyncSiteByFile error merging data2 problematic ");
     }
 
     m_step = cTransferNotations;

@@ -4,6 +4,7 @@
 // content index and the items' notations up to date (a NotationHolder
 // carries each replaced or deleted content file's notations over to the
 // new content; what no new item takes goes to the site's "Deleted" store).
+// The content index takes part through SiteContentHooks::beginMerge.
 // Lives for one merge; main thread only; the list must outlive it.
 #pragma once
 
@@ -14,14 +15,12 @@
 #include "sites/gathering/Gather.h"
 #include "transport/http/TransportStatus.h"
 
-class AdviceList;
 class MessageFile;
-class NotationHolder;
+class SiteMergeContent;
 
 class SiteMerge {
 public:
-    SiteMerge(AdviceList& list, Site& site, const STDFileList& working)
-        : m_list(list), m_site(site), m_working(working) {}
+    SiteMerge(Site& site, const STDFileList& working) : m_site(site), m_working(working) {}
 
     // Success, with siteChanged set when a file was added, replaced or
     // deleted. A failure ends the merge with one log line
@@ -57,12 +56,12 @@ private:
     };
 
     void Merge(bool& siteChanged, Gather::RemovalCallback removed);
-    void RemoveContentFile(MessageFile& file, const FileLocation& location);
-    // Reads the content file into the index; a failure logs prefix and the
-    // path, takes the file out of the index and passes on.
-    void ReadIntoIndex(NotationHolder& holder, MessageFile& file, const char* failurePrefix);
+    void RemoveContentFile(SiteMergeContent& content, MessageFile& file, const FileLocation& location);
+    // Reads the content file at location into the index; a failure logs
+    // prefix and the path, takes the file out of the index and passes on.
+    void ReadIntoIndex(SiteMergeContent& content, MessageFile& file, const FileLocation& location,
+                       const char* failurePrefix);
 
-    AdviceList& m_list;
     Site& m_site;
     const STDFileList& m_working;
     Step m_step = cListSite;

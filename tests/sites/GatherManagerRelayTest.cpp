@@ -27,6 +27,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -83,6 +84,7 @@ protected:
         return testsupport::TestRelay({action, product});
     }
 
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};
