@@ -44,6 +44,11 @@ public:
 };
 const ::testing::Environment* const cOpenSSL = ::testing::AddGlobalTestEnvironment(new OpenSSLEnvironment);
 
+// The site clock held at one reading, so that times reckoned from "now"
+// compare exactly however long a gather takes.
+Instant gHeldNow;
+Instant HeldNow() { return gHeldNow; }
+
 class GatherManagerRelayTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +59,7 @@ protected:
         ControlManager::The().ClearClientResetPending();
     }
     void TearDown() override {
+        Site::SetClock(nullptr);
         GatherManager::The().ResetForTesting();
         if (AdvicePool::Exists()) AdvicePool::DestroyPool();
         Site::ReleaseAll();
@@ -120,6 +126,8 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
     EXPECT_TRUE(ActionManager::The().ScanForHighPriorityActionsPending());
 
     // The relay forgets the content site: a logged failure, retried after 60 s.
+    gHeldNow = Instant::Now();
+    Site::SetClock(&HeldNow);
     relay.SetFaults("Product", {"not-found"});
     product.MarkForAutomaticGather();
     GatherManager::The().GatherSite(product, auth);
@@ -128,7 +136,7 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
         << testing::PrintToString(testsupport::ClientLogEntries());
     EXPECT_TRUE(ClientLogHas("http failure code 404"));
     EXPECT_EQ(1u, product.Statistics().failedSyncs);
-    EXPECT_EQ(Site::Now().WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
+    EXPECT_EQ(gHeldNow.WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
 }
 
 }  // namespace
