@@ -15,6 +15,7 @@
 #include "crypto/openssl/X509Files.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
+#include "foundation/time/Instant.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
