@@ -115,10 +115,12 @@ public:
     void WriteSiteData(DataWriter& writer, unsigned long orderKey);
 
     // Destroys the site, deletes its directory and removes its registry
-    // record; never throws.
+    // record. A file failure is not reported (DeleteAllFilesInSiteDirectory);
+    // only std::bad_alloc passes on.
     static void DeleteSite(Site& site);
     // Deletes the whole site directory tree; when that fails at least the
-    // site data file. Never throws.
+    // site data file. A file failure is not reported; only std::bad_alloc
+    // passes on.
     static void DeleteAllFilesInSiteDirectory(const Stringy& name);
     // Destroy every listed site; their files stay.
     static void ReleaseAll();

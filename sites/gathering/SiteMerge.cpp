@@ -67,9 +67,10 @@ TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback remove
             "Gather::SyncSiteByFile caught DebuggableException " + std::to_string(m_step) + " " + e.what();
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
-    } catch (const std::exception& e) {
-        // A library's failure other than no memory, which passes on.
-        if (dynamic_cast<const std::bad_alloc*>(&e)) throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A library's failure: the merge cannot be trusted either.
         const std::string line = "Unhandled exception during final phase of gathering " + std::to_string(m_step);
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
