@@ -19,6 +19,7 @@
 
 #include "ScratchStorage.h"
 #include "actions/ActionManager.h"
+#include "agent/SiteHooks.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/ClientCpuBudget.h"
 #include "evaluation/analyses/PropertyManager.h"
@@ -83,6 +84,7 @@ class ScanWorld {
 public:
     explicit ScanWorld(int items) : m_storage("propertyscan") {
         InitializeOpenSSL(false);
+        InstallSiteHooks();
         ClientCpuBudget::The().SetLowPrioritySleep(0);
         ClientCpuBudget::The().SetHighPrioritySleep(0);
         m_actionSite = std::make_unique<Site>("ActionSite", URL(ConstData("http://relay.example/actionsite")),
