@@ -15,9 +15,9 @@
 #include "runtime/logs/EMsg.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/storage/StoredStringy.h"
-#include "sites/Site.h"
 #include "sites/MessageFileError.h"
 #include "sites/Notation.h"
+#include "sites/Site.h"
 #include "sites/SiteDataFile.h"
 
 namespace {

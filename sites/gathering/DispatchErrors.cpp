@@ -1,7 +1,7 @@
 #include "sites/gathering/DispatchErrors.h"
 
-#include "runtime/control/InspectorInterruption.h"
 #include "foundation/errors/DebuggableException.h"
+#include "runtime/control/InspectorInterruption.h"
 #include "runtime/files/FileErrors.h"
 
 TransportStatus DispatchErrors::Gather() {

@@ -108,39 +108,32 @@ void SiteMerge::ReadIntoIndex(SiteMergeContent& content, MessageFile& file, cons
     takeOut.Release();
 }
 
-void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
-    const std::unique_ptr<SiteMergeContent> merge = SiteContentHooks::The().beginMerge();
-    SiteMergeContent& holder = *merge;
-    const SiteContentHooks& hooks = SiteContentHooks::The();
-    const ListedNameIndex index(m_working);
-
-    m_step = cListSite;
+void SiteMerge::ListSiteFiles(SiteMergeContent& content, const ListedNameIndex& index) {
     for (FileLoop loop(m_site.SiteDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile() || StoragePath::IsReservedFileLocation(loop.Current())) continue;
         SiteFile file{loop.Current(), m_site.FindMessageFile(loop.Current()),
                       index.FirstAt(m_site.SiteDirectory(), loop.Current()) != nullptr};
-        if (file.content && !file.listed) holder.PrepareToDelete(*file.content);
+        if (file.content && !file.listed) content.PrepareToDelete(*file.content);
         m_siteFiles.push_back(file);
     }
+}
 
-    m_step = cListStage;
+void SiteMerge::ListStagedFiles(SiteMergeContent& content, const ListedNameIndex& index) {
     for (FileLoop loop(m_site.GatherDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile()) continue;
         const STDFileItem* item = index.FirstAt(m_site.GatherDirectory(), loop.Current());
         if (!item) continue;
         StagedFile staged{loop.Current(), StoragePath::LocalSiteFile(m_site.SiteDirectory(), item->Name())};
-        if (MessageFile* content = m_site.FindMessageFile(staged.local)) holder.Add(*content);
+        if (MessageFile* file = m_site.FindMessageFile(staged.local)) content.Add(*file);
         m_stagedFiles.push_back(staged);
     }
+}
 
-    m_step = cCommitNotations;
-    holder.Commit();
-
-    m_step = cSiteFiles;
+void SiteMerge::DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool& siteChanged) {
     for (const SiteFile& file : m_siteFiles) {
         if (file.content && file.listed) continue;
         if (file.content) {
-            RemoveContentFile(holder, *file.content, file.location);
+            RemoveContentFile(content, *file.content, file.location);
             siteChanged = true;
             continue;
         }
@@ -150,45 +143,62 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
             continue;
         }
         if (!IsContentFile(file.location)) continue;
-        MessageFile* content = m_site.AddMessageFile(file.location);
-        if (!content) continue;
+        MessageFile* added = m_site.AddMessageFile(file.location);
+        if (!added) continue;
         LogWithPath(m_site, "Gather merging to new ", file.location);
-        hooks.setFileMissing(*content, false);
-        ReadIntoIndex(holder, *content, file.location, "Gather::SyncSiteByFile error merging data file problematic ");
+        SiteContentHooks::The().setFileMissing(*added, false);
+        ReadIntoIndex(content, *added, file.location, "Gather::SyncSiteByFile error merging data file problematic ");
         siteChanged = true;
     }
+}
 
-    m_step = cStagedFiles;
-    bool iconArrived = false;
+void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file, const StagedFile& staged) {
+    const SiteContentHooks& hooks = SiteContentHooks::The();
+    HeldEvaluation held;
+    content.CloseFile(file);
+    FileUtilities::ForceMoveFile(staged.stage, staged.local);
+    LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
+    content.TakeOutOfIndex(file);
+    hooks.setFileMissing(file, false);
+    hooks.setSideLined(file, false);
+    LogWithPath(m_site, "Gather merging revision ", staged.local);
+    ReadIntoIndex(content, file, staged.local, "Gather::SyncSiteByFile error merging data problematic ");
+}
+
+void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) {
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
-        if (MessageFile* content = m_site.FindMessageFile(staged.local)) {
-            HeldEvaluation held;
-            holder.CloseFile(*content);
-            FileUtilities::ForceMoveFile(staged.stage, staged.local);
-            LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
-            holder.TakeOutOfIndex(*content);
-            hooks.setFileMissing(*content, false);
-            hooks.setSideLined(*content, false);
-            LogWithPath(m_site, "Gather merging revision ", staged.local);
-            ReadIntoIndex(holder, *content, staged.local, "Gather::SyncSiteByFile error merging data problematic ");
+        if (MessageFile* file = m_site.FindMessageFile(staged.local)) {
+            ReplaceContentFile(content, *file, staged);
             continue;
         }
         FileUtilities::ForceMoveFile(staged.stage, staged.local);
-        if (StoragePath::IsSiteIconFile(staged.local)) iconArrived = true;
         if (!IsContentFile(staged.local)) continue;
-        MessageFile* content = m_site.AddMessageFile(staged.local);
-        if (!content) continue;
+        MessageFile* added = m_site.AddMessageFile(staged.local);
+        if (!added) continue;
         LogWithPath(m_site, "Gather merging new file ", staged.local);
-        hooks.setFileMissing(*content, false);
-        ReadIntoIndex(holder, *content, staged.local, "Gather::SyncSiteByFile error merging data2 problematic ");
+        SiteContentHooks::The().setFileMissing(*added, false);
+        ReadIntoIndex(content, *added, staged.local, "Gather::SyncSiteByFile error merging data2 problematic ");
     }
+}
 
+void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
+    const std::unique_ptr<SiteMergeContent> content = SiteContentHooks::The().beginMerge();
+    const ListedNameIndex index(m_working);
+
+    m_step = cListSite;
+    ListSiteFiles(*content, index);
+    m_step = cListStage;
+    ListStagedFiles(*content, index);
+    m_step = cCommitNotations;
+    content->Commit();
+    m_step = cSiteFiles;
+    DropUnlistedAndReadNewSiteFiles(*content, siteChanged);
+    m_step = cStagedFiles;
+    MoveStagedFilesIn(*content, siteChanged);
     m_step = cTransferNotations;
-    holder.TransferRemaining(StoragePath::GetSiteDeletedStoreLocation(m_site.Name()), removed);
-
+    content->TransferRemaining(StoragePath::GetSiteDeletedStoreLocation(m_site.Name()), removed);
+    // A new site icon needs no word: the user interface of this platform
+    // reads it anew when it next draws the site.
     m_step = cSiteIcon;
-    // The site icon is shown by the user interface, which on this platform
-    // reads it anew when it next draws the site; nothing to tell it.
-    (void)iconArrived;
 }

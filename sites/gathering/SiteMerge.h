@@ -15,6 +15,7 @@
 #include "sites/gathering/Gather.h"
 #include "transport/http/TransportStatus.h"
 
+class ListedNameIndex;
 class MessageFile;
 class SiteMergeContent;
 
@@ -56,6 +57,21 @@ private:
     };
 
     void Merge(bool& siteChanged, Gather::RemovalCallback removed);
+    // Notes every regular file of the site directory and whether the list
+    // names it; the notations of a content file it drops are carried.
+    void ListSiteFiles(SiteMergeContent& content, const ListedNameIndex& index);
+    // Notes every staged file the list names; the notations of the content
+    // file it replaces are carried.
+    void ListStagedFiles(SiteMergeContent& content, const ListedNameIndex& index);
+    // Deletes the files the list no longer names and reads the listed
+    // content files the site does not know yet; siteChanged is set as
+    // soon as a file goes or is read.
+    void DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool& siteChanged);
+    // Moves every staged file over its local name, reading content files
+    // into the index; siteChanged is set before the first one moves.
+    void MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged);
+    // A staged copy replaces a known content file while the evaluation is held.
+    void ReplaceContentFile(SiteMergeContent& content, MessageFile& file, const StagedFile& staged);
     void RemoveContentFile(SiteMergeContent& content, MessageFile& file, const FileLocation& location);
     // Reads the content file at location into the index; a failure logs
     // prefix and the path, takes the file out of the index and passes on.
