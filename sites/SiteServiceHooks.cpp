@@ -13,11 +13,7 @@ void NobodyToTellOfSite(const Site&) {}
 bool CurrentUrls() { return false; }
 Site* NoCustomSite(const FileLocation&, const char*) { return nullptr; }
 Site* NoOperatorSite(const FileLocation&, const char*, uint32_t) { return nullptr; }
-// The query only has to differ between requests to defeat caches.
-uint32_t CountingNumber(const Site&) {
-    static uint32_t next = 0;
-    return ++next;
-}
+uint32_t NoRandomNumber(const Site&) { return 0; }
 bool GoOn(unsigned long) { return true; }
 bool NotStopped() { return false; }
 
@@ -35,7 +31,7 @@ constexpr SiteServiceHooks cDefaults = {
     .serverNeedsBrokenUrls = CurrentUrls,
     .addCustomSite = NoCustomSite,
     .addOperatorSite = NoOperatorSite,
-    .randomNumber = CountingNumber,
+    .randomNumber = NoRandomNumber,
     .progressSetRangeOnce = GoOn,
     .progressStopped = NotStopped,
 };

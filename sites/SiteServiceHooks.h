@@ -45,7 +45,8 @@ struct SiteServiceHooks {
     // Subscribes the operator site of that name and sequence number from the
     // action site's masthead; null when none is added.
     Site* (*addOperatorSite)(const FileLocation& actionMasthead, const char* name, uint32_t sequenceNumber);
-    // The next number of the random query of the site's directory requests.
+    // The next number of the random query of the site's directory requests
+    // (by default 0).
     uint32_t (*randomNumber)(const Site& site);
     // A transfer's progress (false: stop it) and its stop test.
     bool (*progressSetRangeOnce)(unsigned long bytes);
