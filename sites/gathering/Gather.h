@@ -62,7 +62,9 @@ public:
     //  18 the new list is not signed by an authorized key (detail: the
     //     exception's text); 19 a signer of it is revoked;
     //  24 "Site data corrupted." any other merge failure;
-    //  3 any other exception. DeferredAction passes on to the caller.
+    //  3 any other of the project's exceptions (DebuggableException).
+    // DeferredAction, std::bad_alloc and anything else pass on to the
+    // caller, the failed synchronisation recorded first.
     TransportStatus SyncSite(CheckFunction check, const char* agent, RemovalCallback removed,
                              const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
                              AuthenticationHandler& credentials);

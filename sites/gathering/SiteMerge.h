@@ -26,12 +26,13 @@ public:
     // Success, with siteChanged set when a file was added, replaced or
     // deleted. A failure ends the merge with one log line
     // ("Gather::SyncSiteByFile caught FileIOError <step> <text>", ...
-    // caught DebuggableException ..., or "Unhandled exception during final
-    // phase of gathering <step>"); files already moved stay. The status is
-    // 22 "Unable to open/write/read local file." when the disk filled or
-    // failed (ENOSPC, EIO: the site's data is not at fault, the next pass
-    // merges again) and 24 "Site data corrupted." for anything else.
-    // DeferredAction passes on.
+    // caught DebuggableException ..., or, for another std::exception,
+    // "Unhandled exception during final phase of gathering <step>"); files
+    // already moved stay. The status is 22 "Unable to open/write/read local
+    // file." when the disk filled or failed (ENOSPC, EIO: the site's data is
+    // not at fault, the next pass merges again) and 24 "Site data
+    // corrupted." for anything else. DeferredAction, std::bad_alloc and
+    // exceptions outside std::exception pass on.
     TransportStatus Run(bool& siteChanged, Gather::RemovalCallback removed);
 
     // The merge steps, numbered in the failure lines.
