@@ -3,11 +3,13 @@
 #include "agent/ClientLogHooks.h"
 #include "agent/EvaluationHooks.h"
 #include "agent/RunControlHooks.h"
+#include "agent/SiteHooks.h"
 #include "agent/SiteNamingHooks.h"
 
 void InstallAgentHooks() {
     InstallClientLogHooks();
     InstallSiteNamingHooks();
+    InstallSiteHooks();
     InstallEvaluationHooks();
     InstallRunControlHooks();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "agent/SiteHooks.h"
 #include "bench/ScratchStorage.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
@@ -39,6 +40,7 @@ uint64_t SiteBytes() {
 testsupport::TestRelay& Relay() {
     static std::unique_ptr<testsupport::TestRelay> relay = [] {
         InitializeOpenSSL(false);
+        InstallSiteHooks();
         testsupport::RelaySite site;
         site.name = "Big Site";
         site.path = "big";
@@ -72,7 +74,7 @@ void GatherFullArchive(benchmark::State& state) {
         const size_t mark = relay.Log().size();
         state.ResumeTiming();
         AuthenticationHandler credentials;
-        const TransportStatus status = Gather(AdviceList::TheAdviceList(), *site)
+        const TransportStatus status = Gather(*site)
                                            .SyncSite(nullptr, "Tavrel ZIVClient", nullptr,
                                                      FileLocation(masthead.c_str()), gatherURL.c_str(), false,
                                                      credentials);

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "agent/SiteHooks.h"
 #include "bench/ByteCounter.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/storage/StoragePath.h"
@@ -32,6 +33,7 @@ constexpr size_t cChunk = 65536;
 struct BenchSite {
     BenchSite() : storage("ziv-sitesave-") {
         if (!storage.Ok()) return;
+        InstallSiteHooks();
         site = new Site("Bench", URL(ConstData("http://relay.example:52311/cgi-bin/bench")), SiteType(), "");
         std::vector<byte> records(static_cast<size_t>(cItemsPerFile) * cNotationBufferSize);
         for (uint32_t i = 0; i < cItemsPerFile; ++i) {

@@ -2,7 +2,7 @@
 
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 
 InspectorContext* AdviceListReceiver::context = nullptr;
 

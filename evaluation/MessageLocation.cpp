@@ -1,7 +1,7 @@
 #include "evaluation/MessageLocation.h"
 
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/CachedMessage.h"
 #include "evaluation/content/MessageCache.h"

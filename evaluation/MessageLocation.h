@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "foundation/bytes/Range.h"
 #include "runtime/logs/Log.h"
 

@@ -8,7 +8,7 @@
 #include "evaluation/readers/AdviceMaker.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
-#include "sites/gathering/ActionExistsReceiver.h"
+#include "evaluation/readers/ActionExistsReceiver.h"
 
 namespace {
 

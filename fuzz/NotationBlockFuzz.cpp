@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/files/FileReader.h"

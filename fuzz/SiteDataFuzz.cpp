@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "agent/SiteHooks.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!mkdtemp(directory)) abort();
         atexit([] { std::filesystem::remove_all(directory); });
         StoragePath::SetStorageLocation(FileLocation(directory));
+        // Content-file entries are restored through the real content index.
+        InstallSiteHooks();
         return true;
     }();
     (void)made;

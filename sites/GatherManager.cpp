@@ -3,11 +3,6 @@
 #include <ctime>
 #include <vector>
 
-#include "actions/ActionManager.h"
-#include "agent/RegistrationManager.h"
-#include "evaluation/content/AdviceList.h"
-#include "evaluation/pacing/EvaluationManager.h"
-#include "evaluation/walk/AdvicePool.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "foundation/streams/ChecksumReceiver.h"
 #include "runtime/control/ControlManager.h"
@@ -16,6 +11,8 @@
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
 #include "sites/gathering/Gather.h"
 #include "sites/gathering/GatheredFileListCheck.h"
 
@@ -34,7 +31,7 @@ constexpr GatherAfterActionFlags cRestartEvaluationFast = 1;
 
 TransportStatus SyncWithGather(Site& site, GatherManager::RemovalCallback removed, const FileLocation& masthead,
                                const char* gatherURL, bool brokenUrls, AuthenticationHandler& auth) {
-    Gather gather(AdviceList::TheAdviceList(), site);
+    Gather gather(site);
     return gather.SyncSite(CheckGatheredFileList, GatherManager::cAgentName, removed, masthead, gatherURL, brokenUrls,
                            auth);
 }
@@ -64,7 +61,7 @@ uint32_t LocalSecondsOfDay(Instant now) {
 
 // The master action site on Site::list (the action manager hands it out const).
 Site* MasterActionSite() {
-    const Site* held = ActionManager::The().GetActionSite();
+    const Site* held = SiteServiceHooks::The().actionSite();
     for (Site* site = Site::list; site; site = site->Next()) {
         if (site == held) return site;
     }
@@ -230,14 +227,14 @@ bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
         restartFast = restartFast || (site->GetActionAfterGather() & cRestartEvaluationFast) != 0;
         site->SetActionAfterGather(0);
     }
-    if (restartFast) EvaluationManager::RestartFast();
+    if (restartFast) SiteContentHooks::The().restartEvaluationFast();
     m_lastPassCheck = Site::Now();
     return false;
 }
 
 bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, AuthenticationHandler& auth,
                                   bool& corrupt) {
-    ActionManager& actions = ActionManager::The();
+    const SiteServiceHooks& actions = SiteServiceHooks::The();
     if (site.IsAnyActionSite()) {
         if (!master) return false;
         if (&site != master && !(site.Schedule() == master->Schedule())) {
@@ -246,7 +243,7 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
             site.SetPublisherRepeat(master->Schedule().publisherRepeat);
         }
     }
-    if (!actions.AnyActionSiteIsOriginSite() && actions.IsActionOriginSite(site)) return false;
+    if (!actions.anyActionSiteIsOriginSite() && actions.isActionOriginSite(site)) return false;
 
     const Instant now = Site::Now();
     if (site.Statistics().lastScheduled > now) site.FixInvalidGatherDates();
@@ -272,13 +269,13 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
     EMsg::GatheringFromSite(site.Name());
     const TransportStatus status =
         gSynchronizer(site, site.IsAnyActionSite() ? NotifyActionDeleted : nullptr, masthead, gatherURL.CString(),
-                      RegistrationManager::ServerNeedsBrokenUrls(), auth);
+                      actions.serverNeedsBrokenUrls(), auth);
     LogOutcome(site, status, gatherURL);
 
     if (status.Code() == cTransportSiteCorrupted) {
-        if (&site == master) actions.SetActionSite(nullptr);
+        if (&site == master) actions.setActionSite(nullptr);
         EMsg::DebugMessage(cSiteDeleted);
-        AdvicePool::DeleteSite(site);
+        SiteContentHooks::The().deleteSite(site);
         try {
             OptionsManager::The().SetFullReportNeeded(true);
         } catch (const DebuggableException&) {

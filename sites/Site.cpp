@@ -1,6 +1,7 @@
 #include "sites/Site.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/bytes/ByteOrder.h"
@@ -191,12 +192,12 @@ void Site::DeleteAllFilesInSiteDirectory(const Stringy& name) {
     try {
         FileUtilities::DeleteBelowDataDirectoryTree(StoragePath::SiteAdviceLocation(name), nullptr);
         return;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Fall back on the data file: without it the directory is no site.
     }
     try {
         FileUtilities::ForceNonexistence(StoragePath::GetSiteDataFileLocation(name));
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Nothing more can be done; the next start meets the directory again.
     }
 }
@@ -390,31 +391,32 @@ Site* Site::Load(const Stringy& name, const Site* actionSite) {
         // load must not touch its files.
         throw FormatError();
     }
-    Site* site = nullptr;
+    // Owned here until the whole file is read; the list holds it after.
+    std::unique_ptr<Site> site;
     try {
         FileReadingPath path;
         path.OpenExisting(StoragePath::GetSiteDataFileLocation(name));
         FileReader reader(path, 0);
         SiteDataFile::LeadingFields fields;
         SiteDataFile::ReadIdentity(reader, fields);
-        site = CreateSite(fields.type, fields.locator, name.CString(), fields.fromText.CString());
+        site.reset(CreateSite(fields.type, fields.locator, name.CString(), fields.fromText.CString()));
         if (!site) throw FormatError();
         site->ReadStoredState(reader, fields);
         if (!site->CheckMasthead(fields.locator, actionSite)) {
-            DeleteSite(*site);
+            DeleteSite(*site.release());
             return nullptr;
         }
         if (fields.version->clearActionState) site->ClearActionStateType();
-        return site;
+        return site.release();
     } catch (const MastheadNotRelevant&) {
-        delete site;
+        site.reset();
         SiteMapHolder::SiteDeleted(name);
         throw;
     } catch (...) {
         if (SiteDataFile::ClassifyCurrentException() == SiteDataFile::Failure::cSystemError) {
             // The system failed the read, not the file: keep every file and
             // read the site again at the next pass.
-            delete site;
+            site.reset();
             SiteMapHolder::SiteDeleted(name);
             Stringy entry("Site data could not be read, kept for the next pass: ");
             entry += name;
@@ -422,7 +424,7 @@ Site* Site::Load(const Stringy& name, const Site* actionSite) {
             throw;
         }
         if (site) {
-            DeleteSite(*site);
+            DeleteSite(*site.release());
         } else {
             DeleteAllFilesInSiteDirectory(name);
             SiteMapHolder::SiteDeleted(name);

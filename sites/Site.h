@@ -90,7 +90,9 @@ public:
     // Reads the named site's "SiteData" into a new site. Null when the site's
     // masthead no longer names the stored URL (the site is deleted). Throws
     // FormatError for a file that is not a site data file of a known version
-    // or a name already in use, the reader's errors, and MastheadNotRelevant.
+    // or a name already in use, the reader's errors, MastheadNotRelevant,
+    // and NoContentIndex for a file that lists content files while no
+    // content index is wired in (a system error: see below).
     // A malformed file deletes the site directory and registry record; a
     // system error (SiteDataFile::Failure::cSystemError) and
     // MastheadNotRelevant keep every file and drop only the object and the
@@ -115,10 +117,12 @@ public:
     void WriteSiteData(DataWriter& writer, unsigned long orderKey);
 
     // Destroys the site, deletes its directory and removes its registry
-    // record; never throws.
+    // record. A file failure is not reported (DeleteAllFilesInSiteDirectory);
+    // only std::bad_alloc passes on.
     static void DeleteSite(Site& site);
     // Deletes the whole site directory tree; when that fails at least the
-    // site data file. Never throws.
+    // site data file. A file failure is not reported; only std::bad_alloc
+    // passes on.
     static void DeleteAllFilesInSiteDirectory(const Stringy& name);
     // Destroy every listed site; their files stay.
     static void ReleaseAll();
@@ -156,8 +160,9 @@ public:
     const FileLocation& GatherDirectory() const { return m_gatherDirectory; }
     const FileLocation& DownloadDirectory() const { return m_downloadDirectory; }
 
-    // Content files: the chain is owned by the site, newest first (kept by
-    // MessageFile, whose objects link themselves in).
+    // Content files: the chain is owned by the site, newest first. The
+    // content index keeps it (MessageFile objects link themselves in) and
+    // answers through SiteContentHooks; without it a site has no files.
     MessageFile* FirstMessageFile() const;
     MessageFile* AddMessageFile(const FileLocation& location);
     MessageFile* FindMessageFile(const FileLocation& location) const;

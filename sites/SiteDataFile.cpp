@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "evaluation/MessageFileError.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "foundation/streams/DataReader.h"
@@ -11,6 +10,8 @@
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/storage/StoredStringy.h"
+#include "sites/MessageFileError.h"
+#include "sites/SiteContentHooks.h"
 
 namespace SiteDataFile {
 
@@ -130,6 +131,9 @@ Failure ClassifyCurrentException() {
         return Failure::cMalformed;
     } catch (const MessageFileError&) {
         return Failure::cMalformed;
+    } catch (const NoContentIndex&) {
+        // The files are sound; a load with the content index takes them.
+        return Failure::cSystemError;
     } catch (...) {
         // No memory and anything unforeseen: keep the files.
         return Failure::cSystemError;

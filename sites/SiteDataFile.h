@@ -12,13 +12,13 @@
 #include <cstdint>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/notations/Notation.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 #include "formats/url/URL.h"
+#include "sites/Notation.h"
 #include "sites/SiteSchedule.h"
 #include "sites/SiteType.h"
 

@@ -176,7 +176,7 @@ SiteMapHolder::ReadResult SiteMapHolder::ReadSiteDataFile(const Stringy& name, S
         SiteDataFile::ReadIdentity(reader, fields);
         SiteDataFile::ReadGatherState(reader, fields);
         return ReadResult::cRead;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return SiteDataFile::ClassifyCurrentException() == SiteDataFile::Failure::cMalformed
                    ? ReadResult::cMalformed
                    : ReadResult::cSystemError;

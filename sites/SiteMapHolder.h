@@ -88,6 +88,7 @@ public:
     enum class ReadResult { cRead, cMalformed, cSystemError };
     // Reads the leading fields of the named site's "SiteData" (through the
     // many-part version text). locator is set as soon as it was read.
+    // std::bad_alloc passes on.
     static ReadResult ReadSiteDataFile(const Stringy& name, SiteDataFile::LeadingFields& fields);
     // The stored form's interface: false when the file cannot be read or is
     // not a site data file of a known version.

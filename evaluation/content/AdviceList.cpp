@@ -10,7 +10,7 @@
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/CachedMessage.h"
 #include "evaluation/content/InspectorGroupData.h"

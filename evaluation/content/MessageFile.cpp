@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/notations/NotationFile.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileItem.h"

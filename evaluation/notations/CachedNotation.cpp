@@ -1,6 +1,6 @@
 #include "evaluation/notations/CachedNotation.h"
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "evaluation/notations/Notation.h"
 #include "foundation/containers/BoundedCache.h"
+#include "sites/Notation.h"
 
 class MessageFile;
 class MessageLocation;

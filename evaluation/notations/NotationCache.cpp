@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/CachedNotation.h"

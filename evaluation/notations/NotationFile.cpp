@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"

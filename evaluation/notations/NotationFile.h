@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "evaluation/notations/OpenReadWriteFileCache.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/strings/FileLocation.h"

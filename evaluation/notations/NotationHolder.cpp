@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationFile.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/files/FileReadingPath.h"
 

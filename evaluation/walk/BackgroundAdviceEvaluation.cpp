@@ -3,7 +3,7 @@
 #include <string>
 
 #include "evaluation/InspectorInterrupterPort.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/readers/AdviceListMaker.h"

@@ -5,7 +5,7 @@
 
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/WinVersion.h"

@@ -20,6 +20,7 @@
 #include "crypto/trust/SignatureSet.h"
 #include "foundation/bytes/Range.h"
 #include "foundation/containers/FiniteStack.h"
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/streams/DataTee.h"
 #include "formats/mime/ContentTypeReceiver.h"
 #include "formats/mime/MessageMaker.h"
@@ -127,12 +128,10 @@ template <typename T>
 template <typename... Args>
 T& MultipartFileListMaker::BundleStack<T>::Push(Args&&... args) {
     void* slot = m_stack.Allocate(sizeof(T));
-    try {
-        return *new (slot) T(std::forward<Args>(args)...);
-    } catch (...) {
-        m_stack.Release(slot);
-        throw;
-    }
+    ScopeExit releaseSlot([&] { m_stack.Release(slot); });
+    T& made = *new (slot) T(std::forward<Args>(args)...);
+    releaseSlot.Release();
+    return made;
 }
 
 template <typename T>

@@ -3,7 +3,8 @@
 // the merge takes the site's files away. The master action site is never
 // emptied. A relevance that was not evaluated (no engine context, text the
 // engine refuses, an evaluation that failed) keeps the list as it is: only
-// a definite false removes content. Main thread.
+// a definite false removes content. The evaluation itself is the content
+// hooks' (SiteContentHooks::evaluateSiteRelevance). Main thread.
 #pragma once
 
 class InspectorContext;

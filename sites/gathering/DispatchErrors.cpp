@@ -2,6 +2,7 @@
 
 #include "runtime/control/DeferredAction.h"
 #include "foundation/errors/DebuggableException.h"
+#include "runtime/control/DeferredAction.h"
 #include "runtime/files/FileErrors.h"
 
 TransportStatus DispatchErrors::Gather() {
@@ -13,7 +14,7 @@ TransportStatus DispatchErrors::Gather() {
         return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
     } catch (const FormatError& e) {
         return TransportStatus(cTransportSyncFileError, Stringy(e.what()));
-    } catch (...) {
+    } catch (const DebuggableException&) {
         return TransportStatus(cTransportUndefined);
     }
 }

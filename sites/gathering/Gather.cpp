@@ -7,11 +7,11 @@
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
 #include "formats/mime/GuardReceiverBase.h"
-#include "evaluation/RawInspectorEvaluator.h"
-#include "evaluation/context/TavrelContext.h"
 #include "runtime/control/DeferredAction.h"
 #include "formats/mime/MessageReceiver.h"
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
+#include "runtime/control/DeferredAction.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
@@ -32,6 +32,8 @@
 #include "sites/gathering/ResolveReplyURL.h"
 #include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
 #include "sites/gathering/SiteArchiveUnpacker.h"
 #include "sites/gathering/URLFileName.h"
 #include "sites/gathering/CheckSiteLevelRelevance.h"
@@ -42,7 +44,6 @@
 #include "sites/gathering/UpdateRevocationStore.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
-#include "uilink/UIConnect.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool RefusedForRevocation(const NoAuthorizedSignature& refusal) {
         cause->Throw();
     } catch (const CertificateRevoked&) {
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Copied as a base class: judged by the original's name below.
     }
     return std::string(cause->what()).rfind("CertificateRevoked", 0) == 0;
@@ -106,20 +107,19 @@ bool RefusedForRevocation(const NoAuthorizedSignature& refusal) {
 
 }  // namespace
 
-Gather::Gather(AdviceList& list, Site& site)
+Gather::Gather(Site& site)
     : m_site(site),
-      m_list(list),
       m_storedList(StoragePath::SiteFileList(site.LocalDirectory())),
       m_newList(StoragePath::SiteFileListNew(site.LocalDirectory())),
       m_staging(site.GatherDirectory()),
-      m_context(RawInspectorEvaluator::IsBound() ? &TavrelContext::The() : nullptr) {}
+      m_context(SiteContentHooks::The().evaluationContext()) {}
 
 Gather::~Gather() = default;
 
 TransportStatus Gather::GetSiteDirectory(const URL& request, const FileLocation& target,
                                          DirectoryHeaderHandler& headers, AuthenticationHandler& credentials) {
     FileUtilities::ForceNonexistence(target);
-    return Transport::GetURLDirectory(request, target, headers, UIConnect::ProgressGetStopped, credentials);
+    return Transport::GetURLDirectory(request, target, headers, SiteServiceHooks::The().progressStopped, credentials);
 }
 
 URL Gather::FromLocalBase(const URL& url) const {
@@ -146,8 +146,8 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
     usedURL = Stringy(url.TextWithFragment());
     int reserved = 0;
     TransportStatus status =
-        Transport::GetURL(url, target, reserved, headers, credentials, &UIConnect::ProgressSetRangeOnce, nullptr,
-                          UIConnect::ProgressGetStopped);
+        Transport::GetURL(url, target, reserved, headers, credentials, SiteServiceHooks::The().progressSetRangeOnce, nullptr,
+                          SiteServiceHooks::The().progressStopped);
     if (!status.GetSuccess()) return status;
     if (FileMatchesSTDFileItem(item, target)) return status;
     return TransportStatus(cTransportChecksumError, target);
@@ -161,8 +161,8 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
-        Transport::GetURL(archive, temporary, reserved, headers, credentials, &UIConnect::ProgressSetRangeOnce,
-                          nullptr, UIConnect::ProgressGetStopped);
+        Transport::GetURL(archive, temporary, reserved, headers, credentials, SiteServiceHooks::The().progressSetRangeOnce,
+                          nullptr, SiteServiceHooks::The().progressStopped);
     if (!status.GetSuccess()) {
         if (!status.GetUserCanceled()) LogMessage::UnsuccessfullDownload(m_site, urlText, temporary);
         return status;
@@ -246,138 +246,173 @@ TransportStatus Gather::SyncSiteByFile(const STDFileList& working, const STDFile
         TransportStatus status = check(working, m_site);
         if (!status.GetSuccess()) return status;
     }
-    return SiteMerge(m_list, m_site, working).Run(siteChanged, removed);
+    return SiteMerge(m_site, working).Run(siteChanged, removed);
+}
+
+bool Gather::ReadStoredList(STDFileList& stored, const PKCS7SignaturePolicy& policy) {
+    try {
+        ReadSTDFileList(m_storedList, m_site.GetVersion(), stored, policy);
+        CheckSiteLevelRelevance(m_site, stored, m_context);
+        return true;
+    } catch (const DeferredAction&) {
+        throw;
+    } catch (const DebuggableException&) {
+        // Any failure only marks the stored list unread: everything is
+        // fetched as for a new site.
+        stored.Reset();
+        return false;
+    }
+}
+
+bool Gather::ClientHoldsSiteVersion(const STDFileList& stored, bool storedRead) const {
+    return storedRead && SameVersions(stored.Version(), WithoutTrailingZeroes(stored.SourceVersions()),
+                                      m_site.GetVersion(), WithoutTrailingZeroes(m_site.GetManyVersion()));
+}
+
+URL Gather::DirectoryRequest(const char* gatherURL, bool brokenUrls, const STDFileList& stored) const {
+    const char* query = GetRandomQuery(m_site, brokenUrls);
+    RequiredVersionChoice required{m_site.GetRequiredVersion(), m_site.HasRequiredVersion()};
+    const Stringy requestText =
+        BuildDirectoryRequestURL(ConstData(gatherURL), brokenUrls, ConstData(query), stored.SourceVersions(), required);
+    return URL(requestText.AsConstData());
+}
+
+TransportStatus Gather::TakeReplyDateAndBase(const URL& request, const DirectoryHeaderHandler& headers) {
+    Instant serverDate;
+    if (!headers.m_serverDate.IsEmpty()) {
+        try {
+            serverDate = Instant(TextToTime(headers.m_serverDate.AsConstData()));
+        } catch (const DebuggableException&) {
+            return TransportStatus::ObjectNotFound(cBadServerDate);
+        }
+    }
+    m_localBase = Stringy(ResolveReplyURL(request, headers.m_httpLocalAddress.AsConstData()).TextWithFragment());
+    m_site.SetLastCounted(serverDate);
+    m_site.SetChanged();
+    return TransportStatus::Success();
+}
+
+TransportStatus Gather::ReadNewList(STDFileList& fresh, const PKCS7SignaturePolicy& policy, const char* gatherURL) {
+    try {
+        ReadSTDFileList(m_newList, m_site.GetVersion(), fresh, policy);
+        CheckSiteLevelRelevance(m_site, fresh, m_context);
+        return TransportStatus::Success();
+    } catch (const DeferredAction&) {
+        throw;
+    } catch (const CertificateRevoked& e) {
+        return TransportStatus(cTransportRevoked, Stringy(e.what()));
+    } catch (const NoAuthorizedSignature& e) {
+        const TransportStatusCode code = RefusedForRevocation(e) ? cTransportRevoked : cTransportNotAuthentic;
+        return TransportStatus(code, Stringy(e.what()));
+    } catch (const DebuggableException&) {
+        return TransportStatus::ObjectNotComplete(gatherURL);
+    }
+}
+
+void Gather::DropCurrentNewList() {
+    try {
+        FileUtilities::ForceNonexistence(m_newList);
+    } catch (const FileIOError&) {
+        // A stale "FileLNew" is replaced by the next directory reply.
+    }
+}
+
+Gather::ArchiveChoice Gather::ArchivesOf(const URL& request, const DirectoryHeaderHandler& headers,
+                                         const STDFileList& working) const {
+    ArchiveChoice archives;
+    const URL fullFromReply = ResolveReplyURL(request, headers.m_fullSiteURL.AsConstData());
+    archives.fromReply = !fullFromReply.IsEmpty();
+    if (archives.fromReply) {
+        if (!headers.m_diffSiteURL.IsEmpty()) archives.diff = ResolveReplyURL(request, headers.m_diffSiteURL.AsConstData());
+        archives.full = fullFromReply;
+        archives.fullSize = headers.m_fullSiteSize;
+        return archives;
+    }
+    if (working.Count() > 0) archives.diff = FromLocalBase(working.DiffURL());
+    archives.full = FromLocalBase(working.FullSiteURL());
+    archives.fullSize = working.FullSiteSize();
+    return archives;
+}
+
+TransportStatus Gather::FetchAndMerge(const STDFileList& working, const STDFileList& stored, bool storedRead,
+                                      const ArchiveChoice& archives, CheckFunction check, const char* agent,
+                                      RemovalCallback removed, AuthenticationHandler& credentials) {
+    CleanupSite(working);
+    uint32_t byFileCost = SyncSiteByFileCost(working, stored, storedRead);
+    TransportStatus status = TransportStatus::Success();
+    if (!archives.diff.IsEmpty()) {
+        status = SyncSiteDiff(working, agent, archives.diff, credentials);
+        byFileCost = SyncSiteByFileCost(working, stored, storedRead);
+    }
+    if (!archives.full.IsEmpty() && GatherCost::FullArchiveIsCheaper(archives.fullSize, byFileCost)) {
+        status = SyncSiteFull(working, agent, archives.full, archives.fullSize, credentials);
+    }
+    if (!status.Recoverable()) return status;
+    bool siteChanged = false;
+    status = SyncSiteByFile(working, stored, storedRead, siteChanged, check, agent, removed, credentials,
+                            archives.fromReply);
+    if (siteChanged) m_site.SetChanged();
+    return status;
+}
+
+void Gather::KeepSyncedList(const STDFileList& working, bool listIsCurrent, const PKCS7SignaturePolicy& policy) {
+    if (m_site.IsCustomSite() || m_site.IsAnyActionSite()) UpdateRevocationStore(m_site, policy);
+    try {
+        if (!listIsCurrent) FileUtilities::ForceMoveFile(m_newList, m_storedList);
+        m_site.SetVersionInfo(working.Version(), working.SourceVersions());
+    } catch (const DebuggableException&) {
+        // The next synchronisation reads the list again.
+    }
+}
+
+TransportStatus Gather::Synchronize(CheckFunction check, const char* agent, RemovalCallback removed,
+                                    const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
+                                    AuthenticationHandler& credentials) {
+    // The masthead's signers are the keys of this synchronisation.
+    SignatureSet keys;
+    ReadMastheadKeys(masthead, keys);
+    const std::unique_ptr<PKCS7SignaturePolicy> policy = FileListPolicy(m_site, keys);
+
+    STDFileList stored(STDFileListMode::ClientFilesOnly);
+    const bool storedRead = ReadStoredList(stored, *policy);
+    const bool clientValid = ClientHoldsSiteVersion(stored, storedRead);
+
+    const URL request = DirectoryRequest(gatherURL, brokenUrls, stored);
+    DirectoryHeaderHandler headers(agent, nullptr, m_site.GetVersion(), clientValid);
+    TransportStatus status = GetSiteDirectory(request, m_newList, headers, credentials);
+    if (!status.GetSuccess()) return status;
+    status = TakeReplyDateAndBase(request, headers);
+    if (!status.GetSuccess()) return status;
+
+    // An empty reply to a client at the site's version: the stored list stands.
+    STDFileList fresh(STDFileListMode::ClientFilesOnly);
+    const bool listIsCurrent = clientValid && headers.m_zeroLength;
+    if (listIsCurrent) {
+        DropCurrentNewList();
+    } else {
+        status = ReadNewList(fresh, *policy, gatherURL);
+        if (!status.GetSuccess()) return status;
+    }
+    const STDFileList& working = listIsCurrent ? stored : fresh;
+
+    status = FetchAndMerge(working, stored, storedRead, ArchivesOf(request, headers, working), check, agent, removed,
+                           credentials);
+    if (status.GetSuccess()) KeepSyncedList(working, listIsCurrent, *policy);
+    return status;
 }
 
 TransportStatus Gather::SyncSite(CheckFunction check, const char* agent, RemovalCallback removed,
                                  const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
                                  AuthenticationHandler& credentials) {
+    // A synchronisation ended by an exception failed, whatever passes on.
+    ScopeExit recordFailure([&] { m_site.FinishedSync(false); });
     try {
-        // Step 2: the masthead's signers are the keys of this synchronisation.
-        SignatureSet keys;
-        ReadMastheadKeys(masthead, keys);
-        std::unique_ptr<PKCS7SignaturePolicy> policy = FileListPolicy(m_site, keys);
-
-        // Step 3: the stored list; any failure only marks it unread.
-        STDFileList stored(STDFileListMode::ClientFilesOnly);
-        bool storedRead = false;
-        try {
-            ReadSTDFileList(m_storedList, m_site.GetVersion(), stored, *policy);
-            CheckSiteLevelRelevance(m_site, stored, m_context);
-            storedRead = true;
-        } catch (const DeferredAction&) {
-            throw;
-        } catch (...) {
-            stored.Reset();
-        }
-        bool clientValid = storedRead && SameVersions(stored.Version(), WithoutTrailingZeroes(stored.SourceVersions()),
-                                                      m_site.GetVersion(), WithoutTrailingZeroes(m_site.GetManyVersion()));
-
-        // Step 5: the directory request.
-        const char* query = GetRandomQuery(m_site, brokenUrls);
-        RequiredVersionChoice required{m_site.GetRequiredVersion(), m_site.HasRequiredVersion()};
-        const Stringy requestText =
-            BuildDirectoryRequestURL(ConstData(gatherURL), brokenUrls, ConstData(query), stored.SourceVersions(), required);
-        const URL request(requestText.AsConstData());
-        DirectoryHeaderHandler headers(agent, nullptr, m_site.GetVersion(), clientValid);
-        TransportStatus status = GetSiteDirectory(request, m_newList, headers, credentials);
-        if (!status.GetSuccess()) {
-            m_site.FinishedSync(false);
-            return status;
-        }
-
-        // Steps 6 to 8: archive headers, the server date, the local base.
-        const URL fullFromReply = ResolveReplyURL(request, headers.m_fullSiteURL.AsConstData());
-        const bool archiveHeaders = !fullFromReply.IsEmpty();
-        Instant serverDate;
-        if (!headers.m_serverDate.IsEmpty()) {
-            try {
-                serverDate = Instant(TextToTime(headers.m_serverDate.AsConstData()));
-            } catch (const DebuggableException&) {
-                m_site.FinishedSync(false);
-                return TransportStatus::ObjectNotFound(cBadServerDate);
-            }
-        }
-        m_localBase = Stringy(ResolveReplyURL(request, headers.m_httpLocalAddress.AsConstData()).TextWithFragment());
-        m_site.SetLastCounted(serverDate);
-        m_site.SetChanged();
-
-        // Step 9: the working list.
-        STDFileList fresh(STDFileListMode::ClientFilesOnly);
-        const STDFileList* working = &stored;
-        const bool listIsCurrent = clientValid && headers.m_zeroLength;
-        if (listIsCurrent) {
-            try {
-                FileUtilities::ForceNonexistence(m_newList);
-            } catch (const FileIOError&) {
-                // A stale "FileLNew" is replaced by the next directory reply.
-            }
-        } else {
-            try {
-                ReadSTDFileList(m_newList, m_site.GetVersion(), fresh, *policy);
-                CheckSiteLevelRelevance(m_site, fresh, m_context);
-            } catch (const DeferredAction&) {
-                throw;
-            } catch (const CertificateRevoked& e) {
-                m_site.FinishedSync(false);
-                return TransportStatus(cTransportRevoked, Stringy(e.what()));
-            } catch (const NoAuthorizedSignature& e) {
-                m_site.FinishedSync(false);
-                const TransportStatusCode code = RefusedForRevocation(e) ? cTransportRevoked : cTransportNotAuthentic;
-                return TransportStatus(code, Stringy(e.what()));
-            } catch (...) {
-                m_site.FinishedSync(false);
-                return TransportStatus::ObjectNotComplete(gatherURL);
-            }
-            working = &fresh;
-        }
-
-        // Step 10.
-        CleanupSite(*working);
-        uint32_t byFileCost = SyncSiteByFileCost(*working, stored, storedRead);
-
-        // Step 11: where the archives lie.
-        URL diffURL;
-        URL fullURL;
-        uint32_t fullSize = 0;
-        if (archiveHeaders) {
-            if (!headers.m_diffSiteURL.IsEmpty()) diffURL = ResolveReplyURL(request, headers.m_diffSiteURL.AsConstData());
-            fullURL = fullFromReply;
-            fullSize = headers.m_fullSiteSize;
-        } else {
-            if (working->Count() > 0) diffURL = FromLocalBase(working->DiffURL());
-            fullURL = FromLocalBase(working->FullSiteURL());
-            fullSize = working->FullSiteSize();
-        }
-
-        // Step 12: fetch and merge.
-        status = TransportStatus::Success();
-        if (!diffURL.IsEmpty()) {
-            status = SyncSiteDiff(*working, agent, diffURL, credentials);
-            byFileCost = SyncSiteByFileCost(*working, stored, storedRead);
-        }
-        if (!fullURL.IsEmpty() && GatherCost::FullArchiveIsCheaper(fullSize, byFileCost)) {
-            status = SyncSiteFull(*working, agent, fullURL, fullSize, credentials);
-        }
-        if (status.Recoverable()) {
-            bool siteChanged = false;
-            status = SyncSiteByFile(*working, stored, storedRead, siteChanged, check, agent, removed, credentials,
-                                    archiveHeaders);
-            if (siteChanged) m_site.SetChanged();
-        }
-        if (status.GetSuccess()) {
-            if (m_site.IsCustomSite() || m_site.IsAnyActionSite()) UpdateRevocationStore(m_site, *policy);
-            try {
-                if (!listIsCurrent) FileUtilities::ForceMoveFile(m_newList, m_storedList);
-                m_site.SetVersionInfo(working->Version(), working->SourceVersions());
-            } catch (const DebuggableException&) {
-                // The next synchronisation reads the list again.
-            }
-        }
+        const TransportStatus status =
+            Synchronize(check, agent, removed, masthead, gatherURL, brokenUrls, credentials);
         m_site.FinishedSync(status.GetSuccess());
+        recordFailure.Release();
         return status;
-    } catch (...) {
-        m_site.FinishedSync(false);
+    } catch (const DebuggableException&) {
         return DispatchErrors::Gather();
     }
 }

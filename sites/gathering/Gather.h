@@ -16,11 +16,11 @@
 #include "formats/url/URL.h"
 #include "transport/http/TransportStatus.h"
 
-class AdviceList;
 class AuthenticationHandler;
 class DirectoryHeaderHandler;
 class InspectorContext;
 class ListedNameIndex;
+class PKCS7SignaturePolicy;
 class SignatureAcceptancePolicy;
 class SignatureSet;
 class Site;
@@ -36,14 +36,14 @@ public:
     // Told the id of every held notation whose item the merge found gone.
     using RemovalCallback = void (*)(unsigned long long id, const Site& site);
 
-    Gather(AdviceList& list, Site& site);
+    explicit Gather(Site& site);
     ~Gather();
     Gather(const Gather&) = delete;
     Gather& operator=(const Gather&) = delete;
 
     // The engine context in which the file lists' site-level relevance is
-    // evaluated: the agent's (TavrelContext) when the engine is bound at
-    // construction. Null: the relevance counts as not evaluated and every
+    // evaluated: the content hooks' (SiteContentHooks::evaluationContext)
+    // at construction. Null: the relevance counts as not evaluated and every
     // list is kept whole.
     void SetEvaluationContext(InspectorContext* context) { m_context = context; }
 
@@ -62,7 +62,9 @@ public:
     //  18 the new list is not signed by an authorized key (detail: the
     //     exception's text); 19 a signer of it is revoked;
     //  24 "Site data corrupted." any other merge failure;
-    //  3 any other exception. DeferredAction passes on to the caller.
+    //  3 any other of the project's exceptions (DebuggableException).
+    // DeferredAction, std::bad_alloc and anything else pass on to the
+    // caller, the failed synchronisation recorded first.
     TransportStatus SyncSite(CheckFunction check, const char* agent, RemovalCallback removed,
                              const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
                              AuthenticationHandler& credentials);
@@ -119,6 +121,42 @@ public:
                                                          const FileLocation& location);
 
 private:
+    // Where the archives of the new version lie: named by the directory
+    // reply (fromReply) or, without such headers, by the working list.
+    struct ArchiveChoice {
+        URL diff;
+        URL full;
+        uint32_t fullSize = 0;
+        bool fromReply = false;
+    };
+
+    // SyncSite without recording the outcome.
+    TransportStatus Synchronize(CheckFunction check, const char* agent, RemovalCallback removed,
+                                const FileLocation& masthead, const char* gatherURL, bool brokenUrls,
+                                AuthenticationHandler& credentials);
+    // The stored list read and verified, its site-level relevance applied;
+    // false (the list reset) when any of that fails. DeferredAction passes on.
+    bool ReadStoredList(STDFileList& stored, const PKCS7SignaturePolicy& policy);
+    // The stored list was read and names the site's version.
+    bool ClientHoldsSiteVersion(const STDFileList& stored, bool storedRead) const;
+    // The relay's directory request for the gather URL and the stored list.
+    URL DirectoryRequest(const char* gatherURL, bool brokenUrls, const STDFileList& stored) const;
+    // Records the reply's server date as the last counted time and takes its
+    // local-address base; code 10 for a server date that cannot be read.
+    TransportStatus TakeReplyDateAndBase(const URL& request, const DirectoryHeaderHandler& headers);
+    // The new list read and verified into fresh; codes 1, 18 and 19 as SyncSite.
+    TransportStatus ReadNewList(STDFileList& fresh, const PKCS7SignaturePolicy& policy, const char* gatherURL);
+    // The relay confirmed the stored list: its empty reply goes.
+    void DropCurrentNewList();
+    ArchiveChoice ArchivesOf(const URL& request, const DirectoryHeaderHandler& headers,
+                             const STDFileList& working) const;
+    // Cleans the stage, fetches by the cheapest way and merges.
+    TransportStatus FetchAndMerge(const STDFileList& working, const STDFileList& stored, bool storedRead,
+                                  const ArchiveChoice& archives, CheckFunction check, const char* agent,
+                                  RemovalCallback removed, AuthenticationHandler& credentials);
+    // After a successful merge: the revocation store of a custom or action
+    // site, the new list kept as the stored one, the site's new version.
+    void KeepSyncedList(const STDFileList& working, bool listIsCurrent, const PKCS7SignaturePolicy& policy);
     TransportStatus FetchArchive(const char* agent, const URL& archive, const FileLocation& temporary,
                                  AuthenticationHandler& credentials);
     bool UpToDate(const STDFileItem& item, const STDFileList& working, const STDFileList& stored,
@@ -126,7 +164,6 @@ private:
     URL FromLocalBase(const URL& url) const;
 
     Site& m_site;
-    AdviceList& m_list;
     FileLocation m_storedList;
     FileLocation m_newList;
     FileLocation m_staging;

@@ -2,17 +2,10 @@
 
 #include <string>
 
-#include "actions/ActionManager.h"
-#include "evaluation/MessageLocation.h"
-#include "evaluation/analyses/PropertyManager.h"
-#include "evaluation/content/AdviceList.h"
-#include "evaluation/content/MessageFile.h"
-#include "evaluation/pacing/EvaluationManager.h"
 #include "foundation/bytes/Ascii.h"
-#include "reporting/ReportManager.h"
+#include "foundation/bytes/ConstData.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
-#include "foundation/bytes/ConstData.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
@@ -20,9 +13,10 @@
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
-#include "sites/gathering/ActionExistsReceiver.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/gathering/Gather.h"
 
 namespace {
@@ -57,47 +51,43 @@ void ResetClient() {
 // obsolete. A failure only keeps the old results: the gather goes on.
 void PurgeRevisedResults() {
     try {
-        PropertyManager::The().PurgeRevisedQuestionResults();
+        SiteContentHooks::The().purgeRevisedResults();
     } catch (const DebuggableException&) {
         EMsg::DebugMessage("Failed purging revised question results.");
     }
 }
 
-// The running action's item, when it belongs to site; null otherwise.
-const MessageLocation* ActionOfInterest(const Site& site) {
-    uint32_t index = 0;
-    if (!ActionManager::The().GetActionOfInterestIndex(index)) return nullptr;
-    AdviceList& list = AdviceList::TheAdviceList();
-    if (index >= list.GetLength()) return nullptr;
-    const MessageLocation& item = list[index];
-    return item.GetSite() == &site ? &item : nullptr;
-}
+// The running action's content file when its item belongs to site.
+struct ActionOfInterest {
+    FileLocation file;
+    uint64_t id = 0;
+};
 
 // The running action's content file in the new list: code 20 when the
 // staged copy still holds it (or, for its origin site, when nothing is
 // staged); the action stops when the file goes or no longer holds it.
-TransportStatus CheckActionOfInterest(const STDFileList& list, Site& site, const MessageLocation& item) {
-    ActionManager& actions = ActionManager::The();
-    const FileLocation& current = item.File().Location();
+TransportStatus CheckActionOfInterest(const STDFileList& list, Site& site, const ActionOfInterest& action) {
+    const SiteServiceHooks& actions = SiteServiceHooks::The();
+    const FileLocation& current = action.file;
     if (!Gather::STDFileListFinalLocationInList(list, site, current)) {
-        actions.StopActiveAction();
+        actions.stopActiveAction();
         return TransportStatus::Success();
     }
     const FileLocation staged = StoragePath::StageLocation(site.GatherDirectory(), current.Name());
     if (!Gather::STDFileListFindItemOnStage(list, site, staged)) return TransportStatus::Success();
     FileItem stagedFile;
     if (!stagedFile.TryToGet(staged)) {
-        if (actions.IsActionOriginSite(site)) {
-            actions.GatherAfterAction();
+        if (actions.isActionOriginSite(site)) {
+            actions.gatherAfterAction();
             return TransportStatus(cTransportActiveAction);
         }
         return TransportStatus::Success();
     }
-    if (ActionExistsInFile(staged, item.Id())) {
-        actions.GatherAfterAction();
+    if (SiteContentHooks::The().actionExistsInFile(staged, action.id)) {
+        actions.gatherAfterAction();
         return TransportStatus(cTransportActiveAction);
     }
-    actions.StopActiveAction();
+    actions.stopActiveAction();
     return TransportStatus::Success();
 }
 
@@ -133,17 +123,17 @@ TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site) {
     if (!SameVersions(list.Version(), WithoutTrailingZeroes(list.SourceVersions()), site.GetVersion(),
                       WithoutTrailingZeroes(site.GetManyVersion()))) {
         EMsg::NewActionSiteVersion(list.Version(), list.SourceVersions());
-        EvaluationManager::SetProcessingAction();
+        SiteContentHooks::The().setProcessingAction();
     }
-    if (const MessageLocation* item = ActionOfInterest(site)) {
-        TransportStatus status = CheckActionOfInterest(list, site, *item);
+    ActionOfInterest action;
+    if (SiteServiceHooks::The().actionOfInterest(site, action.file, action.id)) {
+        TransportStatus status = CheckActionOfInterest(list, site, action);
         if (!status.GetSuccess()) return status;
     }
-    ActionManager::The().SetScanForHighPriorityActions();
+    SiteServiceHooks::The().scanForHighPriorityActions();
     return TransportStatus::Success();
 }
 
 void NotifyActionDeleted(unsigned long long actionId, const Site& site) {
-    ActionManager::The().NotifyDeletionAction(actionId, site);
-    ReportManager::The().NotifyDeletionAction(actionId, site);
+    SiteServiceHooks::The().notifyActionDeleted(actionId, site);
 }

@@ -4,8 +4,8 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
+#include "sites/SiteServiceHooks.h"
 #include "sites/gathering/DirectoryRequestURL.h"
-#include "uilink/UIConnect.h"
 
 namespace {
 constexpr uint32_t cQueryCapacity = 256;
@@ -15,7 +15,7 @@ char sQuery[cQueryCapacity];
 const char* GetRandomQuery(const Site& site, bool brokenUrls) {
     Buffer out(Data(reinterpret_cast<byte*>(sQuery), cQueryCapacity - 1));
     sQuery[0] = 0;
-    WriteRandomQuery(out, brokenUrls, TimeObject(Instant::Now(), TimeZone::Local()), UIConnect::GetRandomNumber(site));
+    WriteRandomQuery(out, brokenUrls, TimeObject(Instant::Now(), TimeZone::Local()), SiteServiceHooks::The().randomNumber(site));
     sQuery[out.UsedLength()] = 0;
     return sQuery;
 }

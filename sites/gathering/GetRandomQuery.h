@@ -7,6 +7,6 @@ class Site;
 
 // "Time=<ddMonhh:mm:ss>&rand=<8 hex>" ("?" in place of the "&" and before
 // "Time" with broken URLs), NUL-terminated, valid until the next call; the
-// local time now and UIConnect::GetRandomNumber of the site. Throws
+// local time now and the site's next random number (SiteServiceHooks). Throws
 // DataOverflow when the text does not fit.
 const char* GetRandomQuery(const Site& site, bool brokenUrls);

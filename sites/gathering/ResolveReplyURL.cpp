@@ -14,7 +14,7 @@ URL ResolveReplyURL(const URL& requestURL, ConstData headerValue) {
         if (request.HasAuthority()) builder.AddAuthority(request.Authority());
         builder.AddPath(value.Path());
         return builder.ReleaseResult();
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // Not a path we can place on the request's host: the relay's text as it is.
         return URL(headerValue);
     }

@@ -9,5 +9,6 @@
 #include "formats/url/URL.h"
 
 // The empty URL for an empty value; the value itself when building fails in
-// any way (a value without a path, a request URL that cannot be parsed).
+// any way (a value without a path, a request URL that cannot be parsed);
+// only std::bad_alloc passes on.
 URL ResolveReplyURL(const URL& requestURL, ConstData headerValue);

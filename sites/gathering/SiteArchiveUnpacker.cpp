@@ -38,7 +38,7 @@ void CopyEntry(SiteArchiveReader& archive, FileWriter& output, DataReceiver& dig
 void DeleteQuietly(const FileLocation& target) {
     try {
         FileUtilities::ForceNonexistence(target);
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         // Left for the next clean-up of the staging directory, which deletes
         // whatever no listed file accounts for.
     }
@@ -89,7 +89,8 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
             digest.ReceiveEnd();
             targetPath.Close();
             good = check.Accept(target, digest.Value());
-        } catch (const std::exception&) {
+        } catch (const DebuggableException&) {
+            // An entry that cannot be written or read whole is not kept.
             good = false;
         }
         if (good) {

@@ -1,15 +1,13 @@
 #include "sites/gathering/SiteMerge.h"
 
 #include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/control/DeferredAction.h"
-#include "evaluation/MessageFileError.h"
-#include "evaluation/content/AdviceList.h"
-#include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/NotationHolder.h"
-#include "evaluation/readers/MergeAdvisoryReceiver.h"
-#include "evaluation/walk/AdvicePool.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
@@ -17,9 +15,12 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
-#include "sites/filelists/STDFileList.h"
+#include "sites/MessageFileError.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/filelists/STDFileList.h"
 #include "sites/gathering/ListedNameIndex.h"
+#include "sites/gathering/SiteMergeContent.h"
 
 namespace {
 
@@ -38,28 +39,6 @@ bool IsStorageFailure(const FileIOError& e) {
     return e.ErrorNumber() == ENOSPC || e.ErrorNumber() == EIO || dynamic_cast<const FileDiskFullError*>(&e) ||
            dynamic_cast<const DiskFullError*>(&e);
 }
-
-// Background evaluation held still while a content file it may be reading
-// is replaced or taken away; nothing to hold before the walk exists.
-class PausedEvaluation {
-public:
-    PausedEvaluation() : m_pool(AdvicePool::Exists() ? &AdvicePool::TheAdvicePool() : nullptr) {
-        if (m_pool) m_pool->StopIdle();
-    }
-    ~PausedEvaluation() {
-        if (!m_pool) return;
-        try {
-            m_pool->StartIdle();
-        } catch (const std::exception&) {
-            // The walk starts again with the next pass of the service loop.
-        }
-    }
-    PausedEvaluation(const PausedEvaluation&) = delete;
-    PausedEvaluation& operator=(const PausedEvaluation&) = delete;
-
-private:
-    AdvicePool* m_pool;
-};
 
 }  // namespace
 
@@ -88,67 +67,73 @@ TransportStatus SiteMerge::Run(bool& siteChanged, Gather::RemovalCallback remove
             "Gather::SyncSiteByFile caught DebuggableException " + std::to_string(m_step) + " " + e.what();
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A library's failure: the merge cannot be trusted either.
         const std::string line = "Unhandled exception during final phase of gathering " + std::to_string(m_step);
         Log::MakeEntry(m_site, line.c_str());
         return TransportStatus(cTransportSiteCorrupted);
     }
 }
 
-void SiteMerge::RemoveContentFile(MessageFile& file, const FileLocation& location) {
+void SiteMerge::RemoveContentFile(SiteMergeContent& content, MessageFile& file, const FileLocation& location) {
     LogWithPath(m_site, "Gather::SyncSiteByFile removing deleted file of ", location);
     {
-        PausedEvaluation paused;
-        m_list.Problematic(file, false);
-        if (file.IsOpen()) file.RealClose();
+        HeldEvaluation held;
+        content.TakeOutOfIndex(file);
+        content.CloseFile(file);
     }
     FileUtilities::ForceNonexistence(location);
 }
 
-void SiteMerge::ReadIntoIndex(NotationHolder& holder, MessageFile& file, const char* failurePrefix) {
+void SiteMerge::ReadIntoIndex(SiteMergeContent& content, MessageFile& file, const FileLocation& location,
+                              const char* failurePrefix) {
+    // A file that cannot be read into the index leaves it; an interruption
+    // of the evaluation is no failure of the file.
+    ScopeExit takeOut([&] {
+        LogWithPath(m_site, failurePrefix, location);
+        try {
+            content.TakeOutOfIndex(file);
+        } catch (...) {
+            // Runs while the read's failure unwinds, which is the one reported.
+        }
+    });
     try {
-        MergeAdvisoryReceiver receiver(holder, m_list, file);
-        m_list.ReadAdviceFile(receiver);
+        content.ReadIntoIndex(file);
     } catch (const DeferredAction&) {
-        throw;
-    } catch (...) {
-        LogWithPath(m_site, failurePrefix, file.Location());
-        m_list.Problematic(file, false);
+        takeOut.Release();
         throw;
     }
+    takeOut.Release();
 }
 
-void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
-    NotationHolder holder;
-    const ListedNameIndex index(m_working);
-
-    m_step = cListSite;
+void SiteMerge::ListSiteFiles(SiteMergeContent& content, const ListedNameIndex& index) {
     for (FileLoop loop(m_site.SiteDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile() || StoragePath::IsReservedFileLocation(loop.Current())) continue;
         SiteFile file{loop.Current(), m_site.FindMessageFile(loop.Current()),
                       index.FirstAt(m_site.SiteDirectory(), loop.Current()) != nullptr};
-        if (file.content && !file.listed) holder.PrepareToDelete(*file.content);
+        if (file.content && !file.listed) content.PrepareToDelete(*file.content);
         m_siteFiles.push_back(file);
     }
+}
 
-    m_step = cListStage;
+void SiteMerge::ListStagedFiles(SiteMergeContent& content, const ListedNameIndex& index) {
     for (FileLoop loop(m_site.GatherDirectory()); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile()) continue;
         const STDFileItem* item = index.FirstAt(m_site.GatherDirectory(), loop.Current());
         if (!item) continue;
         StagedFile staged{loop.Current(), StoragePath::LocalSiteFile(m_site.SiteDirectory(), item->Name())};
-        if (MessageFile* content = m_site.FindMessageFile(staged.local)) holder.Add(*content);
+        if (MessageFile* file = m_site.FindMessageFile(staged.local)) content.Add(*file);
         m_stagedFiles.push_back(staged);
     }
+}
 
-    m_step = cCommitNotations;
-    holder.Commit();
-
-    m_step = cSiteFiles;
+void SiteMerge::DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool& siteChanged) {
     for (const SiteFile& file : m_siteFiles) {
         if (file.content && file.listed) continue;
         if (file.content) {
-            RemoveContentFile(*file.content, file.location);
+            RemoveContentFile(content, *file.content, file.location);
             siteChanged = true;
             continue;
         }
@@ -158,45 +143,62 @@ void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
             continue;
         }
         if (!IsContentFile(file.location)) continue;
-        MessageFile* content = m_site.AddMessageFile(file.location);
-        if (!content) continue;
+        MessageFile* added = m_site.AddMessageFile(file.location);
+        if (!added) continue;
         LogWithPath(m_site, "Gather merging to new ", file.location);
-        content->SetFileMissing(false);
-        ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data file problematic ");
+        SiteContentHooks::The().setFileMissing(*added, false);
+        ReadIntoIndex(content, *added, file.location, "Gather::SyncSiteByFile error merging data file problematic ");
         siteChanged = true;
     }
+}
 
-    m_step = cStagedFiles;
-    bool iconArrived = false;
+void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file, const StagedFile& staged) {
+    const SiteContentHooks& hooks = SiteContentHooks::The();
+    HeldEvaluation held;
+    content.CloseFile(file);
+    FileUtilities::ForceMoveFile(staged.stage, staged.local);
+    LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
+    content.TakeOutOfIndex(file);
+    hooks.setFileMissing(file, false);
+    hooks.setSideLined(file, false);
+    LogWithPath(m_site, "Gather merging revision ", staged.local);
+    ReadIntoIndex(content, file, staged.local, "Gather::SyncSiteByFile error merging data problematic ");
+}
+
+void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) {
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
-        if (MessageFile* content = m_site.FindMessageFile(staged.local)) {
-            PausedEvaluation paused;
-            if (content->IsOpen()) content->RealClose();
-            FileUtilities::ForceMoveFile(staged.stage, staged.local);
-            LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
-            m_list.Problematic(*content, false);
-            content->SetFileMissing(false);
-            content->SetSideLined(false);
-            LogWithPath(m_site, "Gather merging revision ", staged.local);
-            ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data problematic ");
+        if (MessageFile* file = m_site.FindMessageFile(staged.local)) {
+            ReplaceContentFile(content, *file, staged);
             continue;
         }
         FileUtilities::ForceMoveFile(staged.stage, staged.local);
-        if (StoragePath::IsSiteIconFile(staged.local)) iconArrived = true;
         if (!IsContentFile(staged.local)) continue;
-        MessageFile* content = m_site.AddMessageFile(staged.local);
-        if (!content) continue;
+        MessageFile* added = m_site.AddMessageFile(staged.local);
+        if (!added) continue;
         LogWithPath(m_site, "Gather merging new file ", staged.local);
-        content->SetFileMissing(false);
-        ReadIntoIndex(holder, *content, "Gather::SyncSiteByFile error merging data2 problematic ");
+        SiteContentHooks::The().setFileMissing(*added, false);
+        ReadIntoIndex(content, *added, staged.local, "Gather::SyncSiteByFile error merging data2 problematic ");
     }
+}
 
+void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
+    const std::unique_ptr<SiteMergeContent> content = SiteContentHooks::The().beginMerge();
+    const ListedNameIndex index(m_working);
+
+    m_step = cListSite;
+    ListSiteFiles(*content, index);
+    m_step = cListStage;
+    ListStagedFiles(*content, index);
+    m_step = cCommitNotations;
+    content->Commit();
+    m_step = cSiteFiles;
+    DropUnlistedAndReadNewSiteFiles(*content, siteChanged);
+    m_step = cStagedFiles;
+    MoveStagedFilesIn(*content, siteChanged);
     m_step = cTransferNotations;
-    holder.TransferRemaining(StoragePath::GetSiteDeletedStoreLocation(m_site.Name()), removed);
-
+    content->TransferRemaining(StoragePath::GetSiteDeletedStoreLocation(m_site.Name()), removed);
+    // A new site icon needs no word: the user interface of this platform
+    // reads it anew when it next draws the site.
     m_step = cSiteIcon;
-    // The site icon is shown by the user interface, which on this platform
-    // reads it anew when it next draws the site; nothing to tell it.
-    (void)iconArrived;
 }

@@ -4,6 +4,7 @@
 // content index and the items' notations up to date (a NotationHolder
 // carries each replaced or deleted content file's notations over to the
 // new content; what no new item takes goes to the site's "Deleted" store).
+// The content index takes part through SiteContentHooks::beginMerge.
 // Lives for one merge; main thread only; the list must outlive it.
 #pragma once
 
@@ -14,24 +15,24 @@
 #include "sites/gathering/Gather.h"
 #include "transport/http/TransportStatus.h"
 
-class AdviceList;
+class ListedNameIndex;
 class MessageFile;
-class NotationHolder;
+class SiteMergeContent;
 
 class SiteMerge {
 public:
-    SiteMerge(AdviceList& list, Site& site, const STDFileList& working)
-        : m_list(list), m_site(site), m_working(working) {}
+    SiteMerge(Site& site, const STDFileList& working) : m_site(site), m_working(working) {}
 
     // Success, with siteChanged set when a file was added, replaced or
     // deleted. A failure ends the merge with one log line
     // ("Gather::SyncSiteByFile caught FileIOError <step> <text>", ...
-    // caught DebuggableException ..., or "Unhandled exception during final
-    // phase of gathering <step>"); files already moved stay. The status is
-    // 22 "Unable to open/write/read local file." when the disk filled or
-    // failed (ENOSPC, EIO: the site's data is not at fault, the next pass
-    // merges again) and 24 "Site data corrupted." for anything else.
-    // DeferredAction passes on.
+    // caught DebuggableException ..., or, for another std::exception,
+    // "Unhandled exception during final phase of gathering <step>"); files
+    // already moved stay. The status is 22 "Unable to open/write/read local
+    // file." when the disk filled or failed (ENOSPC, EIO: the site's data is
+    // not at fault, the next pass merges again) and 24 "Site data
+    // corrupted." for anything else. DeferredAction, std::bad_alloc and
+    // exceptions outside std::exception pass on.
     TransportStatus Run(bool& siteChanged, Gather::RemovalCallback removed);
 
     // The merge steps, numbered in the failure lines.
@@ -57,12 +58,27 @@ private:
     };
 
     void Merge(bool& siteChanged, Gather::RemovalCallback removed);
-    void RemoveContentFile(MessageFile& file, const FileLocation& location);
-    // Reads the content file into the index; a failure logs prefix and the
-    // path, takes the file out of the index and passes on.
-    void ReadIntoIndex(NotationHolder& holder, MessageFile& file, const char* failurePrefix);
+    // Notes every regular file of the site directory and whether the list
+    // names it; the notations of a content file it drops are carried.
+    void ListSiteFiles(SiteMergeContent& content, const ListedNameIndex& index);
+    // Notes every staged file the list names; the notations of the content
+    // file it replaces are carried.
+    void ListStagedFiles(SiteMergeContent& content, const ListedNameIndex& index);
+    // Deletes the files the list no longer names and reads the listed
+    // content files the site does not know yet; siteChanged is set as
+    // soon as a file goes or is read.
+    void DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool& siteChanged);
+    // Moves every staged file over its local name, reading content files
+    // into the index; siteChanged is set before the first one moves.
+    void MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged);
+    // A staged copy replaces a known content file while the evaluation is held.
+    void ReplaceContentFile(SiteMergeContent& content, MessageFile& file, const StagedFile& staged);
+    void RemoveContentFile(SiteMergeContent& content, MessageFile& file, const FileLocation& location);
+    // Reads the content file at location into the index; a failure logs
+    // prefix and the path, takes the file out of the index and passes on.
+    void ReadIntoIndex(SiteMergeContent& content, MessageFile& file, const FileLocation& location,
+                       const char* failurePrefix);
 
-    AdviceList& m_list;
     Site& m_site;
     const STDFileList& m_working;
     Step m_step = cListSite;

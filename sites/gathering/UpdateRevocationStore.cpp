@@ -62,9 +62,7 @@ void Update(const Site& site, const SignatureAcceptancePolicy& policy) {
 void UpdateRevocationStore(const Site& site, const SignatureAcceptancePolicy& policy) {
     try {
         Update(site, policy);
-    } catch (const std::exception& e) {
+    } catch (const DebuggableException& e) {
         EMsg::DebugMessage("UpdateRevocationStore error", e.what());
-    } catch (...) {
-        EMsg::DebugMessage("Unknown UpdateRevocationStore error");
     }
 }

@@ -27,7 +27,7 @@ bool ValidFileList(const FileLocation& masthead, const FileLocation& fileList) {
         STDFileList list(STDFileListMode::ClientFilesOnly);
         ReadSTDFileList(fileList, 0, list, policy);
         return true;
-    } catch (...) {
+    } catch (const DebuggableException&) {
         // Any failure, of either file, means the list cannot be trusted.
         return false;
     }

@@ -7,5 +7,5 @@
 
 #include "foundation/strings/FileLocation.h"
 
-// Never throws: every failure reads as false.
+// Every failure of either file reads as false; only std::bad_alloc passes on.
 bool ValidFileList(const FileLocation& masthead, const FileLocation& fileList);

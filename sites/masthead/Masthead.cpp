@@ -53,7 +53,7 @@ void Masthead::Load(const FileLocation& location, const FileLocation& file, Guar
         throw;
     } catch (const InvalidMastheadError&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const DebuggableException&) {
         throw InvalidMastheadError();
     }
     // Only a masthead that passed every test, its URLs included, counts

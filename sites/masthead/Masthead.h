@@ -50,7 +50,8 @@ public:
     // is empty, the location URL) must resolve to a URL that is not a local
     // file. Throws NoAuthorizedSignature (and its subclasses
     // NoVerifiedSignature, NotASignedMessage) as they are; every other
-    // failure as InvalidMastheadError. A failed Load leaves what it had set.
+    // failure as InvalidMastheadError, std::bad_alloc excepted, which passes
+    // on. A failed Load leaves what it had set.
     void Load(const FileLocation& location, const FileLocation& file, GuardReceiverBase& guard);
 
     // Stores every header value at once and counts the call.

@@ -1,13 +1,12 @@
 #include "sites/operators/MastheadOperatorSetManager.h"
 
-#include "agent/SiteSubscription.h"
-#include "evaluation/walk/AdvicePool.h"
-#include "reporting/ReportManager.h"
 #include "runtime/configuration/SettingArray.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "sites/masthead/Masthead.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
 #include "sites/operators/BuildOperatorGatherURL.h"
 
 MastheadOperatorSetManager mastheadOperatorSetManager;
@@ -22,8 +21,8 @@ constexpr char cUrlMismatch[] = "Removing operator site (url mismatch)";
 
 void RemoveSite(Site& site, const char* message) {
     Log::MakeEntry(site, message);
-    ReportManager::The().NotifyDeletionSite(site);
-    AdvicePool::DeleteSite(site);
+    SiteServiceHooks::The().notifySiteDeleted(site);
+    SiteContentHooks::The().deleteSite(site);
 }
 
 bool OperatorSiteExists(ConstData name) {
@@ -77,6 +76,6 @@ void MastheadOperatorSetManager::ResolveOperatorSites(const FileLocation& file, 
         entry += name;
         entry += ")";
         Log::MakeEntry(entry.CString());
-        AddOperatorSiteFromMasthead(file, name.CString(), FindOperator(name.AsConstData()).sequenceNumber);
+        SiteServiceHooks::The().addOperatorSite(file, name.CString(), FindOperator(name.AsConstData()).sequenceNumber);
     }
 }

@@ -69,7 +69,5 @@ void AddSite::AddingSite(const URL& url) {
         Site::CreateSite(type, url, directory.CString(), m_masthead->From().CString());
     } catch (const DebuggableException&) {
         // No site: the caller finds none for the URL.
-    } catch (const std::bad_alloc&) {
-        // As above.
     }
 }

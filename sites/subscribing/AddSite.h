@@ -39,7 +39,7 @@ public:
     // (directory from StoragePath::CreateSiteNameFromMasthead). A custom
     // site's name is conditioned like every site name before it becomes a
     // directory, so "CustomSite_/../x" cannot leave the storage tree. Every
-    // failure is swallowed (no site then).
+    // failure but std::bad_alloc is swallowed (no site then).
     void AddingSite(const URL& url);
 
     // The URL the site gets: BuildCustomSiteGatherURL or BuildOperatorGatherURL

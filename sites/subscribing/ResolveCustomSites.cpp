@@ -1,13 +1,11 @@
 #include "sites/subscribing/ResolveCustomSites.h"
 
-#include "actions/ActionManager.h"
-#include "agent/SiteSubscription.h"
-#include "evaluation/walk/AdvicePool.h"
-#include "reporting/ReportManager.h"
 #include "runtime/configuration/SettingArray.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/PlatformSettings.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
 
 namespace {
 
@@ -18,8 +16,8 @@ constexpr char cUnknownReason[] = "Removing custom site for unknown reason.";
 
 void RemoveSite(Site& site, const char* message) {
     Log::MakeEntry(site, message);
-    ReportManager::The().NotifyDeletionSite(site);
-    AdvicePool::DeleteSite(site);
+    SiteServiceHooks::The().notifySiteDeleted(site);
+    SiteContentHooks::The().deleteSite(site);
 }
 
 // The message under which the site goes, or null when it stays.
@@ -41,7 +39,7 @@ bool CustomSiteHasURL(const URL& url) {
 }  // namespace
 
 void ResolveCustomSites() {
-    const Site* actionSite = ActionManager::The().GetActionSite();
+    const Site* actionSite = SiteServiceHooks::The().actionSite();
     if (!actionSite) throw BadActionsiteURL();
     const URL actionSiteURL = actionSite->SiteLocator();
     const FileLocation masthead = UnixPlatform::ActionMasthead();
@@ -76,6 +74,6 @@ void ResolveCustomSites() {
         entry += name;
         entry += ")";
         Log::MakeEntry(entry.CString());
-        AddCustomSiteFromMasthead(masthead, name.CString());
+        SiteServiceHooks::The().addCustomSite(masthead, name.CString());
     }
 }

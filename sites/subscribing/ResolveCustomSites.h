@@ -13,7 +13,7 @@
 ZIV_EXCEPTION_CLASS(BadCustomSiteTag, DebuggableException);
 
 // Throws BadActionsiteURL when there is no action site
-// (ActionManager::GetActionSite). A site that cannot be checked is removed
+// (SiteServiceHooks::actionSite). A site that cannot be checked is removed
 // ("Removing custom site for unknown reason."); a list entry that is not a
 // custom site name is skipped; any other failure while adding passes on.
 void ResolveCustomSites();

@@ -30,6 +30,7 @@
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -129,6 +130,8 @@ protected:
         return item && item->Has(Notation::cRelevant);
     }
 
+    // The sites own their content files through the content index.
+    testsupport::InstalledSiteHooks m_siteHooks;
     testsupport::TempDir m_dir;
     std::string m_record = m_dir / "engine-calls.txt";
     testsupport::StoragePathOverride m_storage{m_dir.Path()};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"

@@ -13,7 +13,7 @@
 #include "actions/ActionManager.h"
 #include "agent/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/MessageReference.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/MessageFileError.h"
+#include "sites/MessageFileError.h"
 #include "evaluation/content/MessageFile.h"
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationHolder.h"
 #include "foundation/streams/StringReceiver.h"

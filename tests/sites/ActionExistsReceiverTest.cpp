@@ -5,7 +5,7 @@
 #include <string>
 
 #include "evaluation/readers/AdviceMaker.h"
-#include "sites/gathering/ActionExistsReceiver.h"
+#include "evaluation/readers/ActionExistsReceiver.h"
 #include "support/TestSupport.h"
 
 namespace {

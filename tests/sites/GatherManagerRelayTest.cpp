@@ -15,6 +15,7 @@
 #include "crypto/openssl/X509Files.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
+#include "foundation/time/Instant.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
@@ -27,6 +28,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -43,6 +45,11 @@ public:
 };
 const ::testing::Environment* const cOpenSSL = ::testing::AddGlobalTestEnvironment(new OpenSSLEnvironment);
 
+// The site clock held at one reading, so that times reckoned from "now"
+// compare exactly however long a gather takes.
+Instant gHeldNow;
+Instant HeldNow() { return gHeldNow; }
+
 class GatherManagerRelayTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -53,6 +60,7 @@ protected:
         ControlManager::The().ClearClientResetPending();
     }
     void TearDown() override {
+        Site::SetClock(nullptr);
         GatherManager::The().ResetForTesting();
         if (AdvicePool::Exists()) AdvicePool::DestroyPool();
         Site::ReleaseAll();
@@ -83,6 +91,7 @@ protected:
         return testsupport::TestRelay({action, product});
     }
 
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};
@@ -118,6 +127,8 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
     EXPECT_TRUE(ActionManager::The().ScanForHighPriorityActionsPending());
 
     // The relay forgets the content site: a logged failure, retried after 60 s.
+    gHeldNow = Instant::Now();
+    Site::SetClock(&HeldNow);
     relay.SetFaults("Product", {"not-found"});
     product.MarkForAutomaticGather();
     GatherManager::The().GatherSite(product, auth);
@@ -126,7 +137,7 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
         << testing::PrintToString(testsupport::ClientLogEntries());
     EXPECT_TRUE(ClientLogHas("http failure code 404"));
     EXPECT_EQ(1u, product.Statistics().failedSyncs);
-    EXPECT_EQ(Site::Now().WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
+    EXPECT_EQ(gHeldNow.WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
 }
 
 }  // namespace

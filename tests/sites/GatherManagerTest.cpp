@@ -30,6 +30,7 @@
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
 #include "support/EnvironmentOverrides.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"
@@ -116,6 +117,7 @@ protected:
 
     static std::vector<std::string> LogEntries() { return testsupport::ClientLogEntries(); }
 
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};

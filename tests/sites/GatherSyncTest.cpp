@@ -31,6 +31,7 @@
 #include "sites/gathering/ValidFileList.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -173,7 +174,7 @@ protected:
     TransportStatus Sync(Site& site, Gather::CheckFunction check = nullptr, InspectorContext* context = nullptr,
                          Gather::RemovalCallback removed = nullptr, bool brokenUrls = false,
                          const std::string& gatherURL = "") {
-        Gather gather(AdviceList::TheAdviceList(), site);
+        Gather gather(site);
         gather.SetEvaluationContext(context);
         AuthenticationHandler credentials;
         const std::string masthead = relay->MastheadFile(site.Name().CString());
@@ -207,6 +208,7 @@ protected:
     }
 
     static testsupport::TestRelay* relay;
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride log;

@@ -14,7 +14,7 @@
 #include "crypto/trust/SignatureSet.h"
 #include "sites/masthead/InvalidMastheadError.h"
 #include "sites/masthead/Masthead.h"
-#include "sites/SiteMastheadReading.h"
+#include "evaluation/SiteMastheadReading.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "support/MastheadTestPKI.h"
 

@@ -16,6 +16,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -58,6 +59,7 @@ protected:
         return std::atoi(result.output.c_str());
     }
 
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride log;

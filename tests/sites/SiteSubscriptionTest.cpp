@@ -33,6 +33,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -104,6 +105,7 @@ protected:
         return names;
     }
 
+    testsupport::InstalledSiteHooks siteHooks;
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};

@@ -25,6 +25,7 @@
 #include "formats/url/URL.h"
 #include "sites/Site.h"
 #include "support/EngineTestContext.h"
+#include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -160,6 +161,7 @@ public:
         item->PatchFlags(on ? (item->Flags() | bits) : (item->Flags() & ~bits));
     }
 
+    InstalledSiteHooks siteHooks;
     TempDir dir;
     StoragePathOverride storage{dir.Path()};
     LogOverride log;

@@ -1,4 +1,4 @@
-#include "evaluation/notations/Notation.h"
+#include "sites/Notation.h"
 
 #include "foundation/bytes/ByteOrder.h"
 

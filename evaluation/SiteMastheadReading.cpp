@@ -1,4 +1,4 @@
-#include "sites/SiteMastheadReading.h"
+#include "evaluation/SiteMastheadReading.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "sites/gathering/ActionExistsReceiver.h"
+#include "evaluation/readers/ActionExistsReceiver.h"
 
 #include "evaluation/readers/AdviceMaker.h"
 #include "runtime/files/FileReader.h"

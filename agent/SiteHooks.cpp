@@ -1,0 +1,142 @@
+#include "agent/SiteHooks.h"
+
+#include <exception>
+#include <vector>
+
+#include "actions/ActionManager.h"
+#include "agent/RegistrationManager.h"
+#include "agent/SiteSubscription.h"
+#include "evaluation/EvaluateSiteRelevance.h"
+#include "evaluation/MessageLocation.h"
+#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/SiteMastheadReading.h"
+#include "evaluation/analyses/PropertyManager.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/IndexMergeContent.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/content/SiteContentFiles.h"
+#include "evaluation/context/TavrelContext.h"
+#include "evaluation/pacing/EvaluationManager.h"
+#include "evaluation/readers/ActionExistsReceiver.h"
+#include "evaluation/walk/AdvicePool.h"
+#include "reporting/ReportManager.h"
+#include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
+#include "sites/SiteServiceHooks.h"
+#include "uilink/UIConnect.h"
+
+namespace {
+
+// Whether each hold still open stopped the walk: a hold taken before the
+// walk existed has nothing to let go. Main thread only, like the holds.
+std::vector<bool>& OpenHolds() {
+    static std::vector<bool> holds;
+    return holds;
+}
+
+void HoldBackgroundEvaluation() {
+    const bool stopped = AdvicePool::Exists();
+    if (stopped) AdvicePool::TheAdvicePool().StopIdle();
+    OpenHolds().push_back(stopped);
+}
+
+void ReleaseBackgroundEvaluation() {
+    if (OpenHolds().empty()) return;
+    const bool stopped = OpenHolds().back();
+    OpenHolds().pop_back();
+    if (!stopped) return;
+    try {
+        AdvicePool::TheAdvicePool().StartIdle();
+    } catch (const std::exception&) {
+        // The walk starts again with the next pass of the service loop.
+    }
+}
+
+void DeleteSiteWithEvaluationHeld(Site& site) { AdvicePool::DeleteSite(site); }
+void RestartEvaluationFast() { EvaluationManager::RestartFast(); }
+void SetProcessingAction() { EvaluationManager::SetProcessingAction(); }
+
+InspectorContext* BoundEngineContext() {
+    return RawInspectorEvaluator::IsBound() ? &TavrelContext::The() : nullptr;
+}
+
+void PurgeRevisedResults() { PropertyManager::The().PurgeRevisedQuestionResults(); }
+
+const Site* HeldActionSite() { return ActionManager::The().GetActionSite(); }
+void HoldActionSite(const Site* site) { ActionManager::The().SetActionSite(site); }
+bool AnyActionSiteIsOriginSite() { return ActionManager::The().AnyActionSiteIsOriginSite(); }
+bool IsActionOriginSite(const Site& site) { return ActionManager::The().IsActionOriginSite(site); }
+
+bool ActionOfInterest(const Site& site, FileLocation& file, uint64_t& actionId) {
+    uint32_t index = 0;
+    if (!ActionManager::The().GetActionOfInterestIndex(index)) return false;
+    AdviceList& list = AdviceList::TheAdviceList();
+    if (index >= list.GetLength()) return false;
+    const MessageLocation& item = list[index];
+    if (item.GetSite() != &site) return false;
+    file = item.File().Location();
+    actionId = item.Id();
+    return true;
+}
+
+void StopActiveAction() { ActionManager::The().StopActiveAction(); }
+void GatherAfterAction() { ActionManager::The().GatherAfterAction(); }
+void ScanForHighPriorityActions() { ActionManager::The().SetScanForHighPriorityActions(); }
+
+void NotifyActionDeleted(unsigned long long actionId, const Site& site) {
+    ActionManager::The().NotifyDeletionAction(actionId, site);
+    ReportManager::The().NotifyDeletionAction(actionId, site);
+}
+
+void NotifySiteDeleted(const Site& site) { ReportManager::The().NotifyDeletionSite(site); }
+
+Site* AddOperatorSite(const FileLocation& actionMasthead, const char* name, uint32_t sequenceNumber) {
+    return AddOperatorSiteFromMasthead(actionMasthead, name, sequenceNumber);
+}
+
+}  // namespace
+
+void InstallSiteHooks() {
+    SiteContentHooks& content = SiteContentHooks::The();
+    content.firstFile = SiteContentFiles::First;
+    content.nextFile = SiteContentFiles::Next;
+    content.findFile = SiteContentFiles::Find;
+    content.addFile = SiteContentFiles::Add;
+    content.deleteFile = SiteContentFiles::Delete;
+    content.fileCount = SiteContentFiles::Count;
+    content.releaseFiles = SiteContentFiles::Release;
+    content.flushItemState = SiteContentFiles::FlushItemState;
+    content.writeFileBlock = SiteContentFiles::WriteBlock;
+    content.readFileBlock = SiteContentFiles::ReadBlock;
+    content.clearActionStateType = SiteContentFiles::ClearActionStateType;
+    content.setFileMissing = SiteContentFiles::SetFileMissing;
+    content.setSideLined = SiteContentFiles::SetSideLined;
+    content.beginMerge = IndexMergeContent::Begin;
+    content.holdEvaluation = HoldBackgroundEvaluation;
+    content.releaseEvaluation = ReleaseBackgroundEvaluation;
+    content.deleteSite = DeleteSiteWithEvaluationHeld;
+    content.restartEvaluationFast = RestartEvaluationFast;
+    content.setProcessingAction = SetProcessingAction;
+    content.evaluationContext = BoundEngineContext;
+    content.evaluateSiteRelevance = EvaluateSiteRelevance;
+    content.actionExistsInFile = ActionExistsInFile;
+    content.purgeRevisedResults = PurgeRevisedResults;
+
+    SiteServiceHooks& services = SiteServiceHooks::The();
+    services.actionSite = HeldActionSite;
+    services.setActionSite = HoldActionSite;
+    services.anyActionSiteIsOriginSite = AnyActionSiteIsOriginSite;
+    services.isActionOriginSite = IsActionOriginSite;
+    services.actionOfInterest = ActionOfInterest;
+    services.stopActiveAction = StopActiveAction;
+    services.gatherAfterAction = GatherAfterAction;
+    services.scanForHighPriorityActions = ScanForHighPriorityActions;
+    services.notifyActionDeleted = NotifyActionDeleted;
+    services.notifySiteDeleted = NotifySiteDeleted;
+    services.serverNeedsBrokenUrls = RegistrationManager::ServerNeedsBrokenUrls;
+    services.addCustomSite = AddCustomSiteFromMasthead;
+    services.addOperatorSite = AddOperatorSite;
+    services.randomNumber = UIConnect::GetRandomNumber;
+    services.progressSetRangeOnce = UIConnect::ProgressSetRangeOnce;
+    services.progressStopped = UIConnect::ProgressGetStopped;
+}
