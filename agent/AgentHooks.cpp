@@ -5,11 +5,14 @@
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
 #include "agent/SiteNamingHooks.h"
+#include "evaluation/SiteMastheadReading.h"
+#include "sites/Site.h"
 
 void InstallAgentHooks() {
     InstallClientLogHooks();
     InstallSiteNamingHooks();
     InstallSiteHooks();
+    Site::SetMastheadReader(&ReadSiteMasthead);
     InstallEvaluationHooks();
     InstallRunControlHooks();
 }

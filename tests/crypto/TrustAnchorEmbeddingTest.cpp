@@ -28,7 +28,7 @@ Embedded Embed(const testsupport::TempDir& dir, const std::string& der) {
     const std::string out = dir / "TrustAnchorDER.cpp";
     const testsupport::ProcessResult run = testsupport::RunCommand(
         "cmake -DZIV_TRUST_ANCHOR_DER=" + ShellQuote(der) + " -DZIV_TRUST_ANCHOR_SOURCE=" + ShellQuote(out) + " -P " +
-        ShellQuote(std::string(ZIV_TEST_SOURCE_DIR) + "/../sites/EmbedTrustAnchor.cmake") + " 2>&1");
+        ShellQuote(std::string(ZIV_TEST_SOURCE_DIR) + "/../crypto/masthead/EmbedTrustAnchor.cmake") + " 2>&1");
     Embedded embedded;
     embedded.exitCode = run.exitCode;
     if (run.exitCode != 0 || !testsupport::PathExists(out)) return embedded;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layer check of scripts/check-build: an include of a higher layer is
 refused with its file and line; same-layer, lower-layer and system includes
-pass; engine/ may use foundation/ only. Runs the script on small trees made
+pass; engine/ may use foundation/ only; a library's link line names exactly
+the layers its folder includes. Runs the script on small trees made
 here, and on the repository itself."""
 import os
 import subprocess
@@ -61,6 +62,27 @@ class LayerCheck(unittest.TestCase):
     def test_angle_bracket_include_of_a_higher_layer_is_refused_too(self):
         root = self.make_tree({"formats/xml/X.cpp": '#include <crypto/openssl/AutoBIO.h>\n'})
         self.assertEqual(run_check(root).returncode, 1)
+
+    def test_link_lines_must_name_exactly_the_included_layers(self):
+        sources = {
+            "foundation/A.h": "#pragma once\n",
+            "runtime/B.cpp": '#include "foundation/A.h"\n',
+        }
+        cases = [
+            ("ziv_subsystem(foundation)\nziv_subsystem(runtime USES foundation EXTERNAL Threads::Threads)\n", 0, None),
+            ("ziv_subsystem(foundation)\nziv_subsystem(runtime)\n", 1,
+             "ziv_runtime includes foundation/ but does not link ziv_foundation"),
+            ("ziv_subsystem(foundation)\nziv_subsystem(runtime USES foundation formats)\n", 1,
+             "ziv_runtime links ziv_formats but includes nothing of formats/"),
+            ("ziv_subsystem(runtime USES foundation)\n", 1, "no ziv_subsystem(foundation ...) line"),
+        ]
+        for cmake, status, message in cases:
+            with self.subTest(cmake=cmake):
+                root = self.make_tree(dict(sources, **{"CMakeLists.txt": cmake}))
+                result = run_check(root)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if message:
+                    self.assertIn(message, result.stderr)
 
     def test_the_repository_holds_its_layers(self):
         result = run_check(ROOT)

@@ -1,4 +1,4 @@
-#include "formats/mime/NormalizeIANAEncoding.h"
+#include "foundation/text/NormalizeIANAEncoding.h"
 
 #include "foundation/bytes/Ascii.h"
 #include "foundation/containers/TokenTable.h"

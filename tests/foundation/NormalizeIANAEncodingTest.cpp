@@ -1,4 +1,4 @@
-#include "formats/mime/NormalizeIANAEncoding.h"
+#include "foundation/text/NormalizeIANAEncoding.h"
 
 #include <gtest/gtest.h>
 
