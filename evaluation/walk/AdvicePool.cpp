@@ -1,7 +1,6 @@
 #include "evaluation/walk/AdvicePool.h"
 
 #include "evaluation/content/AdviceList.h"
-#include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/walk/BackgroundTimer.h"
@@ -20,9 +19,8 @@ AdvicePool& AdvicePool::Start(InspectorContext& context) {
 }
 
 AdvicePool& AdvicePool::TheAdvicePool() {
-    if (s_pool) return *s_pool;
-    InspectorContext* bound = AdviceListReceiver::context;
-    return Start(bound ? *bound : static_cast<InspectorContext&>(TavrelContext::The()));
+    if (!s_pool) throw AdvicePoolNotStarted();
+    return *s_pool;
 }
 
 bool AdvicePool::Exists() { return s_pool != nullptr; }
@@ -55,14 +53,13 @@ void AdvicePool::DestroyAll() {
 }
 
 void AdvicePool::DeleteSite(Site& site) {
-    AdvicePool& pool = TheAdvicePool();
-    pool.StopIdle();
+    if (s_pool) s_pool->StopIdle();
     try {
         Site::DeleteSite(site);
     } catch (const DebuggableException&) {
         // The site stays; the walk goes on with it.
     }
-    pool.StartIdle();
+    if (s_pool) s_pool->StartIdle();
 }
 
 bool AdvicePool::DoBackgroundAdviceEvaluation(TimeInterval& budget, TimeInterval& engineSleep) {

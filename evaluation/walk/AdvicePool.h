@@ -8,22 +8,27 @@
 //
 // The pool needs the evaluation context before it is built: its receivers
 // make their guards on it. Start-up makes the context (TavrelContext::The())
-// and then builds the pool with Start, handing the context over. A caller
-// that only stops and starts the walk (a site deleted, a merge) may come
-// first; TheAdvicePool then starts the pool itself, over the bound context
-// or, without one, over the agent's own, which it makes.
+// and then builds the pool with Start, handing the context over; nothing
+// builds it behind the caller's back. Before Start, TheAdvicePool throws
+// AdvicePoolNotStarted, and a caller that only stops and starts the walk (a
+// site deleted, a merge) asks Exists first: with no walk there is nothing to
+// hold still.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "evaluation/readers/AdviceListMaker.h"
+#include "foundation/errors/DebuggableException.h"
 #include "evaluation/readers/MergeBackgroundReceiver.h"
 #include "evaluation/walk/BackgroundAdviceEvaluation.h"
 #include "evaluation/walk/EasyBackgroundReceiver.h"
 
 class AdviceList;
 class Site;
+
+// TheAdvicePool was asked for before start-up built the pool (Start).
+ZIV_EXCEPTION_CLASS(AdvicePoolNotStarted, DebuggableException);
 
 class AdvicePool {
 public:
@@ -34,8 +39,7 @@ public:
     // must outlive the pool. Once the pool exists it is returned as it is and
     // context is not looked at.
     static AdvicePool& Start(InspectorContext& context);
-    // The pool; before Start, Start over the bound context, or over
-    // TavrelContext::The() when none is bound.
+    // The pool. Throws AdvicePoolNotStarted before Start.
     static AdvicePool& TheAdvicePool();
     // Whether the pool exists.
     static bool Exists();
@@ -44,8 +48,8 @@ public:
     static void DestroyAll();
     // Destroys the pool only (tests; the sites stay).
     static void DestroyPool();
-    // StopIdle, Site::DeleteSite, StartIdle; a failed deletion is dropped
-    // after the walk is started again.
+    // StopIdle, Site::DeleteSite, StartIdle (the walk held only when the pool
+    // exists); a failed deletion is dropped after the walk is started again.
     static void DeleteSite(Site& site);
 
     ~AdvicePool();

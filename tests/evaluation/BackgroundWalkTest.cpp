@@ -99,7 +99,7 @@ protected:
         return *m_files.back();
     }
 
-    AdvicePool& Pool() { return AdvicePool::TheAdvicePool(); }
+    AdvicePool& Pool() { return AdvicePool::Start(m_context); }
 
     // One slice with a budget of 10 ms; true when a merge finished.
     bool Slice() {
@@ -592,3 +592,18 @@ TEST_F(BackgroundWalkTest, ASubActionsOutcomeReEvaluatesItsGroupLeader) {
 }
 
 }  // namespace
+
+// The pool needs the engine context first: only Start builds it, so a caller
+// that comes before start-up gets an error instead of a pool over a context
+// made behind its back.
+TEST(AdvicePoolStart, NothingBuildsThePoolButStart) {
+    AdvicePool::DestroyPool();
+    EXPECT_THROW(AdvicePool::TheAdvicePool(), AdvicePoolNotStarted);
+    EXPECT_FALSE(AdvicePool::Exists());
+    testsupport::EngineTestContext context;
+    AdvicePool& pool = AdvicePool::Start(context);
+    EXPECT_EQ(&AdvicePool::TheAdvicePool(), &pool);
+    EXPECT_EQ(&AdvicePool::Start(context), &pool) << "a second Start hands back the pool it has";
+    AdvicePool::DestroyPool();
+    AdviceList::ReleaseAll();
+}

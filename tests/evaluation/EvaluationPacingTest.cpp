@@ -169,6 +169,8 @@ void SetUpPacing() {
     testsupport::LoadBuiltEngine();
     BackgroundTimer::SetClock(&FakeNow);
     EvaluationManager::The();
+    // As start-up does: the agent's context first, then the pool over it.
+    AdvicePool::Start(TavrelContext::The());
     EvaluationManager::SetSleeper(&RecordSleep);
     EvaluationManager::SetProcessServices(&cFakeProcesses);
     gSleeps.clear();

@@ -279,7 +279,7 @@ TEST_F(GatherSync, NotationsOfKeptItemsCarryOverAndGoneItemsAreReported) {
     // each replaced or deleted content file and lets it go again.
     testsupport::LoadBuiltEngine();
     testsupport::EngineTestContext engine;
-    AdvicePool::TheAdvicePool().StartIdle();
+    AdvicePool::Start(engine).StartIdle();
     ASSERT_TRUE(Sync(site, nullptr, nullptr, Removed).GetSuccess());
     EXPECT_EQ(gRemoved, std::vector<unsigned long long>{102}) << "item 101 lives on in the revised a.zkm";
     const AdviceList& index = AdviceList::TheAdviceList();
