@@ -600,6 +600,7 @@ TEST(AdvicePoolStart, NothingBuildsThePoolButStart) {
     AdvicePool::DestroyPool();
     EXPECT_THROW(AdvicePool::TheAdvicePool(), AdvicePoolNotStarted);
     EXPECT_FALSE(AdvicePool::Exists());
+    testsupport::LoadBuiltEngine();
     testsupport::EngineTestContext context;
     AdvicePool& pool = AdvicePool::Start(context);
     EXPECT_EQ(&AdvicePool::TheAdvicePool(), &pool);
