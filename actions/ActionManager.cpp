@@ -5,7 +5,7 @@
 #include "evaluation/MessageLocation.h"
 
 ActionManager& ActionManager::The() {
-    static ActionManager manager;
+    static ActionManager& manager = *new ActionManager;
     return manager;
 }
 

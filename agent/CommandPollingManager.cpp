@@ -1,7 +1,7 @@
 #include "agent/CommandPollingManager.h"
 
 CommandPollingManager& CommandPollingManager::The() {
-    static CommandPollingManager manager;
+    static CommandPollingManager& manager = *new CommandPollingManager;
     return manager;
 }
 

@@ -1,14 +1,14 @@
 #include "agent/RelaySelector.h"
 
 RelaySelector& RelaySelector::The() {
-    static RelaySelector selector;
+    static RelaySelector& selector = *new RelaySelector;
     return selector;
 }
 
 namespace {
 
 HostSelectorEntry& Selected() {
-    static HostSelectorEntry entry;
+    static HostSelectorEntry& entry = *new HostSelectorEntry;
     return entry;
 }
 

@@ -1,7 +1,7 @@
 #include "evaluation/InspectorLibraryList.h"
 
 InspectorLibraryList& InspectorLibraryList::The() {
-    static InspectorLibraryList list;
+    static InspectorLibraryList& list = *new InspectorLibraryList;
     return list;
 }
 

@@ -3,7 +3,7 @@
 #include "sites/Site.h"
 
 ReportManager& ReportManager::The() {
-    static ReportManager manager;
+    static ReportManager& manager = *new ReportManager;
     return manager;
 }
 

@@ -157,7 +157,7 @@ GatherManager::Synchronizer GatherManager::SetSynchronizer(Synchronizer synchron
 }
 
 GatherManager& GatherManager::The() {
-    static GatherManager manager;
+    static GatherManager& manager = *new GatherManager;
     return manager;
 }
 

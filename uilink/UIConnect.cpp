@@ -11,17 +11,17 @@
 #include "uilink/UILogData.h"
 
 UIDataQueue& MainToIOManagerQueue() {
-    static UIDataQueue queue;
+    static UIDataQueue& queue = *new UIDataQueue;
     return queue;
 }
 
 UIDataQueue& IOManagerToMainQueue() {
-    static UIDataQueue queue;
+    static UIDataQueue& queue = *new UIDataQueue;
     return queue;
 }
 
 UIDataQueue& CommandQueue() {
-    static UIDataQueue queue;
+    static UIDataQueue& queue = *new UIDataQueue;
     return queue;
 }
 

@@ -26,7 +26,7 @@ struct SetupState {
 };
 
 SetupState& State() {
-    static SetupState state;
+    static SetupState& state = *new SetupState;
     return state;
 }
 

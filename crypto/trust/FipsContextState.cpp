@@ -16,7 +16,7 @@ struct FipsState {
 };
 
 FipsState& State() {
-    static FipsState state;
+    static FipsState& state = *new FipsState;
     return state;
 }
 

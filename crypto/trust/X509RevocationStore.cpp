@@ -128,7 +128,7 @@ X509RevocationStore::X509RevocationStore(size_t maxCRLs, size_t maxBytes) : m_ma
 X509RevocationStore::~X509RevocationStore() = default;
 
 X509RevocationStore& X509RevocationStore::The() {
-    static X509RevocationStore store;
+    static X509RevocationStore& store = *new X509RevocationStore;
     return store;
 }
 

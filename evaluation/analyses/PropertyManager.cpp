@@ -170,7 +170,7 @@ private:
 };
 
 PropertyManager& PropertyManager::The() {
-    static PropertyManager manager(Instant::Now());
+    static PropertyManager& manager = *new PropertyManager(Instant::Now());
     return manager;
 }
 

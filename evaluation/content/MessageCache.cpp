@@ -4,7 +4,7 @@
 #include "evaluation/content/CachedMessage.h"
 
 MessageCache& MessageCache::TheMessageCache() {
-    static MessageCache cache;
+    static MessageCache& cache = *new MessageCache;
     return cache;
 }
 

@@ -10,7 +10,7 @@
 #include "runtime/logs/EMsg.h"
 
 NotationCache& NotationCache::TheNotationCache() {
-    static NotationCache cache;
+    static NotationCache& cache = *new NotationCache;
     return cache;
 }
 

@@ -61,7 +61,7 @@ InspectorInterrupterPort& Interrupter() { return TavrelContext::The(); }
 }  // namespace
 
 EvaluationManager& EvaluationManager::The() {
-    static EvaluationManager manager;
+    static EvaluationManager& manager = *new EvaluationManager;
     return manager;
 }
 

@@ -18,7 +18,7 @@ struct CopierRegistry {
 using RegistryLocker = std::lock_guard<std::recursive_mutex>;
 
 CopierRegistry& Registry() {
-    static CopierRegistry registry;
+    static CopierRegistry& registry = *new CopierRegistry;
     return registry;
 }
 

@@ -43,7 +43,7 @@ void ReadNumber(ConfigurationImplementation& configuration, ConfigurationType ty
 }  // namespace
 
 ConfigurationImplementation& ConfigurationImplementation::The() {
-    static ConfigurationImplementation implementation;
+    static ConfigurationImplementation& implementation = *new ConfigurationImplementation;
     return implementation;
 }
 

@@ -42,21 +42,21 @@ UnixZIVSubsectionStore& PropServerSettingStore() {
 }  // namespace UnixPlatform
 
 ZIVDatedSubsectionStore& ZIVClientSettingStore() {
-    static ZIVDatedSubsectionStore store(UnixPlatform::ZIVSettingStore(), ConstData(cClientSubsection));
+    static ZIVDatedSubsectionStore& store = *new ZIVDatedSubsectionStore(UnixPlatform::ZIVSettingStore(), ConstData(cClientSubsection));
     return store;
 }
 
 ZIVDatedSubsectionStore& ZIVAdministratorsSettingStore() {
-    static ZIVDatedSubsectionStore store(UnixPlatform::ZIVSettingStore(), ConstData("Administrators"));
+    static ZIVDatedSubsectionStore& store = *new ZIVDatedSubsectionStore(UnixPlatform::ZIVSettingStore(), ConstData("Administrators"));
     return store;
 }
 
 ZIVDatedSubsectionStore& ZIVCustomSiteSettingStore() {
-    static ZIVDatedSubsectionStore store(UnixPlatform::ZIVSettingStore(), ConstData("CustomSites"));
+    static ZIVDatedSubsectionStore& store = *new ZIVDatedSubsectionStore(UnixPlatform::ZIVSettingStore(), ConstData("CustomSites"));
     return store;
 }
 
 ZIVDatedSubsectionStore& ZIVUserOrMachineSettingStore() {
-    static ZIVDatedSubsectionStore store(UnixPlatform::ZIVSettingStore(), ConstData("UserOrMachine"));
+    static ZIVDatedSubsectionStore& store = *new ZIVDatedSubsectionStore(UnixPlatform::ZIVSettingStore(), ConstData("UserOrMachine"));
     return store;
 }

@@ -81,7 +81,7 @@ constexpr StopReason cServiceManagerShutdown = 16;
 }  // namespace
 
 ControlManager& ControlManager::The() {
-    static ControlManager manager;
+    static ControlManager& manager = *new ControlManager;
     return manager;
 }
 

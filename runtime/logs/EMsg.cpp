@@ -412,6 +412,6 @@ void EMsgHostSelectorReceiver::ReceiveEnd() {
 }
 
 DataReceiver& HostSelectorLogDestination() {
-    static EMsgHostSelectorReceiver receiver;
+    static EMsgHostSelectorReceiver& receiver = *new EMsgHostSelectorReceiver;
     return receiver;
 }

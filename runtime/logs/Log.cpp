@@ -52,7 +52,7 @@ struct LogState {
 };
 
 LogState& State() {
-    static LogState state;
+    static LogState& state = *new LogState;
     return state;
 }
 

@@ -88,7 +88,7 @@ bool ReadPresentString(const char* option, Stringy& text) {
 // ---- life and refresh -----------------------------------------------------------
 
 OptionsManager& OptionsManager::The() {
-    static OptionsManager manager;
+    static OptionsManager& manager = *new OptionsManager;
     return manager;
 }
 

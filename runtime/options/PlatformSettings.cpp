@@ -22,7 +22,7 @@ struct MastheadState {
 };
 
 MastheadState& Masthead() {
-    static MastheadState state;
+    static MastheadState& state = *new MastheadState;
     return state;
 }
 

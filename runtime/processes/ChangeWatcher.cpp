@@ -1,7 +1,7 @@
 #include "runtime/processes/ChangeWatcher.h"
 
 ChangeWatcher& ChangeWatcher::The() {
-    static ChangeWatcher watcher;
+    static ChangeWatcher& watcher = *new ChangeWatcher;
     return watcher;
 }
 

@@ -147,7 +147,7 @@ ProcessEntry::ProcessEntry(const char* processName, const Instant& start, const 
 // ---- ProcessTable ------------------------------------------------------------
 
 ProcessTable& ProcessTable::TheProcessTable() {
-    static ProcessTable table;
+    static ProcessTable& table = *new ProcessTable;
     return table;
 }
 

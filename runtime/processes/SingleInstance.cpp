@@ -8,7 +8,7 @@
 namespace {
 
 FileWriteLock& SingleInstanceLock() {
-    static FileWriteLock lock;
+    static FileWriteLock& lock = *new FileWriteLock;
     return lock;
 }
 

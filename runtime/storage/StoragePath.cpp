@@ -47,7 +47,7 @@ struct State {
 };
 
 State& TheState() {
-    static State state;
+    static State& state = *new State;
     return state;
 }
 

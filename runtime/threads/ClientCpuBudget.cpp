@@ -5,7 +5,7 @@
 #include "runtime/control/ControlManager.h"
 
 ClientCpuBudget& ClientCpuBudget::The() {
-    static ClientCpuBudget budget;
+    static ClientCpuBudget& budget = *new ClientCpuBudget;
     return budget;
 }
 

@@ -25,7 +25,7 @@ struct AccountingSettings {
 };
 
 AccountingSettings& Settings() {
-    static AccountingSettings settings;
+    static AccountingSettings& settings = *new AccountingSettings;
     return settings;
 }
 

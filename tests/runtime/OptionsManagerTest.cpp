@@ -405,18 +405,19 @@ TEST_F(OptionsManagerTest, TechSupportSite) {
               "/cgi-bin/quellgather/zivsupport");
 }
 
-TEST_F(OptionsManagerTest, ComputerIdAndTheEndAreEvents) {
+TEST_F(OptionsManagerTest, ComputerIdIsAnEventAndTheSingletonOutlivesExit) {
     std::string events = EnableEvents();
     Options().SetComputerId(4242);
     EXPECT_NE(testsupport::ReadWholeFile(events).find(": DebugMessage Computer ID (4242)\n"), std::string::npos);
-    // The singleton's end at process exit is an event too.
+    // Threads may still read the options while the process exits, so the
+    // singleton is never destroyed: no destructor runs at exit.
     int status = testsupport::RunInChild([] {
         OptionsManager::The();
         std::exit(0);
         return 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_NE(testsupport::ReadWholeFile(events).find(": DebugMessage (OptionsManager destructor)\n"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadWholeFile(events).find("(OptionsManager destructor)"), std::string::npos);
 }
 
 TEST_F(OptionsManagerTest, CredentialsNeverReachTheEventFile) {
