@@ -89,7 +89,8 @@ class BenchSite {
 public:
     explicit BenchSite(const std::vector<std::string>& contents) : m_storage("ziv-background-bench-") {
         BindEngine();
-        TavrelContext::The();
+        // As start-up does: the agent's context, then the pool over it.
+        AdvicePool::Start(TavrelContext::The());
         std::filesystem::create_directories(
             StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("B")))
                 .FullPathName());
