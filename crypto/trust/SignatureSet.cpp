@@ -125,10 +125,11 @@ void PKCS7SignatureSet::ExchangeContents(PKCS7SignatureSet& other) noexcept {
     std::swap(m_chains, other.m_chains);
 }
 
-// The merged lists hold references of their own, so a certificate found
-// through one lives on in the copy's list at the same place and the record
-// keeps it. A signature's own certificates die with the original signature:
-// both the list and the certificate become the copied signature's.
+// The merged lists and the contextual certificates hold references of their
+// own, so a certificate found through one lives on in the copy's list at the
+// same place and the record keeps it. A signature's own certificates die with
+// the original signature: both the list and the certificate become the
+// copied signature's.
 STACK_OF(X509) * PKCS7SignatureSet::CopiedSupporting(const PKCS7SignatureSet& original, const X509Signer& signer,
                                                       X509*& certificate) const {
     if (!signer.supporting) return nullptr;
@@ -142,6 +143,9 @@ STACK_OF(X509) * PKCS7SignatureSet::CopiedSupporting(const PKCS7SignatureSet& or
         if (position >= 0) certificate = sk_X509_value(own, position);
         return own;
     }
+    // A signature without certificates is verified against the contextual
+    // ones alone.
+    if (original.m_contextual.Get() == signer.supporting) return m_contextual;
     throw MapSupportListFailed();
 }
 

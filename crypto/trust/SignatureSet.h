@@ -61,15 +61,16 @@ public:
     // the contextual certificates, the merged supporting lists and the
     // accepted chains, and rebuilds each verified signer's record on the
     // copy: its supporting list is the copy's list at the same place among
-    // the merged lists or, for a signature's own certificates, the copied
-    // signature's; its certificate, when it is one of a signature's own, is
+    // the merged lists, the copy's contextual certificates for a signature
+    // verified against those alone or, for a signature's own certificates,
+    // the copied signature's; its certificate, when it is one of a signature's own, is
     // the copied signature's at the same place; its signer info is the one at
     // the same place of the same copied signature. The recorded error is not
     // copied. Throws DuplicatePKCS7Failed, CreateX509StackFailed,
     // PushX509Failed, MapSupportListFailed (a supporting list that is neither
-    // merged nor a signature's own, such as the contextual certificates
-    // alone) and MapSignerInfoFailed (a signer info of no signature, or
-    // without a counterpart in the copy); nothing is left behind then.
+    // merged, nor contextual, nor a signature's own) and MapSignerInfoFailed
+    // (a signer info of no signature, or without a counterpart in the copy);
+    // nothing is left behind then.
     PKCS7SignatureSet(const PKCS7SignatureSet& other);
     // Drops what the set held and takes a copy as above, keeping its own
     // recorded error as Clear does; assigning a set to itself does nothing.

@@ -565,6 +565,37 @@ TEST_F(SignatureSetCopyTest, CopiesOutliveTheOriginal) {
     }
 }
 
+// A signature that carries no certificates is verified against the
+// contextual ones alone; the copy's record uses the copy's contextual list,
+// and the set works after the original is gone.
+TEST_F(SignatureSetCopyTest, ASignatureVerifiedAgainstTheContextualCertificatesAloneCopies) {
+    const AutoX509Stack contextual = Certificates({"signer", "inter"});
+    auto original = std::make_unique<InspectableSet>();
+    original->AddContextualCertificates(contextual);
+    original->Add(Signature(File("nocerts.p7s")));
+    VerifyAndAuthorize(*original);
+    ASSERT_EQ(original->VerifiedCount(), 1u);
+    ASSERT_EQ(original->AuthorizedCount(), 1u);
+    const Snapshot before = Take(*original);
+    const std::string refusal = Refusal(*original);
+
+    InspectableSet constructed(*original);
+    InspectableSet assigned;
+    assigned = *original;
+    for (InspectableSet* copy : {&constructed, &assigned}) {
+        EXPECT_NE(copy->SignerRecords().front().supporting, original->SignerRecords().front().supporting);
+    }
+    original.reset();
+    for (InspectableSet* copy : {&constructed, &assigned}) {
+        SCOPED_TRACE(copy == &constructed ? "constructed" : "assigned");
+        ExpectSameSnapshot(Take(*copy), before);
+        EXPECT_EQ(Refusal(*copy), refusal);
+        VerifyAndAuthorize(*copy);
+        EXPECT_EQ(copy->VerifiedCount(), 1u);
+        EXPECT_EQ(copy->AuthorizedCount(), 1u);
+    }
+}
+
 TEST_F(SignatureSetCopyTest, RefusalsSurviveTheCopy) {
     struct Row {
         const char* name;
@@ -655,14 +686,6 @@ TEST_F(SignatureSetCopyTest, UnmappableRecordsLeaveTheTargetAsItWas) {
          [&](InspectableSet& set) { set.SignerRecords().back().supporting = foreign; }, "MapSupportListFailed"},
         {"a merged set's list of nobody's", contextual,
          [&](InspectableSet& set) { set.SignerRecords().front().supporting = foreign; }, "MapSupportListFailed"},
-        // Through the public operations: a signature without certificates
-        // verified against the contextual ones alone.
-        {"the contextual certificates alone", contextual,
-         [&](InspectableSet& set) {
-             set.Add(Signature(File("nocerts.p7s")));
-             VerifyAndAuthorize(set);
-         },
-         "MapSupportListFailed"},
         {"a signer info of another signature", nullptr,
          [&](InspectableSet& set) { set.SignerRecords().back().signerInfo = foreignInfo; }, "MapSignerInfoFailed"},
         {"no signer info", contextual, [&](InspectableSet& set) { set.SignerRecords().front().signerInfo = nullptr; },
