@@ -5,11 +5,17 @@
 // of verification: a broken signature beside a good one, certificates found
 // only among the contextual ones, a SHA-256 signer, expired and not yet valid
 // signers with and without IgnoreTimeErrors, and a policy of another family.
+// Copies: records, chains and outcomes survive the original, and a copy that
+// cannot map a record throws and leaves the target as it was.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,8 @@
 #include "crypto/openssl/AutoX509Stack.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/trust/MapSignerInfoFailed.h"
+#include "crypto/trust/MapSupportListFailed.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
 
@@ -63,6 +71,9 @@ protected:
                  "-outform DER -out nocerts.p7s");
         pki->Run("openssl smime -sign -md sha256 -binary -in content -signer signer.pem -inkey signer.key "
                  "-outform DER -out sha256.p7s");
+        // Two signers in one signature, the intermediate of one carried.
+        pki->Run("openssl smime -sign -md sha1 -binary -in content -signer signer.pem -inkey signer.key -signer "
+                 "deep.pem -inkey deep.key -certfile inter.pem -outform DER -out pair.p7s");
     }
     static void TearDownTestSuite() {
         delete pki;
@@ -345,6 +356,381 @@ TEST_F(SignatureSetTest, RevokedIntermediate) {
     EXPECT_EQ(Decide(set, {File("deep.p7s")}, policy, intermediate), "NoAuthorizedSignature (CertificateRevoked)");
     // The signer's own certificate is not listed: others of the root stay.
     EXPECT_EQ(Decide(set, {File("signer.p7s")}, policy), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Reaches the records, to look at them and to spoil them.
+class InspectableSet : public SignatureSet {
+public:
+    using PKCS7SignatureSet::SignerRecords;
+};
+
+std::string Fingerprint(X509* certificate) {
+    if (!certificate) return "(null)";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha1(), digest, &length) == 0) return "(undigestible)";
+    static const char cHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += cHex[digest[i] >> 4];
+        text += cHex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::string Subject(X509* certificate) {
+    if (!certificate) return "(null)";
+    char text[256];
+    X509_NAME_oneline(X509_get_subject_name(certificate), text, sizeof text);
+    return text;
+}
+
+std::string Certificates(STACK_OF(X509) * stack) {
+    if (!stack) return "(none)";
+    std::string text;
+    for (int i = 0; i < sk_X509_num(stack); ++i) {
+        X509* certificate = sk_X509_value(stack, i);
+        text += Subject(certificate) + "=" + Fingerprint(certificate) + ";";
+    }
+    return text;
+}
+
+std::string SignerInfoText(PKCS7_SIGNER_INFO* info) {
+    if (!info) return "(null)";
+    const int length = i2d_PKCS7_SIGNER_INFO(info, nullptr);
+    if (length <= 0) return "(unencodable)";
+    std::string der(static_cast<size_t>(length), '\0');
+    unsigned char* cursor = reinterpret_cast<unsigned char*>(der.data());
+    i2d_PKCS7_SIGNER_INFO(info, &cursor);
+    return der;
+}
+
+// The class of what ThrowAuthorizationError throws; "" when it returns.
+std::string Refusal(PKCS7SignatureSet& set) {
+    try {
+        set.ThrowAuthorizationError();
+        return "";
+    } catch (const NoAuthorizedSignature& refused) {
+        return refused.ClassName();
+    }
+}
+
+// Everything a reader of the set sees, by value, so it can be compared after
+// the set is gone.
+struct Snapshot {
+    std::vector<std::string> signers;
+    std::vector<std::string> chains;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(InspectableSet& set) {
+    Snapshot snapshot;
+    for (const X509Signer& signer : set.SignerRecords()) {
+        std::string record = Subject(signer.certificate) + "=" + Fingerprint(signer.certificate) + " in " +
+                             Certificates(signer.supporting) + " info " + SignerInfoText(signer.signerInfo);
+        // A record holds together: the signer info names the certificate,
+        // which is one of the supporting list's.
+        bool listed = false;
+        for (int i = 0; i < (signer.supporting ? sk_X509_num(signer.supporting) : 0); ++i) {
+            listed = listed || sk_X509_value(signer.supporting, i) == signer.certificate;
+        }
+        record += Matches(signer.signerInfo, signer.certificate) ? " named" : " not named";
+        record += listed ? " listed" : " not listed";
+        snapshot.signers.push_back(record);
+    }
+    for (size_t i = 0; i < set.AuthorizedCount(); ++i) snapshot.chains.push_back(Certificates(set.AuthorizedChain(i)));
+    return snapshot;
+}
+
+void ExpectSameSnapshot(const Snapshot& actual, const Snapshot& expected) {
+    EXPECT_EQ(actual.signers.size(), expected.signers.size());
+    for (size_t i = 0; i < std::min(actual.signers.size(), expected.signers.size()); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(actual.signers[i], expected.signers[i]);
+        EXPECT_NE(actual.signers[i].find(" named listed"), std::string::npos);
+    }
+    EXPECT_EQ(actual.chains, expected.chains);
+}
+
+// The pair signature with its signer infos out of encoding order, as a
+// signature read from a producer that does not sort them comes in.
+AutoPKCS7 SwappedPair(const std::string& bytes) {
+    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(bytes.data());
+    AutoPKCS7 pair(d2i_PKCS7(nullptr, &cursor, static_cast<long>(bytes.size())));
+    STACK_OF(PKCS7_SIGNER_INFO)* infos = PKCS7_get_signer_info(pair);
+    EXPECT_EQ(sk_PKCS7_SIGNER_INFO_num(infos), 2);
+    PKCS7_SIGNER_INFO* first = sk_PKCS7_SIGNER_INFO_value(infos, 0);
+    sk_PKCS7_SIGNER_INFO_set(infos, 0, sk_PKCS7_SIGNER_INFO_value(infos, 1));
+    sk_PKCS7_SIGNER_INFO_set(infos, 1, first);
+    return pair;
+}
+
+class SignatureSetCopyTest : public SignatureSetTest {
+protected:
+    // Verifies the set's signatures over the content and authorizes them.
+    void VerifyAndAuthorize(SignatureSet& set) {
+        HashSet digests;
+        StartReceiveAndEnd(digests(cHashSHA1 | cHashMD5), ConstData(File("content")));
+        set.VerifySigners(digests);
+        set.AuthorizeSigners(policy);
+    }
+    // Two signatures, the first with two signers out of encoding order,
+    // with or without contextual certificates.
+    void Fill(InspectableSet& set, STACK_OF(X509) * contextual, const std::string& second) {
+        set.AddContextualCertificates(contextual);
+        set.Add(SwappedPair(File("pair.p7s")));
+        set.Add(Signature(File(second)));
+        VerifyAndAuthorize(set);
+    }
+};
+
+TEST_F(SignatureSetCopyTest, CopiesOutliveTheOriginal) {
+    // The precondition of the order check: a plain duplicate sorts the
+    // signer infos, so positions of the swapped pair differ in it.
+    {
+        AutoPKCS7 swapped = SwappedPair(File("pair.p7s"));
+        AutoPKCS7 duplicate = DuplicatePKCS7(swapped);
+        EXPECT_NE(SignerInfoText(sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(swapped), 0)),
+                  SignerInfoText(sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(duplicate), 0)));
+    }
+    const AutoX509Stack contextual = Certificates({"signer", "inter"});
+    struct Row {
+        const char* name;
+        STACK_OF(X509) * contextual;
+        std::string second;
+        size_t verified, authorized;
+        std::string refusal;
+        // Records through a merged list keep their certificate; records
+        // through a signature's own list get the copy's.
+        bool sameCertificates;
+    };
+    const Row rows[] = {
+        {"own certificates only; a stranger beside", nullptr, "stranger.p7s", 3, 2, "", false},
+        // The signer's certificate is in both signatures and contextual: each
+        // signature matches it twice.
+        {"contextual certificates merged; signer matched twice", contextual, "signer.p7s", 5, 5, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto original = std::make_unique<InspectableSet>();
+        Fill(*original, row.contextual, row.second);
+        ASSERT_EQ(original->VerifiedCount(), row.verified);
+        ASSERT_EQ(original->AuthorizedCount(), row.authorized);
+        const Snapshot before = Take(*original);
+
+        auto constructed = std::make_unique<InspectableSet>(*original);
+        // The target held another message.
+        auto assigned = std::make_unique<InspectableSet>();
+        EXPECT_EQ(Decide(*assigned, {File("deep.p7s")}, policy, contextual), "");
+        *assigned = *original;
+
+        for (InspectableSet* copy : {constructed.get(), assigned.get()}) {
+            ASSERT_EQ(copy->SignerRecords().size(), original->SignerRecords().size());
+            for (size_t i = 0; i < copy->SignerRecords().size(); ++i) {
+                const X509Signer& made = copy->SignerRecords()[i];
+                const X509Signer& source = original->SignerRecords()[i];
+                EXPECT_NE(made.supporting, source.supporting);
+                EXPECT_NE(made.signerInfo, source.signerInfo);
+                EXPECT_EQ(made.certificate == source.certificate, row.sameCertificates);
+            }
+            for (size_t i = 0; i < copy->AuthorizedCount(); ++i) {
+                // A new stack holding the very certificates.
+                STACK_OF(X509)* made = copy->AuthorizedChain(i);
+                STACK_OF(X509)* source = original->AuthorizedChain(i);
+                EXPECT_NE(made, source);
+                ASSERT_EQ(sk_X509_num(made), sk_X509_num(source));
+                for (int c = 0; c < sk_X509_num(made); ++c) EXPECT_EQ(sk_X509_value(made, c), sk_X509_value(source, c));
+            }
+        }
+        EXPECT_EQ(Refusal(*original), row.refusal);
+        original.reset();
+
+        for (InspectableSet* copy : {constructed.get(), assigned.get()}) {
+            SCOPED_TRACE(copy == constructed.get() ? "constructed" : "assigned");
+            ExpectSameSnapshot(Take(*copy), before);
+            EXPECT_EQ(Refusal(*copy), row.refusal);
+            // Authorized again under the policy, the same chains.
+            copy->AuthorizeSigners(policy);
+            ExpectSameSnapshot(Take(*copy), before);
+            // The copied signatures verify again.
+            VerifyAndAuthorize(*copy);
+            EXPECT_EQ(copy->VerifiedCount(), row.verified);
+            EXPECT_EQ(copy->AuthorizedCount(), row.authorized);
+        }
+    }
+}
+
+// A signature that carries no certificates is verified against the
+// contextual ones alone; the copy's record uses the copy's contextual list,
+// and the set works after the original is gone.
+TEST_F(SignatureSetCopyTest, ASignatureVerifiedAgainstTheContextualCertificatesAloneCopies) {
+    const AutoX509Stack contextual = Certificates({"signer", "inter"});
+    auto original = std::make_unique<InspectableSet>();
+    original->AddContextualCertificates(contextual);
+    original->Add(Signature(File("nocerts.p7s")));
+    VerifyAndAuthorize(*original);
+    ASSERT_EQ(original->VerifiedCount(), 1u);
+    ASSERT_EQ(original->AuthorizedCount(), 1u);
+    const Snapshot before = Take(*original);
+    const std::string refusal = Refusal(*original);
+
+    InspectableSet constructed(*original);
+    InspectableSet assigned;
+    assigned = *original;
+    for (InspectableSet* copy : {&constructed, &assigned}) {
+        EXPECT_NE(copy->SignerRecords().front().supporting, original->SignerRecords().front().supporting);
+    }
+    original.reset();
+    for (InspectableSet* copy : {&constructed, &assigned}) {
+        SCOPED_TRACE(copy == &constructed ? "constructed" : "assigned");
+        ExpectSameSnapshot(Take(*copy), before);
+        EXPECT_EQ(Refusal(*copy), refusal);
+        VerifyAndAuthorize(*copy);
+        EXPECT_EQ(copy->VerifiedCount(), 1u);
+        EXPECT_EQ(copy->AuthorizedCount(), 1u);
+    }
+}
+
+TEST_F(SignatureSetCopyTest, RefusalsSurviveTheCopy) {
+    struct Row {
+        const char* name;
+        std::string signature;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"verified, nobody authorized", "stranger.p7s", "NoAuthorizedSignature"},
+        {"nothing verified", "sha256.p7s", "NoVerifiedSignature"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto original = std::make_unique<InspectableSet>();
+        original->Add(Signature(File(row.signature)));
+        VerifyAndAuthorize(*original);
+        InspectableSet copy(*original);
+        InspectableSet assigned;
+        assigned = *original;
+        EXPECT_EQ(Refusal(*original), row.refusal);
+        original.reset();
+        for (InspectableSet* set : {&copy, &assigned}) {
+            try {
+                set->ThrowAuthorizationError();
+                ADD_FAILURE() << "authorized";
+            } catch (const NoAuthorizedSignature& refused) {
+                EXPECT_STREQ(refused.ClassName(), row.refusal.c_str());
+                // The recorded error is not copied.
+                EXPECT_EQ(refused.Cause(), nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(SignatureSetCopyTest, AssignmentKeepsTheTargetsRecordedError) {
+    InspectableSet source;
+    EXPECT_EQ(Decide(source, {File("sha256.p7s")}, policy), "NoVerifiedSignature");
+    InspectableSet target;
+    EXPECT_EQ(Decide(target, {File("signer.p7s")}, policy), "");
+    target.Add(Signature(File("stranger.p7s")));
+    VerifyAndAuthorize(target);
+    // As through Clear: the refusal of what comes next has the target's cause.
+    target = source;
+    EXPECT_EQ(target.VerifiedCount(), 0u);
+    try {
+        target.ThrowAuthorizationError();
+        ADD_FAILURE() << "authorized";
+    } catch (const NoVerifiedSignature&) {
+        ADD_FAILURE() << "the target's recorded error was dropped";
+    } catch (const NoAuthorizedSignature& refused) {
+        EXPECT_NE(refused.Cause(), nullptr);
+    }
+}
+
+TEST_F(SignatureSetCopyTest, SelfAssignmentChangesNothing) {
+    InspectableSet set;
+    Fill(set, nullptr, "stranger.p7s");
+    const Snapshot before = Take(set);
+    const std::vector<X509Signer> records = set.SignerRecords();
+    STACK_OF(X509)* chain = set.AuthorizedChain(0);
+    InspectableSet& alias = set;
+    set = alias;
+    ExpectSameSnapshot(Take(set), before);
+    ASSERT_EQ(set.SignerRecords().size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(set.SignerRecords()[i].certificate, records[i].certificate);
+        EXPECT_EQ(set.SignerRecords()[i].supporting, records[i].supporting);
+        EXPECT_EQ(set.SignerRecords()[i].signerInfo, records[i].signerInfo);
+    }
+    EXPECT_EQ(set.AuthorizedChain(0), chain);
+    // Nor the recorded error (the stranger's refusal) is lost.
+    const std::string outcome = Decide(set, {}, policy);
+    EXPECT_EQ(outcome.rfind("NoAuthorizedSignature (", 0), 0u) << outcome;
+}
+
+TEST_F(SignatureSetCopyTest, UnmappableRecordsLeaveTheTargetAsItWas) {
+    const AutoX509Stack contextual = Certificates({"signer", "inter"});
+    const AutoX509Stack foreign = Certificates({"signer"});
+    AutoPKCS7 other = Signature(File("signer.p7s"));
+    PKCS7_SIGNER_INFO* foreignInfo = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(other), 0);
+    struct Row {
+        const char* name;
+        STACK_OF(X509) * contextual;
+        std::function<void(InspectableSet&)> spoil;
+        std::string thrown;
+    };
+    const Row rows[] = {
+        {"a supporting list of nobody's", nullptr,
+         [&](InspectableSet& set) { set.SignerRecords().back().supporting = foreign; }, "MapSupportListFailed"},
+        {"a merged set's list of nobody's", contextual,
+         [&](InspectableSet& set) { set.SignerRecords().front().supporting = foreign; }, "MapSupportListFailed"},
+        {"a signer info of another signature", nullptr,
+         [&](InspectableSet& set) { set.SignerRecords().back().signerInfo = foreignInfo; }, "MapSignerInfoFailed"},
+        {"no signer info", contextual, [&](InspectableSet& set) { set.SignerRecords().front().signerInfo = nullptr; },
+         "MapSignerInfoFailed"},
+        {"no supporting list stays none", nullptr,
+         [&](InspectableSet& set) { set.SignerRecords().front().supporting = nullptr; }, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InspectableSet spoiled;
+        Fill(spoiled, row.contextual, "signer.p7s");
+        row.spoil(spoiled);
+
+        InspectableSet target;
+        Fill(target, contextual, "stranger.p7s");
+        const Snapshot before = Take(target);
+        const std::vector<X509Signer> records = target.SignerRecords();
+
+        std::string thrown;
+        try {
+            target = spoiled;
+        } catch (const DebuggableException& failure) {
+            thrown = failure.what();
+        }
+        EXPECT_EQ(thrown, row.thrown);
+        std::string constructing;
+        try {
+            InspectableSet copy(spoiled);
+            if (row.thrown.empty()) {
+                EXPECT_EQ(copy.SignerRecords().front().supporting, nullptr);
+            }
+        } catch (const DebuggableException& failure) {
+            constructing = failure.what();
+        }
+        EXPECT_EQ(constructing, row.thrown);
+        if (!row.thrown.empty()) {
+            ExpectSameSnapshot(Take(target), before);
+            ASSERT_EQ(target.SignerRecords().size(), records.size());
+            for (size_t i = 0; i < records.size(); ++i) {
+                EXPECT_EQ(target.SignerRecords()[i].supporting, records[i].supporting);
+                EXPECT_EQ(target.SignerRecords()[i].signerInfo, records[i].signerInfo);
+            }
+            EXPECT_EQ(Refusal(target), "");
+        }
+    }
 }
 
 }  // namespace
