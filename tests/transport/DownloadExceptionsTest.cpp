@@ -55,6 +55,8 @@ TEST(DownloadExceptionsTest, EachClassGivesItsText) {
         {[] { return Sort(HttpRestartableBadContent()); }, "HttpRestartableBadContent", true},
         {[] { return Sort(HttpRestartableSizeMismatch()); }, "HttpRestartableSizeMismatch", true},
         {[] { return Sort(HttpRestartableHashMismatch()); }, "HttpRestartableHashMismatch", true},
+        // A body that ended short is a cut connection: the next attempt resumes.
+        {[] { return Sort(HttpRestartableIncompleteBody()); }, "HttpRestartableIncompleteBody", true},
         {[] { return Sort(Http_err_AuthenticationFailed()); }, "Http_err_AuthenticationFailed", true},
         {[] { return Sort(Http_err_PROTOCOL()); }, "Http_err_PROTOCOL", true},
         {[] { return Sort(Http_err_MEMORY()); }, "Http_err_MEMORY", true},
@@ -113,7 +115,7 @@ TEST(DownloadExceptionsTest, StopsPassThroughUntouched) {
 TEST(DownloadExceptionsTest, CopiersAreRegisteredInOrderBasesFirst) {
     size_t count = 0;
     const DownloadExceptionCopier* copiers = DownloadExceptionCopiers(count);
-    ASSERT_EQ(42u, count);
+    ASSERT_EQ(43u, count);
     const char* const expected[] = {
         "std::exception", "ExceptionPL", "Http_err_AuthenticationFailed", "Http_err_PROTOCOL",
         "Http_err_BAD_SERVERNAME", "Http_err_SOCKET_START", "Http_err_SOCKET_CREATE", "Http_err_SOCKET_CONNECT",
@@ -124,13 +126,13 @@ TEST(DownloadExceptionsTest, CopiersAreRegisteredInOrderBasesFirst) {
         "FileCopyError", "FileFoundError", "FileLockError", "FileMoveError", "FileNotFoundError",
         "FilePermissionError", "FileSeekError", "HttpHandlerKilled", "HttpHandlerCANCEL", "HttpHandlerPAUSE",
         "HttpRestartableHashMismatch", "HttpRestartableBadContent", "HttpRestartableBadHttpStatus",
-        "HttpRestartableSizeMismatch", "HttpRestartableBadRangeSpecifier",
+        "HttpRestartableSizeMismatch", "HttpRestartableBadRangeSpecifier", "HttpRestartableIncompleteBody",
     };
     for (size_t i = 0; i < count; ++i) EXPECT_STREQ(expected[i], copiers[i].className) << i;
     const uint32_t before = RegisteredExceptionCopierCount();
     RegisterDownloadExceptionCopiers();
     EXPECT_EQ(before, RegisteredExceptionCopierCount());
-    EXPECT_GE(before, 42u);
+    EXPECT_GE(before, 43u);
 }
 
 // Copies an exception thrown on a worker thread and throws it again here.
@@ -174,6 +176,12 @@ TEST(DownloadExceptionsTest, CopiesKeepTheirClassAcrossThreads) {
         FAIL() << "nothing thrown";
     } catch (const HttpRestartableHashMismatch& copy) {
         EXPECT_EQ(typeid(HttpRestartableHashMismatch), typeid(copy));
+    }
+    try {
+        ConsumeAndThrowACopy(CopyOnAnotherThread(HttpRestartableIncompleteBody()));
+        FAIL() << "nothing thrown";
+    } catch (const HttpRestartableIncompleteBody& copy) {
+        EXPECT_EQ(typeid(HttpRestartableIncompleteBody), typeid(copy));
     }
 }
 

@@ -55,6 +55,7 @@ const DownloadExceptionCopier cCopiers[] = {
     ZIV_COPIER(HttpRestartableBadHttpStatus),
     ZIV_COPIER(HttpRestartableSizeMismatch),
     ZIV_COPIER(HttpRestartableBadRangeSpecifier),
+    ZIV_COPIER(HttpRestartableIncompleteBody),
 };
 
 #undef ZIV_COPIER
@@ -113,6 +114,10 @@ void HandleDownloadException(std::string& retry, std::string& failure) {
         retry = "HttpRestartableSizeMismatch";
     } catch (const HttpRestartableHashMismatch&) {
         retry = "HttpRestartableHashMismatch";
+    } catch (const HttpRestartableIncompleteBody&) {
+        // A body that ends short is a cut connection: the next attempt
+        // resumes from the blocks already verified.
+        retry = "HttpRestartableIncompleteBody";
     } catch (const Http_err_AuthenticationFailed&) {
         retry = "Http_err_AuthenticationFailed";
     } catch (const Http_err_PROTOCOL&) {

@@ -15,3 +15,6 @@ ZIV_EXCEPTION_CLASS(HttpRestartableBadContent, DebuggableException);
 ZIV_EXCEPTION_CLASS(HttpRestartableBadHttpStatus, DebuggableException);
 ZIV_EXCEPTION_CLASS(HttpRestartableSizeMismatch, DebuggableException);
 ZIV_EXCEPTION_CLASS(HttpRestartableBadRangeSpecifier, DebuggableException);
+// The body did not end at the file's full length: the connection closed
+// before the last byte, or more bytes came than the file has.
+ZIV_EXCEPTION_CLASS(HttpRestartableIncompleteBody, DebuggableException);

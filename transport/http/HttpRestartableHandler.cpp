@@ -81,6 +81,23 @@ std::string HexDigest(OpenSSLHash& digest) {
     return digest.Value().AsHexString();
 }
 
+// The file's full length from an answer that CheckResponse accepted, the
+// most trusted source first: the Content-Range total (the answer names the
+// file it is a part of), the action's expected size (an unreadable one is
+// 0, as in CheckResponse), the Content-Length. False when none is given.
+bool FullLength(const char* block, const Stringy& sizeText, bool lengthKnown, uint64_t contentLength,
+                uint64_t& length) {
+    const Stringy range = HttpRestartableHandler::HeaderValue(block, "content-range:");
+    uint64_t first = 0, last = 0;
+    if (!range.IsEmpty() && HttpRestartableHandler::ParseContentRange(range, first, last, length)) return true;
+    if (!sizeText.IsEmpty()) {
+        if (!ParseSize(sizeText, length)) length = 0;
+        return true;
+    }
+    length = contentLength;
+    return lengthKnown;
+}
+
 }  // namespace
 
 HttpRestartableHandler::HttpRestartableHandler() { m_blockDigest(EVP_sha1()); }
@@ -104,6 +121,8 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& file, const Stringy& ur
     m_contentLengthKnown = false;
     m_headersDone = false;
     m_bytesReceived = 0;
+    m_fullLength = 0;
+    m_fullLengthKnown = false;
     m_lengthLogged = false;
     m_endReceived = false;
     m_file = &file;
@@ -286,7 +305,10 @@ uint64_t HttpRestartableHandler::CheckResponse(uint32_t status, const char* bloc
         uint64_t first = 0, last = 0, total = 0;
         if (!ParseContentRange(range, first, last, total)) throw HttpRestartableBadRangeSpecifier();
         if (sizeKnown && total != expectedSize) throw HttpRestartableSizeMismatch();
-        if (first != bytesReceived) throw HttpRestartableBadRangeSpecifier();
+        if (first != bytesReceived || first > last) throw HttpRestartableBadRangeSpecifier();
+        // A length other than the range's own means the body is not the
+        // stretch the range names, whichever of the two is wrong.
+        if (lengthKnown && contentLength != last - first + 1) throw HttpRestartableBadRangeSpecifier();
         return total;
     }
     // The whole file comes: start again from its first byte.
@@ -296,8 +318,10 @@ uint64_t HttpRestartableHandler::CheckResponse(uint32_t status, const char* bloc
 }
 
 void HttpRestartableHandler::ProcessResponseHeader(const char* block) {
+    m_fullLengthKnown = false;
     SetContentLengthLog(
         CheckResponse(m_httpStatus, block, m_file->sizeText, m_contentLengthKnown, m_contentLength, m_bytesReceived));
+    m_fullLengthKnown = FullLength(block, m_file->sizeText, m_contentLengthKnown, m_contentLength, m_fullLength);
     SetFlag(!HeaderValue(block, "x-ziv-sendbackchannel:").IsEmpty());
 }
 
@@ -330,6 +354,17 @@ void HttpRestartableHandler::WriteRecord() {
 
 void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
     if (!m_partialPath || !m_hashPath) throw HttpRestartableBadContent();
+    if (m_fullLengthKnown && (m_bytesReceived > m_fullLength || length > m_fullLength - m_bytesReceived)) {
+        // Bytes past the file's end mean the answer is not that file. The
+        // chunk is left out, so what is stored stays a prefix the next
+        // attempt can resume from.
+        CloseSideFiles();
+        throw HttpRestartableIncompleteBody();
+    }
+    Store(data, length);
+}
+
+void HttpRestartableHandler::Store(const char* data, unsigned long length) {
     m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
     const uint64_t old = m_bytesReceived;
     m_bytesReceived = old + length;
@@ -350,6 +385,13 @@ void HttpRestartableHandler::ReceiveEnd() {
     if (!m_hashPath || !m_partialPath) {
         CloseSideFiles();
         throw HttpRestartableBadContent();
+    }
+    // A body that ended short of the file's length (a longer one stopped in
+    // Receive) is refused before anything is moved; the verified blocks of
+    // both side files are where the next attempt resumes.
+    if (m_fullLengthKnown && m_bytesReceived != m_fullLength) {
+        CloseSideFiles();
+        throw HttpRestartableIncompleteBody();
     }
     {
         std::unique_ptr<FileWritingPath> partial = std::move(m_partialPath);

@@ -2,8 +2,9 @@
 // to fetch one file of an action's download list into the job's directory as
 // the file named by its decimal index. An interrupted attempt resumes from
 // the last stretch of the partial file whose recorded block digests still
-// match; the answer's range, size and SHA-1 are checked before the file gets
-// its final name. Between attempts (and agent restarts) everything lies in
+// match; the answer's range, size and SHA-1, and the length of the body
+// against the file's full length, are checked before the file gets its final
+// name. Between attempts (and agent restarts) everything lies in
 // two side files next to the target:
 //   "<index>_tmp":  the bytes received so far, each at its own offset;
 //   "<index>_hash": "hash1.0", zero bytes up to offset 40, then one record
@@ -60,9 +61,21 @@ public:
     const FileLocation& PartialFileLocation() const { return m_partialFile; }
 
     void ProcessRequestHeader(Stringy& request) override;
+    // Checks the answer (see CheckResponse, which names what it throws) and
+    // takes the file's full length: the Content-Range total, else the
+    // expected size, else the Content-Length; unknown when none is given.
     void ProcessResponseHeader(const char* block) override;
     void ReceiveStart() override;
+    // Stores a chunk of the body. A chunk that runs past the file's full
+    // length is not stored: both side files are closed as they are and
+    // HttpRestartableIncompleteBody is thrown. Without open side files,
+    // HttpRestartableBadContent.
     void Receive(const char* data, unsigned long length) override;
+    // Installs the partial file as the target. Refused, with both side files
+    // closed and kept for the next attempt to resume from, when the bytes
+    // held (resume offset and body) are not the file's full length
+    // (HttpRestartableIncompleteBody; nothing is checked when that length
+    // is unknown) or the SHA-1 differs (HttpRestartableHashMismatch).
     void ReceiveEnd() override;
     void ProgressSetMessage(const char*) override {}
     // HttpHandlerCANCEL (for good), HttpHandlerPAUSE (once), HttpHandlerKilled.
@@ -76,7 +89,9 @@ public:
     // The checks of an answer's header: status, range and size. Returns the
     // file's full length (0 when unknown); a whole-file answer sets
     // bytesReceived to 0. Throws HttpRestartableBadHttpStatus,
-    // HttpRestartableBadRangeSpecifier or HttpRestartableSizeMismatch.
+    // HttpRestartableBadRangeSpecifier (also for a range whose first byte
+    // comes after its last, or a Content-Length that is not the range's
+    // length) or HttpRestartableSizeMismatch.
     static uint64_t CheckResponse(uint32_t status, const char* block, const Stringy& sizeText, bool lengthKnown,
                                   uint64_t contentLength, uint64_t& bytesReceived);
     // How many leading blocks of the partial file match the hash side file's
@@ -85,6 +100,7 @@ public:
 
 private:
     void CloseSideFiles();
+    void Store(const char* data, unsigned long length);
     void WriteRecord();
     bool TargetMatches() const;
 
@@ -97,6 +113,10 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_pause{false};
     uint64_t m_bytesReceived = 0;
+    // The file's full length as the answer's header and the expected size
+    // give it, for the body's length check.
+    uint64_t m_fullLength = 0;
+    bool m_fullLengthKnown = false;
     bool m_endReceived = false;
     bool m_lengthLogged = false;
     FileLocation m_lengthLog;
