@@ -36,6 +36,7 @@ Target ParseTarget(const char* url) {
     Target target;
     switch (ParseHttpTarget(url, target)) {
     case HttpTargetParse::cEmpty:
+    case HttpTargetParse::cBadHostOrPath:
         throw Http_err_BAD_URL();
     case HttpTargetParse::cBadScheme:
         throw Http_err_PROTOCOL();

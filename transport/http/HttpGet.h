@@ -16,7 +16,9 @@ class AuthenticationHandler;
 class HttpHandlerBase;
 
 // Fetches the handler's URL. timeout: the sockets' send and receive time-out
-// (0, or more than 31 bits of milliseconds: none).
+// (0, or more than 31 bits of milliseconds: none). An empty URL, or one whose
+// host or path ParseHttpTarget refuses, throws Http_err_BAD_URL and another
+// scheme Http_err_PROTOCOL, before any lookup or connection.
 void HttpGet(HttpHandlerBase& handler, AuthenticationHandler& credentials, TimeInterval timeout);
 
 // Stores the CA file that verifies this client's TLS servers; an empty or

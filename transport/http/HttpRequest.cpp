@@ -77,6 +77,7 @@ using ParsedURL = HttpTarget;
 int ParseURL(const char* url, ParsedURL& parsed) {
     switch (ParseHttpTarget(url, parsed)) {
     case HttpTargetParse::cEmpty:
+    case HttpTargetParse::cBadHostOrPath:
         return cHttpBadURL;
     case HttpTargetParse::cBadScheme:
         return cHttpBadScheme;

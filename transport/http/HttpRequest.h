@@ -47,8 +47,9 @@ int PostHttpInternal(const char* host, uint16_t port, const char* path, Authenti
                      bool useTls, ProgressCallback progress, MessageCallback message, GetStopFunctor& stop,
                      FileDescriptor* socketSlot, int timeoutSeconds);
 
-// The URL layer: cHttpBadURL for a null or empty URL, cHttpBadScheme for any
-// scheme but "http://" and "https://" (case counts), both without a thread.
+// The URL layer: cHttpBadURL for a null or empty URL or one whose host or
+// path ParseHttpTarget refuses, cHttpBadScheme for any scheme but "http://"
+// and "https://" (case counts), all without a thread, lookup or connection.
 int GetHttpWithProgress(const char* url, AuthenticationHandler& credentials, const char* outputFile,
                         HeaderHandler& headers, int* httpStatus, int timeoutSeconds, ProgressCallback progress,
                         MessageCallback message, GetStopFunctor& stop);

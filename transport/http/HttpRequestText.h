@@ -16,6 +16,8 @@ bool IsLoopbackHost(const char* host);
 // An exchange goes through the proxy when one is named and the host is not loopback.
 bool ExchangeUsesProxy(const char* proxyServer, const char* host);
 
+// host and path are written as they are: they must be those of a target
+// ParseHttpTarget accepted, which holds no byte that could end a line.
 struct RequestTextParts {
     const char* method;  // "GET" or "POST"
     const char* host;

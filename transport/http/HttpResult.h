@@ -22,7 +22,9 @@ enum HttpResult : int {
     cHttpTlsSessionFailed = -12,
     // The TLS handshake, server verification included, failed.
     cHttpTlsHandshakeFailed = -13,
-    // The URL is empty, or host and path are too long for the request line.
+    // The URL is empty, its host or path cannot be written into a request as
+    // it stands (ParseHttpTarget), or host and path are too long for the
+    // request line.
     cHttpBadURL = -20,
     // The CONNECT tunnel through the proxy failed.
     cHttpTunnelFailed = -21,

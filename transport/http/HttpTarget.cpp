@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/ByteSet.h"
+#include "foundation/bytes/ConstData.h"
+
 namespace {
 
 constexpr unsigned long cHighestPort = 65535;
@@ -17,6 +21,26 @@ int ServicePort(const char* service, int fallback) {
         return ntohs(static_cast<uint16_t>(found->s_port));
     }
     return fallback;
+}
+
+// A byte that would end or split a line of the request where the URL's text
+// is written: a control byte, the space, DEL. Bytes above DEL split nothing
+// and go out as they are.
+bool BreaksRequestLine(unsigned char c) { return c < 0x21 || c == 0x7F; }
+
+bool HasLineBreakingByte(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (BreaksRequestLine(static_cast<unsigned char>(*p))) return true;
+    }
+    return false;
+}
+
+// What a host written into "Host:", an absolute URI or a CONNECT line may
+// hold: the characters of a registered name, which also spell a dotted IPv4
+// address.
+const ByteSet& HostCharacters() {
+    static const ByteSet set = ByteSet(Ascii::Alphanumeric()).Add(ConstData("-._"));
+    return set;
 }
 
 }  // namespace
@@ -35,6 +59,9 @@ HttpTargetParse ParseHttpTarget(const char* url, HttpTarget& target) {
     } else {
         return HttpTargetParse::cBadScheme;
     }
+    // The port's text too: garbage after its digits is ignored below, but a
+    // line break there is no URL anyone meant.
+    if (HasLineBreakingByte(rest)) return HttpTargetParse::cBadHostOrPath;
     const char* slash = std::strchr(rest, '/');
     std::string hostPart = slash ? std::string(rest, slash) : std::string(rest);
     parsed.path = slash ? std::string(slash) : std::string("/");
@@ -48,6 +75,7 @@ HttpTargetParse ParseHttpTarget(const char* url, HttpTarget& target) {
         if (port >= 1 && port <= cHighestPort) parsed.port = static_cast<uint16_t>(port);
         hostPart.resize(colon);
     }
+    if (!HostCharacters().ContainsAll(ConstData(hostPart))) return HttpTargetParse::cBadHostOrPath;
     parsed.host = hostPart;
     target = std::move(parsed);
     return HttpTargetParse::cParsed;
