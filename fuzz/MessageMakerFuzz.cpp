@@ -92,8 +92,9 @@ std::string Walk(ConstData input, uint32_t step) {
         }
         lines.ReceiveEnd();
     } catch (const DebuggableException& error) {
-        // Refused input (a boundary too long, an over-long parameter) is a
-        // valid outcome; how much was reported before it depends on the cut.
+        // Refused input (a boundary too long, an over-long parameter,
+        // nesting past cMaxMIMENesting) is a valid outcome; how much was
+        // reported before it depends on the cut.
         parts.Reset();
         return std::string("!") + error.what();
     }

@@ -53,7 +53,7 @@ void DigestReceiver::PopSplitter() {
 }
 
 void DigestReceiver::Start(uint32_t offset) {
-    if (m_depth >= cMaxDepth) throw ContentNestingTooDeep();
+    RefuseNestingPastLimit<ContentNestingTooDeep>(m_depth);
     ++m_depth;
     PushType();
     const bool inDigest = m_currentType.Code() == MIMEType::cMultipartDigest;

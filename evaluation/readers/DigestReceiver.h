@@ -7,18 +7,19 @@
 // digest a part without content type is message/rfc822, elsewhere
 // text/plain. Derived receivers add what they do with the messages; the
 // readers of one item's own parts use StartLeafBody / ReceiveLeafEnd.
-// Nesting deeper than cMaxDepth throws ContentNestingTooDeep (each level adds
-// call frames to every line below it, so an unbounded nest in a downloaded
-// file would exhaust the stack). Owns its nested readers; main thread.
+// A message that would open a level past the MIME nesting limit
+// (cMaxMIMENesting, formats/mime/MIMENestingTooDeep.h) throws
+// ContentNestingTooDeep, the content files' kind of MIMENestingTooDeep. Owns
+// its nested readers; main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/containers/ExtensibleArray.h"
-#include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/BufferFiller.h"
 #include "formats/mime/ContentTypeReceiver.h"
+#include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MIMEType.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessageReceiver.h"
@@ -26,13 +27,15 @@
 #include "crypto/signed/SignatureRemover.h"
 #include "formats/mime/StructuredFieldMaker.h"
 
-// A content file nests its messages deeper than DigestReceiver::cMaxDepth.
-ZIV_EXCEPTION_CLASS(ContentNestingTooDeep, DebuggableException);
+// A content file nests its messages deeper than cMaxMIMENesting. Its own
+// name, which the content-file callers log and catch; whoever catches every
+// reader's refusal catches MIMENestingTooDeep.
+ZIV_EXCEPTION_CLASS(ContentNestingTooDeep, MIMENestingTooDeep);
 
 class DigestReceiver : public MessageReceiver {
 public:
-    // Far beyond any real group nesting, far below what the stack holds.
-    static constexpr uint32_t cMaxDepth = 200;
+    // The shared MIME nesting limit: open messages at most.
+    static constexpr uint32_t cMaxDepth = cMaxMIMENesting;
 
     DigestReceiver();
     // For readers of one item's own parts, which start inside the item's

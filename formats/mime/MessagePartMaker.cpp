@@ -21,6 +21,7 @@ void MessagePartMaker::Reset() {
 }
 
 void MessagePartMaker::Start(uint32_t position) {
+    RefuseNestingPastLimit(OpenLevels());
     m_savedTypes.Append(m_currentType);
     m_currentType = m_receiver->DefaultPartType(m_currentType);
     m_contentType.Reset(m_currentType);

@@ -8,7 +8,8 @@
 // so does the destructor: the receiver and its factories must outlive the
 // maker. Not copyable; does not own its receiver; one thread at a time. What the
 // receiver throws passes out; a boundary too long to match throws
-// MultipartBoundaryTooLong, an over-long parameter ContentTypeParameterTooLong.
+// MultipartBoundaryTooLong, an over-long parameter ContentTypeParameterTooLong,
+// an entity that would open a level past cMaxMIMENesting MIMENestingTooDeep.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "foundation/containers/ExtensibleArray.h"
 #include "foundation/streams/DataTee.h"
 #include "formats/mime/ContentTypeReceiver.h"
+#include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MessagePartReceiver.h"
 #include "formats/mime/MessageSplitterFactory.h"
 #include "formats/mime/StructuredFieldMaker.h"
@@ -41,6 +43,8 @@ public:
     // Releases every open descent and forgets every saved type.
     void Reset();
 
+    // An entity opens a level; throws MIMENestingTooDeep (before the receiver
+    // hears of it) when cMaxMIMENesting levels are open already.
     void Start(uint32_t position) override;
     DataReceiver& StartField(uint32_t position, ConstData name) override;
     void EndField(uint32_t position) override;
@@ -49,6 +53,9 @@ public:
 
     // Open descents.
     uint32_t Depth() const { return m_parents.GetLength(); }
+    // Open entities: the outermost message and every part inside it that
+    // has not ended.
+    uint32_t OpenLevels() const { return m_savedTypes.GetLength(); }
 
 private:
     ExtensibleArray<MessageParentInfo, 8> m_parents;
