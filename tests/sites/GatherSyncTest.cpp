@@ -353,7 +353,9 @@ TEST_F(GatherSync, ACurrentStoredListIsKeptWhenTheRelayAnswersWithAnEmptyBody) {
     const size_t mark = relay->Log().size();
     ASSERT_TRUE(Sync(site).GetSuccess());
     const std::vector<testsupport::RelayLogEntry> log = relay->Log();
-    ASSERT_EQ(log.size(), mark + 1);  // the directory only: every file is up to date
+    std::string seen;
+    for (size_t i = mark > 3 ? mark - 3 : 0; i < log.size(); ++i) seen += std::to_string(i) + " " + log[i].path + " " + std::to_string(log[i].status) + "\n";
+    ASSERT_EQ(log.size(), mark + 1) << seen;  // the directory only: every file is up to date
     EXPECT_EQ(log[mark].sent, 0u);
     EXPECT_NE(log[mark].request.find("x_tavrel_client_valid: true"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(stored), before);
