@@ -77,37 +77,32 @@ protected:
 
 MastheadPKI* MastheadNesting::pki = nullptr;
 
+// Wrapper counts and what the masthead reader answers: a masthead opens at
+// most 32 bodies, far below the MIME reader's limit.
+struct DepthRow {
+    uint32_t wrappers;
+    const char* refusal;
+};
+const DepthRow cDepthRows[] = {
+    {1, ""},
+    {cMaxMIMENesting - 2, "NotAMasthead"},
+    {cMaxMIMENesting - 1, "NotAMasthead"},
+    {20000, "NotAMasthead"},
+};
+
 TEST_F(MastheadNesting, DeepWrappersAroundTheProperAreNoMasthead) {
     const std::string proper =
         MastheadProper(mastheadtest::ProductFamilyHeaders(), {{"text/plain", "Operator-List", "operator one"}});
     // Entity levels inside the signed file: the wrappers, the proper and
     // its part.
-    const struct {
-        uint32_t wrappers;
-        const char* refusal;
-    } rows[] = {
-        {1, ""},
-        {cMaxMIMENesting - 2, "NotAMasthead"},
-        {cMaxMIMENesting - 1, "NotAMasthead"},
-        {20000, "NotAMasthead"},
-    };
-    for (const auto& row : rows) {
+    for (const DepthRow& row : cDepthRows) {
         SCOPED_TRACE(row.wrappers);
         EXPECT_EQ(Refusal(SignedWrappers(row.wrappers, proper)), row.refusal);
     }
 }
 
 TEST_F(MastheadNesting, APartNestedDeepIsNoMasthead) {
-    const struct {
-        uint32_t wrappers;
-        const char* refusal;
-    } rows[] = {
-        {1, ""},
-        {cMaxMIMENesting - 2, "NotAMasthead"},
-        {cMaxMIMENesting - 1, "NotAMasthead"},
-        {20000, "NotAMasthead"},
-    };
-    for (const auto& row : rows) {
+    for (const DepthRow& row : cDepthRows) {
         SCOPED_TRACE(row.wrappers);
         // The part is the first wrapper, the others nest inside it.
         const std::string part = SignedWrappers(row.wrappers, "Content-Type: text/plain\n\nx\n");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ChainOfTwoPolicy.h"
 #include "TestPKI.h"
 #include "crypto/openssl/AutoPKCS7.h"
 #include "crypto/openssl/AutoX509Stack.h"
@@ -34,12 +35,7 @@ namespace {
 using cryptotest::TestPKI;
 
 // Accepts every chain of at least two certificates.
-class TestPolicy : public PKCS7SignaturePolicy {
-public:
-    void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const override {
-        if (sk_X509_num(parameter.chain) < 2) throw FormatError();
-    }
-};
+using TestPolicy = cryptotest::ChainOfTwoPolicy;
 
 class SignatureSetTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "crypto/ChainOfTwoPolicy.h"
 #include "crypto/TestPKI.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
@@ -24,12 +25,7 @@ namespace {
 
 using cryptotest::TestPKI;
 
-class TestPolicy : public PKCS7SignaturePolicy {
-public:
-    void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const override {
-        if (sk_X509_num(parameter.chain) < 2) throw FormatError();
-    }
-};
+using TestPolicy = cryptotest::ChainOfTwoPolicy;
 
 // Collects the lines of the signed part with "\n" for each break.
 class ContentText : public LineReceiver {

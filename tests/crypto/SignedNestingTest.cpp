@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "crypto/ChainOfTwoPolicy.h"
 #include "crypto/TestPKI.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/signed/ReadUnverifiedSignedContent.h"
@@ -22,18 +23,14 @@
 #include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessagePartMaker.h"
+#include "support/NestedMime.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using cryptotest::TestPKI;
 
-class TestPolicy : public PKCS7SignaturePolicy {
-public:
-    void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const override {
-        if (sk_X509_num(parameter.chain) < 2) throw FormatError();
-    }
-};
+using TestPolicy = cryptotest::ChainOfTwoPolicy;
 
 // Counts the lines of the signed part.
 class LineCount : public LineReceiver {
@@ -60,22 +57,11 @@ private:
     DigestSplitterFactory m_factory;
 };
 
-std::string NestedByPython(uint32_t levels) {
-    const testsupport::ProcessResult made =
-        testsupport::RunPython("oracles/nested_mime.py", {"mixed", std::to_string(levels)});
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
-}
 
 // levels - 1 multipart/mixed headers, each opening its only part, and a
 // text/plain leaf.
 std::string NestedMixed(uint32_t levels) {
-    std::string text;
-    for (uint32_t level = 1; level < levels; ++level) {
-        const std::string boundary = "b" + std::to_string(level) + "z";
-        text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n--" + boundary + "\n";
-    }
-    return text + "Content-Type: text/plain\n\nleaf\n";
+    return testsupport::NestedMultipartHeads("mixed", levels) + testsupport::cTextLeaf;
 }
 
 size_t Lines(const std::string& text) {
@@ -119,8 +105,8 @@ TEST_F(SignedNesting, TheSignedReadersOpenOneLevelAndReadersBehindThemTheLimit) 
         std::string content;
         bool refusedBehind;
     } rows[] = {
-        {"at the limit", NestedByPython(cMaxMIMENesting), false},
-        {"one level past", NestedByPython(cMaxMIMENesting + 1), true},
+        {"at the limit", testsupport::NestedByPython("mixed", cMaxMIMENesting), false},
+        {"one level past", testsupport::NestedByPython("mixed", cMaxMIMENesting + 1), true},
         {"20,000 levels", NestedMixed(20000), true},
     };
     for (const auto& row : rows) {

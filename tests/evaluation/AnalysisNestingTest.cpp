@@ -14,6 +14,7 @@
 #include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessagePartMaker.h"
+#include "support/NestedMime.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -32,24 +33,13 @@ void ReadActivation(const std::string& text, AnalysisReceiver& receiver) {
 // whose one part is a property reference: levels entities from the outermost
 // message to the reference.
 std::string NestedReference(uint32_t levels) {
-    std::string text;
-    for (uint32_t level = 1; level + 1 < levels; ++level) {
-        const std::string boundary = "b" + std::to_string(level) + "z";
-        text += "Content-Type: multipart/digest; boundary=\"" + boundary + "\"\r\n\r\n--" + boundary + "\r\n";
-    }
-    return text +
+    return testsupport::NestedMultipartHeads("digest", levels - 1, "\r\n") +
            "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n--R\r\n"
            "Content-Type: application/x-tavrel-itclient-property-reference\r\n"
            "Kestle-Context: 500\r\nSite-Context: http://a/s\r\nX-Property-Id: 1\r\nX-Result-Id: 70\r\n\r\nbody\r\n"
            "--R--\r\n";
 }
 
-std::string NestedByPython(uint32_t levels) {
-    const testsupport::ProcessResult made =
-        testsupport::RunPython("oracles/nested_mime.py", {"digest", std::to_string(levels)});
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
-}
 
 TEST(AnalysisNesting, AReferenceAtTheLimitIsReadOneLevelPastIsRefused) {
     const struct {
@@ -75,9 +65,9 @@ TEST(AnalysisNesting, AReferenceAtTheLimitIsReadOneLevelPastIsRefused) {
 TEST(AnalysisNesting, DigestsNestedByPythonAreReadToTheLimit) {
     AnalysisPropertyList list(true);
     AnalysisReceiver atLimit(list, true);
-    EXPECT_NO_THROW(ReadActivation(NestedByPython(cMaxMIMENesting), atLimit));
+    EXPECT_NO_THROW(ReadActivation(testsupport::NestedByPython("digest", cMaxMIMENesting), atLimit));
     AnalysisReceiver pastLimit(list, true);
-    EXPECT_THROW(ReadActivation(NestedByPython(cMaxMIMENesting + 1), pastLimit), MIMENestingTooDeep);
+    EXPECT_THROW(ReadActivation(testsupport::NestedByPython("digest", cMaxMIMENesting + 1), pastLimit), MIMENestingTooDeep);
     EXPECT_TRUE(list.Properties().empty());
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MessageMaker.h"
+#include "support/NestedMime.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,22 +40,11 @@ public:
     uint32_t leaves = 0;
 };
 
-std::string NestedByPython(const char* kind, uint32_t levels) {
-    const testsupport::ProcessResult made =
-        testsupport::RunPython("oracles/nested_mime.py", {kind, std::to_string(levels)});
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
-}
 
 // levels - 1 digest headers, each opening its only part, and a text/plain
 // leaf; no closing delimiters (each part ends at the end of the stream).
 std::string NestedDigests(uint32_t levels) {
-    std::string text;
-    for (uint32_t level = 1; level < levels; ++level) {
-        const std::string boundary = "b" + std::to_string(level) + "z";
-        text += "Content-Type: multipart/digest; boundary=\"" + boundary + "\"\n\n--" + boundary + "\n";
-    }
-    return text + "Content-Type: text/plain\n\nleaf\n";
+    return testsupport::NestedMultipartHeads("digest", levels) + testsupport::cTextLeaf;
 }
 
 // levels - 1 message/rfc822 headers, each message the body of the one
@@ -76,13 +66,13 @@ TEST(ContentNesting, ReadsAtTheLimitAndRefusesOneLevelPastIt) {
     for (const char* kind : {"digest", "rfc822"}) {
         SCOPED_TRACE(kind);
         DepthRecorder atLimit;
-        Walk(atLimit, NestedByPython(kind, cMaxMIMENesting));
+        Walk(atLimit, testsupport::NestedByPython(kind, cMaxMIMENesting));
         EXPECT_EQ(atLimit.started, cMaxMIMENesting);
         EXPECT_EQ(atLimit.deepest, cMaxMIMENesting);
         EXPECT_EQ(atLimit.leaves, 1u);
 
         DepthRecorder pastLimit;
-        EXPECT_THROW(Walk(pastLimit, NestedByPython(kind, cMaxMIMENesting + 1)), ContentNestingTooDeep);
+        EXPECT_THROW(Walk(pastLimit, testsupport::NestedByPython(kind, cMaxMIMENesting + 1)), ContentNestingTooDeep);
         EXPECT_EQ(pastLimit.started, cMaxMIMENesting);
         EXPECT_EQ(pastLimit.leaves, 0u);
     }

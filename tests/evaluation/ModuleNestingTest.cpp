@@ -16,6 +16,7 @@
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileWritingPath.h"
+#include "support/NestedMime.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -27,24 +28,12 @@ using testsupport::WriteWholeFile;
 
 const std::string cLibrary = "the library bytes\n";
 
-std::string NestedModule(uint32_t levels) {
-    const testsupport::ProcessResult made =
-        testsupport::RunPython("oracles/nested_mime.py", {"module", std::to_string(levels)}, cLibrary);
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
-}
+std::string NestedModule(uint32_t levels) { return testsupport::NestedByPython("module", levels, cLibrary); }
 
 // levels - 1 digest headers, each opening its only part, and an empty leaf,
 // in a compressed container.
 std::string NestedDigestFile(uint32_t levels) {
-    std::string text;
-    for (uint32_t level = 1; level < levels; ++level) {
-        const std::string boundary = "b" + std::to_string(level) + "z";
-        text += "Content-Type: multipart/digest; boundary=\"" + boundary + "\"\n\n--" + boundary + "\n";
-    }
-    const testsupport::ProcessResult made = testsupport::RunPython("oracles/nested_mime.py", {"container"}, text);
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
+    return testsupport::NestedByPython("container", 0, testsupport::NestedMultipartHeads("digest", levels));
 }
 
 class ModuleNesting : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "formats/mime/MIMENestingTooDeep.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/mime/MessagePartMaker.h"
+#include "support/NestedMime.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,22 +51,11 @@ private:
     DigestSplitterFactory m_factory;
 };
 
-std::string NestedByPython(const char* kind, uint32_t levels) {
-    const testsupport::ProcessResult made =
-        testsupport::RunPython("oracles/nested_mime.py", {kind, std::to_string(levels)});
-    EXPECT_EQ(made.exitCode, 0);
-    return made.output;
-}
 
 // levels - 1 multipart/mixed headers, each opening its only part, and a
 // leaf; no closing delimiters (each part ends at the end of the stream).
 std::string NestedMixed(uint32_t levels) {
-    std::string text;
-    for (uint32_t level = 1; level < levels; ++level) {
-        const std::string boundary = "b" + std::to_string(level) + "z";
-        text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n--" + boundary + "\n";
-    }
-    return text + "Content-Type: text/plain\n\nleaf\n";
+    return testsupport::NestedMultipartHeads("mixed", levels) + testsupport::cTextLeaf;
 }
 
 void Walk(NestingWalker& walker, MessagePartMaker& parts, const std::string& text) {
@@ -77,7 +67,7 @@ void Walk(NestingWalker& walker, MessagePartMaker& parts, const std::string& tex
 TEST(MIMENesting, ReadsAtTheLimitAndRefusesOneLevelPastIt) {
     for (const char* kind : {"mixed", "digest"}) {
         SCOPED_TRACE(kind);
-        const std::string atLimit = NestedByPython(kind, cMaxMIMENesting);
+        const std::string atLimit = testsupport::NestedByPython(kind, cMaxMIMENesting);
         NestingWalker walker;
         MessagePartMaker parts;
         Walk(walker, parts, atLimit);
@@ -87,7 +77,7 @@ TEST(MIMENesting, ReadsAtTheLimitAndRefusesOneLevelPastIt) {
         EXPECT_EQ(walker.open, 0u);
         EXPECT_EQ(parts.OpenLevels(), 0u);
 
-        const std::string pastLimit = NestedByPython(kind, cMaxMIMENesting + 1);
+        const std::string pastLimit = testsupport::NestedByPython(kind, cMaxMIMENesting + 1);
         NestingWalker refused;
         MessagePartMaker refusing;
         EXPECT_THROW(Walk(refused, refusing, pastLimit), MIMENestingTooDeep);
