@@ -176,15 +176,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.head
 
     def answer(self, status, headers, body, truncate=False):
+        sent = body[:len(body) // 2] if truncate else body
+        # Logged before any byte of the answer leaves (end_headers sends the
+        # head, which is the whole answer when the body is empty), so a client
+        # that has its answer always finds its request in the log.
+        self.relay.log(self.path, self.raw_head(), status, len(sent))
         self.send_response_only(status)
         self.send_header("Content-Length", str(len(body)))
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
-        sent = body[:len(body) // 2] if truncate else body
-        # Logged before the answer leaves, so a client that has its answer
-        # always finds its request in the log.
-        self.relay.log(self.path, self.raw_head(), status, len(sent))
         self.wfile.write(sent)
         self.wfile.flush()
         if truncate:
