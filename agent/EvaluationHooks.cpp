@@ -1,10 +1,10 @@
 #include "agent/EvaluationHooks.h"
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/RegistrationManager.h"
 #include "agent/RelaySelector.h"
 #include "evaluation/EvaluationHooks.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "uilink/UIConnect.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/CommandPollingManager.h"
 #include "agent/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorInterrupterPort.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "runtime/control/RunControlHooks.h"
 #include "sites/GatherManager.h"
 #include "sites/Site.h"

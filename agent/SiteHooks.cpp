@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/RegistrationManager.h"
 #include "agent/SiteSubscription.h"
 #include "evaluation/EvaluateSiteRelevance.h"
@@ -19,7 +19,7 @@
 #include "evaluation/pacing/EvaluationManager.h"
 #include "evaluation/readers/ActionExistsReceiver.h"
 #include "evaluation/walk/AdvicePool.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "sites/Site.h"
 #include "sites/SiteContentHooks.h"
 #include "sites/SiteServiceHooks.h"

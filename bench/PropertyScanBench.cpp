@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ScratchStorage.h"
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/AgentHooks.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "runtime/threads/ClientCpuBudget.h"

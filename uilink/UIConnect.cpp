@@ -1,6 +1,6 @@
 #include "uilink/UIConnect.h"
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/time/Instant.h"

@@ -1,7 +1,7 @@
 // Small platform services of the agent's process: the storage and library
 // folders taken from the global options at start-up, and the service-loop
 // hooks that have nothing to do on this platform (the tunnel settings of the
-// download module are handed over in actions/SelectDownloadModule.h). Main
+// download module are handed over in actions/downloads/SelectDownloadModule.h). Main
 // thread only.
 #pragma once
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "sites/MessageFileError.h"

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/EvaluationHooks.h"
 #include "agent/RegistrationManager.h"
 #include "agent/RelaySelector.h"
 #include "engine/EngineInterface.h"
 #include "evaluation/pacing/EvaluationManager.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/streams/LineMaker.h"
 #include "foundation/streams/StringReceiver.h"
 #include "evaluation/analyses/ReportFile.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "support/AnalysisContent.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/CommandPollingManager.h"
 #include "agent/RelaySelector.h"
 #include "agent/RunControlHooks.h"
@@ -21,7 +21,7 @@
 #include "evaluation/InspectorInterrupterPort.h"
 #include "foundation/streams/ChecksumReceiver.h"
 #include "foundation/languages/ManyVersionToText.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/files/FileSystemCalls.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
 #include "evaluation/content/AdviceList.h"

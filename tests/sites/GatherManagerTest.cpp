@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "foundation/languages/ManyVersionToText.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
 #include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/storage/StoragePath.h"

@@ -15,7 +15,7 @@
 
 #include "agent/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 #include "sites/GatherManager.h"
 #include "uilink/UIConnect.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "runtime/threads/ClientCpuBudget.h"

@@ -1,4 +1,4 @@
-#include "actions/ActionManager.h"
+#include "actions/lifecycle/ActionManager.h"
 
 #include "sites/Site.h"
 

@@ -1,11 +1,11 @@
-#include "actions/SelectDownloadModule.h"
+#include "actions/downloads/SelectDownloadModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "actions/DownloadConfiguration.h"
+#include "actions/downloads/DownloadConfiguration.h"
 #include "runtime/TestConfigFile.h"
 #include "support/TestSupport.h"
 #include "transport/http/Download.h"

@@ -1,4 +1,4 @@
-#include "reporting/ReportManager.h"
+#include "reporting/reports/ReportManager.h"
 
 #include "sites/Site.h"
 

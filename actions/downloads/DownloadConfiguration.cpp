@@ -1,3 +1,3 @@
-#include "actions/DownloadConfiguration.h"
+#include "actions/downloads/DownloadConfiguration.h"
 
 PortRedirectionTunnel DownloadConfiguration::s_tunnel;

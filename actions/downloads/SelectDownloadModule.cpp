@@ -1,8 +1,8 @@
-#include "actions/SelectDownloadModule.h"
+#include "actions/downloads/SelectDownloadModule.h"
 
 #include <cstdint>
 
-#include "actions/DownloadConfiguration.h"
+#include "actions/downloads/DownloadConfiguration.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/options/OptionsManager.h"
 #include "transport/http/Download.h"
