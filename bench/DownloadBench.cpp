@@ -121,8 +121,8 @@ private:
 void BM_ZivResumableDownload(benchmark::State& state) {
     Peer& peer = Peer::The();
     DownloadFileInfo info;
-    info.hashValue = peer.Sha1().c_str();
-    info.sizeText = std::to_string(FileBytes()).c_str();
+    info.m_hash = peer.Sha1().c_str();
+    info.m_size = std::to_string(FileBytes()).c_str();
     HttpRestartableHandler handler;
     AuthenticationHandler credentials;
     for (auto _ : state) {

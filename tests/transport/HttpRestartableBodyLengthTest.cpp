@@ -183,7 +183,7 @@ TEST_F(HttpRestartableBodyLengthTest, RefusedAnswerKeepsTheSideFilesAndTheNextAt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++index;
-        m_info.sizeText = c.sizeText;
+        m_info.m_size = c.sizeText;
         if (c.seeded) SeedPartial(index);
         const uint64_t resumeFrom = c.seeded ? 30000 : 0;
 
@@ -228,7 +228,7 @@ TEST_F(HttpRestartableBodyLengthTest, BodyPastTheFilesEndIsRefused) {
     for (const char* size : sizes) {
         SCOPED_TRACE(size);
         ++index;
-        m_info.sizeText = size;
+        m_info.m_size = size;
         Prepare(m_server.URL("/range-long"), index);
         ASSERT_TRUE(m_handler.NeedToReceive());
         EXPECT_EQ("HttpRestartableIncompleteBody", GetAndName());
@@ -259,7 +259,7 @@ TEST_F(HttpRestartableBodyLengthTest, CompleteAnswersAreInstalled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " size '" + c.sizeText + (c.seeded ? "' resumed" : "'"));
         ++index;
-        m_info.sizeText = c.sizeText;
+        m_info.m_size = c.sizeText;
         if (c.seeded) SeedPartial(index);
         Prepare(m_server.URL(c.path), index);
         ASSERT_TRUE(m_handler.NeedToReceive());

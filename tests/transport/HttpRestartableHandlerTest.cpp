@@ -56,8 +56,8 @@ protected:
     }
     HttpRestartableHandlerTest() : m_source(SourceBytes(100000)), m_nginx(m_served.Path()) {
         testsupport::WriteWholeFile(m_served / "file.bin", m_source);
-        m_info.sizeText = "100000";
-        m_info.hashValue = Sha1Of(m_source).c_str();
+        m_info.m_size = "100000";
+        m_info.m_hash = Sha1Of(m_source).c_str();
     }
     void Prepare(const std::string& url, unsigned long index = 7) {
         m_handler.Set(m_info, url.c_str(), FileLocation(m_job.Path().c_str()), index, 0, "", false, 0, 0, 0);
@@ -92,7 +92,7 @@ TEST_F(HttpRestartableHandlerTest, FreshDownloadInstallsTheFileAndLogsItsLength)
 }
 
 TEST_F(HttpRestartableHandlerTest, HashMismatchLeavesTheSideFiles) {
-    m_info.hashValue = std::string(40, '0').c_str();
+    m_info.m_hash = std::string(40, '0').c_str();
     Prepare(m_nginx.URL("/file.bin"));
     ASSERT_TRUE(m_handler.NeedToReceive());
     EXPECT_THROW(Get(), HttpRestartableHashMismatch);
@@ -140,8 +140,8 @@ TEST_F(HttpRestartableHandlerTest, ResumesBehindTheLastVerifiedBlock) {
 
 TEST_F(HttpRestartableHandlerTest, WholeFileAnswerRestartsFromZero) {
     testsupport::HttpTestServer server;
-    m_info.sizeText = "";
-    m_info.hashValue = "null";
+    m_info.m_size = "";
+    m_info.CrackHashTypeAndValue(ConstData("sha1:null"));
     testsupport::WriteWholeFile(Job("7_tmp"), m_source.substr(0, 35000));
     testsupport::WriteWholeFile(Job("7_hash"), HashSideFile(m_source, 3));
     Prepare(server.URL("/nolength"));
@@ -280,7 +280,7 @@ TEST(HttpRestartableLargeFileTest, ResumesNearTheEndOfAFiveGibFile) {
 
     testsupport::NginxServer nginx(served.Path());
     DownloadFileInfo info;
-    info.sizeText = std::to_string(size).c_str();
+    info.m_size = std::to_string(size).c_str();
     HttpRestartableHandler handler;
     handler.SetContentLengthLogLoc(FileLocation((job / "lengths").c_str()));
     handler.Set(info, nginx.URL("/large.bin").c_str(), FileLocation(job.Path().c_str()), 1, 0, "", false, 0, 0, 0);

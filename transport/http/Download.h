@@ -31,8 +31,7 @@ public:
     // The URL after the rewrite.
     const Stringy& URLText() const { return m_url; }
 
-    // The rewrite: when the tunnel is on, "http://host:<source>/..." becomes
-    // "https://host:<destination>/..."; every other text stays unchanged.
+    // The process-wide tunnel's rewrite of url (PortRedirectionTunnel::Rewrite).
     static Stringy RedirectURL(const char* url);
 
     // Both ports non-zero turn the tunnel on (connections to sourcePort are

@@ -157,8 +157,8 @@ bool HttpRestartableHandler::TargetMatches() const {
     uint64_t length = 0;
     if (!Exists(m_target, &length)) return false;
     uint64_t expected = 0;
-    if (!m_file->sizeText.IsEmpty() && ParseSize(m_file->sizeText, expected) && expected != length) return false;
-    const Stringy& hash = m_file->hashValue;
+    if (!m_file->m_size.IsEmpty() && ParseSize(m_file->m_size, expected) && expected != length) return false;
+    const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
         try {
             if (HashFile(m_target, EVP_sha1(), 0).AsHexString() != hash.CString()) return false;
@@ -320,8 +320,8 @@ uint64_t HttpRestartableHandler::CheckResponse(uint32_t status, const char* bloc
 void HttpRestartableHandler::ProcessResponseHeader(const char* block) {
     m_fullLengthKnown = false;
     SetContentLengthLog(
-        CheckResponse(m_httpStatus, block, m_file->sizeText, m_contentLengthKnown, m_contentLength, m_bytesReceived));
-    m_fullLengthKnown = FullLength(block, m_file->sizeText, m_contentLengthKnown, m_contentLength, m_fullLength);
+        CheckResponse(m_httpStatus, block, m_file->m_size, m_contentLengthKnown, m_contentLength, m_bytesReceived));
+    m_fullLengthKnown = FullLength(block, m_file->m_size, m_contentLengthKnown, m_contentLength, m_fullLength);
     SetFlag(!HeaderValue(block, "x-ziv-sendbackchannel:").IsEmpty());
 }
 
@@ -397,7 +397,7 @@ void HttpRestartableHandler::ReceiveEnd() {
         std::unique_ptr<FileWritingPath> partial = std::move(m_partialPath);
         partial->Close();
     }
-    const Stringy& hash = m_file->hashValue;
+    const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
         if (HashFile(m_partialFile, EVP_sha1(), 0).AsHexString() != hash.CString()) {
             std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
