@@ -7,7 +7,8 @@
 // they arrive, each with the site of the "site-context" and the origin item
 // of the "kestle-context" read before it (current while it is evaluated,
 // restored after, also when it throws), so that reading can stop at the
-// first false one. The body is not read.
+// first false one. The body is not read. A record without a parameter
+// table (m_parameters null) keeps no parameters.
 //
 // Three modes: every clause evaluated (an item without group headers), group
 // mode (the options come from the item's group headers: only
