@@ -1,0 +1,5 @@
+#include "actions/items/ActionData.h"
+
+ActionData::ActionData() = default;
+
+ActionData::~ActionData() = default;

@@ -1,0 +1,3 @@
+#include "evaluation/OriginKestleID.h"
+
+uint64_t OriginKestleID::m_originKestleID = 0;
