@@ -68,7 +68,9 @@ constexpr ActionStateCode ActivateWhenFalse(uint32_t position) {
 
 // The codes the action manager's scan never offers again while they are set:
 // they come from the action's own content or from a final outcome, and stay
-// until the item changes. Every other code, and no code, is re-tested.
+// until the item changes. Every other code, and no code, is re-tested. (The
+// scan itself makes one exception: CancelledByUser on an offer not accepted
+// counts as no code.)
 constexpr bool IsFinalStateCode(ActionStateCode code) {
     switch (code) {
     case ActionStateCode::BadOriginId:

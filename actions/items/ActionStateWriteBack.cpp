@@ -14,8 +14,6 @@ bool WriteBackActionState(MessageLocation& item, uint32_t index, bool stateSet, 
         if (ActionStateBlock::IsStateSet(block) == stateSet && block.stateCode == code) return false;
         storedCode = block.stateCode;
     }
-    // The leader's reference is let go first: stamping holds each
-    // sub-action's notation in turn.
     if (item.Has(Notation::cMultiActionGroup) && stateSet && storedCode == StoredCode(ActionStateCode::NoState))
         StampSubActions(index, ActionStateCode::DependencyUnmet);
     NotationReference notation(item);
