@@ -170,7 +170,7 @@ void MessageLocation::SetRelevant(bool value, unsigned long index, RelevanceLogR
             notation.Set()->SetRelevant(value);
             changed = true;
         }
-        actionFlags = notation->ActionState().actionFlags;
+        actionFlags = notation->ActionState().flagWord;
     }
     if (value)
         m_flags = (m_flags | Notation::cRelevant | Notation::cEverRelevant) & ~Notation::cUserRead;

@@ -2,7 +2,9 @@
 // layout, followed by reading every imported record back. The site data
 // file is stored state that another run (or a damaged disk) left behind, so
 // its bytes are outside input. A refused block must leave the notation file
-// as it was; a record read back fails only as MessageFileError.
+// as it was; a record read back fails only as MessageFileError, and packs
+// to bytes that unpack to the same record (the action-state block
+// included).
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "sites/MessageFileError.h"
+#include "sites/Notation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"
 #include "runtime/files/FileReader.h"
@@ -54,7 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             file.Read(notation, i);
         } catch (const MessageFileError&) {
+            continue;
         }
+        NotationBuffer packed;
+        notation.Pack(packed);
+        Notation back;
+        try {
+            back.Unpack(packed);
+        } catch (const InvalidNotation&) {
+            continue;  // an empty range: the index never keeps such a record
+        }
+        NotationBuffer again;
+        back.Pack(again);
+        if (again != packed || !(back.ActionState() == notation.ActionState())) __builtin_trap();
     }
     return 0;
 }

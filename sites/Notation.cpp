@@ -1,5 +1,7 @@
 #include "sites/Notation.h"
 
+#include <algorithm>
+
 #include "foundation/bytes/ByteOrder.h"
 
 namespace {
@@ -26,6 +28,43 @@ Instant FromSeconds(uint32_t seconds) {
 
 constexpr uint32_t cBlock = 48;
 
+// The action-state block, field by field at its offsets in the block; the
+// two 6-byte gaps after the current script line and the stop line stay 0.
+void PutInstant(byte* at, Instant value) { Put<8>(at, static_cast<uint64_t>(value.Microseconds())); }
+Instant GetInstant(const byte* at) { return Instant(static_cast<int64_t>(Get<8, uint64_t>(at))); }
+
+void PackActionState(const NotationActionState& state, byte* a) {
+    Put<2>(a + 0, state.flagWord);
+    Put<1>(a + 2, state.stateCode);
+    Put<1>(a + 3, state.uiErrorCode);
+    Put<2>(a + 4, state.tryCount);
+    Put<2>(a + 6, state.runCount);
+    Put<2>(a + 8, state.currentLine);
+    std::fill(a + 10, a + 16, byte{0});
+    PutInstant(a + 16, state.tryStart);
+    Put<2>(a + 24, state.stopLine);
+    std::fill(a + 26, a + 32, byte{0});
+    PutInstant(a + 32, state.lastStateChange);
+    PutInstant(a + 40, state.distributionStart);
+    PutInstant(a + 48, state.runAt);
+}
+
+NotationActionState UnpackActionState(const byte* a) {
+    NotationActionState state;
+    state.flagWord = Get<2, uint16_t>(a + 0);
+    state.stateCode = Get<1, uint8_t>(a + 2);
+    state.uiErrorCode = Get<1, uint8_t>(a + 3);
+    state.tryCount = Get<2, uint16_t>(a + 4);
+    state.runCount = Get<2, uint16_t>(a + 6);
+    state.currentLine = Get<2, uint16_t>(a + 8);
+    state.tryStart = GetInstant(a + 16);
+    state.stopLine = Get<2, uint16_t>(a + 24);
+    state.lastStateChange = GetInstant(a + 32);
+    state.distributionStart = GetInstant(a + 40);
+    state.runAt = GetInstant(a + 48);
+    return state;
+}
+
 }  // namespace
 
 void Notation::SetClock(Clock clock) { gClock = clock ? clock : &Instant::Now; }
@@ -38,12 +77,12 @@ Notation::Notation(const unsigned long long& id, const PersistentMessageLocation
 
 void Notation::SetRelevant(bool value) {
     if (value) {
-        m_action.actionFlags = static_cast<uint16_t>((m_action.actionFlags | 0x1) & ~0x800 & ~0x200);
+        m_action.flagWord = static_cast<uint16_t>((m_action.flagWord | 0x1) & ~0x800 & ~0x200);
         if (m_action.stateCode != 8)
             m_action.stateCode = 0;
-        m_action.counterB = 0;
-        m_action.timeValueC = 0;
-        m_action.timeValueD = 0;
+        m_action.runCount = 0;
+        m_action.distributionStart = Instant();
+        m_action.runAt = Instant();
         m_location.flags |= cRelevant | cEverRelevant;
         m_location.flags &= ~cUserRead;
         m_dateTrue = Now();
@@ -71,18 +110,7 @@ void Notation::Pack(NotationBuffer& buffer) const {
     Put<4>(b + 32, Seconds(m_dateChanged));
     Put<4>(b + 36, Seconds(m_dateAnalyzed));
     Put<4>(b + 40, m_reportSequence);
-    byte* a = b + cBlock;
-    Put<2>(a + 0, m_action.actionFlags);
-    a[2] = m_action.stateCode;
-    a[3] = m_action.secondStateByte;
-    Put<2>(a + 4, m_action.counterA);
-    Put<2>(a + 6, m_action.counterB);
-    Put<2>(a + 8, m_action.activeLine);
-    Put<8>(a + 16, static_cast<uint64_t>(m_action.timeValueA));
-    Put<2>(a + 24, m_action.counterD);
-    Put<8>(a + 32, static_cast<uint64_t>(m_action.timeValueB));
-    Put<8>(a + 40, static_cast<uint64_t>(m_action.timeValueC));
-    Put<8>(a + 48, static_cast<uint64_t>(m_action.timeValueD));
+    PackActionState(m_action, b + cBlock);
 }
 
 void Notation::Transfer(const NotationBuffer& buffer) {
@@ -93,18 +121,7 @@ void Notation::Transfer(const NotationBuffer& buffer) {
     m_dateChanged = FromSeconds(Get<4, uint32_t>(b + 32));
     m_dateAnalyzed = FromSeconds(Get<4, uint32_t>(b + 36));
     m_reportSequence = Get<4, uint32_t>(b + 40);
-    const byte* a = b + cBlock;
-    m_action.actionFlags = Get<2, uint16_t>(a + 0);
-    m_action.stateCode = a[2];
-    m_action.secondStateByte = a[3];
-    m_action.counterA = Get<2, uint16_t>(a + 4);
-    m_action.counterB = Get<2, uint16_t>(a + 6);
-    m_action.activeLine = Get<2, uint16_t>(a + 8);
-    m_action.timeValueA = static_cast<int64_t>(Get<8, uint64_t>(a + 16));
-    m_action.counterD = Get<2, uint16_t>(a + 24);
-    m_action.timeValueB = static_cast<int64_t>(Get<8, uint64_t>(a + 32));
-    m_action.timeValueC = static_cast<int64_t>(Get<8, uint64_t>(a + 40));
-    m_action.timeValueD = static_cast<int64_t>(Get<8, uint64_t>(a + 48));
+    m_action = UnpackActionState(b + cBlock);
 }
 
 void Notation::Unpack(const NotationBuffer& buffer) {
@@ -168,20 +185,20 @@ NotationBuffer Notation::ConvertRecord(ConstData record, NotationBufferType type
     const byte* dates = in + (type == cType1 ? 20 : 24);
     std::copy(dates, dates + 16, o + 24);
     if (type == cType3) {
-        std::copy(in + 40, in + 42, a + 0);    // action flags
+        std::copy(in + 40, in + 42, a + 0);    // flag word
         a[2] = in[42];                         // state code
-        a[3] = in[43];                         // second state byte
-        std::copy(in + 44, in + 50, a + 4);    // counters A, B, active line
-        std::copy(in + 56, in + 64, a + 16);   // time value A
-        std::copy(in + 64, in + 66, a + 24);   // counter D
-        std::copy(in + 72, in + 96, a + 32);   // time values B, C, D
+        a[3] = in[43];                         // UI error code
+        std::copy(in + 44, in + 50, a + 4);    // try and run counters, current script line
+        std::copy(in + 56, in + 64, a + 16);   // try start
+        std::copy(in + 64, in + 66, a + 24);   // stop line
+        std::copy(in + 72, in + 96, a + 32);   // last state change, distribution start, run-at time
     } else {
         Put<2>(a + 0, static_cast<uint16_t>(in[40]));
         a[2] = in[41];
         std::copy(in + 42, in + 48, a + 4);
-        std::copy(in + 48, in + 56, a + 16);
-        std::copy(in + 56, in + 58, a + 24);
-        std::copy(in + 64, in + 80, a + 32);   // time values B, C
+        std::copy(in + 48, in + 56, a + 16);   // try start
+        std::copy(in + 56, in + 58, a + 24);   // stop line
+        std::copy(in + 64, in + 80, a + 32);   // last state change, distribution start
     }
     // The older layouts did not record EverRelevant.
     if (Get<4, uint32_t>(o + 24) != 0 || (flags & cRelevant))

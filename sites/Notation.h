@@ -27,19 +27,30 @@ struct PersistentMessageLocationData {
     friend bool operator==(const PersistentMessageLocationData&, const PersistentMessageLocationData&) = default;
 };
 
-// The action subsystem's state of an item, held and stored as laid out here.
+// The action-state block of an item (record bytes 48-103): what the action
+// code keeps of an action across runs of the agent. A new notation starts
+// with the flag word 0x0001 and every other field 0. The flag bits and state
+// codes are the action code's (actions/items/ActionStateFlags.h,
+// ActionStateCode.h).
 struct NotationActionState {
-    uint16_t actionFlags = 0x0001;
+    uint16_t flagWord = 0x0001;
     uint8_t stateCode = 0;
-    uint8_t secondStateByte = 0;
-    uint16_t counterA = 0;
-    uint16_t counterB = 0;
-    uint16_t activeLine = 0;
-    int64_t timeValueA = 0;
-    uint16_t counterD = 0;
-    int64_t timeValueB = 0;
-    int64_t timeValueC = 0;
-    int64_t timeValueD = 0;
+    // The notification program's error code, kept with state code 225.
+    uint8_t uiErrorCode = 0;
+    uint16_t tryCount = 0;
+    uint16_t runCount = 0;
+    // The running action's script line; a group leader's current sub-action
+    // (1-based).
+    uint16_t currentLine = 0;
+    Instant tryStart;
+    // The script line at which the last try stopped; a group leader's is not
+    // 0 while a run of the group is under way.
+    uint16_t stopLine = 0;
+    Instant lastStateChange;
+    // 0 while no temporal distribution window runs.
+    Instant distributionStart;
+    // The run-at time chosen through the notification program.
+    Instant runAt;
     friend bool operator==(const NotationActionState&, const NotationActionState&) = default;
 };
 

@@ -216,7 +216,7 @@ OpenSSLHashValue PropertyManager::ActivationHash() const {
         if (item.Has(Notation::cRelevant) && item.Has(Notation::cAnalysis)) counts = true;
         if (!counts && item.Has(Notation::cRelevant)) {
             NotationReference notation(item);
-            counts = (notation->ActionState().actionFlags & cActivationActionFlag) != 0;
+            counts = (notation->ActionState().flagWord & cActivationActionFlag) != 0;
         }
         if (!counts) counts = OnMasterActionSite(item) && IsQuestionFile(item.File());
         if (counts) HashFile(hash, item.File());

@@ -204,8 +204,8 @@ void AdviceList::AdviceTransferEnd(bool markAnalysis, bool second, bool third, b
     uint16_t actionFlags = 0;
     {
         NotationReference notation(record);
-        if (!(notation->ActionState().actionFlags & mark)) notation.Set()->ActionState().actionFlags |= mark;
-        actionFlags = notation->ActionState().actionFlags;
+        if (!(notation->ActionState().flagWord & mark)) notation.Set()->ActionState().flagWord |= mark;
+        actionFlags = notation->ActionState().flagWord;
     }
     if (markAnalysis && !record.Has(Notation::cAnalysis)) record.SetAnalysis(true);
     const bool defer = (actionFlags & cActionMergeMarks) != 0 && (actionFlags & 0x10) == 0 && !leader;
@@ -244,9 +244,9 @@ void AdviceList::AddRelevantAction(bool defer, bool relevant, MessageLocation& i
     {
         NotationReference notation(item);
         const NotationActionState& state = notation->ActionState();
-        pending = (state.actionFlags & 0x1000) == 0;
+        pending = (state.flagWord & 0x1000) == 0;
         if (!relevant && item.Has(Notation::cEverRelevant) && leader)
-            keep = state.counterD != 0 || ((state.actionFlags & 0x1) != 0 && state.stateCode == 220);
+            keep = state.stopLine != 0 || ((state.flagWord & 0x1) != 0 && state.stateCode == 220);
     }
     if (!relevant && !keep && pending) return;
     const EvaluationHooks& actions = EvaluationHooks::The();
@@ -589,14 +589,20 @@ bool AdviceList::IsLeafOrGroupLeader(const MessageLocation& item, unsigned long 
     return item.Has(Notation::cLeaf) || IsMultiActionGroupLeader(index);
 }
 
-template <typename Visit>
-bool AdviceList::AnyLeafChild(unsigned long index, Visit visit) const {
+uint32_t AdviceList::NextLeafChild(unsigned long index, unsigned long from) const {
     const Range<unsigned long> parent = (*this)[index].GetRange();
-    for (unsigned long i = index + 1; i < GetLength(); ++i) {
+    for (unsigned long i = from; i < GetLength(); ++i) {
         const MessageLocation& child = (*this)[i];
         if (!Contains(parent, child.GetRange())) break;
-        if (child.Has(Notation::cLeaf) && visit(child, i)) return true;
+        if (child.Has(Notation::cLeaf)) return static_cast<uint32_t>(i);
     }
+    return GetLength();
+}
+
+template <typename Visit>
+bool AdviceList::AnyLeafChild(unsigned long index, Visit visit) const {
+    for (uint32_t i = NextLeafChild(index, index + 1); i < GetLength(); i = NextLeafChild(index, i + 1))
+        if (visit((*this)[i], i)) return true;
     return false;
 }
 

@@ -132,6 +132,10 @@ public:
     MessageLocation& GetMultiActionGroupLeader(unsigned long index);
     uint32_t GetMultiActionGroupLeaderIndex(unsigned long index) const;
     bool IsLeafOrGroupLeader(const MessageLocation& item, unsigned long index) const;
+    // The first leaf record at from or after it among the records that
+    // follow index inside its byte range (its descendants); the record count
+    // when the descendants end first. index must be a record.
+    uint32_t NextLeafChild(unsigned long index, unsigned long from) const;
     bool ChildApplicabilityBecameSatisfied(unsigned long index) const;
     bool ChildApplicabilitySatisfied(unsigned long index) const;
     bool AnyChildFailed(unsigned long index) const;

@@ -190,7 +190,7 @@ void ClearActionStateType(const Site& site) {
         NotationReference notation(item);
         if ((item.Has(Notation::cRelevant) || notation->DateFalse() != Instant()) && !item.Has(Notation::cUserNotify))
             item.SetUserNotify(true);
-        notation.SetMutable()->ActionState().actionFlags &= static_cast<uint16_t>(~cStaleActionStateBits);
+        notation.SetMutable()->ActionState().flagWord &= static_cast<uint16_t>(~cStaleActionStateBits);
     }
 }
 

@@ -189,7 +189,7 @@ void NotationFile::RestoreNotations(MessageFile& file, DataReader& reader, Advic
     for (uint32_t i = 0; i < restored.size(); ++i) {
         const Notation& notation = restored[i];
         const PersistentMessageLocationData& data = notation.Location();
-        const uint16_t actionFlags = notation.ActionState().actionFlags;
+        const uint16_t actionFlags = notation.ActionState().flagWord;
         const bool defer = (actionFlags & 0xF8) != 0 && (actionFlags & 0x10) == 0;
         const bool clearAnalysed =
             (actionFlags & 0x10) != 0 && (data.flags & Notation::cOffer) != 0 && (actionFlags & 0x100) == 0;

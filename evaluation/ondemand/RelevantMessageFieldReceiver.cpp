@@ -184,14 +184,14 @@ void RelevantMessageFieldReceiver::DecideOldStyleRelevance(ItemDecisions& item) 
 bool RelevantMessageFieldReceiver::TriesExhausted(const ItemDecisions& item, const NotationActionState& state,
                                                   bool ofInterest) {
     if (ofInterest) return false;
-    const bool retriesExhausted = !item.parentGroup && state.counterB > m_retryLimit;
+    const bool retriesExhausted = !item.parentGroup && state.runCount > m_retryLimit;
     if (retriesExhausted) {
         NotationReference notation(item.location);
-        if (!(notation->ActionState().actionFlags & cRetriesExhaustedFlag))
-            notation.Set()->ActionState().actionFlags |= cRetriesExhaustedFlag;
+        if (!(notation->ActionState().flagWord & cRetriesExhaustedFlag))
+            notation.Set()->ActionState().flagWord |= cRetriesExhaustedFlag;
     }
-    return !item.parentGroup && m_tryLimit != 0 && state.counterA >= m_tryLimit &&
-           (retriesExhausted || state.counterB == 0);
+    return !item.parentGroup && m_tryLimit != 0 && state.tryCount >= m_tryLimit &&
+           (retriesExhausted || state.runCount == 0);
 }
 
 void RelevantMessageFieldReceiver::DecideApplicableRelevance(ItemDecisions& item) {
@@ -202,7 +202,7 @@ void RelevantMessageFieldReceiver::DecideApplicableRelevance(ItemDecisions& item
         state = notation->ActionState();
     }
     uint32_t interest = AdviceList::cNoItem;
-    const bool ofInterest = item.groupHeader ? state.counterD != 0
+    const bool ofInterest = item.groupHeader ? state.stopLine != 0
                                              : EvaluationHooks::The().ActionOfInterestIndex(interest) &&
                                                    interest == item.index;
     const bool triesExhausted = TriesExhausted(item, state, ofInterest);
@@ -215,12 +215,12 @@ void RelevantMessageFieldReceiver::DecideApplicableRelevance(ItemDecisions& item
     relevantForApplicability = relevantForApplicability && relevance.relevant;
     item.applicable = !triesExhausted && !item.expired && item.targeted && relevantForApplicability;
     if (!location.Has(Notation::cRelevant) &&
-        !(m_tryLimit != 0 && static_cast<uint32_t>(state.counterA) + 1 > m_tryLimit))
+        !(m_tryLimit != 0 && static_cast<uint32_t>(state.tryCount) + 1 > m_tryLimit))
         item.becameApplicable = item.applicable && !location.Has(Notation::cApplicable);
     item.result = relevance;
     bool relevant = location.Has(Notation::cRelevant);
     if (relevant) {
-        relevant = state.counterB == 0
+        relevant = state.runCount == 0
                        ? item.applicable
                        : (ofInterest || (item.applicable && (!item.failureTested || item.failureResult)));
     } else if (item.applicable) {

@@ -410,24 +410,24 @@ EasyBackgroundReceiver::Applicability EasyBackgroundReceiver::DetermineApplicabi
     MessageLocation& item, uint32_t index, bool parentMultiActionGroup, bool groupHeader, bool expired, bool target,
     bool customDelay) {
     Applicability out;
-    uint16_t tryCount = 0, retryCount = 0, counterD = 0;
+    uint16_t tryCount = 0, retryCount = 0, stopLine = 0;
     {
         NotationReference notation(item);
         const NotationActionState& state = notation->ActionState();
-        tryCount = state.counterA;
-        retryCount = state.counterB;
-        counterD = state.counterD;
+        tryCount = state.tryCount;
+        retryCount = state.runCount;
+        stopLine = state.stopLine;
     }
     uint32_t interest = AdviceList::cNoItem;
-    out.ofInterest = groupHeader ? counterD != 0
+    out.ofInterest = groupHeader ? stopLine != 0
                                  : EvaluationHooks::The().ActionOfInterestIndex(interest) && interest == index;
     bool triesExhausted = false;
     if (!out.ofInterest) {
         const bool retriesExhausted = !parentMultiActionGroup && retryCount > m_retryLimit;
         if (retriesExhausted) {
             NotationReference notation(item);
-            if (!(notation->ActionState().actionFlags & cRetriesExhaustedFlag))
-                notation.Set()->ActionState().actionFlags |= cRetriesExhaustedFlag;
+            if (!(notation->ActionState().flagWord & cRetriesExhaustedFlag))
+                notation.Set()->ActionState().flagWord |= cRetriesExhaustedFlag;
         }
         triesExhausted = !parentMultiActionGroup && m_tryLimit != 0 && tryCount >= m_tryLimit &&
                          (retriesExhausted || retryCount == 0);
@@ -540,16 +540,16 @@ void EasyBackgroundReceiver::DecideTargeted(ItemDecisions& item) {
 
 void EasyBackgroundReceiver::DecideFailed(ItemDecisions& item) {
     if (!item.targeted || !item.failed) return;
-    uint16_t counterD = 0;
+    uint16_t stopLine = 0;
     if (item.groupHeader) {
         NotationReference notation(item.location);
-        counterD = notation->ActionState().counterD;
+        stopLine = notation->ActionState().stopLine;
     }
     uint32_t interest = AdviceList::cNoItem;
     const bool ofInterest = EvaluationHooks::The().ActionOfInterestIndex(interest) && interest == item.index;
     // A group still counting its children, or the running action itself,
     // keeps its failure as it is.
-    if ((item.groupHeader && counterD != 0) || (ofInterest && item.newStyle)) return;
+    if ((item.groupHeader && stopLine != 0) || (ofInterest && item.newStyle)) return;
     if (m_failureClauseTaken) {
         item.failed = TestAndReset(m_failureGuard, "Background Evaluation Failure Test", "failGuard::Reset");
         m_failureRelevanceTested = true;
@@ -635,7 +635,7 @@ bool EasyBackgroundReceiver::TryDelayPending(const ItemDecisions& item, const Ap
     NotationReference notation(item.location);
     const Instant dateFalse = notation->DateFalse();
     const Instant now = Instant::Now();
-    return notation->ActionState().counterA > 0 && dateFalse != Instant() &&
+    return notation->ActionState().tryCount > 0 && dateFalse != Instant() &&
            (now < dateFalse || now - dateFalse < item.tryDelay);
 }
 
@@ -650,7 +650,7 @@ bool EasyBackgroundReceiver::DecideApplicableRelevance(ItemDecisions& item) {
         uint16_t retryCount = 0;
         {
             NotationReference notation(location);
-            retryCount = notation->ActionState().counterB;
+            retryCount = notation->ActionState().runCount;
         }
         const bool failure = m_failureRelevanceTested ? m_failureRelevanceResult : true;
         relevant = retryCount == 0 ? item.applicable : (a.ofInterest || (item.applicable && failure));

@@ -214,9 +214,9 @@ TEST_F(AdviceListReaderTest, HeaderFieldsBecomeTheRecordsFlags) {
     // as an action's (0x10), not as an analysis' (0x40) nor as an item
     // without action part (0x20).
     NotationReference seven(*ById(7));
-    EXPECT_EQ(seven->ActionState().actionFlags & 0x70, 0x10);
+    EXPECT_EQ(seven->ActionState().flagWord & 0x70, 0x10);
     NotationReference six(*ById(6));
-    EXPECT_EQ(six->ActionState().actionFlags & 0x40, 0x40);
+    EXPECT_EQ(six->ActionState().flagWord & 0x40, 0x40);
 }
 
 TEST_F(AdviceListReaderTest, NotationsFollowTheirItemsByIdAndRemovedItemsAreListed) {

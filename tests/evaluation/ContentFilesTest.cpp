@@ -372,7 +372,7 @@ TEST_F(ContentFiles, RestoreNotationsRebuildsTheRunOrReadsTheFileAgain) {
     block[3] = 2;
     std::vector<Notation> records{Notation(31, {Notation::cLeaf | Notation::cRelevant, 0, 14, 0}),
                                   Notation(32, {Notation::cLeaf | Notation::cOffer, 14, 28, 0})};
-    records[1].ActionState().actionFlags = 0x11;
+    records[1].ActionState().flagWord = 0x11;
     records[1].SetDateAnalyzed(Instant(5000000));
     for (const Notation& n : records) {
         NotationBuffer buffer;

@@ -256,7 +256,7 @@ TEST_F(ContentIndex, RelevanceLogTexts) {
     item.SetRelevant(false, 0, LogMessage::cEvaluated);  // a leaf: shown, so "Fixed"
     {
         NotationReference notation(item);
-        notation.Set()->ActionState().actionFlags |= 0x8;  // merged as a monitored action
+        notation.Set()->ActionState().flagWord |= 0x8;  // merged as a monitored action
     }
     item.SetRelevant(true, 0, LogMessage::cEvaluated);  // reason 0 with bit 0x8: monitoring
     item.SetRelevant(false, 0, 1);

@@ -65,7 +65,7 @@ TEST_F(NotationTest, PackGivesTheStoredLayoutThatStructDecodes) {
     full.SetDateAnalyzed(Instant(-1500000));              // truncated toward zero
     full.SetReportSequence(77);
     NotationActionState& a = full.ActionState();
-    a = {0xBEEF, 220, 9, 1, 2, 3, -5, 4, -6, 0x7fffffffffffffffll, 8};
+    a = {0xBEEF, 220, 9, 1, 2, 3, Instant(-5), 4, Instant(-6), Instant(0x7fffffffffffffffll), Instant(8)};
     std::ostringstream expected;
     expected << "16 3 9 2 7 0 0 1700000000 0 0 0 1 0 0 0 0 0 0 0 0 0 0 1\n"
              << 0x12345678 << " 100 200 5 " << 0x0102030405060708ull << " 1 " << (4000000000ull & 0xffffffff)
@@ -78,14 +78,14 @@ TEST_F(NotationTest, DatesKeepWholeSecondsAndUnpackRestoresTheRest) {
     Notation notation(1, {0, 0, 1, 0});
     notation.SetDateTrue(Instant(1999999));
     notation.SetReportSequence(3);
-    notation.ActionState().counterD = 12;
+    notation.ActionState().stopLine = 12;
     Notation back;
     back.Unpack(BufferOf(Packed(notation)));
     EXPECT_EQ(back.DateTrue(), Instant(1000000));
     EXPECT_EQ(back.DateChanged(), Instant(1700000000 * cSecond));
     EXPECT_EQ(back.Id(), 1u);
     EXPECT_EQ(back.ReportSequence(), 3u);
-    EXPECT_EQ(back.ActionState().counterD, 12);
+    EXPECT_EQ(back.ActionState().stopLine, 12);
     EXPECT_EQ(back.Location(), notation.Location());
 }
 
@@ -134,19 +134,19 @@ TEST_F(NotationTest, RelevanceResetsTheActionStateExceptStateCodeEight) {
         SCOPED_TRACE(static_cast<int>(code));
         Notation notation(1, {Notation::cUserRead, 0, 1, 0});
         NotationActionState& a = notation.ActionState();
-        a.actionFlags = 0x0A00 | 0x10;
+        a.flagWord = 0x0A00 | 0x10;
         a.stateCode = code;
-        a.counterA = 4;
-        a.counterB = 5;
-        a.timeValueC = 6;
-        a.timeValueD = 7;
+        a.tryCount = 4;
+        a.runCount = 5;
+        a.distributionStart = Instant(6);
+        a.runAt = Instant(7);
         notation.SetRelevant(true);
-        EXPECT_EQ(a.actionFlags, 0x11);
+        EXPECT_EQ(a.flagWord, 0x11);
         EXPECT_EQ(a.stateCode, code == 8 ? 8 : 0);
-        EXPECT_EQ(a.counterA, 4);
-        EXPECT_EQ(a.counterB, 0);
-        EXPECT_EQ(a.timeValueC, 0);
-        EXPECT_EQ(a.timeValueD, 0);
+        EXPECT_EQ(a.tryCount, 4);
+        EXPECT_EQ(a.runCount, 0);
+        EXPECT_EQ(a.distributionStart, Instant());
+        EXPECT_EQ(a.runAt, Instant());
         EXPECT_EQ(notation.Flags(), Notation::cRelevant | Notation::cEverRelevant);
         EXPECT_EQ(notation.DateTrue(), FixedNow());
         notation.SetRelevant(false);
@@ -365,7 +365,7 @@ TEST_F(NotationFileTest, OlderBlocksImportConvertedAndAFailedImportLeavesTheFile
     file.Read(n, 1);
     EXPECT_EQ(n.Flags(), 0x108u);
     EXPECT_EQ(n.Location().parentOffset, 1u);
-    EXPECT_EQ(n.ActionState().timeValueD, 18);
+    EXPECT_EQ(n.ActionState().runAt, Instant(18));
     EXPECT_FALSE(testsupport::PathExists(m_dir / "c.dat.tmp"));
 }
 
@@ -398,7 +398,7 @@ protected:
         m_file.Write(leaf(12, 2, 0), 2);
         m_file.Write(leaf(13, 3, Notation::cRelevant | Notation::cUserNotify), 3);
         Notation marked = leaf(14, 4, Notation::cRelevant);
-        marked.ActionState().actionFlags = 0x10;
+        marked.ActionState().flagWord = 0x10;
         m_file.Write(marked, 4);
         m_file.Write(Notation(20, {Notation::cMultiActionGroup, 5, 8, 0}), 5);
         m_file.Write(Notation(21, {Notation::cMultiActionGroup, 6, 7, 1}), 6);

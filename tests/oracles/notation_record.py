@@ -3,9 +3,10 @@
 Reads one record per line on standard input as hexadecimal (104 bytes) and
 prints its fields in decimal separated by spaces: flags, range start, range
 end, parent offset, id, dates true, false, changed, analysed, report
-sequence, the zero word, action flags, state code, second state byte,
-counters A and B, active line, time value A, counter D, time values B, C and
-D, and 1 when every reserved byte is zero (else 0).
+sequence, the zero word, then the action-state block: flag word, state code,
+UI error code, try and run counters, current script line, try start, stop
+line, last state change, distribution start and run-at time; and 1 when
+every reserved byte is zero (else 0).
 """
 import struct
 import sys

@@ -298,7 +298,7 @@ TEST_F(SiteData, ContentFilesOfEveryVersionRestoreTheirNotations) {
         AdviceList::TheAdviceList().FlushDirty(*site);
         items->GetNotationFile().Read(first, 0);
         const bool cleared = std::string(version) <= "1.0.6";
-        EXPECT_EQ(first.ActionState().actionFlags, cleared ? 0x01 : 0xF9);
+        EXPECT_EQ(first.ActionState().flagWord, cleared ? 0x01 : 0xF9);
 
         EXPECT_STREQ(sideLined->Location().Name(), "s.zkm");
         EXPECT_TRUE(sideLined->SideLined());
