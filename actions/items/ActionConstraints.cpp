@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "actions/items/ConsoleLoginHooks.h"
+#include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/TextToTime.h"
 #include "foundation/time/TimeOfDay.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using Set = ActionGroupHeaderSet;
 
-// The shortest time range that can hold two 8-character times of day.
+// The shortest time range: two 8-character times of day and a separator.
 constexpr uint32_t cMinimumTimeRangeLength = 17;
 constexpr uint32_t cTimeOfDayLength = 8;
 
@@ -52,9 +53,9 @@ std::optional<Window> ReadWindow(ConstData range) {
     try {
         return Window{TextToTimeOfDay(range.Sub(0, cTimeOfDayLength)),
                       TextToTimeOfDay(range.From(range.Length() - cTimeOfDayLength))};
-    } catch (...) {
-        // A range the time-of-day reader refuses (however) only drops the
-        // time clause; the days still apply.
+    } catch (const DebuggableException&) {
+        // A range the time-of-day reader refuses (for whatever reason) only
+        // drops the time clause; the days still apply.
         return std::nullopt;
     }
 }
@@ -108,6 +109,7 @@ bool TestStartTimeConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& h
 
 bool TestActiveUserConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& headers, std::string* failedClause) {
     const ConstData requirement = headers.Text(Set::cActiveUserRequirement);
+    if (requirement.IsEmpty()) return true;
     if (requirement == ConstData("RequireUser")) return Evaluate(guard, "exists current user", failedClause);
     if (requirement == ConstData("RequireNoUser")) return Evaluate(guard, "not exists current user", failedClause);
     if (requirement == ConstData("None")) return true;
@@ -144,7 +146,7 @@ bool TestRetryDelayConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& 
     const TimeInterval delay = headers.ActionRetryDelay();
     if (delay != TimeInterval()) {
         const int64_t minutes = delay / TimeInterval::Seconds(60);
-        if (minutes < 0 || minutes > std::numeric_limits<uint32_t>::max()) return Fail(failedClause, "false");
+        if (minutes > std::numeric_limits<uint32_t>::max()) return Fail(failedClause, "false");
         return Evaluate(guard,
                         "(active count of action = 0) OR (not exists active start time of action) OR "
                         "((now - active start time of action) > (" +

@@ -38,8 +38,8 @@ bool TestTimeRangeConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& h
 bool TestStartTimeConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& headers,
                              std::string* failedClause = nullptr);
 // "action-active-user-requirement" in the relevance form: "RequireUser"
-// needs a current user, "RequireNoUser" none, "None" anything; any other
-// value (compared exactly) is false with "false".
+// needs a current user, "RequireNoUser" none, "None" (or no requirement)
+// anything; any other value (compared exactly) is false with "false".
 bool TestActiveUserConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& headers,
                               std::string* failedClause = nullptr);
 // The console form of the user requirement, without a clause: "RequireUser"

@@ -15,6 +15,7 @@
 
 #include "actions/items/ActionGroupHeaderSetMaker.h"
 #include "actions/items/ConsoleLoginHooks.h"
+#include "actions/items/GroupHeaderSets.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
@@ -22,18 +23,10 @@
 namespace {
 
 using Set = ActionGroupHeaderSet;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = testsupport::GroupHeaderFields;
+using testsupport::GroupHeaders;
 using ClauseTest = bool (*)(GuardReceiver&, const ActionGroupHeaderSet&, std::string*);
 
-Set Headers(const Fields& fields) {
-    Set set;
-    ActionGroupHeaderSetMaker maker;
-    maker(set).Reset();
-    uint32_t index = 0;
-    for (const auto& [name, value] : fields) StartReceiveAndEnd(maker.StartField(index++, name), value);
-    maker.ReceiveEnd();
-    return set;
-}
 
 // The quoted text of a recorded Add_Text call, its escapes undone.
 std::string Unquote(const std::string& line) {
@@ -140,6 +133,7 @@ TEST_F(ActionConstraints, ClauseTextsReachTheEngineByteForByte) {
         {"require no user", TestActiveUserConstraint, {{"action-active-user-requirement", "RequireNoUser"}},
          "not exists current user"},
         {"no user requirement", TestActiveUserConstraint, {{"action-active-user-requirement", "None"}}, ""},
+        {"absent user requirement", TestActiveUserConstraint, {}, ""},
         {"lower-case requirement", TestActiveUserConstraint, {{"action-active-user-requirement", "requireuser"}}, "",
          false, "false"},
         {"retry limit", TestRetryCountConstraint, {{"action-retry-limit", " 3 "}}, "active count of action <= 3"},
@@ -173,7 +167,7 @@ TEST_F(ActionConstraints, ClauseTextsReachTheEngineByteForByte) {
     GuardReceiver guard(&m_context);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Set headers = Headers(row.headers);
+        const Set headers = GroupHeaders(row.headers);
         EngineText();
         std::string failed = "untouched";
         const bool result = row.test(guard, headers, &failed);
@@ -196,22 +190,25 @@ TEST_F(ActionConstraints, ClauseTextsReachTheEngineByteForByte) {
 }
 
 TEST_F(ActionConstraints, TheEnginesAnswerDecides) {
+    struct Row {
+        std::string clause;
+        bool result;
+    };
+    const Row rows[] = {
+        {"world \"color\" = \"blue\"", true},
+        {"world \"color\" = \"red\"", false},
+        {"(true; true)", true},
+        {"(true; false)", false},  // every value must be true
+        {"throw \"NoSuchObject\"", false},  // an evaluation error holds the action back too
+    };
     GuardReceiver guard(&m_context);
-    std::string failed = "untouched";
-    EXPECT_TRUE(TestActivationConstraint(guard, Headers({{"action-activation-constraint", "world \"color\" = \"blue\""}}),
-                                         &failed));
-    EXPECT_EQ(failed, "untouched");
-    EXPECT_FALSE(TestActivationConstraint(guard, Headers({{"action-activation-constraint", "world \"color\" = \"red\""}}),
-                                          &failed));
-    EXPECT_EQ(failed, "world \"color\" = \"red\"");
-    // Plural values: every one must be true.
-    EXPECT_FALSE(TestActivationConstraint(guard, Headers({{"action-activation-constraint", "(true; false)"}}), &failed));
-    EXPECT_EQ(failed, "(true; false)");
-    EXPECT_TRUE(TestActivationConstraint(guard, Headers({{"action-activation-constraint", "(true; true)"}}), &failed));
-    // An error of the engine's evaluation is a false test too.
-    EXPECT_FALSE(TestActivationConstraint(
-        guard, Headers({{"action-activation-constraint", "throw \"NoSuchObject\""}}), &failed));
-    EXPECT_EQ(failed, "throw \"NoSuchObject\"");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.clause);
+        std::string failed = "untouched";
+        const Set headers = GroupHeaders({{"action-activation-constraint", row.clause}});
+        EXPECT_EQ(TestActivationConstraint(guard, headers, &failed), row.result);
+        EXPECT_EQ(failed, row.result ? "untouched" : row.clause);
+    }
 }
 
 // The console login states a test chooses.
@@ -276,7 +273,7 @@ TEST_F(ConsoleUserConstraint, AgainstLoginStates) {
         uint32_t consoles = 99;
         bool requested = !row.ui1;
         std::string failed = "untouched";
-        EXPECT_EQ(TestUserConstraint(Headers(fields), consoles, requested, &failed), row.result);
+        EXPECT_EQ(TestUserConstraint(GroupHeaders(fields), consoles, requested, &failed), row.result);
         EXPECT_EQ(failed, row.result ? "untouched" : row.requirement);
         EXPECT_EQ(consoles, row.remoteConsoles);
         EXPECT_EQ(requested, row.ui1);
@@ -286,7 +283,7 @@ TEST_F(ConsoleUserConstraint, AgainstLoginStates) {
     uint32_t consoles = 0;
     bool requested = false;
     gLocalLogin = false;
-    TestUserConstraint(Headers({{"action-active-user-requirement", "RequireNoUser"}}), consoles, requested);
+    TestUserConstraint(GroupHeaders({{"action-active-user-requirement", "RequireNoUser"}}), consoles, requested);
     EXPECT_EQ(gLoginQuestions, 1);
 }
 
@@ -295,9 +292,9 @@ TEST(ConsoleUserConstraintDefaults, NoLoginUntilStartUpFillsTheTable) {
     hooks.Hooks() = ConsoleLoginHooks::Defaults();
     uint32_t consoles = 0;
     bool requested = false;
-    EXPECT_FALSE(TestUserConstraint(Headers({{"action-active-user-requirement", "RequireUser"}}), consoles,
+    EXPECT_FALSE(TestUserConstraint(GroupHeaders({{"action-active-user-requirement", "RequireUser"}}), consoles,
                                     requested));
-    EXPECT_TRUE(TestUserConstraint(Headers({{"action-active-user-requirement", "RequireNoUser"},
+    EXPECT_TRUE(TestUserConstraint(GroupHeaders({{"action-active-user-requirement", "RequireNoUser"},
                                             {"action-ui-remote-consoles", "1"}}),
                                    consoles, requested));
     EXPECT_EQ(consoles, 1u);

@@ -19,26 +19,20 @@
 #include "actions/items/ActionGroupHeaderError.h"
 #include "actions/items/ActionGroupHeaderSet.h"
 #include "actions/items/ActionGroupHeaderSetMaker.h"
+#include "actions/items/ActionGroupHeadersComplete.h"
 #include "actions/items/ActionGroupMaker.h"
 #include "actions/items/ActionRetryPeriodMaker.h"
+#include "actions/items/GroupHeaderSets.h"
+#include "formats/mime/MIMEType.h"
 #include "runtime/files/FileErrors.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using Set = ActionGroupHeaderSet;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = testsupport::GroupHeaderFields;
+using testsupport::GroupHeaders;
 
-// The fields as a message reader hands them over, each value in one piece.
-Set Headers(const Fields& fields) {
-    Set set;
-    ActionGroupHeaderSetMaker maker;
-    maker(set).Reset();
-    uint32_t index = 0;
-    for (const auto& [name, value] : fields) StartReceiveAndEnd(maker.StartField(index++, name), value);
-    maker.ReceiveEnd();
-    return set;
-}
 
 // The retry period of a text, handed over in pieces of step bytes.
 TimeInterval Period(const std::string& text, uint32_t step) {
@@ -99,25 +93,25 @@ TEST(ActionGroupHeaders, LimitsAreValidOnlyWhenTheyReadAsNumbers) {
     for (const Row& row : rows) {
         for (const char* name : {"action-retry-limit", "action-try-limit"}) {
             SCOPED_TRACE(std::string(name) + " '" + row.value + "'");
-            const Set set = Headers({{name, row.value}});
+            const Set set = GroupHeaders({{name, row.value}});
             const Set::Header header = Set::Names()[name];
             EXPECT_EQ(set.Valid(header), row.valid);
             EXPECT_EQ(set.Number(header), row.number);
         }
     }
     // A later valid value marks the limit valid; a later invalid one unmarks it.
-    EXPECT_TRUE(Headers({{"action-retry-limit", "x"}, {"action-retry-limit", "5"}}).Valid(Set::cRetryLimit));
-    EXPECT_FALSE(Headers({{"action-retry-limit", "5"}, {"action-retry-limit", "x"}}).Valid(Set::cRetryLimit));
+    EXPECT_TRUE(GroupHeaders({{"action-retry-limit", "x"}, {"action-retry-limit", "5"}}).Valid(Set::cRetryLimit));
+    EXPECT_FALSE(GroupHeaders({{"action-retry-limit", "5"}, {"action-retry-limit", "x"}}).Valid(Set::cRetryLimit));
     // Other number fields have no flag: a bad value leaves 0.
-    EXPECT_EQ(Headers({{"action-ui-autorun-seconds", "12x"}}).Number(Set::cAutorunSeconds), 0u);
-    EXPECT_EQ(Headers({{"action-ui-autorun-seconds", " 12 "}}).Number(Set::cAutorunSeconds), 12u);
-    EXPECT_FALSE(Headers({{"action-ui-autorun-seconds", "12"}}).Valid(Set::cAutorunSeconds));
+    EXPECT_EQ(GroupHeaders({{"action-ui-autorun-seconds", "12x"}}).Number(Set::cAutorunSeconds), 0u);
+    EXPECT_EQ(GroupHeaders({{"action-ui-autorun-seconds", " 12 "}}).Number(Set::cAutorunSeconds), 12u);
+    EXPECT_FALSE(GroupHeaders({{"action-ui-autorun-seconds", "12"}}).Valid(Set::cAutorunSeconds));
 }
 
 TEST(ActionGroupHeadersTextFields, KeepThirtyTwoBytesAndStringsKeepAll) {
     const std::string longText = "Mon, 15 Jan 2024 10:30:45 +0100 and more";  // 40 bytes
     const std::string longString(300, 's');
-    const Set set = Headers({{"action-start-time", longText},
+    const Set set = GroupHeaders({{"action-start-time", longText},
                              {"action-ui-name", longString},
                              {"x-action-component-type", "exactly thirty-two bytes long!!!"},
                              {"unknown-field", "ignored"},
@@ -199,16 +193,16 @@ TEST(ActionGroupHeaders, RetryPeriodSaturatesInsteadOfWrapping) {
 }
 
 TEST(ActionGroupHeaders, RetryDelayOfTheSet) {
-    EXPECT_TRUE(Headers({{"action-retry-delay", "after reboot"}}).ActionRetryDelayIsAfterReboot());
-    EXPECT_EQ(Headers({{"action-retry-delay", "after reboot"}}).ActionRetryDelay(), TimeInterval());
-    const Set capitalised = Headers({{"action-retry-delay", "After Reboot"}});
+    EXPECT_TRUE(GroupHeaders({{"action-retry-delay", "after reboot"}}).ActionRetryDelayIsAfterReboot());
+    EXPECT_EQ(GroupHeaders({{"action-retry-delay", "after reboot"}}).ActionRetryDelay(), TimeInterval());
+    const Set capitalised = GroupHeaders({{"action-retry-delay", "After Reboot"}});
     EXPECT_FALSE(capitalised.ActionRetryDelayIsAfterReboot());
     EXPECT_EQ(capitalised.ActionRetryDelay(), TimeInterval::Seconds(900));
-    EXPECT_EQ(Headers({}).ActionRetryDelay(), TimeInterval());
-    EXPECT_EQ(Headers({{"action-retry-delay", "2 Hours"}}).ActionRetryDelay(), TimeInterval::Seconds(7200));
+    EXPECT_EQ(GroupHeaders({}).ActionRetryDelay(), TimeInterval());
+    EXPECT_EQ(GroupHeaders({{"action-retry-delay", "2 Hours"}}).ActionRetryDelay(), TimeInterval::Seconds(7200));
 
     // Computed once and kept; a new text is read afresh.
-    Set set = Headers({{"action-retry-delay", "3 minutes"}});
+    Set set = GroupHeaders({{"action-retry-delay", "3 minutes"}});
     EXPECT_EQ(set.ActionRetryDelay(), TimeInterval::Seconds(180));
     EXPECT_EQ(set.ActionRetryDelay(), TimeInterval::Seconds(180));
     set.SetText(Set::cRetryDelay, "4 minutes");
@@ -217,6 +211,42 @@ TEST(ActionGroupHeaders, RetryDelayOfTheSet) {
     ActionGroupHeaderSetMaker maker;
     maker(set).Reset();
     EXPECT_EQ(set.ActionRetryDelay(), TimeInterval());
+}
+
+// Records what the group reader hands on.
+class RecordingHeaders : public ActionGroupHeaderReceiver {
+public:
+    void Reset() override { events += "R;"; }
+    DataReceiver& StartField(uint32_t index, ConstData name) override {
+        events += std::to_string(index) + "=" + MakeString(name) + ";";
+        return DataReceiver::ignore;
+    }
+    void ReceiveEnd() override { events += "E;"; }
+    std::string events;
+};
+
+TEST(ActionGroupMakerEvents, ContentTypeIsItsOwnAndDigestPartsDefaultToMessages) {
+    RecordingHeaders headers;
+    ActionGroupMaker maker;
+    MessageReceiver& receiver = maker(headers, LineReceiver::ignore);
+    receiver.Start(0);
+    StartReceiveAndEnd(receiver.StartField(0, "subject"), ConstData("s"));
+    StartReceiveAndEnd(receiver.StartField(10, "content-type"), ConstData("multipart/digest; boundary=x"));
+    StartReceiveAndEnd(receiver.StartField(20, "action-retry-limit"), ConstData("1"));
+    EXPECT_EQ(headers.events, "R;R;0=subject;1=action-retry-limit;");
+    EXPECT_EQ(maker.ContentType(), MIMEType(MIMEType::cMultipartDigest));
+    // A message that follows a digest is a message/rfc822 unless it says otherwise.
+    receiver.Start(30);
+    EXPECT_EQ(maker.ContentType(), MIMEType(MIMEType::cMessageRFC822));
+    EXPECT_THROW(receiver.StartBody(40), ActionGroupHeaderError);
+    receiver.Start(50);
+    EXPECT_EQ(maker.ContentType(), MIMEType(MIMEType::cTextPlain));
+    StartReceiveAndEnd(receiver.StartField(50, "content-type"),
+                       ConstData("multipart/related; type=\"APPLICATION/X-TAVREL-ITCLIENT-ACTION\""));
+    headers.events.clear();
+    EXPECT_THROW(receiver.StartBody(60), ActionGroupHeadersComplete);
+    EXPECT_EQ(headers.events, "E;");
+    EXPECT_THROW(receiver.ReceiveEnd(70), ActionGroupHeaderError);
 }
 
 // Items written by Python's email generator into one content file.
