@@ -1,6 +1,7 @@
 #include "agent/AgentHooks.h"
 
 #include "agent/ClientLogHooks.h"
+#include "agent/ConsoleLoginHooks.h"
 #include "agent/EvaluationHooks.h"
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
@@ -15,4 +16,5 @@ void InstallAgentHooks() {
     Site::SetMastheadReader(&ReadSiteMasthead);
     InstallEvaluationHooks();
     InstallRunControlHooks();
+    InstallConsoleLoginHooks();
 }

@@ -1,0 +1,20 @@
+#include "actions/items/ConsoleLoginHooks.h"
+
+namespace {
+
+bool NoLogin() { return false; }
+
+}  // namespace
+
+const ConsoleLoginHooks& ConsoleLoginHooks::Defaults() {
+    static const ConsoleLoginHooks defaults{
+        .ExistsUILocalLogin = NoLogin,
+        .ExistsUIRemoteLogin = NoLogin,
+    };
+    return defaults;
+}
+
+ConsoleLoginHooks& ConsoleLoginHooks::The() {
+    static ConsoleLoginHooks hooks = Defaults();
+    return hooks;
+}

@@ -1,0 +1,10 @@
+#include "agent/ConsoleLoginHooks.h"
+
+#include "actions/items/ConsoleLoginHooks.h"
+#include "uilink/UILoginCounts.h"
+
+void InstallConsoleLoginHooks() {
+    ConsoleLoginHooks& hooks = ConsoleLoginHooks::The();
+    hooks.ExistsUILocalLogin = &ExistsUILocalLogin;
+    hooks.ExistsUIRemoteLogin = &ExistsUIRemoteLogin;
+}

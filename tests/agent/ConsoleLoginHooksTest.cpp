@@ -1,0 +1,60 @@
+// The agent's wiring of the console-login table: once installed, the
+// action constraints' user test follows the login counts of the UI link.
+#include "agent/ConsoleLoginHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "actions/items/ActionConstraints.h"
+#include "actions/items/ActionGroupHeaderSetMaker.h"
+#include "actions/items/ConsoleLoginHooks.h"
+#include "foundation/containers/ScopeExit.h"
+#include "uilink/UILoginCounts.h"
+
+namespace {
+
+ActionGroupHeaderSet Requirement(const char* requirement) {
+    ActionGroupHeaderSet set;
+    ActionGroupHeaderSetMaker maker;
+    maker(set).Reset();
+    StartReceiveAndEnd(maker.StartField(0, "action-active-user-requirement"), ConstData(requirement));
+    StartReceiveAndEnd(maker.StartField(1, "action-ui-remote-consoles"), ConstData("1"));
+    maker.ReceiveEnd();
+    return set;
+}
+
+TEST(ConsoleLoginHooksWiring, UserTestFollowsTheUILinksLoginCounts) {
+    ConsoleLoginHooksOverride hooks;
+    UILoginCounts& counts = UILoginCounts::The();
+    const uint32_t local = counts.Local(), remote = counts.Remote();
+    ScopeExit restore([&] {
+        counts.SetLocal(local);
+        counts.SetRemote(remote);
+    });
+    InstallConsoleLoginHooks();
+    const ActionGroupHeaderSet requireUser = Requirement("RequireUser");
+    const ActionGroupHeaderSet requireNoUser = Requirement("RequireNoUser");
+    uint32_t consoles = 0;
+    bool requested = false;
+
+    counts.SetLocal(0);
+    counts.SetRemote(0);
+    EXPECT_FALSE(ExistsUILocalLogin());
+    EXPECT_FALSE(ExistsUIRemoteLogin());
+    EXPECT_FALSE(TestUserConstraint(requireUser, consoles, requested));
+    EXPECT_TRUE(TestUserConstraint(requireNoUser, consoles, requested));
+
+    counts.SetRemote(2);
+    EXPECT_TRUE(ExistsUIRemoteLogin());
+    EXPECT_TRUE(TestUserConstraint(requireUser, consoles, requested));
+    EXPECT_FALSE(TestUserConstraint(requireNoUser, consoles, requested));
+
+    counts.SetRemote(0);
+    counts.SetLocal(1);
+    EXPECT_TRUE(ExistsUILocalLogin());
+    EXPECT_TRUE(TestUserConstraint(requireUser, consoles, requested));
+    EXPECT_FALSE(TestUserConstraint(requireNoUser, consoles, requested));
+}
+
+}  // namespace

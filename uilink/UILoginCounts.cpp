@@ -1,0 +1,10 @@
+#include "uilink/UILoginCounts.h"
+
+UILoginCounts& UILoginCounts::The() {
+    static UILoginCounts counts;
+    return counts;
+}
+
+bool ExistsUILocalLogin() { return UILoginCounts::The().Local() > 0; }
+
+bool ExistsUIRemoteLogin() { return UILoginCounts::The().Remote() > 0; }

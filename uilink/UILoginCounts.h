@@ -1,0 +1,31 @@
+// UILoginCounts: how many user logins the I/O manager counts now, on the
+// console (local) and through remote console sessions. The I/O manager
+// thread writes the counts as sessions come and go; any thread reads them
+// (atomic counts, no lock). Before the I/O manager runs both are 0, which is
+// what "no I/O manager" answers. Process-wide, made on first use and never
+// destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class UILoginCounts {
+public:
+    static UILoginCounts& The();
+
+    uint32_t Local() const { return m_local.load(); }
+    uint32_t Remote() const { return m_remote.load(); }
+    void SetLocal(uint32_t count) { m_local.store(count); }
+    void SetRemote(uint32_t count) { m_remote.store(count); }
+
+private:
+    UILoginCounts() = default;
+
+    std::atomic<uint32_t> m_local{0};
+    std::atomic<uint32_t> m_remote{0};
+};
+
+// Whether the I/O manager counts at least one local login.
+bool ExistsUILocalLogin();
+// Whether the I/O manager counts at least one remote login session.
+bool ExistsUIRemoteLogin();
