@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "actions/items/ConsoleLoginHooks.h"
+#include "engine/EngineInterface.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/TextToTime.h"
 #include "foundation/time/TimeOfDay.h"
@@ -94,7 +95,10 @@ bool TestTimeRangeConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& h
         const std::string clause = TimeRangeClause(headers);
         if (clause.empty()) return true;
         return Evaluate(guard, clause, failedClause);
-    } catch (...) {
+    } catch (const InspectorInterruption&) {
+        // A stop or a yield of the evaluation is no verdict on the window.
+        throw;
+    } catch (const DebuggableException&) {
         // Whatever goes wrong with the window holds the action back for now;
         // the next re-test builds the clause again.
         return Fail(failedClause, "false");
