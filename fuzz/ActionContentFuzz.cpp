@@ -3,7 +3,8 @@
 // through the open-file cache, and LeafContentFiller attached to the item's
 // body the way the merge receivers attach it. Only the refusals their
 // headers name may pass out (MessageFormatError, the MIME readers'
-// MIMENestingTooDeep, ContentTypeParameterTooLong, MultipartBoundaryTooLong);
+// MIMENestingTooDeep, ContentTypeParameterTooLong, MultipartBoundaryTooLong,
+// and DataOverflow for an over-long "micalg" token);
 // every range lies inside the item and in order; the file is released; and
 // where both read a multipart/related item to its end without a refusal,
 // they count the same script parts.
@@ -46,6 +47,7 @@ Outcome Guarded(Reading reading) {
     } catch (const MIMENestingTooDeep&) {
     } catch (const ContentTypeParameterTooLong&) {
     } catch (const MultipartBoundaryTooLong&) {
+    } catch (const DataOverflow&) {
     } catch (...) {
         std::abort();
     }

@@ -31,8 +31,10 @@ public:
     // open-file cache for the call and released on every way out. Throws
     // MessageFormatError for a structure ActionContent refuses; the MIME
     // readers' refusals (ContentNestingTooDeep, ContentTypeParameterTooLong,
-    // MultipartBoundaryTooLong); and the file layer's errors of opening and
-    // reading (FileReadingLoopEndOfFileError when the file ends before end).
+    // MultipartBoundaryTooLong, and DataOverflow for a "micalg" token longer
+    // than HashAlgorithmReceiver holds); and the file layer's errors of
+    // opening and reading (FileReadingLoopEndOfFileError when the file ends
+    // before end).
     ActionContentFiller(ActionContent& content, MessageFile& file, uint32_t start, uint32_t end);
     ~ActionContentFiller() override;
 

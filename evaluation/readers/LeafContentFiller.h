@@ -7,7 +7,8 @@
 // ReceiveEnd with the item's end, and reads the results then. A top-level
 // type other than the accepted ones leaves the body unread. What the MIME
 // readers throw passes out (ContentNestingTooDeep, ContentTypeParameterTooLong,
-// MultipartBoundaryTooLong). Main thread.
+// MultipartBoundaryTooLong, DataOverflow for an over-long "micalg" token).
+// Main thread.
 #pragma once
 
 #include <cstdint>
