@@ -58,13 +58,18 @@ void CheckItem(const ActionContentItem& item, uint32_t size) {
     if (!(item.m_start <= item.m_bodyStart && item.m_bodyStart <= item.m_end && item.m_end <= size)) std::abort();
 }
 
+// One scratch content file per run, removed when the run ends.
+char s_contentFile[] = "/tmp/ActionContentFuzzXXXXXX";
+
+void RemoveContentFile() { unlink(s_contentFile); }
+
 const std::string& ContentFilePath() {
     static const std::string path = [] {
-        char name[] = "/tmp/ActionContentFuzzXXXXXX";
-        const int fd = mkstemp(name);
+        const int fd = mkstemp(s_contentFile);
         if (fd < 0) std::abort();
         close(fd);
-        return std::string(name);
+        std::atexit(RemoveContentFile);
+        return std::string(s_contentFile);
     }();
     return path;
 }
