@@ -30,7 +30,7 @@ public:
         LineReceiver& body = DigestReceiver::StartBody(offset);
         trace += "B" + std::to_string(offset) + (Ignoring() ? "l" : "c") + std::to_string(CurrentType().Code());
         if (!Ignoring() || CurrentType().Code() != MIMEType::cMultipartRelated) return body;
-        m_filler = std::make_unique<LeafContentFiller>(CurrentType());
+        m_filler = std::make_unique<LeafContentFiller>(CurrentType(), ContentType().Boundary());
         return m_filler->StartBody(offset);
     }
     void ReceiveEnd(uint32_t offset) override {

@@ -1,6 +1,7 @@
 #include "evaluation/readers/DigestReceiver.h"
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/streams/DataReceiver.h"
 
 namespace {
 
@@ -10,9 +11,10 @@ constexpr char cAnalysisTypeParameter[] = "application/x-tavrel-itclient-analysi
 
 DigestReceiver::DigestReceiver() { m_contentTypeLexer(m_contentType); }
 
-DigestReceiver::DigestReceiver(MIMEType itemType) {
+DigestReceiver::DigestReceiver(MIMEType itemType, ConstData boundary) {
     m_contentTypeLexer(m_contentType);
     m_contentType.Reset(itemType);
+    StartReceiveAndEnd(m_contentType.StartAttribute(ConstData("boundary")), boundary);
 }
 
 DigestReceiver::~DigestReceiver() { Reset(); }

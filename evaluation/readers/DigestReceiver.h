@@ -39,8 +39,11 @@ public:
 
     DigestReceiver();
     // For readers of one item's own parts, which start inside the item's
-    // body: the content-type reader starts with the item's type.
-    explicit DigestReceiver(MIMEType itemType);
+    // body: the content-type reader starts with the item's type and the
+    // boundary its parts are split at (a multipart item's own "boundary";
+    // empty for other types). Throws ContentTypeParameterTooLong for a
+    // boundary longer than ContentTypeReceiver holds.
+    DigestReceiver(MIMEType itemType, ConstData boundary);
     ~DigestReceiver() override;
     DigestReceiver(const DigestReceiver&) = delete;
     DigestReceiver& operator=(const DigestReceiver&) = delete;

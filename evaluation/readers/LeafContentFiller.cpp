@@ -11,8 +11,8 @@ constexpr uint32_t cOldAnalysis = 0x4027;  // application/x-tavrel-itclient-anal
 
 }  // namespace
 
-LeafContentFiller::LeafContentFiller(MIMEType itemType)
-    : DigestReceiver(itemType), m_subject(Data(m_subjectBytes, cSubjectCapacity)), m_topType(itemType) {}
+LeafContentFiller::LeafContentFiller(MIMEType itemType, ConstData boundary)
+    : DigestReceiver(itemType, boundary), m_subject(Data(m_subjectBytes, cSubjectCapacity)), m_topType(itemType) {}
 
 bool LeafContentFiller::IsScriptPart(MIMEType type) {
     return (type.Code() >= cFirstScriptPart && type.Code() <= cLastScriptPart) || type.Code() == cActionPart;

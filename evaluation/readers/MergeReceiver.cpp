@@ -125,14 +125,15 @@ LineReceiver& MergeReceiver::StartBody(uint32_t offset) {
         return body;
     }
     m_leafFiller.reset();
-    m_leafFiller = std::make_unique<LeafContentFiller>(type);
-    // The filler reads the parts with the boundary of this item.
+    // The filler splits the parts at this item's own boundary.
+    m_leafFiller = std::make_unique<LeafContentFiller>(type, ContentType().Boundary());
     return m_leafFiller->StartBody(offset);
 }
 
 void MergeReceiver::ReceiveEnd(uint32_t offset) {
     AdviceListReceiver::ReceiveEnd(offset);
     if (m_leafFiller) {
+        m_leafFiller->ReceiveEnd(offset);
         m_templatePartSeen = m_leafFiller->HasTemplatePart();
         m_actionPartSeen = m_leafFiller->HasActionPart();
         m_leafFiller.reset();

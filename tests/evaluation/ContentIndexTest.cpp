@@ -482,6 +482,36 @@ TEST_F(ContentIndex, RestoredActionsWaitWhenTheirMergeMarksSaySo) {
     EXPECT_EQ(ActionManager::The().RelevantActions().size(), 1u);
 }
 
+TEST_F(ContentIndex, TheMergeSplitsAnItemsPartsAtItsOwnBoundary) {
+    // Item 1's description quotes a part: lines that begin with "--" but are
+    // no delimiter of the item. Only item 2 has an action part.
+    const std::string description =
+        "--R\r\nContent-Type: text/plain\r\n\r\nA part looks like this:\r\n--example\r\n"
+        "Content-Type: application/x-Tavrel-ItClient-Action\r\n\r\nquoted\r\n--example--\r\n";
+    const std::string shell = "--R\r\nContent-Type: application/x-Kestle-Windows-Shell\r\n\r\necho\r\n";
+    const std::string action = "--R\r\nContent-Type: application/x-Tavrel-ItClient-Action\r\n\r\nrun\r\n";
+    const auto item = [](int id, const std::string& parts) {
+        return "--A\r\nX-Kestle-Id: " + std::to_string(id) +
+               "\r\nContent-Type: multipart/related; boundary=R\r\n\r\n" + parts + "--R--\r\n";
+    };
+    const std::string path = m_dir / "m.zkm";
+    testsupport::WriteWholeFile(path, "Content-Type: multipart/digest; boundary=A\r\n\r\n" + item(1, description + shell) +
+                                          item(2, description + action) + "--A--\r\n");
+    std::filesystem::create_directories(NotationDirectory(m_contentSite));
+    m_files.push_back(std::make_unique<MessageFile>(&m_contentSite, FileLocation(path.c_str())));
+    MessageFile& file = *m_files.back();
+    file.SetFileMissing(false);
+    {
+        NotationHolder holder(file);
+        MergeAdvisoryReceiver receiver(holder, Index(), file);
+        ASSERT_TRUE(Index().ReadAdviceFile(receiver));
+    }
+    ASSERT_EQ(Index().GetLength(), 3u);
+    // The merge marks: 0x10 an action part was seen, 0x20 none was.
+    EXPECT_EQ(Stored(Index()[1]).ActionState().actionFlags & 0x30, 0x20);
+    EXPECT_EQ(Stored(Index()[2]).ActionState().actionFlags & 0x30, 0x10);
+}
+
 TEST_F(ContentIndex, AStopRequestAbandonsTheReadingOfAFile) {
     const std::string path = m_dir / "s.zkm";
     std::string content = "Content-Type: multipart/digest; boundary=A\r\n\r\n";

@@ -100,11 +100,9 @@ TEST(ContentNesting, AnItemsOwnPartsCountTheirLevelsUnderTheSameLimit) {
     } rows[] = {{cMaxMIMENesting, false}, {cMaxMIMENesting + 1, true}, {20000, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.partLevels);
-        // The filler is given the item's type alone, without its boundary,
-        // so its parts are split at every line that begins with "--"; the
-        // nest inside the first part has none.
-        const std::string body = "--\n" + NestedMessages(row.partLevels) + "----\n";
-        LeafContentFiller filler{MIMEType(MIMEType::cMultipartRelated)};
+        // One part, split at the item's boundary "I", holding the nest.
+        const std::string body = "--I\n" + NestedMessages(row.partLevels) + "--I--\n";
+        LeafContentFiller filler{MIMEType(MIMEType::cMultipartRelated), ConstData("I")};
         LineMaker lines;
         const auto read = [&] {
             LineReceiver& parts = filler.StartBody(0);

@@ -214,7 +214,7 @@ FillerResult Fill(const std::string& boundary, const std::string& body) {
         FillerResult result{};
         LineReceiver& StartBody(uint32_t offset) override {
             DigestReceiver::StartBody(offset);
-            filler = std::make_unique<LeafContentFiller>(CurrentType());
+            filler = std::make_unique<LeafContentFiller>(CurrentType(), ContentType().Boundary());
             return filler->StartBody(offset);
         }
         void ReceiveEnd(uint32_t offset) override {
