@@ -508,8 +508,8 @@ TEST_F(ContentIndex, TheMergeSplitsAnItemsPartsAtItsOwnBoundary) {
     }
     ASSERT_EQ(Index().GetLength(), 3u);
     // The merge marks: 0x10 an action part was seen, 0x20 none was.
-    EXPECT_EQ(Stored(Index()[1]).ActionState().actionFlags & 0x30, 0x20);
-    EXPECT_EQ(Stored(Index()[2]).ActionState().actionFlags & 0x30, 0x10);
+    EXPECT_EQ(Stored(Index()[1]).ActionState().flagWord & 0x30, 0x20);
+    EXPECT_EQ(Stored(Index()[2]).ActionState().flagWord & 0x30, 0x10);
 }
 
 TEST_F(ContentIndex, AStopRequestAbandonsTheReadingOfAFile) {
