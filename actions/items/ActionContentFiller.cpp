@@ -69,13 +69,13 @@ DataReceiver& ActionContentFiller::StartField(uint32_t, ConstData name) {
         case cContentType:
             return ContentTypeField();
         case cSubject:
-            return m_fieldFiller(m_subjectBuffer.buffer);
+            return m_fieldFiller(m_subjectBuffer.GetBuffer());
         case cContentId:
-            return m_fieldFiller(m_contentIdBuffer.buffer);
+            return m_fieldFiller(m_contentIdBuffer.GetBuffer());
         case cSiteContext:
-            return m_fieldFiller(m_siteContext.buffer);
+            return m_fieldFiller(m_siteContext.GetBuffer());
         case cKestleContext:
-            return m_fieldFiller(m_kestleContext.buffer);
+            return m_fieldFiller(m_kestleContext.GetBuffer());
         case cOtherField:
             break;
     }

@@ -15,6 +15,7 @@
 #include "actions/items/ActionContent.h"
 #include "actions/items/ActionContentItem.h"
 #include "evaluation/readers/DigestReceiver.h"
+#include "foundation/bytes/BufferOfCapacity.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/containers/ExtensibleArray.h"
 
@@ -57,24 +58,16 @@ public:
     ConstData KestleContext() const { return m_kestleContext.Text(); }
 
 private:
-    // A field value buffer inside the object; what does not fit is cut.
-    template <uint32_t Capacity>
-    struct FieldBuffer {
-        byte bytes[Capacity] = {};
-        Buffer buffer{Data(bytes, Capacity)};
-        ConstData Text() const { return buffer.Used(); }
-    };
-
     // Feeds the range through the line and message splitters into this
     // receiver.
     void Read(MessageFile& file, uint32_t start, uint32_t end);
 
     ExtensibleArray<ActionContentItem, 10> m_stack;
     ActionContent& m_content;
-    FieldBuffer<cSubjectCapacity> m_subjectBuffer;
-    FieldBuffer<cContentIdCapacity> m_contentIdBuffer;
-    FieldBuffer<cSiteContextCapacity> m_siteContext;
-    FieldBuffer<cKestleContextCapacity> m_kestleContext;
+    BufferOfCapacity<cSubjectCapacity> m_subjectBuffer;
+    BufferOfCapacity<cContentIdCapacity> m_contentIdBuffer;
+    BufferOfCapacity<cSiteContextCapacity> m_siteContext;
+    BufferOfCapacity<cKestleContextCapacity> m_kestleContext;
     bool m_foundNewStyleAnalysis = false;
     bool m_foundAnalysisTemplate = false;
 };

@@ -12,7 +12,7 @@ constexpr uint32_t cOldAnalysis = 0x4027;  // application/x-tavrel-itclient-anal
 }  // namespace
 
 LeafContentFiller::LeafContentFiller(MIMEType itemType, ConstData boundary)
-    : DigestReceiver(itemType, boundary), m_subject(Data(m_subjectBytes, cSubjectCapacity)), m_topType(itemType) {}
+    : DigestReceiver(itemType, boundary), m_topType(itemType) {}
 
 bool LeafContentFiller::IsScriptPart(MIMEType type) {
     return (type.Code() >= cFirstScriptPart && type.Code() <= cLastScriptPart) || type.Code() == cActionPart;
@@ -32,7 +32,7 @@ bool LeafContentFiller::IsAcceptedTopType(MIMEType type) {
 }
 
 DataReceiver& LeafContentFiller::StartField(uint32_t offset, ConstData name) {
-    if (name == ConstData("subject")) return m_fieldFiller(m_subject);
+    if (name == ConstData("subject")) return m_fieldFiller(m_subject.GetBuffer());
     return DigestReceiver::StartField(offset, name);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "evaluation/readers/DigestReceiver.h"
+#include "foundation/bytes/BufferOfCapacity.h"
 #include "formats/mime/MIMEType.h"
 
 class LeafContentFiller : public DigestReceiver {
@@ -44,8 +45,7 @@ public:
 private:
 
     uint32_t m_scriptParts = 0;
-    byte m_subjectBytes[cSubjectCapacity] = {};
-    Buffer m_subject;
+    BufferOfCapacity<cSubjectCapacity> m_subject;
     bool m_hasTemplatePart = false;
     bool m_hasActionPart = false;
     MIMEType m_topType;
