@@ -24,6 +24,7 @@
 #include "actions/items/ActionFieldReceiver.h"
 #include "actions/items/ActionParameterTable.h"
 #include "bench/ByteCounter.h"
+#include "bench/CommandOutput.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/content/MessageFile.h"
 #include "foundation/streams/LineMaker.h"
@@ -147,14 +148,16 @@ void PythonBytesParser(benchmark::State& state) {
     const std::string command =
         "python3 " ZIV_SOURCE_DIR "/bench/action_items_parse.py " + items.path + " " + items.rangesPath;
     for (auto _ : state) {
-        std::FILE* child = ::popen(command.c_str(), "r");
         std::string answer;
-        char piece[256];
-        for (size_t n; child && (n = std::fread(piece, 1, sizeof piece, child)) > 0;) answer.append(piece, n);
-        const int status = child ? ::pclose(child) : -1;
+        try {
+            answer = CommandOutput(command);
+        } catch (const std::runtime_error&) {
+            state.SkipWithError("python3 did not answer");
+            break;
+        }
         double seconds = 0;
         unsigned long parsed = 0;
-        if (status != 0 || std::sscanf(answer.c_str(), "%lf %lu", &seconds, &parsed) != 2 || parsed != cItems) {
+        if (std::sscanf(answer.c_str(), "%lf %lu", &seconds, &parsed) != 2 || parsed != cItems) {
             state.SkipWithError("python3 did not answer");
             break;
         }

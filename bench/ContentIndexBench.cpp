@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "bench/ByteCounter.h"
+#include "bench/CommandOutput.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -46,15 +47,6 @@ std::string SourceDirectory() {
     return file.substr(0, file.rfind("/bench/"));
 }
 
-std::string Run(const std::string& command) {
-    std::FILE* child = ::popen(command.c_str(), "r");
-    if (!child) throw std::runtime_error("cannot run " + command);
-    std::string answer;
-    char piece[4096];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, child)) > 0;) answer.append(piece, n);
-    if (::pclose(child) != 0) throw std::runtime_error(command + " failed");
-    return answer;
-}
 
 struct SiteFiles {
     std::string directory;
@@ -64,11 +56,11 @@ struct SiteFiles {
 
     SiteFiles() {
         directory = "/tmp/ziv-content-bench-" + std::to_string(::getpid());
-        Run("mkdir -p " + directory);
+        CommandOutput("mkdir -p " + directory);
         for (int i = 0; i < cFiles; ++i) {
             const std::string path = directory + "/file" + std::to_string(i) + ".zkm";
-            Run("python3 " + SourceDirectory() + "/tests/oracles/content_walk.py make " + std::to_string(i + 1) + " " +
-                std::to_string(cItemsPerFile) + " > " + path);
+            CommandOutput("python3 " + SourceDirectory() + "/tests/oracles/content_walk.py make " +
+                          std::to_string(i + 1) + " " + std::to_string(cItemsPerFile) + " > " + path);
             std::ifstream in(path, std::ios::binary);
             std::ostringstream text;
             text << in.rdbuf();
@@ -77,7 +69,7 @@ struct SiteFiles {
             bytes += contents.back().size();
         }
     }
-    ~SiteFiles() { Run("rm -rf " + directory); }
+    ~SiteFiles() { CommandOutput("rm -rf " + directory); }
 };
 
 const SiteFiles& Files() {
@@ -169,7 +161,7 @@ void PythonEmailWalk(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = 0;
         unsigned long messages = 0;
-        const std::string answer = Run(command);
+        const std::string answer = CommandOutput(command);
         if (std::sscanf(answer.c_str(), "%lf %lu", &seconds, &messages) != 2) {
             state.SkipWithError("python3 did not answer");
             break;

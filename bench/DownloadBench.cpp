@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/CommandOutput.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "transport/http/AuthenticationHandler.h"
@@ -33,15 +34,6 @@ uint64_t FileBytes() {
     return (megabytes ? std::strtoull(megabytes, nullptr, 10) : 500) * 1000 * 1000;
 }
 
-std::string Output(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen");
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    if (pclose(pipe) != 0) throw std::runtime_error("command failed: " + command);
-    return text;
-}
 
 int FreePort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -92,8 +84,8 @@ private:
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
         m_dir = pattern;
         std::system(("mkdir -p '" + m_dir + "/www' '" + m_dir + "/job'").c_str());
-        Output("head -c " + std::to_string(FileBytes()) + " /dev/urandom > '" + m_dir + "/www/file.bin'");
-        m_sha1 = Output("sha1sum '" + m_dir + "/www/file.bin'").substr(0, 40);
+        CommandOutput("head -c " + std::to_string(FileBytes()) + " /dev/urandom > '" + m_dir + "/www/file.bin'");
+        m_sha1 = CommandOutput("sha1sum '" + m_dir + "/www/file.bin'").substr(0, 40);
         m_port = FreePort();
         std::ofstream(m_dir + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << m_dir << "/nginx.pid;\n"
@@ -143,7 +135,7 @@ void BM_CurlDownloadThenSha1sum(benchmark::State& state) {
     const std::string output = peer.Dir() + "/job/curl.bin";
     const std::string command = "curl -s -f -o '" + output + "' '" + peer.URL() + "' && sha1sum '" + output + "'";
     for (auto _ : state) {
-        if (Output(command).substr(0, 40) != peer.Sha1()) throw std::runtime_error("curl's copy differs");
+        if (CommandOutput(command).substr(0, 40) != peer.Sha1()) throw std::runtime_error("curl's copy differs");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }

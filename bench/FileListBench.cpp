@@ -19,6 +19,7 @@
 
 #include <openssl/pem.h>
 
+#include "bench/CommandOutput.h"
 #include "crypto/openssl/AutoX509.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/trust/SignatureSet.h"
@@ -144,14 +145,16 @@ void PythonEmailParse(benchmark::State& state) {
     const std::string path = TheFixture().Path("list" + std::to_string(state.range(0)) + ".txt");
     const std::string command = "python3 " + SourceDirectory() + "/tests/oracles/file_list.py parse " + path;
     for (auto _ : state) {
-        std::FILE* child = ::popen(command.c_str(), "r");
         std::string answer;
-        char piece[256];
-        for (size_t n; child && (n = std::fread(piece, 1, sizeof piece, child)) > 0;) answer.append(piece, n);
-        const int status = child ? ::pclose(child) : -1;
+        try {
+            answer = CommandOutput(command);
+        } catch (const std::runtime_error&) {
+            state.SkipWithError("python3 did not answer");
+            break;
+        }
         double seconds = 0;
         unsigned long entries = 0;
-        if (status != 0 || std::sscanf(answer.c_str(), "%lf %lu", &seconds, &entries) != 2 ||
+        if (std::sscanf(answer.c_str(), "%lf %lu", &seconds, &entries) != 2 ||
             entries != static_cast<unsigned long>(state.range(0))) {
             state.SkipWithError("python3 did not answer");
             break;

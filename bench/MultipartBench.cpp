@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bench/ByteCounter.h"
+#include "bench/CommandOutput.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/DigestSplitterFactory.h"
 #include "formats/mime/MessageMaker.h"
@@ -142,14 +143,16 @@ void PythonBytesParser(benchmark::State& state) {
     }
     const std::string command = "python3 " + BenchDirectory() + "/multipart_parse.py " + path;
     for (auto _ : state) {
-        std::FILE* child = ::popen(command.c_str(), "r");
         std::string answer;
-        char piece[256];
-        for (size_t n; child && (n = std::fread(piece, 1, sizeof piece, child)) > 0;) answer.append(piece, n);
-        const int status = child ? ::pclose(child) : -1;
+        try {
+            answer = CommandOutput(command);
+        } catch (const std::runtime_error&) {
+            state.SkipWithError("python3 did not answer");
+            break;
+        }
         double seconds = 0;
         unsigned long leaves = 0;
-        if (status != 0 || std::sscanf(answer.c_str(), "%lf %lu", &seconds, &leaves) != 2) {
+        if (std::sscanf(answer.c_str(), "%lf %lu", &seconds, &leaves) != 2) {
             state.SkipWithError("python3 did not answer");
             break;
         }
