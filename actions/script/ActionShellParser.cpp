@@ -1,6 +1,9 @@
 #include "actions/script/ActionShellParser.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/bytes/Ascii.h"
 
@@ -150,6 +153,14 @@ struct FirstByteIndex {
     uint8_t start[257] = {};
     uint8_t rows[ActionShellParser::NumCommands] = {};
     uint8_t length[ActionShellParser::NumCommands] = {};
+    // Rows with a minimum version above 0.0.0.0; the others never raise the
+    // required version.
+    bool versioned[ActionShellParser::NumCommands] = {};
+    // The first eight bytes of each keyword as one little-endian word, and
+    // the mask of the bytes the keyword fills: most rows are told apart by
+    // one comparison of words.
+    uint64_t head[ActionShellParser::NumCommands] = {};
+    uint64_t headMask[ActionShellParser::NumCommands] = {};
 };
 
 constexpr FirstByteIndex MakeFirstByteIndex() {
@@ -167,6 +178,12 @@ constexpr FirstByteIndex MakeFirstByteIndex() {
         const byte b = static_cast<byte>(cCommandSource[i].keyword[0]);
         index.rows[index.start[b] + fill[b]++] = static_cast<uint8_t>(i);
         index.length[i] = static_cast<uint8_t>(KeywordLength(cCommandSource[i].keyword));
+        const uint16_t* v = cCommandSource[i].version;
+        index.versioned[i] = v[0] || v[1] || v[2] || v[3];
+        for (uint32_t j = 0; j < 8 && j < index.length[i]; ++j) {
+            index.head[i] |= static_cast<uint64_t>(static_cast<byte>(cCommandSource[i].keyword[j])) << (8 * j);
+            index.headMask[i] |= uint64_t{0xFF} << (8 * j);
+        }
     }
     return index;
 }
@@ -191,10 +208,39 @@ ConstData WithoutLeadingWhiteSpace(ConstData text) {
     return ConstData(p, text.End());
 }
 
-// The first CR, LF or NUL of text, or its end.
+bool IsLineEnd(byte b) { return b == '\r' || b == '\n' || b == '\0'; }
+
+// The first CR, LF or NUL of text, or its end. Sixteen bytes are compared
+// at a time where the processor has SSE2 (every x86-64 does); elsewhere
+// eight bytes are let through at a time when none of them is below 14,
+// which rules out all three.
 const byte* LineEnd(ConstData text) {
     const byte* p = text.Start();
-    while (p != text.End() && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    const byte* end = text.End();
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                          _mm_cmpeq_epi8(bytes, nul));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#else
+    constexpr uint64_t cOnes = 0x0101010101010101ull;
+    constexpr uint64_t cHighBits = 0x8080808080808080ull;
+    constexpr uint64_t cLineEndBound = 14;
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - cOnes * cLineEndBound) & ~word & cHighBits) != 0) break;
+        p += 8;
+    }
+#endif
+    while (p != end && !IsLineEnd(*p)) ++p;
     return p;
 }
 
@@ -205,17 +251,43 @@ ConstData AfterLineEnd(ConstData text, const byte* lineEnd) {
     return ConstData(lineEnd + 1, text.End());
 }
 
+// The first eight bytes of text (zeros past its end) as a little-endian
+// word, ASCII letters lowered.
+uint64_t LoweredHead(ConstData text) {
+    uint64_t word = 0;
+    if (text.Length() >= 8) {
+        std::memcpy(&word, text.Start(), sizeof word);
+    } else {
+        for (uint32_t j = 0; j < text.Length(); ++j) word |= static_cast<uint64_t>(text[j]) << (8 * j);
+    }
+    // Per byte: the high bit of atLeastA is set for 'A' and above, that of
+    // aboveZ for above 'Z' (both on the low seven bits); a byte is an upper
+    // case letter when the first is set, the second is not and the byte
+    // itself is below 128. Its 0x20 bit is then set.
+    constexpr uint64_t cOnes = 0x0101010101010101ull;
+    constexpr uint64_t cHighBits = 0x8080808080808080ull;
+    const uint64_t low7 = word & ~cHighBits;
+    const uint64_t atLeastA = low7 + cOnes * (0x80 - 'A');
+    const uint64_t aboveZ = low7 + cOnes * (0x80 - 'Z' - 1);
+    const uint64_t upper = atLeastA & ~aboveZ & ~word & cHighBits;
+    return word | (upper >> 2);
+}
+
 // The index of the first row whose keyword begins text, or -1.
 int32_t MatchRow(ConstData text) {
     if (text.IsEmpty()) return -1;
-    const byte first = Ascii::ToLowerCase(text[0]);
+    const uint64_t head = LoweredHead(text);
+    const byte first = static_cast<byte>(head & 0xFF);
     const uint32_t available = text.Length();
     for (uint32_t k = cFirstByteIndex.start[first]; k < cFirstByteIndex.start[first + 1u]; ++k) {
         const uint32_t i = cFirstByteIndex.rows[k];
+        // Keywords hold no NUL, so the zeros past a short text never match.
+        if ((head & cFirstByteIndex.headMask[i]) != cFirstByteIndex.head[i]) continue;
         const uint32_t n = cFirstByteIndex.length[i];
+        if (n <= 8) return static_cast<int32_t>(i);
         if (n > available) continue;
         const char* keyword = cCommandSource[i].keyword;
-        uint32_t j = 1;
+        uint32_t j = 8;
         while (j < n && Ascii::ToLowerCase(text[j]) == static_cast<byte>(keyword[j])) ++j;
         if (j == n) return static_cast<int32_t>(i);
     }
@@ -250,7 +322,8 @@ bool ActionShellParser::GetCommand(ConstData& script) {
     const byte* argument = script.Start() + cFirstByteIndex.length[row];
     if (argument != lineEnd && *argument == ' ') ++argument;
     m_argument = ConstData(argument, lineEnd);
-    if (m_requiredVersion == WinVersion() || m_requiredVersion < command.minimumVersion) {
+    if (cFirstByteIndex.versioned[row] &&
+        (m_requiredVersion == WinVersion() || m_requiredVersion < command.minimumVersion)) {
         m_requiredVersion = command.minimumVersion;
     }
 
@@ -290,11 +363,13 @@ bool ActionShellParser::GetLine(ConstData& cursor, ConstData& line) {
 
 void ActionShellParser::PushBlock(bool executing, bool branchTaken, bool elseSeen) {
     m_blocks.Append(BlockState{executing, branchTaken, elseSeen});
+    m_branchRuns = executing;
 }
 
 ActionShellParser::BlockState ActionShellParser::PopBlock() {
     const BlockState top = m_blocks.Last();
     m_blocks.Release(1);
+    m_branchRuns = m_blocks.IsEmpty() || m_blocks.Last().executing;
     return top;
 }
 

@@ -201,7 +201,7 @@ public:
     // The highest minimum version among the commands read so far.
     const WinVersion& GetRequiredVersion() const { return m_requiredVersion; }
     // Whether the lines of the innermost open branch run (true with no block open).
-    bool BranchRuns() const { return m_blocks.IsEmpty() || m_blocks.Last().executing; }
+    bool BranchRuns() const { return m_branchRuns; }
     uint32_t GetOpenBlockCount() const { return m_blocks.GetLength(); }
 
     // The download lines passed so far, kept by the running action.
@@ -231,6 +231,9 @@ private:
     BlockState PopBlock();
 
     ExtensibleArray<BlockState, 1> m_blocks;
+    // Whether the innermost block executes (true with none open), kept
+    // beside the stack because every line asks.
+    bool m_branchRuns = true;
     CommandType m_commandType = NoCommand;
     ConstData m_argument;
     // The writable copy of the argument that the token cursor works in; its

@@ -1,5 +1,23 @@
 #include "actions/script/ArgParser.h"
 
+#include <array>
+
+namespace {
+
+// Bytes that neither end a token nor open or close quotes: all but NUL,
+// the quote and white space.
+constexpr std::array<bool, 256> MakeOrdinaryTable() {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = b != 0 && b != '"' && !ArgParser::IsWhiteSpace(static_cast<char>(b));
+    return table;
+}
+
+constexpr std::array<bool, 256> cOrdinary = MakeOrdinaryTable();
+
+bool IsOrdinary(char c) { return cOrdinary[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
 const char* ArgParser::GetFirstArg(char* text, bool keepQuotes) {
     m_next = text;
     return GetNextArg(keepQuotes);
@@ -18,14 +36,19 @@ const char* ArgParser::GetNextArg(bool keepQuotes) {
     char* token = p;
     char* out = p;
     bool quoted = false;
-    for (; *p != '\0'; ++p) {
+    for (;; ++p) {
         const char c = *p;
+        if (IsOrdinary(c)) {
+            *out++ = c;
+            continue;
+        }
+        if (c == '\0') break;
         if (c == '"') {
             quoted = !quoted;
             if (keepQuotes) *out++ = c;
             continue;
         }
-        if (!quoted && IsWhiteSpace(c)) break;
+        if (!quoted) break;
         *out++ = c;
     }
     if (*p != '\0') ++p;

@@ -11,7 +11,7 @@
 
 class ArgParser {
 public:
-    static bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\b' || c == '\n' || c == '\r'; }
+    static constexpr bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\b' || c == '\n' || c == '\r'; }
 
     // Starts on text and returns its first token, or null when the text is
     // null or holds only white space. With keepQuotes the quote characters

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "TableConditions.h"
+#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/RawInspectorEvaluator.h"
+#include "support/EngineTestContext.h"
 
 namespace {
 
@@ -184,6 +187,52 @@ TEST(ClientMirrorDownloadActionParser, GoodNamesPass) {
     for (const char* name : {".a", "a b", "a\xe9", "123456789012345678901234567890123", "a:b"}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(parser.InsureGoodName(ConstData(name)), DownloadNameError);
+    }
+}
+
+// The agent's own hooks, with relevance evaluated by the engine library.
+class EnginePrePass : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::LoadBuiltEngine();
+        RawInspectorEvaluator::Clear_Inspector_Caches(nullptr);
+        m_context.SetWorld({{"color", "blue"}});
+        AdviceListReceiver::context = &m_context;
+    }
+    void TearDown() override { AdviceListReceiver::context = nullptr; }
+
+    testsupport::EngineTestContext m_context;
+};
+
+TEST_F(EnginePrePass, ConditionsAndParametersGoThroughSubstitution) {
+    const std::string script =
+        "parameter \"paint\"=\"{world \"color\"}\"\n"
+        "parameter \"broken\"=\"{world \"shape\"}\"\n"
+        "if {world \"color\" = \"blue\"}\n"
+        "  download as blue.bin http://h/blue\n"
+        "elseif {true}\n"
+        "  download as other.bin http://h/other\n"
+        "endif\n"
+        "if {world \"color\" = \"red\"}\n"
+        "  parameter \"red\"=\"yes\"\n"
+        "endif\n";
+    ActionParameterTable parameters;
+    ClientMirrorDownloadActionParser parser(parameters);
+    DownloadList list;
+    WinVersion required;
+    ASSERT_TRUE(parser.BuildMirrorDownloadList(ConstData(script), list, required));
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"http://h/blue|blue.bin|sha1:||required",
+                                                        "http://h/other|other.bin|sha1:||optional"}));
+    // The failed substitution adds nothing; the false branch's line is not read.
+    ASSERT_EQ(parameters.GetCount(), 1u);
+    EXPECT_EQ(MakeString(parameters.GetEntry(0).AsConstData()), "paint=blue");
+
+    ClientMirrorDownloadActionParser failing(parameters);
+    try {
+        failing.BuildMirrorDownloadList(ConstData("run a\nif {world \"shape\"}\nendif"), list, required);
+        FAIL() << "no SubstitutionError";
+    } catch (const SubstitutionError& error) {
+        EXPECT_EQ(error.LineNumber(), 2u);
     }
 }
 
