@@ -1,5 +1,6 @@
 #include "actions/script/ActionShellParser.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,9 +212,7 @@ ConstData WithoutLeadingWhiteSpace(ConstData text) {
 bool IsLineEnd(byte b) { return b == '\r' || b == '\n' || b == '\0'; }
 
 // The first CR, LF or NUL of text, or its end. Sixteen bytes are compared
-// at a time where the processor has SSE2 (every x86-64 does); elsewhere
-// eight bytes are let through at a time when none of them is below 14,
-// which rules out all three.
+// at a time where the processor has SSE2 (every x86-64 does).
 const byte* LineEnd(ConstData text) {
     const byte* p = text.Start();
     const byte* end = text.End();
@@ -228,16 +227,6 @@ const byte* LineEnd(ConstData text) {
         const int mask = _mm_movemask_epi8(hits);
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
-    }
-#else
-    constexpr uint64_t cOnes = 0x0101010101010101ull;
-    constexpr uint64_t cHighBits = 0x8080808080808080ull;
-    constexpr uint64_t cLineEndBound = 14;
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (((word - cOnes * cLineEndBound) & ~word & cHighBits) != 0) break;
-        p += 8;
     }
 #endif
     while (p != end && !IsLineEnd(*p)) ++p;
@@ -257,6 +246,7 @@ uint64_t LoweredHead(ConstData text) {
     uint64_t word = 0;
     if (text.Length() >= 8) {
         std::memcpy(&word, text.Start(), sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     } else {
         for (uint32_t j = 0; j < text.Length(); ++j) word |= static_cast<uint64_t>(text[j]) << (8 * j);
     }
@@ -316,15 +306,17 @@ bool ActionShellParser::GetCommand(ConstData& script) {
         throw UnknownCommand(m_lineNumber);
     }
 
-    const CommandRow& command = commandTable[static_cast<uint32_t>(row)];
+    // The constant rows, not commandTable, so that scripts can be read even
+    // before start-up has made the table.
+    const CommandSource& command = cCommandSource[row];
     m_commandType = command.code;
     m_keyword = command.keyword;
     const byte* argument = script.Start() + cFirstByteIndex.length[row];
     if (argument != lineEnd && *argument == ' ') ++argument;
     m_argument = ConstData(argument, lineEnd);
-    if (cFirstByteIndex.versioned[row] &&
-        (m_requiredVersion == WinVersion() || m_requiredVersion < command.minimumVersion)) {
-        m_requiredVersion = command.minimumVersion;
+    if (cFirstByteIndex.versioned[row]) {
+        const WinVersion minimum(command.version[0], command.version[1], command.version[2], command.version[3]);
+        if (m_requiredVersion == WinVersion() || m_requiredVersion < minimum) m_requiredVersion = minimum;
     }
 
     ConstData rest = AfterLineEnd(script, lineEnd);
@@ -339,7 +331,7 @@ bool ActionShellParser::GetCommand(ConstData& script) {
 }
 
 const char* ActionShellParser::GetCommandName() const {
-    for (const CommandRow& row : commandTable) {
+    for (const CommandSource& row : cCommandSource) {
         if (row.code == m_commandType) return row.keyword;
     }
     return "unknown";

@@ -99,6 +99,41 @@ TEST(ActionShellParser, LinesMatchTheFirstKeywordThatBeginsThem) {
     }
 }
 
+TEST(ActionShellParser, BytesThatOnlyResembleAKeywordDoNotMatch) {
+    // Folding is ASCII only: neither a high byte that is a letter plus 128,
+    // nor a control or punctuation byte one bit away from a keyword's byte,
+    // is taken for it; lines of every length up to and past eight bytes.
+    // NoCommand stands for UnknownCommand.
+    using P = ActionShellParser;
+    const MatchRow rows[] = {
+        {"\xc4" "ELETE x", P::NoCommand, ""},
+        {"DEL\xc5TE", P::NoCommand, ""},
+        {"\x0f/ x", P::NoCommand, ""},
+        {"\x0f/", P::NoCommand, ""},
+        {"@ction unlock", P::NoCommand, ""},
+        {"ru\x0e", P::NoCommand, ""},
+        {"r", P::NoCommand, ""},
+        {"notify clien", P::NoCommand, ""},
+        {"site gather schedule secondz", P::NoCommand, ""},
+        {"action lock untiL\x0e", P::ActionLockUntil, "\x0e"},
+        {"download\xa0" "as x", P::Download, "\xa0" "as x"},
+        {"ACTION LAUNCH PREFERENCE LOW-PRIORITY", P::ActionLaunchPreferenceLowPriority, ""},
+        {"action launch preference low-priorit", P::NoCommand, ""},
+    };
+    for (const MatchRow& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.line)));
+        ActionShellParser parser;
+        ConstData script(row.line);
+        if (row.code == P::NoCommand) {
+            EXPECT_THROW(parser.GetCommand(script), UnknownCommand);
+            continue;
+        }
+        ASSERT_TRUE(parser.GetCommand(script));
+        EXPECT_EQ(parser.GetCommandType(), row.code);
+        EXPECT_EQ(MakeString(parser.GetArgument()), row.argument);
+    }
+}
+
 TEST(ActionShellParser, EveryRowOfTheTableIsReachable) {
     ASSERT_EQ(ActionShellParser::commandTable.size(), 72u);
     for (const ActionShellParser::CommandRow& row : ActionShellParser::commandTable) {
