@@ -325,7 +325,7 @@ bool ActionShellParser::GetCommand(ConstData& script) {
         return true;
     }
     // The body starts on the next line, its leading white space intact.
-    if (*lineEnd == '\r' && !rest.IsEmpty() && rest[0] == '\n') rest = rest.From(1);
+    if (lineEnd != script.End() && *lineEnd == '\r' && !rest.IsEmpty() && rest[0] == '\n') rest = rest.From(1);
     script = rest;
     return true;
 }

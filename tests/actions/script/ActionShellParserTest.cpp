@@ -30,7 +30,10 @@ struct Outcome {
 
 Outcome RunScript(Parser& parser, const std::string& script) {
     Outcome outcome;
-    ConstData cursor(script);
+    // A buffer of exactly the script's bytes, so that a read past its end
+    // is caught (a std::string has a NUL behind its text).
+    const std::vector<byte> bytes(script.begin(), script.end());
+    ConstData cursor(bytes.data(), static_cast<uint32_t>(bytes.size()));
     try {
         while (parser.GetCommand(cursor)) {
             bool downloadLine = false;
