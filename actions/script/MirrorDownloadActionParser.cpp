@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/ByteSet.h"
 
 namespace {
 
@@ -20,9 +21,10 @@ std::string WithoutTrailingBrackets(const char* token) {
     return std::string(token, n);
 }
 
-bool IsNameByte(byte b) {
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '.' ||
-           b == '-';
+// ASCII letters, digits, '_', '.' and '-'.
+const ByteSet& NameBytes() {
+    static const ByteSet bytes = ByteSet(Ascii::Alphanumeric_()).Add('.').Add('-');
+    return bytes;
 }
 
 }  // namespace
@@ -143,7 +145,5 @@ void MirrorDownloadActionParser::FlushPending(DownloadList& list) {
 void MirrorDownloadActionParser::InsureGoodName(ConstData name) const {
     if (name.IsEmpty()) return;
     if (name.Length() > cMaxDownloadNameLength || name[0] == '.') throw DownloadNameError(m_lineNumber);
-    for (uint32_t i = 0; i < name.Length(); ++i) {
-        if (!IsNameByte(name[i])) throw DownloadNameError(m_lineNumber);
-    }
+    if (!NameBytes().ContainsAll(name)) throw DownloadNameError(m_lineNumber);
 }

@@ -86,7 +86,10 @@ TEST(ClientMirrorDownloadActionParser, FixtureScriptGivesItsDownloadList) {
         DownloadList list;
         list.Add(ConstData("1, sha1:x, http://old/stale"));
         WinVersion required(1, 2, 3, 4);
-        EXPECT_TRUE(parser.BuildMirrorDownloadList(ConstData(script), list, required));
+        // Exactly the script's bytes, so that a read past them is caught.
+        const std::vector<byte> bytes(script.begin(), script.end());
+        EXPECT_TRUE(parser.BuildMirrorDownloadList(ConstData(bytes.data(), static_cast<uint32_t>(bytes.size())), list,
+                                                   required));
         EXPECT_EQ(Describe(list), expected);
         EXPECT_TRUE(list.GetScanFlag());
         EXPECT_EQ(required, WinVersion(6, 0, 0, 0));
