@@ -32,16 +32,19 @@ const char* ArgParser::GetNextArg(bool keepQuotes) {
         return nullptr;
     }
     // Removed quotes are squeezed out by writing the token over itself as it
-    // is scanned: one pass, whatever the number of quotes.
+    // is scanned: one pass, whatever the number of quotes. Until the first
+    // quote is removed the token stands where it is and nothing is written.
     char* token = p;
     char* out = p;
     bool quoted = false;
     for (;; ++p) {
-        const char c = *p;
-        if (IsOrdinary(c)) {
-            *out++ = c;
-            continue;
+        if (out == p) {
+            while (IsOrdinary(*p)) ++p;
+            out = p;
+        } else {
+            while (IsOrdinary(*p)) *out++ = *p++;
         }
+        const char c = *p;
         if (c == '\0') break;
         if (c == '"') {
             quoted = !quoted;
