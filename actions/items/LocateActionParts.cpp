@@ -25,7 +25,10 @@ bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Ran
     const uint32_t end = static_cast<uint32_t>(item.GetRange().end);
     ActionContent content;
     ActionContentFiller filler(content, item.File(), start, end);
-    if (filler.FoundNewStyleAnalysis() || !IsSingleActionPart(content)) return false;
+    // An item that turned out an analysis template was read only up to its
+    // template part: the parts counted so far are not all of its parts.
+    if (filler.FoundNewStyleAnalysis() || filler.FoundAnalysisTemplate()) return false;
+    if (!IsSingleActionPart(content)) return false;
 
     const ActionContentItem& action = content.m_parts[0];
     script = Range<uint32_t>{start + action.m_bodyStart, start + action.m_end};

@@ -16,8 +16,8 @@ class MessageLocation;
 // action part's body and description the description's body (zero when the
 // item has none), both as byte positions in the item's content file, subject
 // is the item's own subject, and the answer is true. For any other item
-// (a new-style analysis, another top-level type, no or more script parts, a
-// script part of another type) the answer is false, the ranges stay zero and
+// (a new-style analysis, an analysis template, another top-level type, no or
+// more script parts, a script part of another type) the answer is false, the ranges stay zero and
 // subject is not touched. Throws what ActionContentFiller throws
 // (MessageFormatError for a structure it refuses, the file layer's errors).
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
