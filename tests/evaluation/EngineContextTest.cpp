@@ -11,9 +11,11 @@
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "runtime/ClientConfigurationFixture.h"
+#include "runtime/TestConfigFile.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/unix/RestartPending.h"
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
@@ -236,6 +238,24 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
                                  "facet ClientWakeOnLanContext GetCidrString good: false"}) {
         EXPECT_EQ(all.count(expected), 1u) << expected;
     }
+}
+
+int64_t gBootSeconds = 0;
+int64_t InjectedBootTime() { return gBootSeconds; }
+
+TEST(EngineContextTest, RestartPendingComesFromTheBootTimeRecord) {
+    testconfig::TestConfigFile config;
+    UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    gBootSeconds = 1700000000;
+    EXPECT_FALSE(context.CtxIsAnyRestartPending());
+    UnixPlatform::SetGlobalRestartPending();
+    EXPECT_TRUE(context.CtxIsAnyRestartPending());
+    EXPECT_TRUE(context.CtxIsRestartPending(ConstData("any kind")));
+    EXPECT_TRUE(context.CtxIsRestartPending(ConstData()));
+    gBootSeconds = 1700000060;
+    EXPECT_FALSE(context.CtxIsAnyRestartPending());
+    EXPECT_FALSE(context.CtxIsRestartPending(ConstData("any kind")));
 }
 
 TEST(EngineContextTest, CustomSiteNameMustFitTheBufferWithItsNul) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ActionItemFixture.h"
 #include "actions/items/ActionContent.h"
 #include "actions/items/MessageFormatError.h"
 #include "evaluation/content/MessageFile.h"
@@ -32,42 +33,11 @@ constexpr uint32_t cRelated = 20489;    // multipart/related
 constexpr uint32_t cMixed = 20480;      // multipart/mixed
 constexpr uint32_t cNotKnown = 28672;   // no type read yet
 
-using Span = std::pair<uint32_t, uint32_t>;
+using actionitems::Fixture;
+using actionitems::Span;
 
 std::string Text(const Stringy& text) { return text.CString(); }
 std::string Text(ConstData data) { return std::string(reinterpret_cast<const char*>(data.Start()), data.Length()); }
-
-// One item of a kind written by Python into its own content file, with the
-// offsets Python reports (see action_items.py).
-class Fixture {
-public:
-    Fixture(const testsupport::TempDir& dir, const std::string& kind) : m_path(dir / (kind + ".zkm")) {
-        const testsupport::ProcessResult made = testsupport::RunPython("actions/items/action_items.py", {kind, m_path});
-        EXPECT_EQ(made.exitCode, 0) << kind;
-        std::istringstream lines(made.output);
-        std::string name;
-        uint32_t start = 0, end = 0;
-        while (lines >> name >> start >> end) m_spans[name] = {start, end};
-        m_file = std::make_unique<MessageFile>(nullptr, FileLocation(m_path.c_str()));
-    }
-
-    Span operator[](const std::string& name) const {
-        const auto found = m_spans.find(name);
-        EXPECT_NE(found, m_spans.end()) << name;
-        return found == m_spans.end() ? Span{} : found->second;
-    }
-    MessageFile& File() { return *m_file; }
-    const std::string& Path() const { return m_path; }
-    std::string ItemBytes() const {
-        const Span item = (*this)["item"];
-        return testsupport::ReadWholeFile(m_path).substr(item.first, item.second - item.first);
-    }
-
-private:
-    std::string m_path;
-    std::map<std::string, Span> m_spans;
-    std::unique_ptr<MessageFile> m_file;
-};
 
 // The results of one reading; threw holds the name of what passed out.
 struct Reading {

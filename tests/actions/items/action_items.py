@@ -14,6 +14,7 @@ end is where the line break before the next delimiter begins.
 Kinds:
   related      subject, a text/plain description, one action part
   related2     the same and a shell part
+  actiononly   subject and one action part, no description
   newstyle     a related analysis: type="application/x-tavrel-itclient-analysis"
   template     description, action part, analysis template, another action part
   octet        an application/octet-stream body
@@ -66,6 +67,8 @@ SHELL = part("application/x-Kestle-Windows-Shell", "echo shell\r\n", Content_ID=
 def kind_item(kind):
     if kind == "related":
         return multipart("related", [DESCRIPTION, ACTION], subject="Patch one")
+    if kind == "actiononly":
+        return multipart("related", [ACTION], subject="Bare action")
     if kind == "related2":
         return multipart("related", [DESCRIPTION, ACTION, SHELL], subject="Patch one")
     if kind == "newstyle":
