@@ -22,6 +22,7 @@
 #include "runtime/options/WakeOnLANAdapterInfo.h"
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/unix/RestartPending.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "transport/relay/GetDnsDomainName.h"
@@ -439,11 +440,8 @@ bool TavrelContext::GetValue(const char* name, char* out, uint32_t size) {
 const char* TavrelContext::CtxSelectedRelay() {
     return EvaluationHooks::The().SelectedRelayName();
 }
-bool TavrelContext::CtxIsAnyRestartPending() { return false; }
-bool TavrelContext::CtxIsRestartPending(ConstData kind) {
-    (void)kind;
-    return false;
-}
+bool TavrelContext::CtxIsAnyRestartPending() { return UnixPlatform::IsAnyRestartPending(); }
+bool TavrelContext::CtxIsRestartPending(ConstData kind) { return UnixPlatform::IsRestartPending(kind); }
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
     if (!path) throw NoSuchObject();

@@ -42,6 +42,8 @@ public:
     // A client setting's value with its NUL; false when absent or too long.
     bool GetValue(const char* name, char* out, uint32_t size) override;
     const char* CtxSelectedRelay() override;
+    // The restart-pending record (UnixPlatform::IsAnyRestartPending); one
+    // record for every kind of restart, so the kind is not used.
     bool CtxIsAnyRestartPending() override;
     bool CtxIsRestartPending(ConstData kind) override;
     // The SHA-1 of the file's bytes as 40 hexadecimal digits, read in 2048

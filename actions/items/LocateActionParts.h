@@ -1,0 +1,24 @@
+// LocateActionParts: finds the script and the description of an action item
+// in its content file. The item must be a multipart/related message with
+// exactly one script part, of type application/x-tavrel-itclient-action;
+// its description is the related message's text part, when there is one.
+// Main thread (ActionContentFiller reads through the open-file cache).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/bytes/Range.h"
+#include "foundation/strings/Stringy.h"
+
+class MessageLocation;
+
+// Both ranges are set to zero first. For an action item: script is the
+// action part's body and description the description's body (zero when the
+// item has none), both as byte positions in the item's content file, subject
+// is the item's own subject, and the answer is true. For any other item
+// (a new-style analysis, another top-level type, no or more script parts, a
+// script part of another type) the answer is false, the ranges stay zero and
+// subject is not touched. Throws what ActionContentFiller throws
+// (MessageFormatError for a structure it refuses, the file layer's errors).
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
+                       Stringy& subject);
