@@ -1,6 +1,7 @@
 #include "actions/script/ActionShellCommand.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "actions/items/ActionParameterTable.h"
@@ -55,9 +56,9 @@ private:
     ArgParser m_tokens;
 };
 
-// Empties the module stage directory; a stage that cannot be emptied is
-// left as it is: module commands stage every file they commit themselves.
-void EmptyModuleStage() {
+// Deletes the module stage directory and what it holds; a stage that cannot
+// be deleted is left as it is: module add stages every file it commits.
+void DeleteModuleStage() {
     try {
         const FileLocation& stage = StoragePath::GetModuleStageLocation();
         if (!FileItem().TryToGet(stage)) return;
@@ -90,10 +91,10 @@ ActionShellCommand::ActionShellCommand(uint64_t actionId, uint32_t adviceIndex, 
       m_adviceIndex(adviceIndex),
       m_site(site),
       m_originId(originId) {
-    EmptyModuleStage();
+    DeleteModuleStage();
 }
 
-ActionShellCommand::~ActionShellCommand() { EmptyModuleStage(); }
+ActionShellCommand::~ActionShellCommand() { DeleteModuleStage(); }
 
 bool ActionShellCommand::Execute(ExecuteContext& context) {
     switch (GetCommandType()) {

@@ -42,13 +42,14 @@ class Site;
 class ActionShellCommand : public ActionShellParser {
 public:
     // The parser starts as a fresh one, with no argument; the path texts are
-    // null until the running action sets them. Empties the module stage
-    // directory when it exists, so nothing an earlier action staged is left
-    // for this one.
+    // null until the running action sets them. Deletes the module stage
+    // directory with everything in it when it exists (module add makes it
+    // again), so nothing an earlier action staged is left for this one; a
+    // stage that cannot be deleted is left as it is.
     ActionShellCommand(uint64_t actionId, uint32_t adviceIndex, Site* site, uint64_t originId,
                        const DownloadConfiguration& downloadConfiguration, ActionParameterTable& parameters,
                        DownloadList& downloadList);
-    // Empties the module stage directory again.
+    // Deletes the module stage directory again.
     ~ActionShellCommand() override;
 
     // What Execute may change for the running action.

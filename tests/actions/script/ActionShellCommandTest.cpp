@@ -33,6 +33,7 @@
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
@@ -360,6 +361,11 @@ TEST_F(ActionShellCommandTest, CreatingAndDestroyingTheCommandEmptiesTheModuleSt
 TEST_F(ActionShellCommandTest, SubstitutionSeesTheWholeOriginIdAndTheContextIsRestored) {
     const SiteMap* outerSite = SiteMapHolder::CurrentSite();
     Index().SetCurrentItemIndex(1);
+    Index().SetEvaluationContext(true);
+    ScopeExit outerContext([] {
+        Index().SetCurrentItemIndex(AdviceList::cNoItem);
+        Index().SetEvaluationContext(false);
+    });
     auto wide = Command(cWideItem);
     ASSERT_TRUE(RunLine(*wide, "parameter \"origin\"=\"{setting \"origin\"}\""));
     ASSERT_EQ(m_parameters.GetCount(), 1u);
@@ -379,6 +385,7 @@ TEST_F(ActionShellCommandTest, SubstitutionSeesTheWholeOriginIdAndTheContextIsRe
     EXPECT_EQ(m_context.originSeen, cWideItem);
     EXPECT_EQ(OriginKestleID::m_originKestleID, cOuterOrigin);
     EXPECT_EQ(Index().CurrentItemIndex(), 1u);
+    EXPECT_TRUE(Index().EvaluationContext());
     EXPECT_EQ(SiteMapHolder::CurrentSite(), outerSite);
 }
 
