@@ -1,5 +1,6 @@
 #include "agent/AgentHooks.h"
 
+#include "agent/ActionCommandHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/EvaluationHooks.h"
@@ -17,4 +18,5 @@ void InstallAgentHooks() {
     InstallEvaluationHooks();
     InstallRunControlHooks();
     InstallConsoleLoginHooks();
+    InstallActionCommandHooks();
 }

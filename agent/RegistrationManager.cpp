@@ -1,5 +1,7 @@
 #include "agent/RegistrationManager.h"
 
+#include <sys/time.h>
+
 #include <cstdint>
 
 #include "foundation/languages/TextToTime.h"
@@ -10,6 +12,16 @@
 namespace {
 
 RegistrationManager::Clock gClock = &Instant::Now;
+
+bool SetSystemClock(Instant time) {
+    const int64_t microseconds = time.Microseconds();
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    value.tv_usec = static_cast<suseconds_t>(microseconds % 1000000);
+    return settimeofday(&value, nullptr) == 0;
+}
+
+RegistrationManager::SystemClockSetter gSystemClockSetter = &SetSystemClock;
 // The first server version that reads query fields joined by "&".
 constexpr uint64_t cFirstUnbrokenMajor = 6;
 
@@ -27,6 +39,12 @@ bool RegistrationManager::IsExpired(ConstData dateText) {
 }
 
 void RegistrationManager::SetClockForTesting(Clock clock) { gClock = clock ? clock : &Instant::Now; }
+
+bool RegistrationManager::SyncToServerTime() { return gSystemClockSetter(GetApparentServerDate()); }
+
+void RegistrationManager::SetSystemClockSetterForTesting(SystemClockSetter setter) {
+    gSystemClockSetter = setter ? setter : &SetSystemClock;
+}
 
 bool RegistrationManager::ServerNeedsBrokenUrls() {
     const Stringy version = OptionsManager::The().GetRegistrationServerVersionString();

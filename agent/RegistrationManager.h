@@ -1,7 +1,8 @@
 // RegistrationManager: what the agent knows of the registration server:
 // its time (until registration records a server date, the server's date is
-// taken as the local clock's) and whether it is old enough that the relay
-// needs every query field introduced by "?". Class-wide; main thread only.
+// taken as the local clock's), to which it can set the system clock, and
+// whether it is old enough that the relay needs every query field
+// introduced by "?". Class-wide; main thread only.
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
@@ -26,6 +27,16 @@ public:
     // number) is not taken for an old server: false.
     static bool ServerNeedsBrokenUrls();
 
+    // Sets the system clock to the server's time as last seen (the apparent
+    // server date); whether the clock was set.
+    static bool SyncToServerTime();
+
     // Tests: the clock the apparent date is read from (null: the system's).
     static void SetClockForTesting(Clock clock);
+
+    // What sets the system clock: settimeofday unless a test installs its
+    // own; true when the clock was set.
+    using SystemClockSetter = bool (*)(Instant time);
+    // Tests: the setter SyncToServerTime calls (null: settimeofday).
+    static void SetSystemClockSetterForTesting(SystemClockSetter setter);
 };

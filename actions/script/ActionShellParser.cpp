@@ -330,11 +330,16 @@ bool ActionShellParser::GetCommand(ConstData& script) {
     return true;
 }
 
-const char* ActionShellParser::GetCommandName() const {
+const char* ActionShellParser::KeywordOf(CommandType code) {
     for (const CommandSource& row : cCommandSource) {
-        if (row.code == m_commandType) return row.keyword;
+        if (row.code == code) return row.keyword;
     }
-    return "unknown";
+    return nullptr;
+}
+
+const char* ActionShellParser::GetCommandName() const {
+    const char* keyword = KeywordOf(m_commandType);
+    return keyword ? keyword : "unknown";
 }
 
 bool ActionShellParser::GetLine(ConstData& cursor, ConstData& line) {

@@ -152,6 +152,9 @@ public:
 
     // The keyword of the last command read; "unknown" when there is none.
     const char* GetCommandName() const;
+    // The keyword of the row with the code; null when no row has it (0 and
+    // codes above 72).
+    static const char* KeywordOf(CommandType code);
 
     // Takes one raw line off the front of cursor (a createfile body line):
     // the text up to the first CR, LF or NUL; CR LF and LF CR count as one

@@ -1,15 +1,14 @@
 #include "actions/script/ClientMirrorDownloadActionParser.h"
 
+#include "actions/script/ConditionText.h"
 #include "evaluation/RelevanceSubstitution.h"
-#include "foundation/bytes/Ascii.h"
 
 bool ClientMirrorDownloadActionParser::EvaluateCondition(ConstData condition) {
     Stringy result;
     if (!RelevanceSubstitution::SubstituteStrings(condition.Chars(), condition.Length(), result)) {
         throw SubstitutionError(m_lineNumber);
     }
-    result.StripLeadingAndTrailingWhite();
-    return Ascii::EqualIgnoringCase(result.AsConstData(), ConstData("true"));
+    return IsTrueCondition(result);
 }
 
 void ClientMirrorDownloadActionParser::ProcessParameterCommand() {

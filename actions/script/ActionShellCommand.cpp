@@ -1,0 +1,501 @@
+#include "actions/script/ActionShellCommand.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "actions/items/ActionParameterTable.h"
+#include "actions/items/ActionStateFlags.h"
+#include "actions/lifecycle/ActionManager.h"
+#include "actions/script/ActionCommandHooks.h"
+#include "actions/script/ConditionText.h"
+#include "actions/script/ThreadCommandState.h"
+#include "evaluation/MessageLocation.h"
+#include "evaluation/OriginKestleID.h"
+#include "evaluation/RelevanceSubstitution.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/notations/NotationReference.h"
+#include "evaluation/walk/NewEvaluationContext.h"
+#include "foundation/containers/ScopeExit.h"
+#include "foundation/languages/TextToTime.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeObject.h"
+#include "runtime/configuration/SettingStores.h"
+#include "runtime/control/ControlCommand.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/logs/Log.h"
+#include "runtime/options/ClientSettings.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/storage/StoragePath.h"
+#include "runtime/unix/RestartPending.h"
+#include "sites/Site.h"
+
+namespace {
+
+using CT = ActionShellParser::CommandType;
+
+// The longest post-action delay: the largest positive 32-bit number.
+constexpr unsigned long cMaxPostActionSeconds = 0x7FFFFFFFul;
+
+constexpr char cSucceeded[] = "Command succeeded";
+constexpr char cFailed[] = "Command failed";
+constexpr char cLockValueIndefinite[] = "true";
+constexpr char cLockValueUnlocked[] = "false";
+
+// The tokens of a text, taken with quotes removed from a copy of it.
+class TextTokens {
+public:
+    explicit TextTokens(ConstData text) : m_text(MakeString(text)) {}
+    const char* First() { return m_tokens.GetFirstArg(m_text.data(), false); }
+    const char* Next() { return m_tokens.GetNextArg(false); }
+
+private:
+    std::string m_text;
+    ArgParser m_tokens;
+};
+
+// Deletes the module stage directory and what it holds; a stage that cannot
+// be deleted is left as it is: module add stages every file it commits.
+void DeleteModuleStage() {
+    try {
+        const FileLocation& stage = StoragePath::GetModuleStageLocation();
+        if (!FileItem().TryToGet(stage)) return;
+        FileUtilities::DeleteBelowDataDirectoryTree(stage, nullptr);
+    } catch (const DebuggableException&) {
+        // Nothing to report to: the next action's command object tries again.
+    }
+}
+
+// The prefix and its detail in parentheses, when there is a detail.
+std::string WithDetail(const char* prefix, const char* detail) {
+    std::string text = prefix;
+    if (detail && *detail) {
+        text += " (";
+        text += detail;
+        text += ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+ActionShellCommand::ActionShellCommand(uint64_t actionId, uint32_t adviceIndex, Site* site, uint64_t originId,
+                                       const DownloadConfiguration& downloadConfiguration,
+                                       ActionParameterTable& parameters, DownloadList& downloadList)
+    : m_actionId(actionId),
+      m_downloadConfiguration(downloadConfiguration),
+      m_parameters(parameters),
+      m_downloadList(downloadList),
+      m_adviceIndex(adviceIndex),
+      m_site(site),
+      m_originId(originId) {
+    DeleteModuleStage();
+}
+
+ActionShellCommand::~ActionShellCommand() { DeleteModuleStage(); }
+
+bool ActionShellCommand::Execute(ExecuteContext& context) {
+    switch (GetCommandType()) {
+        case CT::Comment:
+            return true;
+        case CT::SiteGatherSchedulePublisher:
+            return SetScheduleOption(0);
+        case CT::SiteGatherScheduleManual:
+            return SetScheduleOption(2);
+        case CT::SiteGatherScheduleDisable:
+            return SetScheduleOption(3);
+        case CT::ContinueIf:
+            return ContinueIf();
+        case CT::PauseWhile:
+            return PauseWhile(context.paused);
+        case CT::SetClock:
+            return ActionCommandHooks::The().SyncToServerTime();
+        case CT::Restart:
+        case CT::Shutdown:
+            return RestartOrShutdown(context);
+        case CT::ActionLockUntil:
+            return ActionLockUntil();
+        case CT::ActionLockIndefinite:
+            return ActionLockIndefiniteOrUnlock(cLockValueIndefinite);
+        case CT::ActionUnlock:
+            return ActionLockIndefiniteOrUnlock(cLockValueUnlocked);
+        case CT::ActionRequiresRestart:
+            return ActionRequiresRestart(false);
+        case CT::ActionMayRequireRestart:
+            return ActionRequiresRestart(true);
+        case CT::ActionRequiresLogin:
+        case CT::ActionParameterQuery:
+            return ArgumentOnlySuccess();
+        case CT::Parameter:
+            return Parameter();
+        case CT::NotifyClient:
+            return NotifyClient();
+
+        // Commands whose handlers are not built yet: the file and process
+        // commands, the download commands, the setting, administration and
+        // site commands, the module commands and archive now. Until their
+        // handlers take their place here, each fails the way an unsupported
+        // command does, without a log line.
+        case CT::Delete:
+        case CT::Copy:
+        case CT::Move:
+        case CT::Run:
+        case CT::Wait:
+        case CT::AppendFile:
+        case CT::Extract:
+        case CT::Utility:
+        case CT::CreateFileUntil:
+        case CT::Download:
+        case CT::DownloadAs:
+        case CT::DownloadNowAs:
+        case CT::Prefetch:
+        case CT::KestleDelete:
+        case CT::KestleRestore:
+        case CT::EnableGathering:
+        case CT::Unsubscribe:
+        case CT::Subscribe:
+        case CT::SiteForceEvaluation:
+        case CT::SiteGatherScheduleSeconds:
+        case CT::Setting:
+        case CT::SettingDelete:
+        case CT::AdministratorAdd:
+        case CT::AdministratorDelete:
+        case CT::AdministrativeRightsEnable:
+        case CT::AdministrativeRightsDisable:
+        case CT::RelaySelect:
+        case CT::CustomSiteSubscribe:
+        case CT::CustomSiteUnsubscribe:
+        case CT::ModuleDelete:
+        case CT::ModuleAdd:
+        case CT::ModuleCommit:
+        case CT::ArchiveNow:
+            return false;
+
+        // Recognised but without an implementation on this platform, and the
+        // block keywords, which ProcessBlockControl consumes before a line
+        // reaches Execute: fail without a log line. So does any code above 72.
+        case CT::NoCommand:
+        case CT::RegSet:
+        case CT::RegDelete:
+        case CT::KestleClose:
+        case CT::BrowseTo:
+        case CT::Dos:
+        case CT::Script:
+        case CT::Open:
+        case CT::RunDetached:
+        case CT::WaitDetached:
+        case CT::If:
+        case CT::ElseIf:
+        case CT::Else:
+        case CT::EndIf:
+        case CT::RunHidden:
+        case CT::WaitHidden:
+        case CT::ActionUsesWow64Redirection:
+        case CT::RegSet64:
+        case CT::RegDelete64:
+        case CT::Script64:
+        case CT::ActionLaunchPreferenceLowPriority:
+        case CT::ActionLaunchPreferenceNormalPriority:
+            return false;
+    }
+    return false;
+}
+
+bool ActionShellCommand::CleanUp() {
+    switch (GetCommandType()) {
+        // The thread commands (wait and the downloads) finish in their own
+        // handlers, not built yet; their Execute fails before a thread starts.
+        case CT::Wait:
+        case CT::Download:
+        case CT::DownloadAs:
+        case CT::DownloadNowAs:
+            return false;
+        default:
+            return true;
+    }
+}
+
+Stringy ActionShellCommand::Echo() const {
+    const char* keyword = KeywordOf(GetCommandType());
+    if (!keyword) return Stringy();
+    Stringy echo(keyword);
+    echo += ' ';
+    echo += GetArgument();
+    return echo;
+}
+
+bool ActionShellCommand::Substitute(ConstData text, Stringy& out) const {
+    NewEvaluationContext context(m_site ? m_site->GetSiteMap() : nullptr, m_adviceIndex, false);
+    const uint64_t savedOrigin = OriginKestleID::m_originKestleID;
+    ScopeExit restoreOrigin([savedOrigin] { OriginKestleID::m_originKestleID = savedOrigin; });
+    OriginKestleID::m_originKestleID = m_originId;
+    return RelevanceSubstitution::SubstituteStrings(text.Chars(), text.Length(), out);
+}
+
+bool ActionShellCommand::EvaluateCondition(ConstData condition) {
+    Stringy result;
+    if (!Substitute(condition, result)) throw SubstitutionError(m_lineNumber);
+    return IsTrueCondition(result);
+}
+
+// ---- log lines -----------------------------------------------------------------
+
+uint64_t ActionShellCommand::ItemId() const {
+    AdviceList& index = AdviceList::TheAdviceList();
+    if (m_adviceIndex >= index.GetLength()) return 0;
+    return index[m_adviceIndex].Id();
+}
+
+void ActionShellCommand::LogEcho(const char* prefix, ConstData text) const {
+    const char* keyword = KeywordOf(GetCommandType());
+    if (!keyword) return;
+    try {
+        std::string entry;
+        if (prefix && *prefix) {
+            entry += prefix;
+            entry += ' ';
+        }
+        entry += keyword;
+        entry += ' ';
+        entry += MakeString(text);
+        entry += " (kestle ";
+        entry += std::to_string(ItemId());
+        entry += ')';
+        if (m_site) {
+            Log::MakeEntry(*m_site, entry.c_str());
+        } else {
+            Log::MakeEntry(entry.c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // A log line lost for want of memory does not change the command's result.
+    }
+}
+
+void ActionShellCommand::LogEchoSuccess(ConstData text) const { LogEchoSuccess(nullptr, text); }
+
+void ActionShellCommand::LogEchoSuccess(const char* detail, ConstData text) const {
+    ThreadCommandState::The().pausedLogged = false;
+    LogEcho(WithDetail(cSucceeded, detail).c_str(), text);
+}
+
+void ActionShellCommand::LogEchoFailure(const char* detail, ConstData text) const {
+    ThreadCommandState::The().pausedLogged = false;
+    LogEcho(WithDetail(cFailed, detail).c_str(), text);
+}
+
+void ActionShellCommand::LogEchoSubstitutionFailure(ConstData text) const {
+    LogEchoFailure("Relevance substitution failed", text);
+}
+
+void ActionShellCommand::LogEchoPaused(ConstData text) const {
+    bool& logged = ThreadCommandState::The().pausedLogged;
+    if (logged) return;
+    LogEcho("Paused", text);
+    logged = true;
+}
+
+void ActionShellCommand::LogEchoNotPaused(ConstData text) const {
+    ThreadCommandState::The().pausedLogged = false;
+    LogEcho("Not paused", text);
+}
+
+// ---- action control commands ---------------------------------------------------
+
+bool ActionShellCommand::SetScheduleOption(uint32_t option) {
+    if (m_site) m_site->SetScheduleOption(option);
+    return true;
+}
+
+bool ActionShellCommand::RestartOrShutdown(ExecuteContext& context) {
+    ControlManager::The().SaveChangedSites();
+    if (context.postActionParsed) return true;
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    context.postActionForce = false;
+    TextTokens tokens(text.AsConstData());
+    const char* delay = tokens.First();
+    if (!delay) return true;
+    // A text that is no number reads as 0; strtoul's overflow value is capped too.
+    unsigned long seconds = std::strtoul(delay, nullptr, 10);
+    if (seconds > cMaxPostActionSeconds) seconds = cMaxPostActionSeconds;
+    context.postActionSeconds = static_cast<uint32_t>(seconds);
+    context.postActionForce = true;
+    return true;
+}
+
+bool ActionShellCommand::LockControllerIsConsole() const {
+    if (OptionsManager::The().GetActionLockController() == OptionsManager::ActionLockControllerConsole) return true;
+    LogEchoFailure("Lock controller is not console", GetArgument());
+    return false;
+}
+
+bool ActionShellCommand::WriteActionLock(const char* value, const char* dateText) {
+    if (!dateText || !*dateText) return false;
+    try {
+        const Instant effective(TextToTime(ConstData(dateText)));
+        bool older = false;
+        const bool written = UnixPlatform::ZIVSettingStore().Set(ConstData(cClientSubsection),
+                                                                ConstData(SettingKey(ClientSettingId::LockState)),
+                                                                ConstData(value), effective, &older);
+        // A later change already stored wins, and the command counts as done.
+        return written || older;
+    } catch (const DebuggableException&) {
+        return false;
+    }
+}
+
+bool ActionShellCommand::ActionLockUntil() {
+    if (!LockControllerIsConsole()) return false;
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    TextTokens tokens(text.AsConstData());
+    const char* expiration = tokens.First();
+    const char* effective = expiration ? tokens.Next() : nullptr;
+    if (!expiration || !*expiration || !effective || !*effective) {
+        LogEchoFailure("Missing expiration or effective dates", text.AsConstData());
+        return false;
+    }
+    bool written = false;
+    try {
+        (void)TextToTime(ConstData(expiration));
+        written = WriteActionLock(expiration, effective);
+    } catch (const DebuggableException&) {
+        written = false;
+    }
+    if (!written) {
+        LogEchoFailure("Error parsing or writing to registry", text.AsConstData());
+        return false;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::ActionLockIndefiniteOrUnlock(const char* value) {
+    if (!LockControllerIsConsole()) return false;
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    TextTokens tokens(text.AsConstData());
+    if (!WriteActionLock(value, tokens.First())) {
+        LogEchoFailure("Failed setting action lock", text.AsConstData());
+        return false;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::ActionRequiresRestart(bool onlyWhenPending) {
+    if (onlyWhenPending && !UnixPlatform::IsAnyRestartPending()) {
+        LogEchoSuccess("No pending restart", GetArgument());
+        return true;
+    }
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    AdviceList& index = AdviceList::TheAdviceList();
+    if (m_adviceIndex < index.GetLength()) {
+        try {
+            NotationReference notation(index[m_adviceIndex]);
+            if ((notation->ActionState().flagWord & ActionStateFlags::cRequiresRestart) == 0) {
+                NotationActionState& block = notation.Set()->ActionState();
+                block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cRequiresRestart);
+            }
+        } catch (const DebuggableException&) {
+            // The item's flag only tells the inspectors; the restart record
+            // below is what the restart itself depends on.
+        }
+    }
+    TextTokens tokens(text.AsConstData());
+    const char* name = tokens.First();
+    if (name && *name) UnixPlatform::SetRestartPending(ConstData(name));
+    UnixPlatform::SetGlobalRestartPending();
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::ArgumentOnlySuccess() {
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::Parameter() {
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    if (!m_parameters.Add(text.AsConstData(), false)) {
+        LogEchoFailure("parameter add failed", text.AsConstData());
+        return false;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::ContinueIf() {
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    // The argument as substituted, white space kept, goes into the line.
+    const bool holds = IsTrueCondition(text);
+    LogEchoSuccess(holds ? "evaluated true" : "evaluated false", text.AsConstData());
+    return holds;
+}
+
+bool ActionShellCommand::PauseWhile(bool& paused) {
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    if (IsTrueCondition(text)) {
+        paused = true;
+        LogEchoPaused(text.AsConstData());
+        return true;
+    }
+    if (IsFalseCondition(text)) {
+        paused = false;
+        LogEchoNotPaused(text.AsConstData());
+        return true;
+    }
+    return false;
+}
+
+bool ActionShellCommand::NotifyClient() {
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        LogEchoSubstitutionFailure(GetArgument());
+        return false;
+    }
+    text.StripLeadingAndTrailingWhite();
+    if (!text.EqualIgnoringCase(Stringy("ForceRefresh"))) {
+        LogEchoFailure("Invalid notify client command.", text.AsConstData());
+        return false;
+    }
+    if (ControlManager::The().IsUnregistered()) {
+        LogEchoFailure("Not registered.", text.AsConstData());
+        return false;
+    }
+    const Site* actionSite = ActionManager::The().GetActionSite();
+    if (!actionSite) {
+        LogEchoFailure("No action site.", text.AsConstData());
+        return false;
+    }
+    ActionCommandHooks::The().SetActionCommand(ClientCommand::ForceRefresh, actionSite->GetVersion(), 0);
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}

@@ -1,0 +1,53 @@
+// ThreadCommandState: what the action commands that run on a thread of their
+// own (wait, and the download commands) share with that thread, and the
+// paused-logged flag of pause while. One process-wide copy serves every
+// action, because one action runs at a time. No lock: the main thread fills
+// the inputs before it starts the thread, the thread writes its results, and
+// the main thread reads them only in CleanUp, after the thread reported
+// finished; the paused-logged flag is main-thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/FileLocation.h"
+#include "foundation/strings/Stringy.h"
+#include "formats/url/URL.h"
+#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/TransportStatus.h"
+
+struct ThreadCommandState {
+    // Room for a console user name of at most 8 characters and its NUL.
+    static constexpr uint32_t cConsoleUserSize = 9;
+
+    // wait: the substituted command line the launcher thread runs; the
+    // download commands: their argument as written, for the log lines.
+    Stringy commandText;
+    // The result of the last wait: 0 success, a negative code or an errno value.
+    int32_t launcherResult = 0;
+    // The user logged in on the console; empty when there is none.
+    char consoleUser[cConsoleUserSize] = {};
+    // The result of the last download, the file it writes and what it fetches.
+    TransportStatus downloadStatus;
+    FileLocation downloadTarget;
+    URL downloadURL;
+    // The throttle group sent to the relay, and the proxy and credentials.
+    Stringy throttleGroup;
+    AuthenticationHandler downloadCredentials;
+    // The old target file could not be removed before the download.
+    bool removeFailed = false;
+    // The "open" option was given (recorded only).
+    bool openOption = false;
+    // The target's length after the download (its low 32 bits).
+    uint32_t downloadedLength = 0;
+    // Bytes per second from the client settings, and dynamic throttling.
+    uint32_t downloadLimit = 0;
+    bool dynamicThrottleEnabled = false;
+    uint32_t dynamicThrottleMaximum = 0;
+    uint32_t dynamicThrottleMinimum = 0;
+    uint32_t dynamicThrottlePercentage = 0;
+    // "Paused" has been logged for the current pause; any other command line clears it.
+    bool pausedLogged = false;
+
+    // The one copy, made on first use.
+    static ThreadCommandState& The();
+};

@@ -1,0 +1,8 @@
+// InstallActionCommandHooks: agent start-up wires the action-command slot and
+// the clock setting of the registration manager into the action commands'
+// table (actions/script/ActionCommandHooks.h). Main thread, before the service
+// loop; calling it again changes nothing. Tests that want the real wiring call
+// it inside an ActionCommandHooksOverride.
+#pragma once
+
+void InstallActionCommandHooks();
