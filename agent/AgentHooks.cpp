@@ -3,6 +3,7 @@
 #include "agent/ActionCommandHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
+#include "agent/DownloadRelayHooks.h"
 #include "agent/EvaluationHooks.h"
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
@@ -19,4 +20,5 @@ void InstallAgentHooks() {
     InstallRunControlHooks();
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
+    InstallDownloadRelayHooks();
 }

@@ -1,5 +1,8 @@
 #include "actions/lifecycle/ActionManager.h"
 
+#include "actions/downloads/DownloadRelayHooks.h"
+#include "runtime/logs/EMsg.h"
+
 #include "sites/Site.h"
 
 #include "evaluation/MessageLocation.h"
@@ -9,22 +12,45 @@ ActionManager& ActionManager::The() {
     return manager;
 }
 
-void ActionManager::AddPendingDownload(uint64_t actionId) { m_pendingDownloads.emplace(actionId, PendingDownload()); }
-
-void ActionManager::RemovePendingDownload(uint64_t actionId) { m_pendingDownloads.erase(actionId); }
-
-void ActionManager::ReceivedDownloadPing(uint64_t actionId, Instant now) {
-    auto entry = m_pendingDownloads.find(actionId);
-    if (entry == m_pendingDownloads.end()) return;
-    entry->second.announced = true;
-    entry->second.announcedAt = now;
+void ActionManager::AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now) {
+    if (m_pendingList.Find(actionId)) return;
+    EMsg::ActionDebugMessage(actionId, "Adding to pending list.");
+    m_pendingList.Push({actionId, now, delay, false, false});
 }
 
-bool ActionManager::DownloadAnnounced(uint64_t actionId, Instant* when) const {
-    auto entry = m_pendingDownloads.find(actionId);
-    if (entry == m_pendingDownloads.end() || !entry->second.announced) return false;
-    if (when) *when = entry->second.announcedAt;
-    return true;
+void ActionManager::RemoveFromDownloadPendingList(uint64_t actionId) { m_pendingList.Remove(actionId); }
+
+void ActionManager::ReceivedDownloadPing(uint64_t actionId, Instant now) {
+    m_pendingList.Ping(actionId, now, cPingedDelay);
+}
+
+void ActionManager::NonTimerTriggerPendingDownloads() {
+    m_nonTimerTrigger = true;
+    m_pendingList.TriggerAll();
+}
+
+bool ActionManager::DownloadsAvailable(uint64_t actionId, DownloadConfiguration& configuration, Instant now) {
+    const DownloadRelayHooks& relay = DownloadRelayHooks::The();
+    const PendingList::Entry* listed = m_pendingList.Find(actionId);
+    if (!listed) {
+        if (relay.DownloadsAvailable(actionId, configuration)) return true;
+        m_pendingList.Push({actionId, now, cPendingDelay, false, false});
+        return false;
+    }
+    if (!listed->nonTimerTrigger) {
+        const bool clockWentBack = listed->added - listed->delay > now;
+        const bool waitOver = clockWentBack || now > listed->added + listed->delay;
+        if (!waitOver && !(listed->pinged && relay.DownloadJobOpen())) return false;
+    }
+    PendingList::Entry entry;
+    m_pendingList.Remove(actionId, &entry);
+    if (relay.DownloadsAvailable(actionId, configuration)) return true;
+    if (entry.nonTimerTrigger) {
+        m_pendingList.Push({actionId, entry.added, entry.delay, false, false});
+    } else {
+        m_pendingList.Push({actionId, now, cPendingDelay, false, false});
+    }
+    return false;
 }
 
 void ActionManager::AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant) {

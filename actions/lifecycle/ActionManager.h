@@ -1,6 +1,7 @@
 // ActionManager: the process-wide action manager. So far it holds what run
-// control asks of it: the action site, the pending-download list's relay
-// announcements and the retry-now flag of the pending downloads; and what
+// control asks of it: the action site and the download pending list (the
+// actions whose files the relay did not yet hold, with when to ask again,
+// shortened by a relay's download ping and by a connection event); and what
 // the content index tells it: the list of relevant action items to consider
 // (by index handle), the items whose relevance changed, the handles the
 // index removed, and the groups whose activation-constraint result must be
@@ -10,13 +11,15 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <vector>
 
+#include "actions/lifecycle/PendingList.h"
 #include "engine/EngineInterface.h"
 #include "foundation/time/Instant.h"
+#include "foundation/time/TimeInterval.h"
 
+class DownloadConfiguration;
 class MessageLocation;
 class Site;
 
@@ -31,21 +34,36 @@ public:
     // when it goes); it is not owned.
     void SetActionSite(const Site* site) { m_actionSite = site; }
 
-    // An action whose downloads wait: it gets an entry in the pending-download list.
-    void AddPendingDownload(uint64_t actionId);
-    void RemovePendingDownload(uint64_t actionId);
-    // When the action has an entry in the pending-download list, marks it as
-    // announced by the relay at now, so that its downloads are tried again
-    // soon; no effect otherwise.
-    void ReceivedDownloadPing(uint64_t actionId, Instant now = Instant::Now());
-    // Whether the entry was announced, and when; false for no entry or one
-    // never announced.
-    bool DownloadAnnounced(uint64_t actionId, Instant* when = nullptr) const;
+    // ---- download pending list ---------------------------------------------
+    // The ordinary wait before the relay is asked again, and the wait after a
+    // download ping (six times as long).
+    static constexpr TimeInterval cPendingDelay = TimeInterval::Seconds(600);
+    static constexpr TimeInterval cPingedDelay = cPendingDelay * 6;
 
-    // Every pending download tries again without waiting for its retry time.
-    void NonTimerTriggerPendingDownloads() { m_retryNow = true; }
-    bool RetryNowPending() const { return m_retryNow; }
-    void ClearRetryNow() { m_retryNow = false; }
+    // Lists the action, its wait begun at now, unless it is listed already
+    // (the action event "Adding to pending list." marks a new entry).
+    void AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now = Instant::Now());
+    // Drops the action's first entry; nothing when it is not listed.
+    void RemoveFromDownloadPendingList(uint64_t actionId);
+    // The relay announced the action's downloads (a DownloadPing command):
+    // its entry's wait begins again at now and lasts cPingedDelay, but a free
+    // download slot lets the next question through at once. Nothing when
+    // the action is not listed.
+    void ReceivedDownloadPing(uint64_t actionId, Instant now = Instant::Now());
+    // A connection event: every listed action asks the relay at its next
+    // question.
+    void NonTimerTriggerPendingDownloads();
+    bool GetNonTimerTrigger() const { return m_nonTimerTrigger; }
+    void ClearNonTimerTrigger() { m_nonTimerTrigger = false; }
+    // Whether the action's downloads may start: the relay is asked
+    // (DownloadRelayHooks, which fills configuration) when the action is not
+    // listed, its wait is over or the clock went back before it began, it was
+    // pinged while a download slot is free, or a connection event came; else
+    // false without asking. A "no" lists it again: after a connection event
+    // with its earlier start and delay, otherwise from now for cPendingDelay.
+    // The relay query's failures pass (the entry is then gone).
+    bool DownloadsAvailable(uint64_t actionId, DownloadConfiguration& configuration, Instant now = Instant::Now());
+    const PendingList& GetDownloadPendingList() const { return m_pendingList; }
 
     // One relevant action item to consider.
     struct RelevantAction {
@@ -107,14 +125,9 @@ public:
 private:
     ActionManager() = default;
 
-    struct PendingDownload {
-        bool announced = false;
-        Instant announcedAt;
-    };
-
     const Site* m_actionSite = nullptr;
-    std::map<uint64_t, PendingDownload> m_pendingDownloads;
-    bool m_retryNow = false;
+    PendingList m_pendingList;
+    bool m_nonTimerTrigger = false;
     std::vector<RelevantAction> m_relevantActions;
     uint32_t m_relevanceChanges = 0;
     std::set<uint32_t> m_purgedConstraints;
@@ -131,7 +144,7 @@ private:
 };
 
 // Saves the whole state of the action manager (the action site, the
-// pending-download list, the retry-now flag, the relevant-action list and
+// download pending list, its non-timer trigger, the relevant-action list and
 // what the index told it), starts from the state of a
 // fresh process, and puts the saved state back when it ends, the way
 // FileSystemCallsOverride does for the system-call table; for tests. Main
@@ -140,8 +153,8 @@ class ActionManagerOverride {
 public:
     ActionManagerOverride()
         : m_actionSite(ActionManager::The().m_actionSite),
-          m_pendingDownloads(ActionManager::The().m_pendingDownloads),
-          m_retryNow(ActionManager::The().m_retryNow),
+          m_pendingList(ActionManager::The().m_pendingList),
+          m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger),
           m_relevantActions(ActionManager::The().m_relevantActions),
           m_relevanceChanges(ActionManager::The().m_relevanceChanges),
           m_purgedConstraints(ActionManager::The().m_purgedConstraints) {
@@ -153,7 +166,7 @@ public:
         m_gathering = Gathering::Take(manager);
     }
     ~ActionManagerOverride() {
-        Install(m_actionSite, m_pendingDownloads, m_retryNow);
+        Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
         ActionManager& manager = ActionManager::The();
         manager.m_relevantActions = m_relevantActions;
         manager.m_relevanceChanges = m_relevanceChanges;
@@ -172,17 +185,16 @@ public:
     ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
 
 private:
-    static void Install(const Site* actionSite, const std::map<uint64_t, ActionManager::PendingDownload>& pending,
-                        bool retryNow) {
+    static void Install(const Site* actionSite, const PendingList& pending, bool nonTimerTrigger) {
         ActionManager& manager = ActionManager::The();
         manager.m_actionSite = actionSite;
-        manager.m_pendingDownloads = pending;
-        manager.m_retryNow = retryNow;
+        manager.m_pendingList = pending;
+        manager.m_nonTimerTrigger = nonTimerTrigger;
     }
 
     const Site* m_actionSite;
-    std::map<uint64_t, ActionManager::PendingDownload> m_pendingDownloads;
-    bool m_retryNow;
+    PendingList m_pendingList;
+    bool m_nonTimerTrigger;
     std::vector<ActionManager::RelevantAction> m_relevantActions;
     uint32_t m_relevanceChanges;
     std::set<uint32_t> m_purgedConstraints;

@@ -324,16 +324,19 @@ TEST_F(RunControl, ACommandIsHeldReportedToPollingAndHandedOutOnce) {
 TEST_F(RunControl, DownloadPingPassesItsActionIdAndIsNeverPending) {
     ControlManager control(services);
     const uint64_t actionId = 0x0000000500000007ull;
-    ActionManager::The().AddPendingDownload(actionId);
+    ActionManager::The().AddToDownloadPendingList(actionId, ActionManager::cPendingDelay);
     Send(ClientCommand::DownloadPing, 7, 5);
     EXPECT_FALSE(control.IsPendingCommand());
-    EXPECT_TRUE(ActionManager::The().DownloadAnnounced(actionId));
+    const PendingList::Entry* entry = ActionManager::The().GetDownloadPendingList().Find(actionId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->pinged);
+    EXPECT_EQ(entry->delay, ActionManager::cPingedDelay);
     EXPECT_EQ(LogEntries(), std::vector<std::string>{"DownloadPing command received"});
     // An action without pending downloads is not given an entry.
     Send(ClientCommand::DownloadPing, 8, 5);
     EXPECT_FALSE(control.IsPendingCommand());
-    EXPECT_FALSE(ActionManager::The().DownloadAnnounced(0x0000000500000008ull));
-    ActionManager::The().RemovePendingDownload(actionId);
+    EXPECT_EQ(ActionManager::The().GetDownloadPendingList().Find(0x0000000500000008ull), nullptr);
+    ActionManager::The().RemoveFromDownloadPendingList(actionId);
 }
 
 TEST_F(RunControl, GatherActionAtTheCurrentVersionIsLoggedAndDropped) {
@@ -987,7 +990,7 @@ TEST_F(RunControl, ConnectingToTheNetworkTriggersOneConnectionEvent) {
     EXPECT_EQ(CommandPollingManager::The().PollRequests(), polls + 1);
     EXPECT_TRUE(GatherManager::The().NonTimerRetryDue());
     EXPECT_TRUE(ReportManager::The().ForceReportPending());
-    EXPECT_TRUE(ActionManager::The().RetryNowPending());
+    EXPECT_TRUE(ActionManager::The().GetNonTimerTrigger());
 }
 
 TEST_F(RunControl, LeavingTheNetworkOnlyStoresTheFlag) {
@@ -1020,7 +1023,7 @@ TEST_F(RunControl, WithoutTriggersAConnectionEventOnlyWritesItsEvent) {
     EXPECT_FALSE(RelaySelector::The().RetryNow());
     EXPECT_FALSE(GatherManager::The().NonTimerRetryDue());
     EXPECT_FALSE(ReportManager::The().ForceReportPending());
-    EXPECT_FALSE(ActionManager::The().RetryNowPending());
+    EXPECT_FALSE(ActionManager::The().GetNonTimerTrigger());
 }
 
 TEST_F(RunControl, ClientResetAndGatherFlags) {

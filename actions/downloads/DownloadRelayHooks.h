@@ -1,0 +1,44 @@
+// DownloadRelayHooks: what the download pending list asks of agent control,
+// which lies above the actions: whether the relay holds an action's files
+// now (the availability query, which also stores the chosen source in the
+// action's configuration), and whether the client download manager has a
+// free job slot. One process-wide table of function pointers; agent start-up
+// fills in the relay query (InstallDownloadRelayHooks,
+// agent/DownloadRelayHooks.h). Until then the files are never available and
+// no slot is free, so nothing is fetched and a pinged action keeps its wait.
+// Filled on the main thread before the service loop and read there
+// afterwards; a test that replaces entries puts them back with a
+// DownloadRelayHooksOverride.
+#pragma once
+
+#include <cstdint>
+
+class DownloadConfiguration;
+
+struct DownloadRelayHooks {
+    // Whether the action's files can be fetched now; the chosen source goes
+    // into configuration. Its failures pass to the caller.
+    bool (*DownloadsAvailable)(uint64_t actionId, DownloadConfiguration& configuration);
+    // Whether a regular download job could start now.
+    bool (*DownloadJobOpen)();
+
+    // The table the pending list calls; modifiable by start-up and tests.
+    static DownloadRelayHooks& The();
+    // The table of a process whose start-up has filled nothing in.
+    static const DownloadRelayHooks& Defaults();
+};
+
+// Scope guard for tests: remembers the whole table and puts it back when it
+// goes, so hooks a test installed cannot leak into the next one.
+class DownloadRelayHooksOverride {
+public:
+    DownloadRelayHooksOverride() : m_saved(DownloadRelayHooks::The()) {}
+    ~DownloadRelayHooksOverride() { DownloadRelayHooks::The() = m_saved; }
+    DownloadRelayHooksOverride(const DownloadRelayHooksOverride&) = delete;
+    DownloadRelayHooksOverride& operator=(const DownloadRelayHooksOverride&) = delete;
+
+    DownloadRelayHooks& Hooks() { return DownloadRelayHooks::The(); }
+
+private:
+    DownloadRelayHooks m_saved;
+};
