@@ -449,6 +449,50 @@ private:
     Stringy m_actionLockInitialValue;
 
     friend class ListenPortOverride;
+    friend class RelayConfigurationOverride;
+};
+
+// Saves the relay configuration the process keeps in memory (the action
+// site's parts, the selected relay, the four selection outcomes and the
+// masthead's URLs) and puts it back when it ends (nothing is written to the
+// options), the way FileSystemCallsOverride does for the system-call table;
+// for tests that configure relays. Main thread only.
+class RelayConfigurationOverride {
+public:
+    RelayConfigurationOverride() : m_saved(Take(OptionsManager::The())) {}
+    ~RelayConfigurationOverride() { Put(OptionsManager::The(), m_saved); }
+    RelayConfigurationOverride(const RelayConfigurationOverride&) = delete;
+    RelayConfigurationOverride& operator=(const RelayConfigurationOverride&) = delete;
+
+private:
+    struct Saved {
+        Stringy scheme, port, addrPort, relaySelectAddrPort, relayControlServer;
+        bool rootServer, controlViaLocal, downloadsFromControlServer;
+        Stringy registrationUrl, reportUrl, mirrorGatherUrl, mirrorDownloadUrl, lastAttemptedRegisterUrl;
+    };
+    static Saved Take(const OptionsManager& o) {
+        return {o.m_actionSiteScheme, o.m_actionSitePort, o.m_actionSiteAddrPort, o.m_relaySelectAddrPort,
+                o.m_relayControlServer, o.m_rootServer, o.m_controlViaLocal, o.m_downloadsFromControlServer,
+                o.m_registrationUrl, o.m_reportUrl, o.m_mirrorGatherUrl, o.m_mirrorDownloadUrl,
+                o.m_lastAttemptedRegisterUrl};
+    }
+    static void Put(OptionsManager& o, const Saved& s) {
+        o.m_actionSiteScheme = s.scheme;
+        o.m_actionSitePort = s.port;
+        o.m_actionSiteAddrPort = s.addrPort;
+        o.m_relaySelectAddrPort = s.relaySelectAddrPort;
+        o.m_relayControlServer = s.relayControlServer;
+        o.m_rootServer = s.rootServer;
+        o.m_controlViaLocal = s.controlViaLocal;
+        o.m_downloadsFromControlServer = s.downloadsFromControlServer;
+        o.m_registrationUrl = s.registrationUrl;
+        o.m_reportUrl = s.reportUrl;
+        o.m_mirrorGatherUrl = s.mirrorGatherUrl;
+        o.m_mirrorDownloadUrl = s.mirrorDownloadUrl;
+        o.m_lastAttemptedRegisterUrl = s.lastAttemptedRegisterUrl;
+    }
+
+    Saved m_saved;
 };
 
 // Saves the listen port and the wake-on-LAN adapter text the process keeps
