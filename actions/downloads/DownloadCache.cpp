@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/downloads/DownloadManager.h"
 #include "crypto/openssl/HashFile.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "foundation/bytes/Ascii.h"
@@ -28,15 +29,6 @@ constexpr TimeInterval cCleanUpInterval = TimeInterval::Seconds(3600);
 // A file used more recently than this is never removed.
 constexpr TimeInterval cProtectedUse = TimeInterval::Seconds(86400);
 
-// Creates the directory and every missing parent above it.
-void CreateDirectoryWithParents(const FileLocation& directory) {
-    FileItem item;
-    if (item.TryToGet(directory) && item.IsDirectory()) return;
-    const FileLocation parent = FileUtilities::DirectoryName(directory);
-    if (!parent.IsEmpty() && parent != directory) CreateDirectoryWithParents(parent);
-    FileUtilities::ForceDirectoryExistence(directory);
-}
-
 struct AreaFile {
     FileLocation location;
     uint64_t length;
@@ -49,9 +41,9 @@ void DownloadCache::SetCacheLoc(const FileLocation& root) {
     m_cacheRoot = root;
     m_utilitiesCache = FileLocation(root, cUtilitiesName);
     m_downloadsCache = FileLocation(root, cDownloadsName);
-    CreateDirectoryWithParents(m_cacheRoot);
-    CreateDirectoryWithParents(m_utilitiesCache);
-    CreateDirectoryWithParents(m_downloadsCache);
+    DownloadManager::CreateFolderWithParents(m_cacheRoot);
+    DownloadManager::CreateFolderWithParents(m_utilitiesCache);
+    DownloadManager::CreateFolderWithParents(m_downloadsCache);
 }
 
 bool DownloadCache::IsCacheableDigest(const Stringy& type, const Stringy& digest) {

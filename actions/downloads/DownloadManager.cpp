@@ -34,6 +34,7 @@ DownloadManager::~DownloadManager() = default;
 void DownloadManager::SetThinPipeThreshHold(uint32_t bytes) { s_thinPipeThreshold = bytes; }
 uint32_t DownloadManager::GetThinPipeThreshHold() { return s_thinPipeThreshold; }
 const char* DownloadManager::GetDataPathName() { return StoragePath::cRESERVED_DIRECTORY_DATA; }
+void DownloadManager::CreateFolderWithParents(const FileLocation& folder) { CreateWithParents(folder); }
 
 JobThread* DownloadManager::Job(const ThreadableRef& reference) {
     return static_cast<JobThread*>(reference.GetThreadable());
@@ -130,6 +131,22 @@ void DownloadManager::DoWork(uint64_t& finishedId, const Stringy& /*groupName*/)
         finishedId = Job(*m_thinPipeJob)->GetID();
         m_thinPipeJob.reset();
     }
+}
+
+ThreadableRef DownloadManager::TakeEndedJob() {
+    const auto ended = [](const ThreadableRef& job) { return job.GetFinished() || job.GetTimeoutAbort(); };
+    if (m_thinPipeJob && ended(*m_thinPipeJob)) {
+        ThreadableRef job = *m_thinPipeJob;
+        m_thinPipeJob.reset();
+        return job;
+    }
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (!ended(*it)) continue;
+        ThreadableRef job = *it;
+        m_jobs.erase(it);
+        return job;
+    }
+    return ThreadableRef();
 }
 
 bool DownloadManager::MoveFiles(uint64_t id, const Stringy& groupName, const FileLocation& destination,

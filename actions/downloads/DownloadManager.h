@@ -96,10 +96,18 @@ public:
     static uint32_t GetThinPipeThreshHold();
     // The guard name of every tree deletion (the data folder's reserved name).
     static const char* GetDataPathName();
+    // Makes the folder and every missing parent (the job directories, the
+    // cache folders). Throws the file errors of ForceDirectoryExistence.
+    static void CreateFolderWithParents(const FileLocation& folder);
 
 protected:
     // The running job of the id in either slot, or null.
     JobThread* FindJob(uint64_t id) const;
+    // Takes one job whose thread has ended (finished, or abandoned for
+    // taking too long) out of its slot: the extra slot's first, else the
+    // oldest such job of the regular slots. An empty reference when none
+    // has ended. For managers that reap differently from DoWork.
+    ThreadableRef TakeEndedJob();
 
 private:
     static JobThread* Job(const ThreadableRef& reference);
