@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <random>
@@ -100,6 +101,22 @@ TEST_F(HttpRestartableHandlerTest, HashMismatchLeavesTheSideFiles) {
     EXPECT_EQ(m_source, testsupport::ReadWholeFile(Job("7_tmp")));
     // Ten complete blocks, ten records of lower-case hex.
     EXPECT_EQ(HashSideFile(m_source, 10), testsupport::ReadWholeFile(Job("7_hash")));
+}
+
+// Hex digits name the same digest in either case: an action that writes its
+// SHA-1 in capitals gets its file, both when it is fetched and when an
+// installed target is checked again.
+TEST_F(HttpRestartableHandlerTest, UpperCaseDigestIsTheSameDigest) {
+    std::string upper = Sha1Of(m_source);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, Sha1Of(m_source));
+    m_info.m_hash = upper.c_str();
+    Prepare(m_nginx.URL("/file.bin"));
+    ASSERT_TRUE(m_handler.NeedToReceive());
+    Get();
+    EXPECT_EQ(m_source, testsupport::ReadWholeFile(Job("7")));
+    Prepare(m_nginx.URL("/file.bin"));
+    EXPECT_FALSE(m_handler.NeedToReceive());
 }
 
 TEST_F(HttpRestartableHandlerTest, ResumesBehindTheLastVerifiedBlock) {

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The computed digest (lower-case hex) against the action's text: hex
+// digits are the same in either case, and an action that writes its SHA-1
+// in capitals names the same file.
+bool DigestMatches(const std::string& computed, const Stringy& expected) {
+    return CompareIgnoreCase(computed.c_str(), expected.CString()) == 0;
+}
+
 bool Exists(const FileLocation& location, uint64_t* length = nullptr) {
     struct stat info {};
     if (FileSystemCalls::The().Stat(location.FullPathName(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -161,7 +168,7 @@ bool HttpRestartableHandler::TargetMatches() const {
     const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
         try {
-            if (HashFile(m_target, EVP_sha1(), 0).AsHexString() != hash.CString()) return false;
+            if (!DigestMatches(HashFile(m_target, EVP_sha1(), 0).AsHexString(), hash)) return false;
         } catch (const DebuggableException&) {
             return false;  // a target that cannot be read is fetched again
         }
@@ -399,7 +406,7 @@ void HttpRestartableHandler::ReceiveEnd() {
     }
     const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
-        if (HashFile(m_partialFile, EVP_sha1(), 0).AsHexString() != hash.CString()) {
+        if (!DigestMatches(HashFile(m_partialFile, EVP_sha1(), 0).AsHexString(), hash)) {
             std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
             hashes->Close();
             throw HttpRestartableHashMismatch();
