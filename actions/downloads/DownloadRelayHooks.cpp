@@ -1,16 +1,18 @@
 #include "actions/downloads/DownloadRelayHooks.h"
 
+#include "actions/downloads/ClientDownloadManager.h"
+
 namespace {
 
 bool NotAvailable(uint64_t, DownloadConfiguration&) { return false; }
-bool NoJobOpen() { return false; }
+bool ClientJobOpen() { return ClientDownloadManager::The().JobOpen(); }
 
 }  // namespace
 
 const DownloadRelayHooks& DownloadRelayHooks::Defaults() {
     static const DownloadRelayHooks defaults{
         .DownloadsAvailable = NotAvailable,
-        .DownloadJobOpen = NoJobOpen,
+        .DownloadJobOpen = ClientJobOpen,
     };
     return defaults;
 }

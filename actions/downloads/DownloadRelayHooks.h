@@ -1,11 +1,12 @@
-// DownloadRelayHooks: what the download pending list asks of agent control,
-// which lies above the actions: whether the relay holds an action's files
-// now (the availability query, which also stores the chosen source in the
-// action's configuration), and whether the client download manager has a
-// free job slot. One process-wide table of function pointers; agent start-up
-// fills in the relay query (InstallDownloadRelayHooks,
-// agent/DownloadRelayHooks.h). Until then the files are never available and
-// no slot is free, so nothing is fetched and a pinged action keeps its wait.
+// DownloadRelayHooks: what the download pending list asks before it asks the
+// relay: whether the relay holds an action's files now (the availability
+// query of agent control, which lies above the actions and also stores the
+// chosen source in the action's configuration), and whether the client
+// download manager has a free job slot (the manager itself by default; tests
+// choose the answer). One process-wide table of function pointers; agent
+// start-up fills in the relay query (InstallDownloadRelayHooks,
+// agent/DownloadRelayHooks.h). Until then the files are never available, so
+// nothing is fetched.
 // Filled on the main thread before the service loop and read there
 // afterwards; a test that replaces entries puts them back with a
 // DownloadRelayHooksOverride.
@@ -19,7 +20,8 @@ struct DownloadRelayHooks {
     // Whether the action's files can be fetched now; the chosen source goes
     // into configuration. Its failures pass to the caller.
     bool (*DownloadsAvailable)(uint64_t actionId, DownloadConfiguration& configuration);
-    // Whether a regular download job could start now.
+    // Whether a regular download job could start now; by default the
+    // client download manager's answer.
     bool (*DownloadJobOpen)();
 
     // The table the pending list calls; modifiable by start-up and tests.

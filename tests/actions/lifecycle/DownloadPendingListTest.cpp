@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/downloads/ClientDownloadManager.h"
 #include "actions/downloads/DownloadConfiguration.h"
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/lifecycle/ActionManager.h"
@@ -173,7 +174,8 @@ TEST_F(DownloadPendingList, WithoutAnInstalledRelayNothingIsAvailable) {
     DownloadConfiguration configuration;
     EXPECT_FALSE(ActionManager::The().DownloadsAvailable(cAction, configuration, At(0)));
     EXPECT_NE(Listed(), nullptr);
-    EXPECT_FALSE(DownloadRelayHooks::The().DownloadJobOpen());
+    // The slot question goes to the client download manager itself.
+    EXPECT_EQ(DownloadRelayHooks::The().DownloadJobOpen(), ClientDownloadManager::The().JobOpen());
 }
 
 }  // namespace
