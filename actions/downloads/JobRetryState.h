@@ -29,6 +29,8 @@ public:
 
     // A record of 16, 0, 0 for the job directory (kept by reference).
     explicit JobRetryState(const FileLocation& jobDirectory);
+    // The directory must outlive the record.
+    explicit JobRetryState(FileLocation&&) = delete;
 
     // Reads the file into the record; false, and the record 16, 0, 0, when
     // it is missing or shorter than 12 bytes. Throws nothing.

@@ -26,6 +26,30 @@
 #include "transport/http/HttpGet.h"
 #include "transport/http/HttpHandlerErrors.h"
 
+namespace {
+
+// What the transport sorts as worth another attempt but a job counts as its
+// end: a wrong digest, a refused range, content the handler cannot take and
+// refusals of the server or its name come back the same on every attempt,
+// so retrying them only spends the retry budget before the same failure.
+constexpr const char* cFailsTheJob[] = {
+    "HttpRestartableBadRangeSpecifier", "HttpRestartableBadContent", "HttpRestartableHashMismatch",
+    "Http_err_AuthenticationFailed",    "Http_err_PROTOCOL",         "Http_err_MEMORY",
+    "Http_err_BAD_SERVERNAME",          "Http_err_SSL1",             "Http_err_SSL2",
+};
+
+void SortForTheJob(std::string& retry, std::string& failure) {
+    for (const char* name : cFailsTheJob) {
+        if (retry == name) {
+            failure = retry;
+            retry.clear();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 AccessLock JobThread::m_settingLock;
 AccessLock JobThread::m_debugOutLock;
 uint32_t JobThread::m_retryIntervalMinutes = 1;
@@ -169,6 +193,7 @@ void JobThread::FetchFiles() {
             }
         } catch (...) {
             HandleDownloadException(retry, failure);
+            SortForTheJob(retry, failure);
         }
         if (!retry.empty()) {
             DebugOut("Retrying (action " + JobName() + "): " + retry);
