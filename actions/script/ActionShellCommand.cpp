@@ -1,6 +1,7 @@
 #include "actions/script/ActionShellCommand.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
 #include "actions/script/ConditionText.h"
+#include "actions/script/DownloadCommandThread.h"
+#include "actions/script/MirrorDownloadActionParser.h"
 #include "actions/script/ThreadCommandState.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/OriginKestleID.h"
@@ -16,21 +19,27 @@
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/NewEvaluationContext.h"
+#include "foundation/bytes/Ascii.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
+#include "foundation/strings/PathParts.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
+#include "formats/url/HideURLCredentials.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlCommand.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/threads/PortableThread.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Site.h"
+#include "transport/http/TransportStatus.h"
 
 namespace {
 
@@ -67,6 +76,60 @@ void DeleteModuleStage() {
         // Nothing to report to: the next action's command object tries again.
     }
 }
+
+// ---- download commands ---------------------------------------------------------
+
+// The first token of a text: its characters with the quotes removed, the
+// text from where it starts and the text after it (white space skipped).
+struct LeadingToken {
+    bool found = false;
+    std::string text;
+    ConstData from;
+    ConstData rest;
+};
+
+ConstData WithoutLeadingWhiteSpace(ConstData text) {
+    uint32_t skipped = 0;
+    while (skipped < text.Length() && ArgParser::IsWhiteSpace(static_cast<char>(text[skipped]))) ++skipped;
+    return text.From(skipped);
+}
+
+LeadingToken FirstToken(ConstData text) {
+    LeadingToken token;
+    std::string copy = MakeString(text);
+    ArgParser tokens;
+    // With the quotes kept nothing in the copy moves, so the token's place
+    // in the copy is its place in the text.
+    const char* first = tokens.GetFirstArg(copy.data(), true);
+    if (!first) return token;
+    const uint32_t start = static_cast<uint32_t>(first - copy.data());
+    const uint32_t end = start + static_cast<uint32_t>(std::strlen(first));
+    token.found = true;
+    // Inside one token every quote opens or closes a quoted part.
+    for (const char* c = first; *c; ++c)
+        if (*c != '"') token.text += *c;
+    token.from = text.From(start);
+    token.rest = WithoutLeadingWhiteSpace(text.From(end));
+    return token;
+}
+
+// A "file:" URL, in any letter case: a local file is never downloaded.
+bool IsLocalFileURL(const std::string& url) {
+    static constexpr char cFileScheme[] = "file:";
+    const uint32_t length = sizeof cFileScheme - 1;
+    return url.size() >= length && Ascii::EqualIgnoringCase(ConstData(url).Sub(0, length), ConstData(cFileScheme));
+}
+
+// Whether a download's file name keeps the file inside the download
+// folder. A name the script gives must pass the pre-pass's name test; one
+// taken from the URL (whatever the download manager stored it under) must
+// at least be one entry of the folder: not empty, not "." or "..".
+bool IsSafeDownloadName(const std::string& name, bool fromURL) {
+    if (!fromURL) return !name.empty() && MirrorDownloadActionParser::IsGoodDownloadName(ConstData(name));
+    return !name.empty() && name != "." && name != "..";
+}
+
+constexpr char cInvalidDownloadName[] = "Download name is invalid.";
 
 // The prefix and its detail in parentheses, when there is a detail.
 std::string WithDetail(const char* prefix, const char* detail) {
@@ -132,12 +195,20 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
             return Parameter();
         case CT::NotifyClient:
             return NotifyClient();
+        case CT::Download:
+            return DownloadCommand(DownloadKind::Download, context);
+        case CT::DownloadAs:
+            return DownloadCommand(DownloadKind::DownloadAs, context);
+        case CT::DownloadNowAs:
+            return DownloadCommand(DownloadKind::DownloadNowAs, context);
+        case CT::Prefetch:
+            return Prefetch();
 
         // Commands whose handlers are not built yet: the file and process
-        // commands, the download commands, the setting, administration and
-        // site commands, the module commands and archive now. Until their
-        // handlers take their place here, each fails the way an unsupported
-        // command does, without a log line.
+        // commands, the setting, administration and site commands, the
+        // module commands and archive now. Until their handlers take their
+        // place here, each fails the way an unsupported command does, without
+        // a log line.
         case CT::Delete:
         case CT::Copy:
         case CT::Move:
@@ -147,10 +218,6 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::Extract:
         case CT::Utility:
         case CT::CreateFileUntil:
-        case CT::Download:
-        case CT::DownloadAs:
-        case CT::DownloadNowAs:
-        case CT::Prefetch:
         case CT::KestleDelete:
         case CT::KestleRestore:
         case CT::EnableGathering:
@@ -205,12 +272,13 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
 
 bool ActionShellCommand::CleanUp() {
     switch (GetCommandType()) {
-        // The thread commands (wait and the downloads) finish in their own
-        // handlers, not built yet; their Execute fails before a thread starts.
-        case CT::Wait:
         case CT::Download:
         case CT::DownloadAs:
         case CT::DownloadNowAs:
+            return FinishDownload();
+        // wait finishes in its own handler, not built yet; its Execute fails
+        // before a thread starts.
+        case CT::Wait:
             return false;
         default:
             return true;
@@ -497,5 +565,201 @@ bool ActionShellCommand::NotifyClient() {
     }
     ActionCommandHooks::The().SetActionCommand(ClientCommand::ForceRefresh, actionSite->GetVersion(), 0);
     LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+// ---- download commands ---------------------------------------------------------
+
+void ActionShellCommand::LogDownloadSuccess(const char* detail, ConstData text) const {
+    LogEchoSuccess(HideURLCredentials(ConstData(detail)).c_str(), ConstData(HideURLCredentials(text)));
+}
+
+void ActionShellCommand::LogDownloadFailure(const std::string& detail, ConstData text) const {
+    LogEchoFailure(HideURLCredentials(ConstData(detail)).c_str(), ConstData(HideURLCredentials(text)));
+}
+
+bool ActionShellCommand::DownloadMarkedRequired() const {
+    if (m_downloadOrdinal >= m_downloadList.GetCount()) return false;
+    return m_downloadList.GetDownloadFileInfo(m_downloadOrdinal).m_required;
+}
+
+bool ActionShellCommand::DownloadCommand(DownloadKind kind, ExecuteContext& context) {
+    ThreadCommandState& state = ThreadCommandState::The();
+    bool fetchNow = kind == DownloadKind::DownloadNowAs;
+    state.openOption = false;
+    const ConstData argument = GetArgument();
+    state.commandText = Stringy(argument);
+
+    // The name (download as, download now as) or the options (download),
+    // and the URL text after them.
+    std::string name;
+    ConstData urlText = WithoutLeadingWhiteSpace(argument);
+    if (kind == DownloadKind::Download) {
+        for (LeadingToken option = FirstToken(urlText); option.found; option = FirstToken(urlText)) {
+            if (option.text == "now") {
+                fetchNow = true;
+            } else if (option.text == "open") {
+                state.openOption = true;
+            } else if (option.text != "save") {
+                break;
+            }
+            urlText = option.rest;
+        }
+    } else {
+        const LeadingToken given = FirstToken(argument);
+        if (!given.found || given.text.empty()) {
+            LogDownloadFailure("No name for download", argument);
+            return false;
+        }
+        name = given.text;
+        urlText = given.rest;
+    }
+    if (urlText.IsEmpty()) {
+        LogDownloadFailure("No URL to download", argument);
+        return false;
+    }
+
+    // The URL: substituted when it is fetched now; otherwise as written, the
+    // download manager having fetched it before the run.
+    std::string url;
+    if (fetchNow) {
+        Stringy substituted;
+        if (!Substitute(urlText, substituted)) {
+            LogEchoSubstitutionFailure(ConstData(HideURLCredentials(argument)));
+            return false;
+        }
+        url = FirstToken(substituted.AsConstData()).text;
+    } else {
+        if (!DownloadMarkedRequired()) {
+            LogDownloadFailure("File was not marked for prefetch in download pre-pass '" + MakeString(urlText) + "'",
+                               argument);
+            return false;
+        }
+        url = FirstToken(urlText).text;
+    }
+    // What the tests below see is the URL as it will be fetched: no quote
+    // or substituted text may hide its scheme or its last part.
+    if (url.empty()) {
+        LogDownloadFailure("No URL to download", argument);
+        return false;
+    }
+    if (IsLocalFileURL(url)) {
+        LogDownloadFailure("Can't download local file '" + url + "'", argument);
+        return false;
+    }
+    const bool nameFromURL = kind == DownloadKind::Download;
+    if (nameFromURL) name = std::string(SplitAtLastSlash(url).NameAfterSlash());
+    if (!IsSafeDownloadName(name, nameFromURL)) {
+        LogDownloadFailure(cInvalidDownloadName, argument);
+        return false;
+    }
+    // The running action names the site's folder before the first line runs.
+    if (!m_siteFolderPath) {
+        LogDownloadFailure("No site folder for download", argument);
+        return false;
+    }
+
+    state.downloadTarget =
+        FileLocation(StoragePath::SiteDownloadLocation(FileLocation(m_siteFolderPath->CString())), name.c_str());
+    state.downloadURL = URL(ConstData(url));
+    state.removeFailed = false;
+    const OptionsManager& options = OptionsManager::The();
+    state.downloadLimit = options.GetDownloadLimitBytesPerSecond();
+    state.throttleGroup = options.GetThrottleGroup();
+    state.dynamicThrottleEnabled = options.GetDynamicThrottleEnabled();
+    state.dynamicThrottleMaximum = options.GetDynamicThrottleMaxBytesPerSecond();
+    state.dynamicThrottleMinimum = options.GetDynamicThrottleMinBytesPerSecond();
+    state.dynamicThrottlePercentage = options.GetDynamicThrottlePercentage();
+
+    if (fetchNow) {
+        state.downloadCredentials.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), nullptr,
+                                      nullptr, options.GetProxyServer().CString(), options.GetProxyPort());
+        PortableThread* thread = PortableThread::CreatePortableThread(&DownloadCommandThread, nullptr);
+        if (!thread) {
+            LogDownloadFailure("Thread creation failed", argument);
+            return false;
+        }
+        context.thread = thread;
+        return true;
+    }
+
+    state.downloadStatus = TransportStatus::Success();
+    FileItem collected;
+    state.downloadedLength =
+        collected.TryToGet(state.downloadTarget) ? static_cast<uint32_t>(collected.Length()) : 0;
+    LogDownloadSuccess("Using download manager collected file", argument);
+    return true;
+}
+
+bool ActionShellCommand::FinishDownload() {
+    ThreadCommandState& state = ThreadCommandState::The();
+    const ConstData text = state.commandText.AsConstData();
+    auto checkpoint = [](int step) {
+        EMsg::DebugMessage(("checkpoint " + std::to_string(step) + " (DownloadCommandCleanup)").c_str());
+    };
+    checkpoint(2);
+    if (state.removeFailed) {
+        LogDownloadFailure(std::string("Can't remove local file '") + state.downloadTarget.FullPathName() + "'", text);
+        return false;
+    }
+    checkpoint(3);
+    const std::string status = HideURLCredentials(state.downloadStatus.GetText().AsConstData());
+    const std::string url = HideURLCredentials(state.downloadURL.TextWithFragment());
+    checkpoint(4);
+    EMsg::DebugMessage(
+        ("DownloadCommandCleanup: " + status + " bytes: " + std::to_string(state.downloadedLength)).c_str());
+    checkpoint(5);
+    if (state.downloadStatus.Code() == cTransportSuccess) {
+        checkpoint(6);
+        EMsg::DownloadSuccess(status.c_str(), url.c_str());
+        checkpoint(7);
+        LogDownloadSuccess(nullptr, text);
+        return true;
+    }
+    checkpoint(8);
+    EMsg::DownloadError(status.c_str(), url.c_str());
+    checkpoint(9);
+    try {
+        FileUtilities::ForceNonexistence(state.downloadTarget);
+    } catch (const DebuggableException&) {
+        // The failure line below ends the action; the next download of the
+        // name removes the file before it fetches.
+    }
+    checkpoint(10);
+    if (state.downloadStatus.GetUserCanceled()) {
+        LogDownloadFailure("Canceled", text);
+        return false;
+    }
+    checkpoint(11);
+    LogDownloadFailure("Can't download file '" + status + "'", text);
+    return false;
+}
+
+bool ActionShellCommand::Prefetch() {
+    const ConstData argument = GetArgument();
+    ThreadCommandState::The().commandText = Stringy(argument);
+    TextTokens tokens(argument);
+    const char* fields[4] = {tokens.First(), nullptr, nullptr, nullptr};
+    for (int i = 1; i < 4 && fields[i - 1]; ++i) fields[i] = tokens.Next();
+    for (const char* field : fields) {
+        if (field && *field) continue;
+        LogDownloadFailure("Missing <name> sha1:<value> size:<value> <url> for prefetch", argument);
+        return false;
+    }
+    const std::string name = fields[0];
+    const std::string url = fields[3];
+    if (!DownloadMarkedRequired()) {
+        LogDownloadFailure("File was not marked for prefetch in download pre-pass '" + url + "'", argument);
+        return false;
+    }
+    if (IsLocalFileURL(url)) {
+        LogDownloadFailure("Can't download local file '" + url + "'", argument);
+        return false;
+    }
+    if (!IsSafeDownloadName(name, false)) {
+        LogDownloadFailure(cInvalidDownloadName, argument);
+        return false;
+    }
+    LogDownloadSuccess("Prefetch download manager collected file", argument);
     return true;
 }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "actions/script/ActionShellParser.h"
 #include "foundation/bytes/ConstData.h"
@@ -139,6 +140,26 @@ protected:
     bool m_appendCreated = false;
 
 private:
+    // The three download commands, by how they name their file and when it
+    // is fetched: download (options, then the URL; the file is named after
+    // the URL), download as (a name, then the URL) and download now as (the
+    // same, always fetched now).
+    enum class DownloadKind { Download, DownloadAs, DownloadNowAs };
+
+    // Handlers of the download commands. A file collected before the run is
+    // only checked; one fetched now starts the download thread into the
+    // thread slot, and CleanUp finishes it through FinishDownload.
+    bool DownloadCommand(DownloadKind kind, ExecuteContext& context);
+    bool Prefetch();
+    bool FinishDownload();
+    // Whether the pre-pass met the current download line in a branch that
+    // ran (false when the list has no entry for it).
+    bool DownloadMarkedRequired() const;
+    // The success and failure lines of the download commands, with the
+    // credentials of URLs in the detail and the text hidden.
+    void LogDownloadSuccess(const char* detail, ConstData text) const;
+    void LogDownloadFailure(const std::string& detail, ConstData text) const;
+
     // Handlers of the action control commands.
     bool RestartOrShutdown(ExecuteContext& context);
     bool ActionLockUntil();
