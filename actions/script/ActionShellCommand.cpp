@@ -1,17 +1,16 @@
 #include "actions/script/ActionShellCommand.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
+#include "actions/downloads/DownloadList.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
 #include "actions/script/ConditionText.h"
 #include "actions/script/DownloadCommandThread.h"
-#include "actions/script/MirrorDownloadActionParser.h"
 #include "actions/script/ThreadCommandState.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/OriginKestleID.h"
@@ -19,10 +18,8 @@
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/NewEvaluationContext.h"
-#include "foundation/bytes/Ascii.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
-#include "foundation/strings/PathParts.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
 #include "formats/url/HideURLCredentials.h"
@@ -77,58 +74,7 @@ void DeleteModuleStage() {
     }
 }
 
-// ---- download commands ---------------------------------------------------------
-
-// The first token of a text: its characters with the quotes removed, the
-// text from where it starts and the text after it (white space skipped).
-struct LeadingToken {
-    bool found = false;
-    std::string text;
-    ConstData from;
-    ConstData rest;
-};
-
-ConstData WithoutLeadingWhiteSpace(ConstData text) {
-    uint32_t skipped = 0;
-    while (skipped < text.Length() && ArgParser::IsWhiteSpace(static_cast<char>(text[skipped]))) ++skipped;
-    return text.From(skipped);
-}
-
-LeadingToken FirstToken(ConstData text) {
-    LeadingToken token;
-    std::string copy = MakeString(text);
-    ArgParser tokens;
-    // With the quotes kept nothing in the copy moves, so the token's place
-    // in the copy is its place in the text.
-    const char* first = tokens.GetFirstArg(copy.data(), true);
-    if (!first) return token;
-    const uint32_t start = static_cast<uint32_t>(first - copy.data());
-    const uint32_t end = start + static_cast<uint32_t>(std::strlen(first));
-    token.found = true;
-    // Inside one token every quote opens or closes a quoted part.
-    for (const char* c = first; *c; ++c)
-        if (*c != '"') token.text += *c;
-    token.from = text.From(start);
-    token.rest = WithoutLeadingWhiteSpace(text.From(end));
-    return token;
-}
-
-// A "file:" URL, in any letter case: a local file is never downloaded.
-bool IsLocalFileURL(const std::string& url) {
-    static constexpr char cFileScheme[] = "file:";
-    const uint32_t length = sizeof cFileScheme - 1;
-    return url.size() >= length && Ascii::EqualIgnoringCase(ConstData(url).Sub(0, length), ConstData(cFileScheme));
-}
-
-// Whether a download's file name keeps the file inside the download
-// folder. A name the script gives must pass the pre-pass's name test; one
-// taken from the URL (whatever the download manager stored it under) must
-// at least be one entry of the folder: not empty, not "." or "..".
-bool IsSafeDownloadName(const std::string& name, bool fromURL) {
-    if (!fromURL) return !name.empty() && MirrorDownloadActionParser::IsGoodDownloadName(ConstData(name));
-    return !name.empty() && name != "." && name != "..";
-}
-
+// The failure detail of a download name that would leave the download folder.
 constexpr char cInvalidDownloadName[] = "Download name is invalid.";
 
 // The prefix and its detail in parentheses, when there is a detail.
@@ -196,11 +142,11 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::NotifyClient:
             return NotifyClient();
         case CT::Download:
-            return DownloadCommand(DownloadKind::Download, context);
+            return DownloadCommand(DownloadLine::Kind::Download, context);
         case CT::DownloadAs:
-            return DownloadCommand(DownloadKind::DownloadAs, context);
+            return DownloadCommand(DownloadLine::Kind::DownloadAs, context);
         case CT::DownloadNowAs:
-            return DownloadCommand(DownloadKind::DownloadNowAs, context);
+            return DownloadCommand(DownloadLine::Kind::DownloadNowAs, context);
         case CT::Prefetch:
             return Prefetch();
 
@@ -583,73 +529,45 @@ bool ActionShellCommand::DownloadMarkedRequired() const {
     return m_downloadList.GetDownloadFileInfo(m_downloadOrdinal).m_required;
 }
 
-bool ActionShellCommand::DownloadCommand(DownloadKind kind, ExecuteContext& context) {
+bool ActionShellCommand::DownloadCommand(DownloadLine::Kind kind, ExecuteContext& context) {
     ThreadCommandState& state = ThreadCommandState::The();
-    bool fetchNow = kind == DownloadKind::DownloadNowAs;
-    state.openOption = false;
     const ConstData argument = GetArgument();
     state.commandText = Stringy(argument);
-
-    // The name (download as, download now as) or the options (download),
-    // and the URL text after them.
-    std::string name;
-    ConstData urlText = WithoutLeadingWhiteSpace(argument);
-    if (kind == DownloadKind::Download) {
-        for (LeadingToken option = FirstToken(urlText); option.found; option = FirstToken(urlText)) {
-            if (option.text == "now") {
-                fetchNow = true;
-            } else if (option.text == "open") {
-                state.openOption = true;
-            } else if (option.text != "save") {
-                break;
-            }
-            urlText = option.rest;
-        }
-    } else {
-        const LeadingToken given = FirstToken(argument);
-        if (!given.found || given.text.empty()) {
-            LogDownloadFailure("No name for download", argument);
-            return false;
-        }
-        name = given.text;
-        urlText = given.rest;
-    }
-    if (urlText.IsEmpty()) {
-        LogDownloadFailure("No URL to download", argument);
+    const DownloadLine line(kind, argument);
+    state.openOption = line.OpenOption();
+    if (line.Failure()) {
+        LogDownloadFailure(line.Failure(), argument);
         return false;
     }
 
     // The URL: substituted when it is fetched now; otherwise as written, the
     // download manager having fetched it before the run.
     std::string url;
-    if (fetchNow) {
+    if (line.FetchNow()) {
         Stringy substituted;
-        if (!Substitute(urlText, substituted)) {
+        if (!Substitute(line.URLText(), substituted)) {
             LogEchoSubstitutionFailure(ConstData(HideURLCredentials(argument)));
             return false;
         }
-        url = FirstToken(substituted.AsConstData()).text;
+        url = DownloadLine::FirstURL(substituted.AsConstData());
     } else {
         if (!DownloadMarkedRequired()) {
-            LogDownloadFailure("File was not marked for prefetch in download pre-pass '" + MakeString(urlText) + "'",
-                               argument);
+            LogDownloadFailure(
+                "File was not marked for prefetch in download pre-pass '" + MakeString(line.URLText()) + "'", argument);
             return false;
         }
-        url = FirstToken(urlText).text;
+        url = DownloadLine::FirstURL(line.URLText());
     }
-    // What the tests below see is the URL as it will be fetched: no quote
-    // or substituted text may hide its scheme or its last part.
     if (url.empty()) {
         LogDownloadFailure("No URL to download", argument);
         return false;
     }
-    if (IsLocalFileURL(url)) {
+    if (DownloadLine::IsLocalFileURL(url)) {
         LogDownloadFailure("Can't download local file '" + url + "'", argument);
         return false;
     }
-    const bool nameFromURL = kind == DownloadKind::Download;
-    if (nameFromURL) name = std::string(SplitAtLastSlash(url).NameAfterSlash());
-    if (!IsSafeDownloadName(name, nameFromURL)) {
+    const std::string name = line.FileName(url);
+    if (!line.IsSafeFileName(name)) {
         LogDownloadFailure(cInvalidDownloadName, argument);
         return false;
     }
@@ -671,7 +589,7 @@ bool ActionShellCommand::DownloadCommand(DownloadKind kind, ExecuteContext& cont
     state.dynamicThrottleMinimum = options.GetDynamicThrottleMinBytesPerSecond();
     state.dynamicThrottlePercentage = options.GetDynamicThrottlePercentage();
 
-    if (fetchNow) {
+    if (line.FetchNow()) {
         state.downloadCredentials.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), nullptr,
                                       nullptr, options.GetProxyServer().CString(), options.GetProxyPort());
         PortableThread* thread = PortableThread::CreatePortableThread(&DownloadCommandThread, nullptr);
@@ -752,11 +670,11 @@ bool ActionShellCommand::Prefetch() {
         LogDownloadFailure("File was not marked for prefetch in download pre-pass '" + url + "'", argument);
         return false;
     }
-    if (IsLocalFileURL(url)) {
+    if (DownloadLine::IsLocalFileURL(url)) {
         LogDownloadFailure("Can't download local file '" + url + "'", argument);
         return false;
     }
-    if (!IsSafeDownloadName(name, false)) {
+    if (!DownloadLine::IsSafeGivenName(name)) {
         LogDownloadFailure(cInvalidDownloadName, argument);
         return false;
     }

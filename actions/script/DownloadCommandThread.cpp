@@ -56,6 +56,7 @@ void DownloadCommandThread(void*) {
     try {
         FileUtilities::ForceNonexistence(state.downloadTarget);
     } catch (...) {
+        // Whatever kept the old file there, CleanUp reports it as such.
         state.removeFailed = true;
         return;
     }
