@@ -4,11 +4,13 @@
 #include <new>
 #include <string>
 
+#include "actions/downloads/DownloadList.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
 #include "actions/script/ConditionText.h"
+#include "actions/script/DownloadCommandThread.h"
 #include "actions/script/ThreadCommandState.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/OriginKestleID.h"
@@ -20,17 +22,21 @@
 #include "foundation/languages/TextToTime.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
+#include "formats/url/HideURLCredentials.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlCommand.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/threads/PortableThread.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Site.h"
+#include "transport/http/TransportStatus.h"
 
 namespace {
 
@@ -67,6 +73,9 @@ void DeleteModuleStage() {
         // Nothing to report to: the next action's command object tries again.
     }
 }
+
+// The failure detail of a download name that would leave the download folder.
+constexpr char cInvalidDownloadName[] = "Download name is invalid.";
 
 // The prefix and its detail in parentheses, when there is a detail.
 std::string WithDetail(const char* prefix, const char* detail) {
@@ -132,12 +141,20 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
             return Parameter();
         case CT::NotifyClient:
             return NotifyClient();
+        case CT::Download:
+            return DownloadCommand(DownloadLine::Kind::Download, context);
+        case CT::DownloadAs:
+            return DownloadCommand(DownloadLine::Kind::DownloadAs, context);
+        case CT::DownloadNowAs:
+            return DownloadCommand(DownloadLine::Kind::DownloadNowAs, context);
+        case CT::Prefetch:
+            return Prefetch();
 
         // Commands whose handlers are not built yet: the file and process
-        // commands, the download commands, the setting, administration and
-        // site commands, the module commands and archive now. Until their
-        // handlers take their place here, each fails the way an unsupported
-        // command does, without a log line.
+        // commands, the setting, administration and site commands, the
+        // module commands and archive now. Until their handlers take their
+        // place here, each fails the way an unsupported command does, without
+        // a log line.
         case CT::Delete:
         case CT::Copy:
         case CT::Move:
@@ -147,10 +164,6 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::Extract:
         case CT::Utility:
         case CT::CreateFileUntil:
-        case CT::Download:
-        case CT::DownloadAs:
-        case CT::DownloadNowAs:
-        case CT::Prefetch:
         case CT::KestleDelete:
         case CT::KestleRestore:
         case CT::EnableGathering:
@@ -205,12 +218,13 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
 
 bool ActionShellCommand::CleanUp() {
     switch (GetCommandType()) {
-        // The thread commands (wait and the downloads) finish in their own
-        // handlers, not built yet; their Execute fails before a thread starts.
-        case CT::Wait:
         case CT::Download:
         case CT::DownloadAs:
         case CT::DownloadNowAs:
+            return FinishDownload();
+        // wait finishes in its own handler, not built yet; its Execute fails
+        // before a thread starts.
+        case CT::Wait:
             return false;
         default:
             return true;
@@ -497,5 +511,173 @@ bool ActionShellCommand::NotifyClient() {
     }
     ActionCommandHooks::The().SetActionCommand(ClientCommand::ForceRefresh, actionSite->GetVersion(), 0);
     LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+// ---- download commands ---------------------------------------------------------
+
+void ActionShellCommand::LogDownloadSuccess(const char* detail, ConstData text) const {
+    LogEchoSuccess(HideURLCredentials(ConstData(detail)).c_str(), ConstData(HideURLCredentials(text)));
+}
+
+void ActionShellCommand::LogDownloadFailure(const std::string& detail, ConstData text) const {
+    LogEchoFailure(HideURLCredentials(ConstData(detail)).c_str(), ConstData(HideURLCredentials(text)));
+}
+
+bool ActionShellCommand::DownloadMarkedRequired() const {
+    if (m_downloadOrdinal >= m_downloadList.GetCount()) return false;
+    return m_downloadList.GetDownloadFileInfo(m_downloadOrdinal).m_required;
+}
+
+bool ActionShellCommand::DownloadCommand(DownloadLine::Kind kind, ExecuteContext& context) {
+    ThreadCommandState& state = ThreadCommandState::The();
+    const ConstData argument = GetArgument();
+    state.commandText = Stringy(argument);
+    const DownloadLine line(kind, argument);
+    state.openOption = line.OpenOption();
+    if (line.Failure()) {
+        LogDownloadFailure(line.Failure(), argument);
+        return false;
+    }
+
+    // The URL: substituted when it is fetched now; otherwise as written, the
+    // download manager having fetched it before the run.
+    std::string url;
+    if (line.FetchNow()) {
+        Stringy substituted;
+        if (!Substitute(line.URLText(), substituted)) {
+            LogEchoSubstitutionFailure(ConstData(HideURLCredentials(argument)));
+            return false;
+        }
+        url = DownloadLine::FirstURL(substituted.AsConstData());
+    } else {
+        if (!DownloadMarkedRequired()) {
+            LogDownloadFailure(
+                "File was not marked for prefetch in download pre-pass '" + MakeString(line.URLText()) + "'", argument);
+            return false;
+        }
+        url = DownloadLine::FirstURL(line.URLText());
+    }
+    if (url.empty()) {
+        LogDownloadFailure("No URL to download", argument);
+        return false;
+    }
+    if (DownloadLine::IsLocalFileURL(url)) {
+        LogDownloadFailure("Can't download local file '" + url + "'", argument);
+        return false;
+    }
+    const std::string name = line.FileName(url);
+    if (!line.IsSafeFileName(name)) {
+        LogDownloadFailure(cInvalidDownloadName, argument);
+        return false;
+    }
+    // The running action names the site's folder before the first line runs.
+    if (!m_siteFolderPath) {
+        LogDownloadFailure("No site folder for download", argument);
+        return false;
+    }
+
+    state.downloadTarget =
+        FileLocation(StoragePath::SiteDownloadLocation(FileLocation(m_siteFolderPath->CString())), name.c_str());
+    state.downloadURL = URL(ConstData(url));
+    state.removeFailed = false;
+    const OptionsManager& options = OptionsManager::The();
+    state.downloadLimit = options.GetDownloadLimitBytesPerSecond();
+    state.throttleGroup = options.GetThrottleGroup();
+    state.dynamicThrottleEnabled = options.GetDynamicThrottleEnabled();
+    state.dynamicThrottleMaximum = options.GetDynamicThrottleMaxBytesPerSecond();
+    state.dynamicThrottleMinimum = options.GetDynamicThrottleMinBytesPerSecond();
+    state.dynamicThrottlePercentage = options.GetDynamicThrottlePercentage();
+
+    if (line.FetchNow()) {
+        state.downloadCredentials.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), nullptr,
+                                      nullptr, options.GetProxyServer().CString(), options.GetProxyPort());
+        PortableThread* thread = PortableThread::CreatePortableThread(&DownloadCommandThread, nullptr);
+        if (!thread) {
+            LogDownloadFailure("Thread creation failed", argument);
+            return false;
+        }
+        context.thread = thread;
+        return true;
+    }
+
+    state.downloadStatus = TransportStatus::Success();
+    FileItem collected;
+    state.downloadedLength =
+        collected.TryToGet(state.downloadTarget) ? static_cast<uint32_t>(collected.Length()) : 0;
+    LogDownloadSuccess("Using download manager collected file", argument);
+    return true;
+}
+
+bool ActionShellCommand::FinishDownload() {
+    ThreadCommandState& state = ThreadCommandState::The();
+    const ConstData text = state.commandText.AsConstData();
+    auto checkpoint = [](int step) {
+        EMsg::DebugMessage(("checkpoint " + std::to_string(step) + " (DownloadCommandCleanup)").c_str());
+    };
+    checkpoint(2);
+    if (state.removeFailed) {
+        LogDownloadFailure(std::string("Can't remove local file '") + state.downloadTarget.FullPathName() + "'", text);
+        return false;
+    }
+    checkpoint(3);
+    const std::string status = HideURLCredentials(state.downloadStatus.GetText().AsConstData());
+    const std::string url = HideURLCredentials(state.downloadURL.TextWithFragment());
+    checkpoint(4);
+    EMsg::DebugMessage(
+        ("DownloadCommandCleanup: " + status + " bytes: " + std::to_string(state.downloadedLength)).c_str());
+    checkpoint(5);
+    if (state.downloadStatus.Code() == cTransportSuccess) {
+        checkpoint(6);
+        EMsg::DownloadSuccess(status.c_str(), url.c_str());
+        checkpoint(7);
+        LogDownloadSuccess(nullptr, text);
+        return true;
+    }
+    checkpoint(8);
+    EMsg::DownloadError(status.c_str(), url.c_str());
+    checkpoint(9);
+    try {
+        FileUtilities::ForceNonexistence(state.downloadTarget);
+    } catch (const DebuggableException&) {
+        // The failure line below ends the action; the next download of the
+        // name removes the file before it fetches.
+    }
+    checkpoint(10);
+    if (state.downloadStatus.GetUserCanceled()) {
+        LogDownloadFailure("Canceled", text);
+        return false;
+    }
+    checkpoint(11);
+    LogDownloadFailure("Can't download file '" + status + "'", text);
+    return false;
+}
+
+bool ActionShellCommand::Prefetch() {
+    const ConstData argument = GetArgument();
+    ThreadCommandState::The().commandText = Stringy(argument);
+    TextTokens tokens(argument);
+    const char* fields[4] = {tokens.First(), nullptr, nullptr, nullptr};
+    for (int i = 1; i < 4 && fields[i - 1]; ++i) fields[i] = tokens.Next();
+    for (const char* field : fields) {
+        if (field && *field) continue;
+        LogDownloadFailure("Missing <name> sha1:<value> size:<value> <url> for prefetch", argument);
+        return false;
+    }
+    const std::string name = fields[0];
+    const std::string url = fields[3];
+    if (!DownloadMarkedRequired()) {
+        LogDownloadFailure("File was not marked for prefetch in download pre-pass '" + url + "'", argument);
+        return false;
+    }
+    if (DownloadLine::IsLocalFileURL(url)) {
+        LogDownloadFailure("Can't download local file '" + url + "'", argument);
+        return false;
+    }
+    if (!DownloadLine::IsSafeGivenName(name)) {
+        LogDownloadFailure(cInvalidDownloadName, argument);
+        return false;
+    }
+    LogDownloadSuccess("Prefetch download manager collected file", argument);
     return true;
 }

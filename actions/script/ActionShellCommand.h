@@ -11,7 +11,10 @@
 // download configuration, parameter table and download list are the action
 // record's, referenced and not copied, and must outlive it; the site and the
 // two path texts are not owned either. Main thread only (the handlers use
-// the relevance engine, the settings and the content index).
+// the relevance engine, the settings and the content index). A fetch-now
+// download runs on a thread of its own (DownloadCommandThread), which shares
+// only ThreadCommandState with this object: Execute fills it before the
+// thread starts, CleanUp reads it after the thread finished.
 //
 // Relevance in an argument is substituted inside the command context: an
 // evaluation context for the action's site and item, with the process-wide
@@ -26,8 +29,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "actions/script/ActionShellParser.h"
+#include "actions/script/DownloadLine.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
@@ -139,6 +144,20 @@ protected:
     bool m_appendCreated = false;
 
 private:
+    // Handlers of the download commands. A file collected before the run is
+    // only checked; one fetched now starts the download thread into the
+    // thread slot, and CleanUp finishes it through FinishDownload.
+    bool DownloadCommand(DownloadLine::Kind kind, ExecuteContext& context);
+    bool Prefetch();
+    bool FinishDownload();
+    // Whether the pre-pass met the current download line in a branch that
+    // ran (false when the list has no entry for it).
+    bool DownloadMarkedRequired() const;
+    // The success and failure lines of the download commands, with the
+    // credentials of URLs in the detail and the text hidden.
+    void LogDownloadSuccess(const char* detail, ConstData text) const;
+    void LogDownloadFailure(const std::string& detail, ConstData text) const;
+
     // Handlers of the action control commands.
     bool RestartOrShutdown(ExecuteContext& context);
     bool ActionLockUntil();

@@ -143,7 +143,11 @@ void MirrorDownloadActionParser::FlushPending(DownloadList& list) {
 }
 
 void MirrorDownloadActionParser::InsureGoodName(ConstData name) const {
-    if (name.IsEmpty()) return;
-    if (name.Length() > cMaxDownloadNameLength || name[0] == '.') throw DownloadNameError(m_lineNumber);
-    if (!NameBytes().ContainsAll(name)) throw DownloadNameError(m_lineNumber);
+    if (!IsGoodDownloadName(name)) throw DownloadNameError(m_lineNumber);
+}
+
+bool MirrorDownloadActionParser::IsGoodDownloadName(ConstData name) {
+    if (name.IsEmpty()) return true;
+    if (name.Length() > cMaxDownloadNameLength || name[0] == '.') return false;
+    return NameBytes().ContainsAll(name);
 }

@@ -30,6 +30,10 @@ public:
     // with '.', or holding a byte other than an ASCII letter, digit, '_',
     // '.' or '-'. The empty name passes (the URL's last part is used).
     void InsureGoodName(ConstData name) const;
+    // The test under InsureGoodName: whether a download name is at most 32
+    // bytes, does not begin with '.' and holds only ASCII letters, digits,
+    // '_', '.' and '-'. The empty name passes.
+    static bool IsGoodDownloadName(ConstData name);
 
 protected:
     // A "parameter" line of a branch that runs; works on GetArgument().

@@ -1,5 +1,7 @@
 // Running action-script lines: the dispatch, the log lines, the command
-// context around relevance substitution and the action control commands.
+// context around relevance substitution, the action control commands and
+// the checks of the download commands (the fetch itself, on its thread, is
+// tested in DownloadCommandThreadTest).
 // The action's items are real content-index records (one with an id above
 // 2^32); conditions and arguments are substituted by the recording build of
 // our engine, whose world file the tests change, and whose record shows
@@ -23,6 +25,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
+#include "actions/script/BuildActionMirrorDownloadList.h"
 #include "actions/script/ThreadCommandState.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/OriginKestleID.h"
@@ -43,6 +46,7 @@
 #include "sites/SiteMapHolder.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
+#include "support/HttpTestPeers.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -324,7 +328,7 @@ TEST_F(ActionShellCommandTest, LogLinesNameTheKeywordTheTextAndTheItem) {
 TEST_F(ActionShellCommandTest, UnsupportedAndNotYetHandledCommandsFailWithoutALine) {
     const char* const lines[] = {
         "regset \"[HKEY]\" \"a\"=1", "script x", "rundetached x", "action uses wow64 redirection true",
-        "copy a b", "download http://h/x", "setting \"a\"=\"b\" on \"now\" for client", "module commit",
+        "copy a b", "setting \"a\"=\"b\" on \"now\" for client", "module commit",
         "archive now", "wait x", "extract f",
     };
     auto command = Command();
@@ -565,6 +569,145 @@ TEST_F(ActionShellCommandTest, SetClockAnswersWhatTheClockHookAnswers) {
     }
     EXPECT_EQ(gClockCalls, 2);
     EXPECT_TRUE(ClientLogEntries().empty());
+}
+
+// ---- download commands -----------------------------------------------------------
+
+class DownloadCommandTest : public ActionShellCommandTest {
+protected:
+    std::unique_ptr<ActionShellCommand> SiteCommand() {
+        auto command = Command();
+        command->SetSiteFolderPath(&m_siteFolder);
+        return command;
+    }
+    // A list of one entry for the line about to run, required or not.
+    void MarkOne(bool required) {
+        m_downloads.Reset();
+        m_downloads.Add(ConstData("http://h/x"), ConstData("size:null"), ConstData("sha1:null"), ConstData(""),
+                        required);
+    }
+    // Runs a whole script as the running action does, the download ordinal
+    // advancing after every download line, run or skipped; the line numbers
+    // that failed.
+    std::vector<uint32_t> RunWithDownloads(ActionShellCommand& command, const std::string& text) {
+        std::vector<uint32_t> failed;
+        m_line = text;
+        ConstData script(m_line);
+        while (command.GetCommand(script)) {
+            bool download = false;
+            const bool skipped = command.ProcessBlockControl(script, m_lines, download);
+            if (!skipped && !Execute(command)) failed.push_back(command.GetLineNumber());
+            if (download) command.SetDownloadOrdinal(command.GetDownloadOrdinal() + 1);
+        }
+        return failed;
+    }
+    std::string DownloadFolder() const {
+        return StoragePath::SiteDownloadLocation(StoragePath::SiteAdviceLocation("S")).FullPathName();
+    }
+
+    Stringy m_siteFolder{StoragePath::SiteAdviceLocation("S").FullPathName()};
+};
+
+TEST_F(DownloadCommandTest, CollectedFilesAreCheckedWithoutAConnection) {
+    testsupport::HttpTestServer server;
+    const std::string first = server.URL("/dir/setup.bin");
+    const std::string second = server.URL("/other");
+    const std::string script = "download open " + first +
+                               "\n"
+                               "if {world \"branch\"}\n"
+                               "  Download As other.bin " + second +
+                               "\n"
+                               "endif\n"
+                               "prefetch p.bin sha1:0a size:3 " + second + "\n";
+    // The pre-pass met the branch while it was false: its file was never collected.
+    m_context.SetWorld({{"branch", "false"}});
+    BuildActionMirrorDownloadList(m_downloads, ConstData(script), &m_parameters);
+    ASSERT_EQ(m_downloads.GetCount(), 3u);
+    std::filesystem::create_directories(DownloadFolder());
+    testsupport::WriteWholeFile(DownloadFolder() + "/setup.bin", "12345");
+
+    m_context.SetWorld({{"branch", "true"}});
+    auto command = SiteCommand();
+    EXPECT_EQ(RunWithDownloads(*command, script), std::vector<uint32_t>{3});
+    EXPECT_EQ(m_thread, nullptr);
+    EXPECT_TRUE(server.Log().empty());
+    EXPECT_TRUE(ClientLogHas("Command succeeded (Using download manager collected file) download open " + first +
+                             " (kestle 123)"));
+    EXPECT_TRUE(ClientLogHas("Command failed (File was not marked for prefetch in download pre-pass '" + second +
+                             "') download as other.bin " + second + " (kestle 123)"));
+    EXPECT_TRUE(ClientLogHas("Command succeeded (Prefetch download manager collected file) prefetch p.bin sha1:0a "
+                             "size:3 " + second + " (kestle 123)"));
+    // The collected file of the first line is the one the state names.
+    const ThreadCommandState& state = ThreadCommandState::The();
+    EXPECT_EQ(std::string(state.downloadTarget.FullPathName()), DownloadFolder() + "/setup.bin");
+    EXPECT_EQ(state.downloadedLength, 5u);
+    EXPECT_TRUE(state.downloadStatus.GetSuccess());
+}
+
+TEST_F(DownloadCommandTest, BadLinesFailWithTheirDetailAndFetchNothing) {
+    struct Row {
+        std::string line;
+        bool marked;  // the pre-pass listed the line's file as required
+        std::string detail;
+    } rows[] = {
+        {"download as \"\" http://h/x", true, "No name for download"},
+        {"download now as ", true, "No name for download"},
+        {"download save", true, "No URL to download"},
+        {"download now open save ", true, "No URL to download"},
+        {"download as x.bin", true, "No URL to download"},
+        {"download now as x.bin \"\"", true, "No URL to download"},
+        {"download http://h/x", false, "File was not marked for prefetch in download pre-pass 'http://h/x'"},
+        {"prefetch a.bin sha1:0a size:3 http://h/a", false,
+         "File was not marked for prefetch in download pre-pass 'http://h/a'"},
+        {"download FILE:/etc/passwd", true, "Can't download local file 'FILE:/etc/passwd'"},
+        {"download \"FiLe:/etc/passwd\"", true, "Can't download local file 'FiLe:/etc/passwd'"},
+        {"download now as x.bin {world \"scheme\"}:/etc/passwd", true, "Can't download local file 'File:/etc/passwd'"},
+        {"prefetch a.bin sha1:0a size:3 \"file:/x\"", true, "Can't download local file 'file:/x'"},
+        {"prefetch a.bin sha1:0a size:3", true, "Missing <name> sha1:<value> size:<value> <url> for prefetch"},
+        {"prefetch a.bin \"\" size:3 http://h/a", true, "Missing <name> sha1:<value> size:<value> <url> for prefetch"},
+        {"download now as ../victim http://h/x", true, "Download name is invalid."},
+        {"download as ../victim http://h/x", true, "Download name is invalid."},
+        {"download now http://h/..", true, "Download name is invalid."},
+        {"download http://h/dir/", true, "Download name is invalid."},
+        {"download as .profile http://h/x", true, "Download name is invalid."},
+        {"prefetch ../victim sha1:0a size:3 http://h/a", true, "Download name is invalid."},
+        {"download now as x.bin {world \"nothing\"}", true, "Relevance substitution failed"},
+    };
+    m_context.SetWorld({{"scheme", "File"}});
+    // What a target outside the download folder would replace.
+    const std::string victim = std::string(m_siteFolder.CString()) + "/victim";
+    std::filesystem::create_directories(m_siteFolder.CString());
+    testsupport::WriteWholeFile(victim, "keep");
+    auto command = SiteCommand();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        MarkOne(row.marked);
+        EXPECT_FALSE(RunLine(*command, row.line));
+        EXPECT_EQ(m_thread, nullptr);
+        const std::vector<std::string> entries = ClientLogEntries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_NE(entries.back().find("Command failed (" + row.detail + ") " + row.line + " (kestle 123)"),
+                  std::string::npos)
+            << entries.back();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(victim), "keep");
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder()));
+}
+
+TEST_F(DownloadCommandTest, LinesShowTheKeywordAndHideURLCredentials) {
+    auto command = SiteCommand();
+    MarkOne(true);
+    EXPECT_TRUE(RunLine(*command, "DOWNLOAD AS a.bin http://user:secret@h/a"));
+    MarkOne(false);
+    EXPECT_FALSE(RunLine(*command, "Download http://user:secret@h/b"));
+    MarkOne(true);
+    EXPECT_FALSE(RunLine(*command, "download now as ../c http://user:secret@h/c"));
+    EXPECT_TRUE(ClientLogHas("Command succeeded (Using download manager collected file) download as a.bin "
+                             "http://***@h/a (kestle 123)"));
+    EXPECT_TRUE(ClientLogHas("Command failed (File was not marked for prefetch in download pre-pass "
+                             "'http://***@h/b') download http://***@h/b (kestle 123)"));
+    EXPECT_TRUE(ClientLogHas("Command failed (Download name is invalid.) download now as ../c http://***@h/c"));
+    for (const std::string& entry : ClientLogEntries()) EXPECT_EQ(entry.find("secret"), std::string::npos) << entry;
 }
 
 }  // namespace
