@@ -303,46 +303,16 @@ void JobThread::SetDownloadInactivityTimeout(uint32_t seconds) {
     m_inactivityTimeout = TimeInterval::Seconds(seconds);
 }
 
-uint32_t JobThread::GetRetryIntervalMinutes() {
-    AccessLocker locker(m_settingLock);
-    return m_retryIntervalMinutes;
-}
-uint32_t JobThread::GetMaxRetryIntervalMinutes() {
-    AccessLocker locker(m_settingLock);
-    return m_maxRetryIntervalMinutes;
-}
-uint32_t JobThread::GetMaxRetries() {
-    AccessLocker locker(m_settingLock);
-    return m_maxRetries;
-}
-uint32_t JobThread::GetDownloadLimitBytesPerSecond() {
-    AccessLocker locker(m_settingLock);
-    return m_downloadLimitBytesPerSecond;
-}
-Stringy JobThread::GetThrottleGroup() {
-    AccessLocker locker(m_settingLock);
-    return m_throttleGroup;
-}
-bool JobThread::GetDynamicThrottleEnabled() {
-    AccessLocker locker(m_settingLock);
-    return m_dynamicThrottleEnabled;
-}
-uint32_t JobThread::GetDynamicMaxBytesPerSecond() {
-    AccessLocker locker(m_settingLock);
-    return m_dynamicMaxBytesPerSecond;
-}
-uint32_t JobThread::GetDynamicMinBytesPerSecond() {
-    AccessLocker locker(m_settingLock);
-    return m_dynamicMinBytesPerSecond;
-}
-uint32_t JobThread::GetDynamicPercentage() {
-    AccessLocker locker(m_settingLock);
-    return m_dynamicPercentage;
-}
-TimeInterval JobThread::GetInactivityTimeout() {
-    AccessLocker locker(m_settingLock);
-    return m_inactivityTimeout;
-}
+uint32_t JobThread::GetRetryIntervalMinutes() { return ReadSetting(m_retryIntervalMinutes); }
+uint32_t JobThread::GetMaxRetryIntervalMinutes() { return ReadSetting(m_maxRetryIntervalMinutes); }
+uint32_t JobThread::GetMaxRetries() { return ReadSetting(m_maxRetries); }
+uint32_t JobThread::GetDownloadLimitBytesPerSecond() { return ReadSetting(m_downloadLimitBytesPerSecond); }
+Stringy JobThread::GetThrottleGroup() { return ReadSetting(m_throttleGroup); }
+bool JobThread::GetDynamicThrottleEnabled() { return ReadSetting(m_dynamicThrottleEnabled); }
+uint32_t JobThread::GetDynamicMaxBytesPerSecond() { return ReadSetting(m_dynamicMaxBytesPerSecond); }
+uint32_t JobThread::GetDynamicMinBytesPerSecond() { return ReadSetting(m_dynamicMinBytesPerSecond); }
+uint32_t JobThread::GetDynamicPercentage() { return ReadSetting(m_dynamicPercentage); }
+TimeInterval JobThread::GetInactivityTimeout() { return ReadSetting(m_inactivityTimeout); }
 Stringy JobThread::GetDataDir() { return cDataDir; }
 
 void JobThread::ApplyClientSettings() {

@@ -118,6 +118,13 @@ private:
     HttpRestartableHandler m_handler;
     std::atomic<bool> m_cancelRequested{false};
 
+    // A copy of one process-wide setting, read under m_settingLock.
+    template <typename T>
+    static T ReadSetting(const T& setting) {
+        AccessLocker locker(m_settingLock);
+        return setting;
+    }
+
     static AccessLock m_settingLock;
     static AccessLock m_debugOutLock;
     static uint32_t m_retryIntervalMinutes;

@@ -156,6 +156,12 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
+std::string Sha1sum(const std::string& path) {
+    const ProcessResult result = RunCommand("sha1sum " + ShellQuote(path));
+    if (result.exitCode != 0 || result.output.size() < 40) return std::string();
+    return result.output.substr(0, 40);
+}
+
 std::string StandardErrorOf(const std::function<void()>& fn) {
     TempDir dir;
     std::string path = dir / "stderr";

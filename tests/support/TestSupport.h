@@ -60,4 +60,9 @@ bool PathExists(const std::string& path);
 // Quotes a text for /bin/sh.
 std::string ShellQuote(const std::string& text);
 
+// The SHA-1 of a file as the sha1sum command gives it (40 lower-case hex
+// digits), the independent digest of the download tests; "" when the command
+// fails (the test then fails on the comparison).
+std::string Sha1sum(const std::string& path);
+
 }  // namespace testsupport

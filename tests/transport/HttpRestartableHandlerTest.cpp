@@ -26,9 +26,7 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::TempDir;
 
-std::string Sha1Sum(const std::string& path) {
-    return RunCommand("sha1sum '" + path + "'").output.substr(0, 40);
-}
+std::string Sha1Sum(const std::string& path) { return testsupport::Sha1sum(path); }
 std::string Sha1Of(const std::string& bytes) {
     TempDir dir;
     testsupport::WriteWholeFile(dir / "bytes", bytes);

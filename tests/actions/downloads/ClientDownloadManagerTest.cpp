@@ -28,11 +28,7 @@ using testsupport::WriteWholeFile;
 int64_t gNowSeconds = 1800000000;
 Instant TestNow() { return Instant(gNowSeconds * 1000000); }
 
-std::string Sha1sum(const std::string& path) {
-    testsupport::ProcessResult result = testsupport::RunCommand("sha1sum " + testsupport::ShellQuote(path));
-    EXPECT_EQ(result.exitCode, 0);
-    return result.output.substr(0, 40);
-}
+using testsupport::Sha1sum;
 
 int64_t ModificationSeconds(const std::string& path) {
     struct stat status {};

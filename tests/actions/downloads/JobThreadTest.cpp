@@ -26,7 +26,7 @@ using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 
-std::string Sha1Sum(const std::string& path) { return RunCommand("sha1sum '" + path + "'").output.substr(0, 40); }
+std::string Sha1Sum(const std::string& path) { return testsupport::Sha1sum(path); }
 
 std::string SourceBytes(size_t size, unsigned seed) {
     std::mt19937 random(seed);
