@@ -248,6 +248,12 @@ bool ActionShellCommand::Substitute(ConstData text, Stringy& out) const {
     return RelevanceSubstitution::SubstituteStrings(text.Chars(), text.Length(), out);
 }
 
+bool ActionShellCommand::SubstituteArgument(Stringy& out) const {
+    if (Substitute(GetArgument(), out)) return true;
+    LogEchoSubstitutionFailure(GetArgument());
+    return false;
+}
+
 bool ActionShellCommand::EvaluateCondition(ConstData condition) {
     Stringy result;
     if (!Substitute(condition, result)) throw SubstitutionError(m_lineNumber);
@@ -326,10 +332,7 @@ bool ActionShellCommand::RestartOrShutdown(ExecuteContext& context) {
     ControlManager::The().SaveChangedSites();
     if (context.postActionParsed) return true;
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     context.postActionForce = false;
     TextTokens tokens(text.AsConstData());
     const char* delay = tokens.First();
@@ -366,10 +369,7 @@ bool ActionShellCommand::WriteActionLock(const char* value, const char* dateText
 bool ActionShellCommand::ActionLockUntil() {
     if (!LockControllerIsConsole()) return false;
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     TextTokens tokens(text.AsConstData());
     const char* expiration = tokens.First();
     const char* effective = expiration ? tokens.Next() : nullptr;
@@ -395,10 +395,7 @@ bool ActionShellCommand::ActionLockUntil() {
 bool ActionShellCommand::ActionLockIndefiniteOrUnlock(const char* value) {
     if (!LockControllerIsConsole()) return false;
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     TextTokens tokens(text.AsConstData());
     if (!WriteActionLock(value, tokens.First())) {
         LogEchoFailure("Failed setting action lock", text.AsConstData());
@@ -414,10 +411,7 @@ bool ActionShellCommand::ActionRequiresRestart(bool onlyWhenPending) {
         return true;
     }
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     AdviceList& index = AdviceList::TheAdviceList();
     if (m_adviceIndex < index.GetLength()) {
         try {
@@ -446,10 +440,7 @@ bool ActionShellCommand::ArgumentOnlySuccess() {
 
 bool ActionShellCommand::Parameter() {
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     if (!m_parameters.Add(text.AsConstData(), false)) {
         LogEchoFailure("parameter add failed", text.AsConstData());
         return false;
@@ -460,10 +451,7 @@ bool ActionShellCommand::Parameter() {
 
 bool ActionShellCommand::ContinueIf() {
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     // The argument as substituted, white space kept, goes into the line.
     const bool holds = IsTrueCondition(text);
     LogEchoSuccess(holds ? "evaluated true" : "evaluated false", text.AsConstData());
@@ -472,10 +460,7 @@ bool ActionShellCommand::ContinueIf() {
 
 bool ActionShellCommand::PauseWhile(bool& paused) {
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     if (IsTrueCondition(text)) {
         paused = true;
         LogEchoPaused(text.AsConstData());
@@ -491,10 +476,7 @@ bool ActionShellCommand::PauseWhile(bool& paused) {
 
 bool ActionShellCommand::NotifyClient() {
     Stringy text;
-    if (!Substitute(GetArgument(), text)) {
-        LogEchoSubstitutionFailure(GetArgument());
-        return false;
-    }
+    if (!SubstituteArgument(text)) return false;
     text.StripLeadingAndTrailingWhite();
     if (!text.EqualIgnoringCase(Stringy("ForceRefresh"))) {
         LogEchoFailure("Invalid notify client command.", text.AsConstData());

@@ -125,6 +125,9 @@ protected:
     // Appends the text to out with its relevance substituted, inside the
     // command context; false when the substitution fails.
     bool Substitute(ConstData text, Stringy& out) const;
+    // The current argument substituted into out; false, with the failure
+    // line written, when an expression in it fails.
+    bool SubstituteArgument(Stringy& out) const;
 
     uint64_t m_actionId;
     const DownloadConfiguration& m_downloadConfiguration;
