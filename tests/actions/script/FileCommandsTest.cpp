@@ -15,6 +15,10 @@
 
 #include "actions/script/ActionCommandHooks.h"
 #include "foundation/containers/ScopeExit.h"
+#include "reporting/uploads/ArchiveReader.h"
+#include "reporting/uploads/ArchiveWriter.h"
+#include "runtime/files/FileItem.h"
+#include "runtime/files/FileWritingPath.h"
 #include "runtime/unix/UnixUserAccounting.h"
 #include "FileCommandFixture.h"
 
@@ -190,6 +194,37 @@ TEST_F(FileCommandsTest, ExtractNeedsTheFileInTheDownloadFolderAndAReader) {
     EXPECT_TRUE(RunLine("extract present.arc"));
     EXPECT_EQ(seen, DownloadFolder() + "/present.arc|" + DownloadFolder());
     EXPECT_TRUE(ClientLogHas("Command succeeded extract present.arc (kestle 0)"));
+}
+
+TEST_F(FileCommandsTest, ExtractLandsTheArchivedFilesInTheDownloadFolder) {
+    ActionCommandHooksOverride hooks;
+    hooks.Hooks().ExtractArchive = [](const FileLocation& archive, const FileLocation& destination) {
+        ArchiveReader(archive, destination, 0);
+    };
+    const std::string source = m_dir / "source";
+    fs::create_directories(source + "/docs");
+    testsupport::WriteWholeFile(source + "/setup.sh", "#!/bin/sh\necho installed\n");
+    testsupport::WriteWholeFile(source + "/docs/a.txt", "read me\n");
+    fs::create_directories(DownloadFolder());
+    {
+        FileWritingPath file(FileLocation((DownloadFolder() + "/bundle.arc").c_str()), FileWritingPath::OpenNewFile{},
+                             AdviceFileTypes::Miscellany());
+        ArchiveWriter writer(file);
+        for (const char* name : {"setup.sh", "docs/", "docs/a.txt"}) {
+            const FileLocation location((source + "/" + name).c_str());
+            writer.AddFile(location, ConstData(name), FileItem(location).ModificationTime());
+        }
+        writer.End();
+    }
+    EXPECT_TRUE(RunLine("extract bundle.arc"));
+    EXPECT_EQ(testsupport::ReadWholeFile(DownloadFolder() + "/setup.sh"), "#!/bin/sh\necho installed\n");
+    EXPECT_EQ(testsupport::ReadWholeFile(DownloadFolder() + "/docs/a.txt"), "read me\n");
+    EXPECT_TRUE(ClientLogHas("Command succeeded extract bundle.arc (kestle 0)"));
+
+    // A file that is no archive fails the line.
+    testsupport::WriteWholeFile(DownloadFolder() + "/plain.txt", "not an archive");
+    EXPECT_FALSE(RunLine("extract plain.txt"));
+    EXPECT_TRUE(ClientLogHas("Command failed (Unable to extract archive file.) extract plain.txt (kestle 0)"));
 }
 
 // ---- run ---------------------------------------------------------------------
