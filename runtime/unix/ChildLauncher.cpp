@@ -127,10 +127,8 @@ ChildLauncher::Outcome ChildLauncher::Launch() {
     m_error = 0;
     const std::string path = ProgramPath();
     if (path.empty()) return Outcome::ExecFailed;
-    std::vector<std::string> arguments = m_arguments;
-    std::vector<std::string> environment = m_environment;
-    const std::vector<char*> argv = PointerArray(arguments);
-    const std::vector<char*> envp = PointerArray(environment);
+    const std::vector<char*> argv = PointerArray(m_arguments);
+    const std::vector<char*> envp = PointerArray(m_environment);
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
