@@ -83,7 +83,8 @@ ChildLauncher::ChildLauncher(std::vector<std::string> arguments, std::vector<std
 std::vector<std::string> ChildLauncher::CurrentEnvironmentWith(const std::string& entry) {
     std::vector<std::string> environment;
     const size_t equals = entry.find('=');
-    const std::string_view name = equals == std::string::npos ? std::string_view() : std::string_view(entry).substr(0, equals + 1);
+    const std::string_view name =
+        equals == std::string::npos ? std::string_view() : std::string_view(entry).substr(0, equals + 1);
     bool replaced = false;
     for (char** variable = environ; variable && *variable; ++variable) {
         if (!name.empty() && std::string_view(*variable).starts_with(name)) {
