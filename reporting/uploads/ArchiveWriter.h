@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
@@ -15,6 +16,7 @@
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"
 #include "formats/container/CompressedFileWriter.h"
+#include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileWritingPath.h"
 
 // A folder entry whose name does not end with a separator, a name longer
@@ -43,8 +45,10 @@ public:
 
 private:
     void WriteHeader(ConstData name, Instant modified, uint32_t length);
-    void WriteContent(const FileLocation& location, uint64_t length);
+    void WriteContent(const FileReadingPath& file, uint64_t length);
 
     CompressedFileWriter m_compressor;
     DataReceiver* m_output = nullptr;
+    // The content of a file passes through here, made at the first file.
+    std::vector<byte> m_block;
 };
