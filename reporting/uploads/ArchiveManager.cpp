@@ -319,7 +319,7 @@ ArchiveManager::ArchiveManager(Clock now) : m_now(now ? now : &Instant::Now) {
             EmptyFolder(m_next);
             m_state = e_waitingToMakeNextArchive;
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         // Without its folders the manager waits; the next build makes them again.
         m_state = e_waitingToMakeNextArchive;
     }
@@ -364,7 +364,7 @@ bool ArchiveManager::IntervalDue(uint64_t computerId) {
 void ArchiveManager::Discard() {
     try {
         EmptyFolder(m_next);
-    } catch (const std::exception&) {
+    } catch (...) {
         // What is left is emptied again before the next build.
     }
     m_state = e_waitingToMakeNextArchive;
@@ -377,26 +377,9 @@ void ArchiveManager::DoWork(uint64_t computerId, UploadManager& uploads, bool up
         now - m_lastRun < TimeInterval::Seconds(cWorkSpacingSeconds))
         return;
     m_lastRun = now;
-
-    switch (m_state) {
-        case e_collectingFiles:
-        case e_writingArchive:
-        case e_submittingArchive:
-            Discard();
-            break;
-        case e_waitingForArchiveToGoOut:
-            if (LastArchiveInBuffer()) break;
-            m_state = e_archiveWentOut;
-            Resolve();
-            return;
-        case e_archiveWentOut:
-            Resolve();
-            return;
-        case e_waitingToMakeNextArchive:
-            break;
-    }
-    if (uploadPaused) return;
     try {
+        if (!SettleState()) return;
+        if (uploadPaused) return;
         if (ReadNumberSetting(ClientSettingId::ArchiveOperatingMode) != cPeriodicMode) return;
         if (!IntervalDue(computerId)) return;
         if (m_state == e_waitingForArchiveToGoOut) {
@@ -410,10 +393,31 @@ void ArchiveManager::DoWork(uint64_t computerId, UploadManager& uploads, bool up
         }
         BuildArchive(computerId);
         SubmitArchive();
-    } catch (const std::exception&) {
+    } catch (...) {
         // The build has written its event message; the next interval tries again.
         Discard();
     }
+}
+
+bool ArchiveManager::SettleState() {
+    switch (m_state) {
+        case e_collectingFiles:
+        case e_writingArchive:
+        case e_submittingArchive:
+            Discard();
+            return true;
+        case e_waitingForArchiveToGoOut:
+            if (LastArchiveInBuffer()) return true;
+            m_state = e_archiveWentOut;
+            Resolve();
+            return false;
+        case e_archiveWentOut:
+            Resolve();
+            return false;
+        case e_waitingToMakeNextArchive:
+            return true;
+    }
+    return true;
 }
 
 std::string ArchiveManager::ArchiveNow(uint64_t computerId) {
@@ -425,19 +429,19 @@ std::string ArchiveManager::ArchiveNow(uint64_t computerId) {
             return "Unable to archive now because last archive is still in the UploadManager queue.";
         m_state = e_waitingToMakeNextArchive;
         IntervalDue(computerId);
-    } catch (const std::exception&) {
+    } catch (...) {
         return "Unable to archive now; failure while building archive: " + MakeDiagnosticMessage();
     }
     try {
         BuildArchive(computerId);
-    } catch (const std::exception&) {
+    } catch (...) {
         const std::string text = "Unable to archive now; failure while building archive: " + MakeDiagnosticMessage();
         Discard();
         return text;
     }
     try {
         SubmitArchive();
-    } catch (const std::exception&) {
+    } catch (...) {
         const std::string text = "Unable to archive now; failure while submitting archive: " + MakeDiagnosticMessage();
         Discard();
         return text;
@@ -448,7 +452,7 @@ std::string ArchiveManager::ArchiveNow(uint64_t computerId) {
 void ArchiveManager::BuildArchive(uint64_t computerId) {
     try {
         CollectAndWriteArchive(computerId);
-    } catch (const std::exception&) {
+    } catch (...) {
         EMsg::DebugMessage(("ArchiveManager: BuildArchive: " + MakeDiagnosticMessage()).c_str());
         try {
             EmptyFolder(m_last);
@@ -628,7 +632,7 @@ void ArchiveManager::Resolve() {
             DeleteFile(index);
         }
         m_state = e_waitingToMakeNextArchive;
-    } catch (const std::exception&) {
+    } catch (...) {
         EMsg::DebugMessage("ArchiveManager: Resolve: error, clearing archive");
         try {
             EmptyFolder(m_last);
@@ -658,7 +662,7 @@ void ArchiveManager::ArchiveCleanupFolder(const FileLocation& folder) {
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
             if (!listed.count(name)) DeleteFile(loop.Current());
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         // Clean-up is best effort: what stays is removed by a later clean-up.
     }
 }

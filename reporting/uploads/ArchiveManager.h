@@ -81,6 +81,9 @@ private:
     bool LastArchiveInBuffer() const;
     FileLocation LastArchiveFile() const;
     bool IntervalDue(uint64_t computerId);
+    // Discards an unfinished build and resolves an archive that went out;
+    // false when the step ends there.
+    bool SettleState();
     // Both throw; BuildArchive leaves Last and Next empty and the state 5
     // when it fails.
     void BuildArchive(uint64_t computerId);

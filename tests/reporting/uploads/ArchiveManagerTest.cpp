@@ -92,6 +92,11 @@ protected:
         return path;
     }
     static void Manual() { Set("_ZIVClient_ArchiveManager_OperatingMode", "2"); }
+    // Nothing pending: no archive folders, nothing in the buffer.
+    void Idle() const {
+        fs::remove_all(Global() + "/Archive");
+        fs::remove_all(Ready());
+    }
 
     // The one archive in the buffer; "" when there is none or more.
     std::string BufferedArchive() const {
@@ -383,27 +388,27 @@ TEST_F(ArchiveManagerTest, IntervalsOfAComputerBeginAtItsOwnSecond) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.at - hour);
         gNow = AtSeconds(row.at);
-        fs::remove_all(Ready());
+        Idle();
         ArchiveManager manager(&Now);
         manager.DoWork(100, *m_uploads, false);
         const std::string now = Setting("__ZIVClient_ArchiveManager_LastIntervalNumber");
-        EXPECT_EQ(row.due, now != number);
+        EXPECT_EQ(row.due, now != number) << now << " after " << number;
         EXPECT_EQ(row.due, !BufferedArchive().empty()) << "an archive only when due";
         number = now;
     }
-    // Within the minute nothing is done; an id of 0 and a paused upload worker
-    // build nothing.
-    gNow = AtSeconds(hour + 10000);
-    fs::remove_all(Ready());
+    // An id of 0 and a paused upload worker build nothing, and within the
+    // minute after a run nothing is done.
+    gNow = AtSeconds(hour + 10840);
+    Idle();
     ArchiveManager manager(&Now);
     manager.DoWork(0, *m_uploads, false);
     manager.DoWork(100, *m_uploads, true);
     EXPECT_EQ(number, Setting("__ZIVClient_ArchiveManager_LastIntervalNumber"));
-    EXPECT_TRUE(BufferedArchive().empty());
-    gNow = AtSeconds(hour + 10059);
+    gNow = AtSeconds(hour + 10899);
     manager.DoWork(100, *m_uploads, false);
+    EXPECT_EQ(number, Setting("__ZIVClient_ArchiveManager_LastIntervalNumber"));
     EXPECT_TRUE(BufferedArchive().empty());
-    gNow = AtSeconds(hour + 10060);
+    gNow = AtSeconds(hour + 10900);
     manager.DoWork(100, *m_uploads, false);
     EXPECT_FALSE(BufferedArchive().empty());
 }
@@ -486,6 +491,7 @@ protected:
         InitializeOpenSSL(false);
         pki = new mastheadtest::MastheadPKI();
         pki->Owner("owner", "action", mastheadtest::MastheadPKI::StandardOwnerSubject());
+        pki->PKI().MakeKey("encryption", true);
         pki->PKI().Issue("encryption", "/CN=Archive Encryption", "owner", cryptotest::cLeaf, 40);
         const std::string pem = ReadWholeFile(pki->PKI().Pem("encryption"));
         pki->Sign(mastheadtest::MastheadProper(mastheadtest::ProductFamilyHeaders(),
@@ -578,8 +584,9 @@ TEST_F(ArchiveManagerTest, CleanupKeepsListedAndReservedFiles) {
     ASSERT_EQ("", manager.ArchiveNow(7));
     fs::copy_file(Next() + "/Index.txt", folder + "/Index.txt");
     ArchiveManager::ArchiveCleanupFolder(FileLocation(folder.c_str()));
-    EXPECT_EQ((std::vector<std::string>{"Archive.dat", "INDEX.TMP", "Index.txt", "S_0_A.TXT", "_keep", "s_1_b.txt"}),
-              Names(folder));
+    EXPECT_EQ((std::vector<std::string>{"Archive.dat", "INDEX.TMP", "Index.txt", "S_0_A.TXT", "_keep"}), Names(folder))
+        << "s_1_b.txt is not listed (s_0_b.txt is)";
+    WriteWholeFile(folder + "/s_9_c.txt", "x");
     WriteWholeFile(folder + "/Index.txt", "not an index");
     ArchiveManager::ArchiveCleanupFolder(FileLocation(folder.c_str()));
     EXPECT_EQ(6u, Names(folder).size()) << "an unreadable index ends it quietly";
