@@ -25,6 +25,7 @@
 #include "reporting/uploads/ArchiveReader.h"
 #include "reporting/uploads/UploadBuffer.h"
 #include "reporting/uploads/UploadManager.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/storage/StoragePath.h"
@@ -370,6 +371,42 @@ TEST_F(ArchiveManagerTest, AnArchiveAboveTheLimitCarriesTheIndexAlone) {
     EXPECT_EQ(3u, Extract(BufferedArchive()).size());
 }
 
+int RefuseBadFile(const char* path, int flags, mode_t mode) {
+    if (std::string(path).find("/files/bad.txt") != std::string::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return FileSystemCalls::Real().Open(path, flags, mode);
+}
+
+// A file that cannot be read is named in an event message and left out;
+// the others go.
+TEST_F(ArchiveManagerTest, AnUnreadableFileIsLeftOut) {
+    const std::string events = dir / "events.txt";
+    testsupport::EMsgOverride eventMessages(4294967295u, events, &Now);
+    File("bad.txt", "unreadable");
+    File("good.txt", "fine");
+    Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
+    Manual();
+    ArchiveManager manager(&Now);
+    {
+        FileSystemCallsOverride calls;
+        calls.Calls().Open = &RefuseBadFile;
+        ASSERT_EQ("", manager.ArchiveNow(7));
+    }
+    EXPECT_EQ((std::vector<std::string>{"Index.txt", "s_0_good.txt"}), Names(Next()));
+    const std::string log = ReadWholeFile(events);
+    EXPECT_NE(std::string::npos,
+              log.find("ArchiveManager: BuildArchive: error checking or copying file. (" + m_files + "/bad.txt)"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("ArchiveManager: SubmitArchive: submit file.")) << log;
+    const std::map<std::string, std::string> entries = Extract(BufferedArchive());
+    EXPECT_EQ(2u, entries.size());
+    EXPECT_EQ("fine", entries.at("s_0_good.txt"));
+    // Without a digest it is not listed either, so it counts as new next time.
+    EXPECT_EQ(std::string::npos, entries.at("Index.txt").find("bad.txt"));
+}
+
 // Computer 100's hourly intervals begin 100 seconds past every hour.
 TEST_F(ArchiveManagerTest, IntervalsOfAComputerBeginAtItsOwnSecond) {
     Set("_ZIVClient_ArchiveManager_OperatingMode", "1");
@@ -497,6 +534,12 @@ protected:
         pki->Sign(mastheadtest::MastheadProper(mastheadtest::ProductFamilyHeaders(),
                                                {{"text/plain", "Encryption-Certificate", pem}}),
                   "owner", {"owner", "action"}, "masthead");
+        // A certificate whose key (EC) the envelope cannot encrypt to.
+        pki->PKI().Issue("eckey", "/CN=Archive Encryption EC", "owner", cryptotest::cLeaf, 41);
+        pki->Sign(mastheadtest::MastheadProper(mastheadtest::ProductFamilyHeaders(),
+                                               {{"text/plain", "Encryption-Certificate",
+                                                 ReadWholeFile(pki->PKI().Pem("eckey"))}}),
+                  "owner", {"owner", "action"}, "ecmasthead");
     }
     static void TearDownTestSuite() {
         delete pki;
@@ -566,6 +609,24 @@ TEST_F(ArchiveEncryptionTest, OptionalEncryptionFallsBackToCleartext) {
     testsupport::ActionMastheadPathOverride real(pki->Path("masthead"));
     ASSERT_EQ("", manager.ArchiveNow(7));
     EXPECT_EQ("##SC001", ReadWholeFile(BufferedArchive()).substr(0, 7));
+}
+
+// A crypto-library failure while writing: optional writes the archive
+// again in cleartext, required fails the build with the library's text.
+TEST_F(ArchiveEncryptionTest, OptionalEncryptionRewritesWhenTheEnvelopeFails) {
+    testsupport::ActionMastheadPathOverride masthead(pki->Path("ecmasthead"));
+    m_hooks.Hooks().IsEncryptionCompatible = &Compatible;
+    Set("_ZIVClient_Report_Encryption", "required");
+    ArchiveManager manager(&Now);
+    const std::string refused = manager.ArchiveNow(7);
+    EXPECT_EQ(0u, refused.find("Unable to archive now; failure while building archive: ")) << refused;
+    EXPECT_NE(std::string::npos, refused.find("PKCS7AddRecipientFailed")) << refused;
+    EXPECT_TRUE(BufferedArchive().empty());
+
+    Set("_ZIVClient_Report_Encryption", "optional");
+    ASSERT_EQ("", manager.ArchiveNow(7));
+    EXPECT_EQ("##SC001", ReadWholeFile(BufferedArchive()).substr(0, 7));
+    EXPECT_EQ("secret", Extract(BufferedArchive()).at("s_0_a.txt"));
 }
 
 TEST_F(ArchiveManagerTest, CleanupKeepsListedAndReservedFiles) {
