@@ -88,9 +88,10 @@ void SetModificationTime(const FileLocation& location, ConstData timeText) {
 
 void ExtractFile(DataReader& reader, const FileLocation& location, uint32_t length, std::vector<byte>& block) {
     // Writes beside the target and renames only at the end: a stream that
-    // breaks off leaves no partial file in place.
+    // breaks off leaves no partial file in place. The archive is made
+    // durable as a whole at its end.
     FileReplacingDataSink sink;
-    DataReceiver& out = sink(location, location, AdviceFileTypes::Miscellany());
+    DataReceiver& out = sink(location, location, AdviceFileTypes::Miscellany(), FileReplacementFlush::Deferred);
     out.Start();
     for (uint32_t remaining = length; remaining > 0;) {
         const uint32_t count = std::min(remaining, cBlockSize);
@@ -112,7 +113,7 @@ void ReadArchive(DataReader& reader, const FileLocation& destination) {
         if (mark != cRecordMark) throw FormatError();
         byte n = 0;
         reader >> LittleEndian<1>(n);
-        if (n == 0) return;
+        if (n == 0) break;
         const RecordHeader header = ReadHeader(reader, n);
         if (header.name.empty()) {
             if (header.contentLength != 0) throw FormatError();
@@ -130,6 +131,9 @@ void ReadArchive(DataReader& reader, const FileLocation& destination) {
         ExtractFile(reader, location, header.contentLength, block);
         SetModificationTime(location, ConstData(header.time, header.timeLength));
     }
+    // One flush for every file, in place of one per file, which would cost
+    // several times the writing.
+    FileUtilities::FlushFileSystem(destination);
 }
 
 void ArchiveReader(const FileLocation& archive, const FileLocation& destination, uint64_t byteLimit) {

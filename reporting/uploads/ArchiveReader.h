@@ -15,7 +15,8 @@
 #include "foundation/strings/FileLocation.h"
 
 // Reads records until the end mark and makes the folders and files they
-// describe below the destination, which must exist. FormatError for a wrong
+// describe below the destination, which must exist, and then flushes them to
+// the disk in one flush of the destination's file system. FormatError for a wrong
 // record mark, an empty time text, a folder with content, a name holding a
 // zero byte, an empty name with content, and a name that leaves the
 // destination; NoMoreData (or the reader's own error) for a stream that ends

@@ -120,17 +120,18 @@ FileReplacement& FileReplacement::operator<<(ConstData bytes) {
     return *this;
 }
 
-struct stat FileReplacement::Commit() {
+struct stat FileReplacement::Commit(FileReplacementFlush flush) {
     if (!IsUnderWay()) throw FileNotOpenError();
     FileSystemCalls& calls = FileSystemCalls::The();
     struct stat written;
-    if (calls.FSync(m_file.Get()) != 0) Fail(errno);
+    const bool now = flush == FileReplacementFlush::Now;
+    if (now && calls.FSync(m_file.Get()) != 0) Fail(errno);
     if (calls.FStat(m_file.Get(), &written) != 0) Fail(errno);
     if (m_file.Close() != 0) Fail(errno);
     if (calls.Rename(m_temporary.FullPathName(), m_target.FullPathName()) != 0) Fail(errno);
     // The name is free again: a later replacement may already use it.
     m_temporary = FileLocation();
-    FlushDirectoryOf(m_target);
+    if (now) FlushDirectoryOf(m_target);
     return written;
 }
 

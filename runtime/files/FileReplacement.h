@@ -33,6 +33,15 @@ struct FileReplacementPermissions {
     mode_t newFileMode = 0666;
 };
 
+// When a committed replacement reaches the disk: Now, the file flushed before
+// the rename and its directory after it; or Deferred, left to its writer,
+// who makes a whole batch of files durable in one flush of the file system
+// (FileUtilities::FlushFileSystem), since a flush per file costs a batch
+// more than its writing. Either way the name changes in one rename, so no
+// reader ever sees part of the new file; only a crash before the writer's
+// flush may lose a deferred one.
+enum class FileReplacementFlush { Now, Deferred };
+
 class FileReplacement : public DataWriter {
 public:
     FileReplacement() = default;
@@ -72,8 +81,9 @@ public:
     // temporary file and throws through FileWritingPath::ThrowError, the
     // target untouched; a directory that cannot be flushed afterwards does
     // not fail the replacement (the new file is in place and on the disk).
-    // FileNotOpenError when no replacement is under way.
-    struct stat Commit();
+    // FileNotOpenError when no replacement is under way. Deferred leaves out
+    // both flushes.
+    struct stat Commit(FileReplacementFlush flush = FileReplacementFlush::Now);
     // Closes and removes the temporary file; nothing when none is under way.
     // Never throws: the failures it meets cannot leave more behind than a
     // stray temporary file.

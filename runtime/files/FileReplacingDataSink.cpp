@@ -1,11 +1,12 @@
 #include "runtime/files/FileReplacingDataSink.h"
 
 DataReceiver& FileReplacingDataSink::operator()(const FileLocation& target, const FileLocation& temporaryBase,
-                                                FileType type) {
+                                                FileType type, FileReplacementFlush flush) {
     Reset();
     m_target = target;
     m_temporaryBase = temporaryBase;
     m_type = type;
+    m_flush = flush;
     return *this;
 }
 
@@ -13,4 +14,4 @@ void FileReplacingDataSink::Start() { m_replacement.BeginBeside(m_target, m_temp
 
 void FileReplacingDataSink::Receive(ConstData data) { m_replacement << data; }
 
-void FileReplacingDataSink::ReceiveEnd() { m_replacement.Commit(); }
+void FileReplacingDataSink::ReceiveEnd() { m_replacement.Commit(m_flush); }

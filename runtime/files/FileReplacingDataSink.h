@@ -19,8 +19,10 @@ public:
 
     // Resets, then names the target and the location beside which (or, for a
     // directory, in which) the temporary file is made; usually the target
-    // twice. Returns the sink.
-    DataReceiver& operator()(const FileLocation& target, const FileLocation& temporaryBase, FileType type);
+    // twice. flush says when the file reaches the disk (FileReplacement.h).
+    // Returns the sink.
+    DataReceiver& operator()(const FileLocation& target, const FileLocation& temporaryBase, FileType type,
+                             FileReplacementFlush flush = FileReplacementFlush::Now);
 
     // Makes the temporary file (FileReplacement::BeginBeside: "__a_big" and a
     // counter, up to five names, the mode and owner of the target); its
@@ -29,8 +31,8 @@ public:
     using DataReceiver::Receive;
     // A failure deletes the temporary file and passes on.
     void Receive(ConstData data) override;
-    // FileReplacement::Commit: flushed, renamed over the target, the
-    // directory flushed. When that fails the temporary file is deleted and
+    // FileReplacement::Commit: flushed (unless deferred), renamed over the
+    // target, the directory flushed (unless deferred). When that fails the temporary file is deleted and
     // the error passes on.
     void ReceiveEnd() override;
     // When a replacement is under way, closes and deletes the temporary file.
@@ -40,5 +42,6 @@ private:
     FileLocation m_temporaryBase;
     FileLocation m_target;
     FileType m_type = AdviceFileTypes::Text();
+    FileReplacementFlush m_flush = FileReplacementFlush::Now;
     FileReplacement m_replacement;
 };

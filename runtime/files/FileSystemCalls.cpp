@@ -22,6 +22,7 @@ constexpr FileSystemCalls cRealCalls = {
     .Write = ::write,
     .LSeek = ::lseek,
     .FSync = ::fsync,
+    .SyncFS = ::syncfs,
     .FTruncate = ::ftruncate,
     .FStat = RealFStat,
     .FChMod = ::fchmod,

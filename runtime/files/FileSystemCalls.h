@@ -22,6 +22,8 @@ struct FileSystemCalls {
     ssize_t (*Write)(int fd, const void* buffer, size_t count);
     off_t (*LSeek)(int fd, off_t offset, int whence);
     int (*FSync)(int fd);
+    // Flushes the whole file system holding fd's file.
+    int (*SyncFS)(int fd);
     int (*FTruncate)(int fd, off_t length);
     int (*FStat)(int fd, struct stat* status);
     int (*FChMod)(int fd, mode_t mode);

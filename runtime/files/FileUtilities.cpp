@@ -327,6 +327,13 @@ bool FileUtilities::SetFileReadOnly(const FileLocation& location, bool readOnly)
     return readOnly;
 }
 
+void FileUtilities::FlushFileSystem(const FileLocation& location) {
+    FileSystemCalls& calls = FileSystemCalls::The();
+    FileDescriptor fd(calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
+    if (!fd.IsOpen()) ThrowError(errno);
+    if (calls.SyncFS(fd.Get()) != 0) ThrowError(errno);
+}
+
 FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
     PathParts parts = SplitAtLastSlash(location.FullPathName());
     if (parts.directory.empty()) return FileLocation();

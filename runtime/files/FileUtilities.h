@@ -89,6 +89,12 @@ struct FileUtilities {
     // otherwise the bytes are compared.
     static bool SameFileContent(const FileLocation& a, const FileLocation& b);
 
+    // Forces everything written to the file system holding the location (a
+    // file or a directory) to the disk: the one flush after a batch of
+    // deferred replacements. Failures of opening and flushing map through
+    // ThrowError.
+    static void FlushFileSystem(const FileLocation& location);
+
     // The process's file-creation mask, read without changing it.
     static mode_t FileCreationMask();
 };

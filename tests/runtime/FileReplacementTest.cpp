@@ -13,6 +13,7 @@
 
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/FileUtilities.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -81,6 +82,17 @@ int FailingRename(const char* from, const char* to) {
     if (Fails()) return errno = gError, -1;
     return FileSystemCalls::Real().Rename(from, to);
 }
+int gFileFlushes = 0;
+int gFileSystemFlushes = 0;
+int CountingFSync(int fd) {
+    ++gFileFlushes;
+    return FileSystemCalls::Real().FSync(fd);
+}
+int CountingSyncFS(int fd) {
+    ++gFileSystemFlushes;
+    return FileSystemCalls::Real().SyncFS(fd);
+}
+int FailingSyncFS(int) { return errno = EIO, -1; }
 // One byte per call, so the writer must carry on after partial writes.
 ssize_t OneBytePWrite(int fd, const void* buffer, size_t count, off_t offset) {
     return FileSystemCalls::Real().PWrite(fd, buffer, count > 0 ? 1 : 0, offset);
@@ -237,6 +249,26 @@ TEST_F(Replacement, WhatNeedNotFailTheReplacementDoesNot) {
     EXPECT_EQ(gCountdown, -1) << "the directory flush was reached";
     EXPECT_EQ(ReadWholeFile(target), "directory not flushed");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"target"});
+}
+
+TEST_F(Replacement, ADeferredReplacementWaitsForTheFlushOfItsFileSystem) {
+    FileSystemCallsOverride seam;
+    seam.Calls().FSync = CountingFSync;
+    seam.Calls().SyncFS = CountingSyncFS;
+    gFileFlushes = gFileSystemFlushes = 0;
+    FileReplacement replacement;
+    replacement.Begin(L(target), L(temporary));
+    replacement << ConstData("deferred");
+    replacement.Commit(FileReplacementFlush::Deferred);
+    EXPECT_EQ(ReadWholeFile(target), "deferred");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"target"});
+    EXPECT_EQ(gFileFlushes, 0);
+
+    FileUtilities::FlushFileSystem(L(dir.Path()));
+    EXPECT_EQ(gFileSystemFlushes, 1);
+    EXPECT_THROW(FileUtilities::FlushFileSystem(L(dir / "missing")), FileNotFoundError);
+    seam.Calls().SyncFS = FailingSyncFS;
+    EXPECT_THROW(FileUtilities::FlushFileSystem(L(target)), FileIOError);
 }
 
 TEST_F(Replacement, AnAbandonedReplacementLeavesNothing) {
