@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -228,6 +229,11 @@ class RelayTest(unittest.TestCase):
         finally:
             connection.close()
 
+    def log_statuses(self, name):
+        with open(os.path.join(self.work.name, "requests.log")) as f:
+            lines = [line.split("\t") for line in f.read().splitlines()]
+        return [fields[2] for fields in lines if "sha1=%s&" % name in fields[0]]
+
     def uploaded(self, name):
         with open(os.path.join(self.work.name, "uploads", name), "rb") as f:
             return f.read()
@@ -272,11 +278,18 @@ class RelayTest(unittest.TestCase):
         try:
             with self.assertRaises(socket.timeout):
                 self.post_piece("cc01", 0, 10, b"s" * 10, timeout=0.5)
+            deadline = time.monotonic() + 5
+            while self.log_statuses("cc01") != ["0", "499"] and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertEqual(self.log_statuses("cc01"), ["0", "499"])
             results = []
             poster = threading.Thread(target=lambda: results.append(self.post_piece("cc01", 0, 10, b"s" * 10)))
             poster.start()
             poster.join(0.3)
             self.assertTrue(poster.is_alive())
+            with open(os.path.join(self.work.name, "requests.log")) as f:
+                last = f.read().splitlines()[-1].split("\t")
+            self.assertEqual((last[0], last[2]), ("/cgi-bin/quellport/postfile.exe?sha1=cc01&range=0,9,10", "0"))
             self.control({"uploads": {"stall": False}})
             poster.join(10)
             self.assertEqual(results[0][:2], (200, "Success=10,0,0"))

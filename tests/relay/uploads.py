@@ -22,8 +22,9 @@ Switches (the control endpoint's "uploads" object, or the configuration's
                            every piece is refused: not stored, answered with
                            status s (default 200), the result header's value
                            text (no header without the key) and the body
-  "stall":  true/false     pieces are read, then not answered until stall is
-                           switched off again or the client goes away
+  "stall":  true/false     pieces are read, logged with status 0, then not
+                           answered until stall is switched off again or
+                           the client goes away (logged with status 499)
 """
 import os
 import re
@@ -41,6 +42,8 @@ STALL_POLL_SECONDS = 0.02
 # A stall never outlives this, so a forgotten switch cannot keep the relay's
 # threads forever.
 STALL_LIMIT_SECONDS = 120
+# The log's status of a stalled piece whose client went away.
+CLIENT_GONE_STATUS = 499
 
 
 class Refused(Exception):
@@ -157,10 +160,16 @@ def handle_upload(handler, query):
     except Refused as refusal:
         handler.answer(400, [("x-relay-refused", str(refusal))], b"")
         return
+    if store.stalled():
+        # Logged with status 0 as the stall begins, so a test knows that the
+        # piece arrived and waits for its answer.
+        handler.relay.log(handler.path, handler.raw_head(), 0, 0)
     deadline = time.monotonic() + STALL_LIMIT_SECONDS
     while store.stalled() and time.monotonic() < deadline:
         if client_gone(handler.connection):
-            handler.relay.log(handler.path, handler.raw_head(), 0, 0)
+            # Logged as "client closed the request", so a test knows the
+            # stalled piece is over and was not stored.
+            handler.relay.log(handler.path, handler.raw_head(), CLIENT_GONE_STATUS, 0)
             handler.close_connection = True
             return
     refusal = store.refusal()
