@@ -134,7 +134,7 @@ void TestRelay::SetOption(const std::string& site, const std::string& option, bo
 void TestRelay::SetUploads(const std::string& members) { Control("{\"uploads\": {" + members + "}}"); }
 
 bool TestRelay::Uploaded(const std::string& name, std::string& bytes) const {
-    const std::string path = m_dir / ("uploads/" + name);
+    const std::string path = UploadedFile(name);
     if (access(path.c_str(), F_OK) != 0) return false;
     bytes = ReadWholeFile(path);
     return true;

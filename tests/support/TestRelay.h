@@ -102,6 +102,8 @@ public:
     // The bytes the relay holds of the uploaded file of that name so far;
     // false when nothing came under it.
     bool Uploaded(const std::string& name, std::string& bytes) const;
+    // Where the relay keeps those bytes (it may not exist).
+    std::string UploadedFile(const std::string& name) const { return m_dir / ("uploads/" + name); }
 
     // One plain GET (HTTP/1.0) of the path: the whole answer, head included.
     std::string Get(const std::string& pathAndQuery) const;
