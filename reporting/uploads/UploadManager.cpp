@@ -65,11 +65,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The response body with blanks trimmed at both ends, when the body is
 // shorter than cResponseTextLimit; else (or when it cannot be read) "".
 Stringy ShortResponseText(const FileLocation& responseFile) {
-    FileItem item;
-    if (!item.TryToGet(responseFile) || !item.IsFile() || item.Length() >= cResponseTextLimit) return Stringy();
     try {
         FileReadingPath path(responseFile);
-        uint64_t length = path.Length();
+        const uint64_t length = path.Length();
         if (length >= cResponseTextLimit) return Stringy();
         std::string body(static_cast<size_t>(length), '\0');
         FileReader reader(path, 0);
@@ -80,7 +78,7 @@ Stringy ShortResponseText(const FileLocation& responseFile) {
         while (end > first && IsBlank(body[end - 1])) --end;
         return Stringy(body.data() + first, static_cast<uint32_t>(end - first));
     } catch (const FileIOError&) {
-        // The progress text then stays the generic one.
+        // No body, or none that can be read: the progress stays the generic text.
         return Stringy();
     }
 }
@@ -238,6 +236,9 @@ uint32_t UploadManager::BuildFileList() {
     m_fileList.clear();
     m_fileIndex = 0;
     m_offset = 0;
+    // A scan cut short by a stop or pause leaves no list, so the next call
+    // scans again instead of sending from an unsorted part of the buffer.
+    ScopeExit dropPartialList([this] { m_fileList.clear(); });
 
     const Instant now = m_clock.now();
     const TimeInterval cleanup = GetCleanupInterval();
@@ -263,6 +264,7 @@ uint32_t UploadManager::BuildFileList() {
         DeleteFile(location);
     }
     std::stable_sort(m_fileList.begin(), m_fileList.end(), FileItemModTimeComparator);
+    dropPartialList.Release();
 
     const int64_t milliseconds = std::max<int64_t>(build.ElapsedTime().WholeMilliseconds(), 0);
     return Clamp(static_cast<uint64_t>(milliseconds) * cScanWaitFactor, cShortestScanWait, cLongestScanWait);

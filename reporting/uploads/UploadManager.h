@@ -118,8 +118,7 @@ public:
     static UploadManager* GetUploadManager();
     static bool IsUploadManagerInstalled();
 
-    // Read by the worker while it runs; for tests and the archive manager's
-    // judgement of its last archive only through the progress text.
+    // The settings as they stand. Main thread; the worker only reads them.
     const Stringy& ParentURL() const { return m_parentURL; }
     uint32_t ChunkSize() const { return m_chunkSize; }
     uint64_t ThrottleKBPS() const { return m_throttleKBPS; }
