@@ -17,7 +17,8 @@ Configuration: {"sites": [SITE, ...]}, SITE = {"name", "kind" ("action" or
 "<registrar>_crl.dat" files of every version), "admin_type", "faults" [...], "options" {...}, "current" (version),
 "versions": [{"version", "source_versions" [...], "modified" (seconds),
 "relevance", "headers" [[name, value]...], "files": [{"name", "text" |
-"hex" | "size" and "seed", "type"}]}]}.
+"hex" | "size" and "seed", "type"}]}]}, and optionally "uploads" (the
+upload switches of uploads.py). Uploaded files are reassembled in DIR/uploads.
 """
 import argparse
 import http.server
@@ -31,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pki as pki_module  # noqa: E402
 import publisher  # noqa: E402
 import server  # noqa: E402
+import uploads  # noqa: E402
 
 
 class RelayServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -57,7 +59,8 @@ def main():
         site.publish(authority)
     for kind, registrar in authority.registrars.items():
         publisher.write(os.path.join(root, "crl", registrar + "_crl.dat"), authority.crl_text(kind))
-    server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"))
+    upload_store = uploads.UploadStore(os.path.join(args.work, "uploads"), config.get("uploads"))
+    server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"), upload_store)
     open(os.path.join(args.work, "requests.log"), "a").close()
 
     description = {

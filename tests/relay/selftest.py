@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -214,6 +215,86 @@ class RelayTest(unittest.TestCase):
         self.assertTrue(last[0].startswith("/cgi-bin/quellport/ZIVGatherMirror.exe?url="))
         self.assertIn(b"x_tavrel_directory: signed", bytes.fromhex(last[1]).lower())
         self.assertEqual(last[2], "200")
+
+    def post_piece(self, name, first, total, body, timeout=10, last=None):
+        import http.client
+        connection = http.client.HTTPConnection("127.0.0.1", int(self.description["url"].rsplit(":", 1)[1]),
+                                                timeout=timeout)
+        last = first + len(body) - 1 if last is None else last
+        try:
+            connection.request("POST", "/cgi-bin/quellport/postfile.exe?sha1=%s&range=%d,%d,%d"
+                               % (name, first, last, total), body=body)
+            answer = connection.getresponse()
+            return answer.status, answer.getheader("x-ziv-upload-result"), answer.read()
+        finally:
+            connection.close()
+
+    def log_statuses(self, name):
+        with open(os.path.join(self.work.name, "requests.log")) as f:
+            lines = [line.split("\t") for line in f.read().splitlines()]
+        return [fields[2] for fields in lines if "sha1=%s&" % name in fields[0]]
+
+    def uploaded(self, name):
+        with open(os.path.join(self.work.name, "uploads", name), "rb") as f:
+            return f.read()
+
+    def test_upload_reassembles_pieces_by_name_and_range(self):
+        self.control({"uploads": {"answer": None, "stall": False, "rate": 0, "limit": 0}})
+        data = bytes(range(256)) * 4
+        self.assertEqual(self.post_piece("aa01", 0, 1000, data[:200])[:2], (200, "Success=200,0,0"))
+        # A piece beyond what is held cannot be placed: the answer still says 200.
+        self.assertEqual(self.post_piece("aa01", 600, 1000, data[600:1000])[:2], (200, "Success=200,0,0"))
+        self.assertEqual(self.post_piece("aa01", 200, 1000, data[200:1000])[:2], (200, "Success=1000,0,0"))
+        self.assertEqual(self.uploaded("aa01"), data[:1000])
+        self.assertEqual(self.post_piece("aa00", 0, 0, b"")[:2], (200, "Success=0,0,0"))
+        self.assertEqual(self.uploaded("aa00"), b"")
+        self.control({"uploads": {"rate": 4096, "limit": 512}})
+        self.assertEqual(self.post_piece("aa02", 0, 150, data[:150])[:2], (200, "Success=150,4096,512"))
+        self.control({"uploads": {"rate": 0, "limit": 0}})
+
+    def test_upload_refusals_and_held_prefix(self):
+        self.control({"uploads": {"answer": None, "stall": False, "hold": {"bb01": 5000}}})
+        self.assertEqual(self.post_piece("bb01", 0, 9000, b"x" * 200)[:2], (200, "Success=5000,0,0"))
+        self.assertEqual(self.post_piece("bb01", 5000, 9000, b"y" * 4000)[:2], (200, "Success=9000,0,0"))
+        held = self.uploaded("bb01")
+        self.assertEqual((held[198:202], held[4998:5002], len(held)), (b"xx\0\0", b"\0\0yy", 9000))
+        self.control({"uploads": {"answer": {"status": 503, "body": "busy"}}})
+        self.assertEqual(self.post_piece("bb02", 0, 10, b"z" * 10), (503, None, b"busy"))
+        self.control({"uploads": {"answer": {"header": "Success=7"}}})
+        self.assertEqual(self.post_piece("bb02", 0, 10, b"z" * 10)[:2], (200, "Success=7"))
+        self.assertFalse(os.path.exists(os.path.join(self.work.name, "uploads", "bb02")))
+        self.control({"uploads": {"answer": None}})
+        status, _, _ = self.post_piece("bb03", 0, 10, b"z" * 9, last=9)
+        self.assertEqual(status, 400)
+        with open(os.path.join(self.work.name, "requests.log")) as f:
+            last = f.read().splitlines()[-1].split("\t")
+        self.assertEqual(last[0], "/cgi-bin/quellport/postfile.exe?sha1=bb03&range=0,9,10")
+        self.assertEqual(last[2], "400")
+
+    def test_upload_stall_holds_the_answer_until_released(self):
+        import socket
+        import threading
+        self.control({"uploads": {"answer": None, "stall": True}})
+        try:
+            with self.assertRaises(socket.timeout):
+                self.post_piece("cc01", 0, 10, b"s" * 10, timeout=0.5)
+            deadline = time.monotonic() + 5
+            while self.log_statuses("cc01") != ["0", "499"] and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertEqual(self.log_statuses("cc01"), ["0", "499"])
+            results = []
+            poster = threading.Thread(target=lambda: results.append(self.post_piece("cc01", 0, 10, b"s" * 10)))
+            poster.start()
+            poster.join(0.3)
+            self.assertTrue(poster.is_alive())
+            with open(os.path.join(self.work.name, "requests.log")) as f:
+                last = f.read().splitlines()[-1].split("\t")
+            self.assertEqual((last[0], last[2]), ("/cgi-bin/quellport/postfile.exe?sha1=cc01&range=0,9,10", "0"))
+            self.control({"uploads": {"stall": False}})
+            poster.join(10)
+            self.assertEqual(results[0][:2], (200, "Success=10,0,0"))
+        finally:
+            self.control({"uploads": {"stall": False}})
 
 
 if __name__ == "__main__":

@@ -12,10 +12,13 @@ Requests (HTTP/1.0 answers, one connection per request):
       A query that does not follow the form is refused with 400 and the
       header "x-relay-refused:" naming what was wrong.
   GET <any other path>                        a published file
+  POST /cgi-bin/quellport/postfile.exe?sha1=<name>&range=<first>,<last>,<total>
+                                              one piece of an upload (uploads.py)
   POST /__relay/control                       a JSON object:
       {"site": NAME, "faults": [...]}  replaces the site's faults
       {"site": NAME, "current": V}     makes version V current
       {"site": NAME, "options": {...}} merges answer options
+      {"uploads": {...}}               changes the upload switches (uploads.py)
 Every request is appended to the log file as one line: the path, a tab, the
 raw request head in hexadecimal, a tab, the answer's status, a tab, the body
 bytes sent.
@@ -39,6 +42,7 @@ import time
 import urllib.parse
 
 import archive
+import uploads
 
 GATHER_PATH = "/cgi-bin/quellport/ZIVGatherMirror.exe"
 CONTROL_PATH = "/__relay/control"
@@ -109,8 +113,9 @@ def oversize_archive(data):
 class Relay:
     """The state the handler answers from; changed by control requests."""
 
-    def __init__(self, sites, root, log_path):
+    def __init__(self, sites, root, log_path, upload_store):
         self.sites = {site.name: site for site in sites}
+        self.uploads = upload_store
         self.root = root
         self.log_path = log_path
         self.lock = threading.Lock()
@@ -210,11 +215,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.file(path)
 
     def do_POST(self):
+        path, _, query = self.path.partition("?")
+        if path == uploads.UPLOAD_PATH:
+            uploads.handle_upload(self, query)
+            return
         if self.path != CONTROL_PATH:
             self.answer(404, [], b"")
             return
         length = int(self.headers.get("Content-Length", "0"))
         command = json.loads(self.rfile.read(length) or b"{}")
+        if "uploads" in command:
+            self.relay.uploads.control(command["uploads"])
+            self.answer(200, [], b"ok\n")
+            return
         site = self.relay.sites.get(command.get("site"))
         if site is None:
             self.answer(404, [("x-relay-refused", "no such site")], b"")

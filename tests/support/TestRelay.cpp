@@ -131,6 +131,15 @@ void TestRelay::SetOption(const std::string& site, const std::string& option, bo
     Control("{\"site\": " + Quoted(site) + ", \"options\": {" + Quoted(option) + ": " + (on ? "true" : "false") + "}}");
 }
 
+void TestRelay::SetUploads(const std::string& members) { Control("{\"uploads\": {" + members + "}}"); }
+
+bool TestRelay::Uploaded(const std::string& name, std::string& bytes) const {
+    const std::string path = UploadedFile(name);
+    if (access(path.c_str(), F_OK) != 0) return false;
+    bytes = ReadWholeFile(path);
+    return true;
+}
+
 void TestRelay::Control(const std::string& json) {
     std::string answer = Exchange("POST /__relay/control HTTP/1.0\r\nContent-Length: " + std::to_string(json.size()) +
                                   "\r\n\r\n" + json);

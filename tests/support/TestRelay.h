@@ -95,6 +95,16 @@ public:
     void SetCurrent(const std::string& site, uint32_t version);
     void SetOption(const std::string& site, const std::string& option, bool on);
 
+    // Changes the upload service's switches: members of the control's
+    // "uploads" object as JSON text, e.g. "\"stall\": true" (names in
+    // tests/relay/README.md).
+    void SetUploads(const std::string& members);
+    // The bytes the relay holds of the uploaded file of that name so far;
+    // false when nothing came under it.
+    bool Uploaded(const std::string& name, std::string& bytes) const;
+    // Where the relay keeps those bytes (it may not exist).
+    std::string UploadedFile(const std::string& name) const { return m_dir / ("uploads/" + name); }
+
     // One plain GET (HTTP/1.0) of the path: the whole answer, head included.
     std::string Get(const std::string& pathAndQuery) const;
     std::vector<RelayLogEntry> Log() const;
