@@ -4,6 +4,7 @@ namespace {
 
 void QueueNothing(ClientCommandID, uint32_t, uint32_t) {}
 bool ClockNotSet() { return false; }
+std::string NoArchiveManager(uint64_t) { return "Archive manager not available"; }
 
 }  // namespace
 
@@ -11,6 +12,7 @@ const ActionCommandHooks& ActionCommandHooks::Defaults() {
     static const ActionCommandHooks defaults{
         .SetActionCommand = QueueNothing,
         .SyncToServerTime = ClockNotSet,
+        .ArchiveNow = NoArchiveManager,
     };
     return defaults;
 }
