@@ -70,6 +70,28 @@ int Answer(const std::string& name) {
     return 0;
 }
 
+// The process-wide module list as a test found it (another suite's engine
+// may be in it), emptied for the test and put back afterwards.
+class ModuleListOverride {
+public:
+    ModuleListOverride() {
+        InspectorLibraryList& list = InspectorLibraryList::The();
+        for (uint32_t i = 0; i < list.Count(); ++i) m_saved.push_back(list.Get(i));
+        list.TruncateTo(0);
+    }
+    ~ModuleListOverride() {
+        UnloadInspectors();
+        InspectorLibraryList& list = InspectorLibraryList::The();
+        list.TruncateTo(0);
+        for (const InspectorLibrary& library : m_saved) list.Append(library.handle, library.name, library.location);
+    }
+    ModuleListOverride(const ModuleListOverride&) = delete;
+    ModuleListOverride& operator=(const ModuleListOverride&) = delete;
+
+private:
+    std::vector<InspectorLibrary> m_saved;
+};
+
 class ModuleCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,10 +104,6 @@ protected:
         std::filesystem::create_directories(m_downloads);
         AddApplicationToModuleList();
         InspectorLibraryList::The().Append(nullptr, "libEngine.so", FileLocation((m_dir / "libEngine.so").c_str()));
-    }
-    void TearDown() override {
-        UnloadInspectors();
-        InspectorLibraryList::The().TruncateTo(0);
     }
 
     // A test library put into the inspector directory, under another name when given.
@@ -132,6 +150,7 @@ protected:
     std::string Stage() const { return StoragePath::GetModuleStageLocation().FullPathName(); }
 
     testsupport::TempDir m_dir;
+    ModuleListOverride m_moduleList;
     testsupport::StoragePathOverride m_storage{m_dir / "storage"};
     testsupport::LogOverride m_log;
     testconfig::TestConfigFile m_config;
