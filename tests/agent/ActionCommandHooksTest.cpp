@@ -14,6 +14,7 @@
 #include "agent/RegistrationManager.h"
 #include "foundation/containers/ScopeExit.h"
 #include "reporting/uploads/ArchiveManager.h"
+#include "runtime/TestConfigFile.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -66,8 +67,10 @@ TEST(ActionCommandHooksWiring, SetClockSetsTheSystemClockToTheServersDate) {
 
 TEST(ActionCommandHooksWiring, ArchiveNowAsksTheArchiveManager) {
     ActionCommandHooksOverride hooks;
+    // The manager is built on first use, in a storage root and with settings of the test's own.
     testsupport::TempDir storage;
     testsupport::StoragePathOverride storagePath(storage.Path());
+    testconfig::TestConfigFile config;
     const std::string refusal = ActionCommandHooks::The().ArchiveNow(0);
     EXPECT_FALSE(refusal.empty());
     InstallActionCommandHooks();
