@@ -5,6 +5,7 @@
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
 #include "agent/EvaluationHooks.h"
+#include "agent/ReportingHooks.h"
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
 #include "agent/SiteNamingHooks.h"
@@ -21,4 +22,5 @@ void InstallAgentHooks() {
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
     InstallDownloadRelayHooks();
+    InstallReportingHooks();
 }

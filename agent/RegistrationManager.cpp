@@ -7,6 +7,7 @@
 #include "foundation/languages/TextToTime.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/TimeZone.h"
+#include "evaluation/WinVersion.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {
@@ -25,6 +26,11 @@ RegistrationManager::SystemClockSetter gSystemClockSetter = &SetSystemClock;
 // The first server version that reads query fields joined by "&".
 constexpr uint64_t cFirstUnbrokenMajor = 6;
 
+WinVersion ServerVersion() {
+    const Stringy version = OptionsManager::The().GetRegistrationServerVersionString();
+    return WinVersionFromString(version.CString(), version.GetLength());
+}
+
 }  // namespace
 
 Instant RegistrationManager::GetApparentServerDate() { return gClock(); }
@@ -39,6 +45,12 @@ bool RegistrationManager::IsExpired(ConstData dateText) {
 }
 
 void RegistrationManager::SetClockForTesting(Clock clock) { gClock = clock ? clock : &Instant::Now; }
+
+bool RegistrationManager::IsEncryptionCompatible() { return WinVersion(7, 1, 1, 0) <= ServerVersion(); }
+
+bool RegistrationManager::IsUploadCompatible() { return WinVersion(4, 1, 3, 3) < ServerVersion(); }
+
+bool RegistrationManager::IsActivationsCompatible() { return WinVersion(6, 0, 0, 165) <= ServerVersion(); }
 
 bool RegistrationManager::SyncToServerTime() { return gSystemClockSetter(GetApparentServerDate()); }
 

@@ -27,6 +27,15 @@ public:
     // number) is not taken for an old server: false.
     static bool ServerNeedsBrokenUrls();
 
+    // What the last registration server's version (the global option, read
+    // on every call as a WinVersion; none stored reads as 0.0.0.0) accepts:
+    // encrypted reports and archives from 7.1.1.0 on, uploads above 4.1.3.3,
+    // activation constraints from 6.0.0.165 on. Versions compare over the
+    // parts both give, so a stored "7.1" counts as 7.1.1.0.
+    static bool IsEncryptionCompatible();
+    static bool IsUploadCompatible();
+    static bool IsActivationsCompatible();
+
     // Sets the system clock to the server's time as last seen (the apparent
     // server date); whether the clock was set.
     static bool SyncToServerTime();

@@ -3,7 +3,7 @@
 #include "runtime/threads/PortableThread.h"
 
 BackgroundWorker::BackgroundWorker(bool startPaused, BackgroundWorkerPacing pacing)
-    : m_pacing(pacing), m_startPaused(startPaused) {}
+    : m_pacing(pacing), m_startPaused(startPaused), m_paused(startPaused) {}
 
 void BackgroundWorker::Launch() { LaunchThread(&ThreadRoutine, this); }
 

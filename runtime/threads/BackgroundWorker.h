@@ -29,7 +29,8 @@ struct BackgroundWorkerPacing {
 
 class BackgroundWorker {
 public:
-    // All flags false; the worker starts paused when startPaused is set.
+    // All flags false; paused from here on when startPaused is set, so the
+    // owner sees the paused state before the thread has started.
     explicit BackgroundWorker(bool startPaused, BackgroundWorkerPacing pacing = BackgroundWorkerPacing());
     BackgroundWorker(const BackgroundWorker&) = delete;
     BackgroundWorker& operator=(const BackgroundWorker&) = delete;
@@ -59,6 +60,12 @@ public:
     // object.
     bool ShutdownDone() const { return m_shutdownDone.load(); }
 
+protected:
+    // The owner's pending requests, read by the work to cut long work short
+    // (from any thread: a stop check of a transfer asks them too).
+    bool ShutdownRequested() const { return m_shutdownRequested.load(); }
+    bool PauseRequested() const { return m_pauseRequested.load(); }
+
 private:
     static void ThreadRoutine(void* worker);
     // The work loop; returns when the worker ends.
@@ -75,7 +82,7 @@ private:
     std::atomic<bool> m_pauseAcknowledged{false};
     std::atomic<bool> m_resumeRequested{false};
     std::atomic<bool> m_resumeAcknowledged{false};
-    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_paused;
 };
 
 // Pauses a worker for a scope: Pause(seconds) now, Resume(seconds) at the end.

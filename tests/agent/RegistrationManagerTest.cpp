@@ -4,6 +4,8 @@
 
 #include "foundation/languages/TextToTime.h"
 #include "runtime/ClientConfigurationFixture.h"
+#include "reporting/ReportingHooks.h"
+#include "agent/ReportingHooks.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {
@@ -50,6 +52,47 @@ TEST_F(ServerNeedsBrokenUrls, OnlyAServerBelowSixIsOld) {
         OptionsManager::The().SetRegistrationServerVersionString(Stringy(row.version));
         EXPECT_EQ(row.broken, RegistrationManager::ServerNeedsBrokenUrls());
     }
+}
+
+class ServerCompatibility : public testconfig::EmptyClientFileTest {};
+
+// The thresholds differ in kind (at least, above), so each is checked on
+// both sides of its own version and on versions given with fewer parts.
+TEST_F(ServerCompatibility, EachAnswerTurnsAtItsOwnVersion) {
+    struct Row {
+        const char* version;
+        bool encryption;
+        bool upload;
+        bool activations;
+    } rows[] = {
+        {"", false, false, false},  // none stored reads as 0.0.0.0
+        {"4.1.3.3", false, false, false},
+        {"4.1.3.4", false, true, false},
+        {"6.0.0.164", false, true, false},
+        {"6.0.0.165", false, true, true},
+        {"7.1.0.99", false, true, true},
+        {"7.1.1.0", true, true, true},
+        {"7.1", true, true, true},  // parts not given take no part
+        {"10,0,0,1", true, true, true},
+        {"7.1.x", false, false, false},  // unreadable: 0.0.0.0
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version);
+        OptionsManager::The().SetRegistrationServerVersionString(Stringy(row.version));
+        EXPECT_EQ(row.encryption, RegistrationManager::IsEncryptionCompatible());
+        EXPECT_EQ(row.upload, RegistrationManager::IsUploadCompatible());
+        EXPECT_EQ(row.activations, RegistrationManager::IsActivationsCompatible());
+    }
+}
+
+TEST_F(ServerCompatibility, ReportingAsksTheRegistrationManagerOnceInstalled) {
+    ReportingHooksOverride hooks;
+    OptionsManager::The().SetRegistrationServerVersionString(Stringy("8.0.0.0"));
+    EXPECT_FALSE(ReportingHooks::The().IsEncryptionCompatible()) << "before start-up: not compatible";
+    InstallReportingHooks();
+    EXPECT_TRUE(ReportingHooks::The().IsEncryptionCompatible());
+    OptionsManager::The().SetRegistrationServerVersionString(Stringy("7.0"));
+    EXPECT_FALSE(ReportingHooks::The().IsEncryptionCompatible());
 }
 
 }  // namespace

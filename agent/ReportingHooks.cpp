@@ -1,0 +1,9 @@
+#include "agent/ReportingHooks.h"
+
+#include "agent/RegistrationManager.h"
+#include "reporting/ReportingHooks.h"
+
+void InstallReportingHooks() {
+    ReportingHooks& hooks = ReportingHooks::The();
+    hooks.IsEncryptionCompatible = &RegistrationManager::IsEncryptionCompatible;
+}

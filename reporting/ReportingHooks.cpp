@@ -1,0 +1,19 @@
+#include "reporting/ReportingHooks.h"
+
+namespace {
+
+bool NotCompatible() { return false; }
+
+}  // namespace
+
+const ReportingHooks& ReportingHooks::Defaults() {
+    static const ReportingHooks defaults{
+        .IsEncryptionCompatible = NotCompatible,
+    };
+    return defaults;
+}
+
+ReportingHooks& ReportingHooks::The() {
+    static ReportingHooks hooks = Defaults();
+    return hooks;
+}
