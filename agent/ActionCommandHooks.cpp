@@ -3,6 +3,7 @@
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"
 #include "agent/RegistrationManager.h"
+#include "reporting/uploads/ArchiveManager.h"
 #include "reporting/uploads/ArchiveReader.h"
 
 namespace {
@@ -19,4 +20,5 @@ void InstallActionCommandHooks() {
     hooks.SetActionCommand = &SetActionCommand;
     hooks.SyncToServerTime = &RegistrationManager::SyncToServerTime;
     hooks.ExtractArchive = &ExtractArchiveFile;
+    hooks.ArchiveNow = [](uint64_t computerId) { return ArchiveManager::The().ArchiveNow(computerId); };
 }

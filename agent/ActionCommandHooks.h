@@ -1,6 +1,7 @@
 // InstallActionCommandHooks: agent start-up wires the action-command slot,
-// the clock setting of the registration manager and the archive reader
-// (extract) into the action commands' table (actions/script/ActionCommandHooks.h). Main thread, before the service
+// the clock setting of the registration manager, the archive reader
+// (extract) and the archive manager's archive now into the action commands'
+// table (actions/script/ActionCommandHooks.h). Main thread, before the service
 // loop; calling it again changes nothing. Tests that want the real wiring call
 // it inside an ActionCommandHooksOverride.
 #pragma once

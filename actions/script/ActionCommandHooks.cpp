@@ -5,6 +5,7 @@ namespace {
 void QueueNothing(ClientCommandID, uint32_t, uint32_t) {}
 bool ClockNotSet() { return false; }
 void NoReaderToExtract(const FileLocation&, const FileLocation&) { throw NoArchiveReader(); }
+std::string NoArchiveManager(uint64_t) { return "Archive manager not available"; }
 
 }  // namespace
 
@@ -13,6 +14,7 @@ const ActionCommandHooks& ActionCommandHooks::Defaults() {
         .SetActionCommand = QueueNothing,
         .SyncToServerTime = ClockNotSet,
         .ExtractArchive = NoReaderToExtract,
+        .ArchiveNow = NoArchiveManager,
     };
     return defaults;
 }

@@ -1,16 +1,18 @@
-// ActionCommandHooks: what the action commands ask of agent control, which
-// lies above the actions: the action-command slot the service loop
-// dispatches (notify client) and setting the system clock from the server's
-// time (set clock); and reporting's archive reader, which lies above them
-// too (extract). One process-wide table of function pointers; agent
+// ActionCommandHooks: what the action commands ask of agent control and of
+// reporting, which lie above the actions: the action-command slot the
+// service loop dispatches (notify client), setting the system clock from the
+// server's time (set clock), the archive reader (extract) and an archive at
+// once (archive now). One process-wide table of function pointers; agent
 // start-up fills it in (InstallActionCommandHooks, agent/ActionCommandHooks.h).
-// Until then nothing is queued, the clock is never set (false) and no
-// archive can be extracted (NoArchiveReader). Filled on
-// the main thread before the service loop and read there afterwards; a test
-// that replaces entries puts them back with an ActionCommandHooksOverride.
+// Until then nothing is queued, the clock is never set (false), no archive
+// can be extracted (NoArchiveReader) and no archive is made (a refusal
+// text). Filled on the main thread before the service loop and read there
+// afterwards; a test that replaces entries puts them back with an
+// ActionCommandHooksOverride.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/strings/FileLocation.h"
@@ -28,6 +30,9 @@ struct ActionCommandHooks {
     // Extracts the archive file's records into the destination folder,
     // without a length bound; throws what the archive reader throws.
     void (*ExtractArchive)(const FileLocation& archive, const FileLocation& destination);
+    // Builds and submits an archive for the computer now: "" when it did,
+    // else the text of the refusal or failure.
+    std::string (*ArchiveNow)(uint64_t computerId);
 
     // The table the commands call; modifiable by start-up and tests.
     static ActionCommandHooks& The();

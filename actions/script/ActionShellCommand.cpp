@@ -22,10 +22,13 @@
 #include "actions/script/DownloadCommandThread.h"
 #include "actions/script/ThreadCommandState.h"
 #include "actions/script/WaitCommandThread.h"
+#include "evaluation/InspectorLoader.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/OriginKestleID.h"
 #include "evaluation/RelevanceSubstitution.h"
+#include "evaluation/WinVersion.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/modules/NewModule.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "foundation/containers/ScopeExit.h"
@@ -39,6 +42,8 @@
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/logs/EMsg.h"
@@ -51,6 +56,7 @@
 #include "runtime/unix/RestartPending.h"
 #include "runtime/unix/UnixUserAccounting.h"
 #include "sites/Site.h"
+#include "transport/http/HeaderHandler.h"
 #include "transport/http/TransportStatus.h"
 
 namespace {
@@ -164,6 +170,14 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
             return DownloadCommand(DownloadLine::Kind::DownloadNowAs, context);
         case CT::Prefetch:
             return Prefetch();
+        case CT::ModuleDelete:
+            return DeleteModule();
+        case CT::ModuleAdd:
+            return AddModule();
+        case CT::ModuleCommit:
+            return CommitModules();
+        case CT::ArchiveNow:
+            return RequestArchive();
 
         case CT::Delete:
             return Delete();
@@ -185,9 +199,9 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
             return Utility();
 
         // Commands whose handlers are not built yet: the setting,
-        // administration and site commands, the module commands and archive
-        // now. Until their handlers take their place here, each fails the way
-        // an unsupported command does, without a log line.
+        // administration and site commands. Until their handlers take their
+        // place here, each fails the way an unsupported command does, without
+        // a log line.
         case CT::KestleDelete:
         case CT::KestleRestore:
         case CT::EnableGathering:
@@ -204,10 +218,6 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::RelaySelect:
         case CT::CustomSiteSubscribe:
         case CT::CustomSiteUnsubscribe:
-        case CT::ModuleDelete:
-        case CT::ModuleAdd:
-        case CT::ModuleCommit:
-        case CT::ArchiveNow:
             return false;
 
         // Recognised but without an implementation on this platform, and the
@@ -690,8 +700,6 @@ bool ActionShellCommand::Prefetch() {
 
 namespace {
 
-constexpr char cRESERVED_APPEND_FILENAME[] = "__appendfile";
-constexpr char cRESERVED_CREATE_FILENAME[] = "__createfile";
 // The download-folder prefix of a utility name, followed by '/' or '\'.
 constexpr char cUtilityPrefix[] = "__Download";
 constexpr size_t cUtilityPrefixLength = sizeof cUtilityPrefix - 1;
@@ -769,6 +777,45 @@ std::string ErrnoDetail(const char* what, int error) {
 
 }  // namespace
 
+// ---- module commands and archive now -----------------------------------------
+
+namespace {
+
+// The module name a deletion marker stands for follows this prefix.
+constexpr const char* cDeletePrefix = StoragePath::cRESERVED_DELETE_PREFIX;
+constexpr size_t cDeletePrefixLength = sizeof(StoragePath::cRESERVED_DELETE_PREFIX) - 1;
+
+// The failure detail of a module name that is not one plain path component,
+// which would reach outside the stage or the inspector directory.
+constexpr char cInvalidModuleName[] = "Module name is invalid.";
+
+bool IsDeletionMarker(const char* name) { return CompareIgnoreCaseN(name, cDeletePrefix, cDeletePrefixLength) == 0; }
+
+bool IsSafeModuleName(const char* name) {
+    try {
+        CheckModuleName(ConstData(name ? name : ""));
+        return true;
+    } catch (const UnsafeModuleName&) {
+        return false;
+    }
+}
+
+// Staged modules are checked and inspectors loaded for the agent's own version.
+WinVersion AgentVersion() {
+    return WinVersionFromString(cClientVersionText, static_cast<uint32_t>(std::strlen(cClientVersionText)));
+}
+
+// Whether the inspector directory holds a file the loader would look at:
+// without one, a load that loads nothing has not failed.
+bool HoldsInspectorFiles(const FileLocation& inspectors) {
+    for (TypedFileLoop loop(inspectors, AdviceFileTypes::Inspector()); loop.Unfinished(); ++loop) {
+        if (loop.Item().IsFile()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 FileLocation ActionShellCommand::SiteFile(const char* name) const {
     if (!m_siteFolderPath) throw FileNotFoundError();
     return FileLocation(FileLocation(m_siteFolderPath->CString()), name);
@@ -830,10 +877,10 @@ bool ActionShellCommand::AppendFile() {
     if (!SubstituteArgument(text)) return false;
     if (!m_appendCreated) {
         try {
-            m_appendFile = SiteFile(cRESERVED_APPEND_FILENAME);
+            m_appendFile = SiteFile(StoragePath::cRESERVED_APPEND_FILENAME);
             FileUtilities::ForceNonexistence(m_appendFile);
         } catch (const DebuggableException&) {
-            LogEchoFailure((std::string("Can't remove old '") + cRESERVED_APPEND_FILENAME + "'").c_str(),
+            LogEchoFailure((std::string("Can't remove old '") + StoragePath::cRESERVED_APPEND_FILENAME + "'").c_str(),
                            GetArgument());
             return false;
         }
@@ -876,10 +923,10 @@ bool ActionShellCommand::CreateFileUntil(ExecuteContext& context) {
 
     FileLocation target;
     try {
-        target = SiteFile(cRESERVED_CREATE_FILENAME);
+        target = SiteFile(StoragePath::cRESERVED_CREATE_FILENAME);
         FileUtilities::ForceNonexistence(target);
     } catch (const DebuggableException&) {
-        LogEchoFailure((std::string("Can't remove old '") + cRESERVED_CREATE_FILENAME + "'").c_str(), argument);
+        LogEchoFailure((std::string("Can't remove old '") + StoragePath::cRESERVED_CREATE_FILENAME + "'").c_str(), argument);
         return false;
     }
 
@@ -1047,4 +1094,156 @@ bool ActionShellCommand::Utility() {
     }
     LogEchoFailure("Unable to mark download as utility.", GetArgument());
     return false;
+}
+
+void ActionShellCommand::LogModuleLine(const std::string& line) const {
+    try {
+        if (m_site) {
+            Log::MakeEntry(*m_site, line.c_str());
+        } else {
+            Log::MakeEntry(line.c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // A lost log line does not change what the commit did.
+    }
+}
+
+bool ActionShellCommand::DeleteModule() {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    TextTokens tokens(text.AsConstData());
+    const char* name = tokens.First();
+    if (!IsSafeModuleName(name)) {
+        LogEchoFailure(cInvalidModuleName, text.AsConstData());
+        return false;
+    }
+    try {
+        const FileLocation& stage = StoragePath::GetModuleStageLocation();
+        FileUtilities::ForceDirectoryExistence(stage);
+        // Empty: its name is the whole record. Deleting a name twice stages it once.
+        FileWritingPath marker(FileLocation(stage, (std::string(cDeletePrefix) + name).c_str()),
+                               FileWritingPath::OpenNewFileOrAsNewFile(), AdviceFileTypes::Miscellany());
+        marker.Close();
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Failed writing to stage file", text.AsConstData());
+        return false;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::AddModule() {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    TextTokens tokens(text.AsConstData());
+    const char* path = tokens.First();
+    if (!path || !*path) {
+        LogEchoFailure("no file name specified", text.AsConstData());
+        return false;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!IsSafeModuleName(name)) {
+        LogEchoFailure(cInvalidModuleName, text.AsConstData());
+        return false;
+    }
+    const FileLocation source(path);
+    if (!FileItem().TryToGet(source)) {
+        LogEchoFailure("New module not found", text.AsConstData());
+        return false;
+    }
+    const FileLocation& stage = StoragePath::GetModuleStageLocation();
+    const std::string marker = std::string(cDeletePrefix) + name;
+    // An installed module is replaced only by a delete and an add of its name.
+    if (FileItem().TryToGet(FileLocation(StoragePath::GetInspectLocation(), name)) &&
+        !FileItem().TryToGet(FileLocation(stage, marker.c_str()))) {
+        LogEchoFailure("Stage file should already exist", text.AsConstData());
+        return false;
+    }
+    bool staged = false;
+    try {
+        FileUtilities::ForceDirectoryExistence(stage);
+        // The running action names the notation directory before the first line runs.
+        if (m_siteTempPath) {
+            staged = NewModule(source, stage, StoragePath::MakeTempFileLocation(m_siteTempPath->CString(), name));
+        }
+    } catch (const DebuggableException&) {
+        staged = false;
+    }
+    if (!staged) {
+        LogEchoFailure("Failed creating stage file", text.AsConstData());
+        return false;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::CommitModules() {
+    const FileLocation& stage = StoragePath::GetModuleStageLocation();
+    WinVersion version = AgentVersion();
+    // Every staged module is checked before anything installed changes.
+    for (FileLoop loop(stage); loop.Unfinished(); ++loop) {
+        const char* name = loop.Current().Name();
+        if (IsDeletionMarker(name)) continue;
+        // A file without a readable block names no module: the file's name stands in.
+        Stringy moduleName(name);
+        if (!IsCompatibleInspector(loop.Current(), moduleName, version)) {
+            LogEchoFailure(("Incompatible module '" + MakeString(moduleName.AsConstData()) + "'").c_str(),
+                           GetArgument());
+            return false;
+        }
+    }
+
+    if (!UnloadInspectors()) return false;
+    LogEcho(nullptr, ConstData());
+    const FileLocation& inspectors = StoragePath::GetInspectLocation();
+    for (FileLoop loop(stage); loop.Unfinished(); ++loop) {
+        const char* marker = loop.Current().Name();
+        if (!IsDeletionMarker(marker)) continue;
+        const std::string name = marker + cDeletePrefixLength;
+        bool deleted = false;
+        if (IsSafeModuleName(name.c_str())) {
+            try {
+                FileUtilities::ForceNonexistence(FileLocation(inspectors, name.c_str()));
+                deleted = true;
+            } catch (const DebuggableException&) {
+                deleted = false;
+            }
+        }
+        LogModuleLine((deleted ? "  deleted module " : "  failed to deleted module ") + name);
+    }
+    for (FileLoop loop(stage); loop.Unfinished(); ++loop) {
+        const std::string name = loop.Current().Name();
+        if (IsDeletionMarker(name.c_str())) continue;
+        bool added = false;
+        try {
+            FileUtilities::ForceCopyFile(loop.Current(), FileLocation(inspectors, name.c_str()));
+            added = true;
+        } catch (const DebuggableException&) {
+            added = false;
+        }
+        LogModuleLine((added ? "  added module " : "  failed to add module ") + name);
+    }
+
+    // The loader answers whether it loaded any library; an inspector
+    // directory left without files has nothing to load and is no failure.
+    const bool loaded = LoadInspectors(version) || !HoldsInspectorFiles(inspectors);
+    // Every item is evaluated anew with the inspectors there are now.
+    AdviceList::TheAdviceList().InvalidateFingerprints();
+    if (!loaded) {
+        LogEchoFailure("Inspector load failed", GetArgument());
+        return false;
+    }
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::RequestArchive() {
+    const std::string refusal = ActionCommandHooks::The().ArchiveNow(OptionsManager::The().ComputerId());
+    if (!refusal.empty()) {
+        LogEchoFailure(refusal.c_str(), GetArgument());
+        return false;
+    }
+    LogEchoSuccess(GetArgument());
+    return true;
 }

@@ -191,6 +191,16 @@ private:
     bool NotifyClient();
     bool SetScheduleOption(uint32_t option);
 
+    // Handlers of the module commands and archive now. A module name is one
+    // path component (CheckModuleName); module delete and module add refuse
+    // any other, and module commit skips a deletion marker naming one.
+    bool DeleteModule();
+    bool AddModule();
+    bool CommitModules();
+    bool RequestArchive();
+    // One line of the client log of the action's site (the plain log without a site).
+    void LogModuleLine(const std::string& line) const;
+
     // The lock commands work only while the lock controller is "console";
     // false after the failure line otherwise.
     bool LockControllerIsConsole() const;

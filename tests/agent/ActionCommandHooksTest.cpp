@@ -1,7 +1,8 @@
 // The agent's wiring of the action commands' table: once installed, notify
 // client's command lands in the action-command slot the service loop takes,
 // and set clock sets the system clock (through the test's setter, never the
-// real one) to the server's apparent date.
+// real one) to the server's apparent date, and archive now asks the archive
+// manager.
 #include "agent/ActionCommandHooks.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 #include "agent/ActionCommandSlot.h"
 #include "agent/RegistrationManager.h"
 #include "foundation/containers/ScopeExit.h"
+#include "reporting/uploads/ArchiveManager.h"
+#include "runtime/TestConfigFile.h"
+#include "support/RuntimeStateOverrides.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -58,6 +63,22 @@ TEST(ActionCommandHooksWiring, SetClockSetsTheSystemClockToTheServersDate) {
         EXPECT_EQ(ActionCommandHooks::The().SyncToServerTime(), answer);
     }
     EXPECT_EQ(gSetTo, (std::vector<Instant>{cServerDate, cServerDate}));
+}
+
+TEST(ActionCommandHooksWiring, ArchiveNowAsksTheArchiveManager) {
+    ActionCommandHooksOverride hooks;
+    // The manager is built on first use, in a storage root and with settings of the test's own.
+    testsupport::TempDir storage;
+    testsupport::StoragePathOverride storagePath(storage.Path());
+    testconfig::TestConfigFile config;
+    const std::string refusal = ActionCommandHooks::The().ArchiveNow(0);
+    EXPECT_FALSE(refusal.empty());
+    InstallActionCommandHooks();
+    // Without a computer id the manager refuses, in its own words.
+    const std::string answer = ActionCommandHooks::The().ArchiveNow(0);
+    EXPECT_EQ(answer, ArchiveManager::The().ArchiveNow(0));
+    EXPECT_NE(answer, refusal);
+    EXPECT_FALSE(answer.empty());
 }
 
 }  // namespace

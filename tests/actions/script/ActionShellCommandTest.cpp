@@ -328,7 +328,7 @@ TEST_F(ActionShellCommandTest, LogLinesNameTheKeywordTheTextAndTheItem) {
 TEST_F(ActionShellCommandTest, UnsupportedAndNotYetHandledCommandsFailWithoutALine) {
     const char* const lines[] = {
         "regset \"[HKEY]\" \"a\"=1", "script x", "rundetached x", "action uses wow64 redirection true",
-        "setting \"a\"=\"b\" on \"now\" for client", "module commit", "archive now",
+        "setting \"a\"=\"b\" on \"now\" for client",
     };
     auto command = Command();
     for (const char* line : lines) {
