@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -26,10 +27,7 @@ namespace {
 constexpr size_t cFileBytes = 50u << 20;
 constexpr uint32_t cChunkBytes = 131072;
 
-std::string BenchDirectory() {
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind('/'));
-}
+std::string PeerScript() { return std::string(ZIV_SOURCE_DIR) + "/bench/upload_post.py"; }
 
 // The relay, a scratch storage root and one random 50 MB file, made once for
 // both benchmarks.
@@ -49,11 +47,13 @@ public:
     // A name the relay has not seen, so each run starts from nothing.
     std::string FreshName() { return std::to_string(++m_runs) + std::string(39, 'f'); }
     // Forgets what the relay keeps of an upload.
-    void Drop(const std::string& name) {
+    // Forgets what the relay keeps of an upload; false when it does not
+    // hold the whole file.
+    bool Drop(const std::string& name) {
         std::string bytes;
-        if (!m_relay.Uploaded(name, bytes) || bytes.size() != cFileBytes)
-            throw std::runtime_error("the relay does not hold the whole file " + name);
+        const bool whole = m_relay.Uploaded(name, bytes) && bytes.size() == cFileBytes;
         std::filesystem::remove(m_relay.UploadedFile(name));
+        return whole;
     }
 
 private:
@@ -83,11 +83,17 @@ void BM_UploadManager(benchmark::State& state) {
         state.ResumeTiming();
         while (std::filesystem::exists(buffered)) {
             manager.DoWork();
-            if (std::string(manager.GetUploadProgress()).rfind("Error", 0) == 0)
-                throw std::runtime_error(std::string(manager.GetUploadProgress()));
+            const std::string progress(manager.GetUploadProgress());
+            if (progress.rfind("Error", 0) == 0) {
+                state.SkipWithError(progress.c_str());
+                return;
+            }
         }
         state.PauseTiming();
-        setting.Drop(name);
+        if (!setting.Drop(name)) {
+            state.SkipWithError("the relay does not hold the whole file");
+            return;
+        }
         state.ResumeTiming();
     }
     ReportBytes(state, cFileBytes);
@@ -98,12 +104,21 @@ void BM_PythonHttpClient(benchmark::State& state) {
     UploadSetting& setting = Setting();
     for (auto _ : state) {
         const std::string name = setting.FreshName();
-        const std::string command = "python3 '" + BenchDirectory() + "/upload_post.py' " +
+        const std::string command = "python3 '" + PeerScript() + "' " +
                                     std::to_string(setting.Relay().Port()) + " " + name + " '" + setting.Source() +
                                     "' " + std::to_string(cChunkBytes);
-        if (std::stoull(CommandOutput(command)) != cFileBytes) throw std::runtime_error("python upload incomplete");
+        std::string held;
+        try {
+            held = CommandOutput(command);
+        } catch (const std::runtime_error& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
         state.PauseTiming();
-        setting.Drop(name);
+        if (std::strtoull(held.c_str(), nullptr, 10) != cFileBytes || !setting.Drop(name)) {
+            state.SkipWithError("the Python upload is incomplete");
+            return;
+        }
         state.ResumeTiming();
     }
     ReportBytes(state, cFileBytes);

@@ -148,6 +148,9 @@ TEST_F(BackgroundWorkerTest, PauseAndResume) {
 
 TEST_F(BackgroundWorkerTest, StartsPausedUntilResumed) {
     TickWorker worker(true, 0);
+    // Paused before its thread runs: an owner may apply settings at once.
+    EXPECT_TRUE(worker.Paused());
+    EXPECT_FALSE(TickWorker(false, 0).Paused());
     worker.Launch();
     ASSERT_TRUE(WaitUntil([] { return gTicks.load() >= 5; }));
     EXPECT_EQ(worker.CallCount(), 0u);
