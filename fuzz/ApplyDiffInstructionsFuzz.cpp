@@ -16,25 +16,9 @@
 #include "runtime/files/FileWritingPath.h"
 #include "runtime/files/FileWriter.h"
 #include "sites/gathering/ApplyDiffInstructions.h"
+#include "fuzz/SpanReader.h"
 
 namespace {
-
-class SpanReader : public DataReader {
-public:
-    explicit SpanReader(ConstData bytes) : m_bytes(bytes) {}
-    bool Finished() const override { return m_at == m_bytes.Length(); }
-    using DataReader::operator>>;
-    void operator>>(Buffer& buffer) override {
-        uint32_t n = std::min({m_bytes.Length() - m_at, 5u, buffer.UnusedLength()});
-        buffer << ConstData(m_bytes.Start() + m_at, n);
-        m_at += n;
-    }
-    uint32_t At() const { return m_at; }
-
-private:
-    ConstData m_bytes;
-    uint32_t m_at = 0;
-};
 
 class CountingWriter : public DataWriter {
 public:
@@ -78,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first two bytes give the entry's size; the rest is the stream, so
     // an entry may end before the stream does (the next record's bytes).
     uint32_t entrySize = static_cast<uint32_t>(data[0] | data[1] << 8) % (size - 1);
-    SpanReader stream(ConstData(data + 2, static_cast<uint32_t>(size - 2)));
+    SpanReader stream(ConstData(data + 2, static_cast<uint32_t>(size - 2)), 5);
     FileReader current(CurrentFile(), 0);
     CountingWriter output;
     CountingReceiver digest;

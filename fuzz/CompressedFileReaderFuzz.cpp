@@ -12,27 +12,9 @@
 #include "foundation/errors/DebuggableException.h"
 #include "formats/container/CompressedFileReader.h"
 #include "formats/container/CompressedFileSignature.h"
+#include "fuzz/SpanReader.h"
 
 namespace {
-
-class SpanReader : public DataReader {
-public:
-    SpanReader(ConstData bytes, uint32_t step) : m_bytes(bytes), m_step(step) {}
-    bool Finished() const override { return m_at == m_bytes.Length(); }
-    using DataReader::operator>>;
-    void operator>>(Buffer& buffer) override {
-        uint32_t n = m_bytes.Length() - m_at;
-        if (n > m_step) n = m_step;
-        if (n > buffer.UnusedLength()) n = buffer.UnusedLength();
-        buffer << ConstData(m_bytes.Start() + m_at, n);
-        m_at += n;
-    }
-
-private:
-    ConstData m_bytes;
-    uint32_t m_step;
-    uint32_t m_at = 0;
-};
 
 constexpr uint64_t cLimit = 1 << 20;
 

@@ -11,25 +11,9 @@
 
 #include "foundation/errors/DebuggableException.h"
 #include "sites/gathering/SiteArchiveReader.h"
+#include "fuzz/SpanReader.h"
 
 namespace {
-
-class SpanReader : public DataReader {
-public:
-    SpanReader(ConstData bytes, uint32_t step) : m_bytes(bytes), m_step(step) {}
-    bool Finished() const override { return m_at == m_bytes.Length(); }
-    using DataReader::operator>>;
-    void operator>>(Buffer& buffer) override {
-        uint32_t n = std::min({m_bytes.Length() - m_at, m_step, buffer.UnusedLength()});
-        buffer << ConstData(m_bytes.Start() + m_at, n);
-        m_at += n;
-    }
-
-private:
-    ConstData m_bytes;
-    uint32_t m_step;
-    uint32_t m_at = 0;
-};
 
 std::string Read(ConstData bytes, uint32_t step) {
     std::string outcome;
