@@ -232,7 +232,9 @@ TEST_F(VerifyActionSignatureTest, ExtraCertificatesFromTheSiteDirectory) {
     const Row rows[] = {
         {"no certificate files: no extra certificates", {}, false},
         {"the reissued owner in a certificate file", {{"renewed_crt.dat", renewed}}, true},
-        {"beside an unreadable certificate file", {{"a_crt.dat", "no certificate\n"}, {"renewed_crt.dat", renewed}}, true},
+        {"beside an unreadable certificate file",
+         {{"a_crt.dat", "no certificate\n"}, {"renewed_crt.dat", renewed}},
+         true},
         {"the reissued owner only in the set file", {{"CertStore.dat", store}}, true},
         {"no certificate file readable: the set file",
          {{"broken_crt.dat", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"},
