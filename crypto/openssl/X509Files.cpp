@@ -13,7 +13,9 @@
 #include "foundation/streams/BufferFiller.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
 #include "runtime/files/ReadFile.h"
+#include "runtime/storage/StoragePath.h"
 
 AutoX509 ReadX509File(const FileLocation& location) {
     AutoBIO in = NewFileReadBIO(location);
@@ -58,6 +60,30 @@ AutoX509Stack ReadX509FilesIntoStack(const std::set<FileLocation>& locations) {
     AutoX509Stack stack = CreateX509Stack();
     for (const FileLocation& location : locations) PushX509(stack, ReadX509File(location));
     return stack;
+}
+
+AutoX509Stack ReadSiteCertificates(const FileLocation& directory) {
+    AutoX509Stack stack = CreateX509Stack();
+    bool any = false;
+    for (TypedFileLoop loop(directory, "*_crt.dat"); loop.Unfinished(); ++loop) {
+        if (!loop.Item().IsFile()) continue;
+        try {
+            AutoX509 certificate = ReadX509File(loop.Current());
+            PushX509(stack, certificate.Get());
+            any = true;
+        } catch (const DebuggableException&) {
+            // An unreadable certificate file only adds nothing.
+            ERR_clear_error();
+        }
+    }
+    if (any) return stack;
+    try {
+        return ReadX509StackFile(FileLocation(directory, StoragePath::cRESERVED_CERTIFICATES_FILENAME));
+    } catch (const DebuggableException&) {
+        // Without a readable certificate set the site supplies no certificates.
+        ERR_clear_error();
+        return stack;
+    }
 }
 
 bool IsValidX509File(const FileLocation& location) {

@@ -33,6 +33,12 @@ AutoX509Stack ReadBase64EncodedX509StackString(const std::string& text);
 // ReadX509File of each file in the set's order, appended to a new stack;
 // the first failure passes on.
 AutoX509Stack ReadX509FilesIntoStack(const std::set<FileLocation>& locations);
+// The extra certificates a site delivers beside its content, from its
+// directory: one from each regular file "*_crt.dat" that ReadX509File
+// reads (an unreadable one is skipped), or, when none gave one, the whole
+// "CertStore.dat"; an empty stack when that is missing or unreadable too.
+// Throws only CreateX509StackFailed.
+AutoX509Stack ReadSiteCertificates(const FileLocation& directory);
 // Whether ReadX509File succeeds. Never throws.
 bool IsValidX509File(const FileLocation& location);
 // Writes the certificate as PEM, creating or replacing the file. Throws

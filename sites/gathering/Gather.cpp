@@ -6,9 +6,7 @@
 #include "crypto/trust/CustomSiteSignaturePolicy.h"
 #include "crypto/trust/SignatureSet.h"
 #include "crypto/trust/X509RevocationStore.h"
-#include "formats/mime/GuardReceiverBase.h"
 #include "runtime/control/DeferredAction.h"
-#include "formats/mime/MessageReceiver.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
 #include "runtime/control/DeferredAction.h"
@@ -23,12 +21,8 @@
 #include "sites/gathering/DirectoryRequestURL.h"
 #include "sites/filelists/FileListSignaturePolicy.h"
 #include "sites/gathering/GatherCost.h"
-#include "crypto/masthead/MastheadHeaderSet.h"
-#include "crypto/masthead/MastheadHeaderSetMaker.h"
-#include "crypto/masthead/MastheadSignaturePolicy.h"
-#include "crypto/masthead/MastheadTypeSet.h"
 #include "sites/filelists/ReadFileList.h"
-#include "crypto/masthead/ReadMasthead.h"
+#include "crypto/masthead/ReadMastheadKeys.h"
 #include "sites/gathering/ResolveReplyURL.h"
 #include "sites/filelists/STDFileList.h"
 #include "sites/Site.h"
@@ -66,15 +60,6 @@ std::unique_ptr<PKCS7SignaturePolicy> FileListPolicy(const Site& site, const Sig
     policy->SetKeys(keys);
     policy->IgnoreTimeErrors();
     return policy;
-}
-
-void ReadMastheadKeys(const FileLocation& masthead, SignatureSet& keys) {
-    MastheadHeaderSet headers;
-    GuardReceiverBase guard;
-    MastheadHeaderSetMaker maker(guard);
-    MastheadSignaturePolicy policy;
-    ReadMasthead(masthead, maker(headers, 2), MessageReceiver::ignore, keys,
-                 policy(headers, cProductFamilySite | cActionSite));
 }
 
 // The handler of a file or archive fetch: the agent's name and the

@@ -13,30 +13,9 @@
 
 namespace {
 
-AutoX509Stack SiteCertificates(const FileLocation& directory) {
-    AutoX509Stack stack = CreateX509Stack();
-    bool any = false;
-    for (TypedFileLoop loop(directory, "*_crt.dat"); loop.Unfinished(); ++loop) {
-        if (!loop.Item().IsFile()) continue;
-        try {
-            AutoX509 certificate = ReadX509File(loop.Current());
-            PushX509(stack, certificate.Get());
-            any = true;
-        } catch (const DebuggableException&) {
-            // An unreadable certificate file only signs nothing.
-        }
-    }
-    if (any) return stack;
-    try {
-        return ReadX509StackFile(FileLocation(directory, StoragePath::cRESERVED_CERTIFICATES_FILENAME));
-    } catch (const DebuggableException&) {
-        return stack;
-    }
-}
-
 void Update(const Site& site, const SignatureAcceptancePolicy& policy) {
     const FileLocation& directory = site.SiteDirectory();
-    AutoX509Stack certificates = SiteCertificates(directory);
+    AutoX509Stack certificates = ReadSiteCertificates(directory);
     bool any = false;
     for (TypedFileLoop loop(directory, "*_crl.dat"); loop.Unfinished(); ++loop) {
         if (!loop.Item().IsFile()) continue;
