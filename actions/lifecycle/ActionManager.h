@@ -4,9 +4,10 @@
 // shortened by a relay's download ping and by a connection event); and what
 // the content index tells it: the relevant-action list (RelevantActionList,
 // with the reason each action is held back), the items whose relevance
-// changed and the handles the index removed; and what gathering asks and tells of the running action
-// (its origin, stopping it, gathering after it, the scan for high-priority
-// actions, deleted action items). Main thread only.
+// changed and the handles the index removed; and what gathering asks and
+// tells of the running action (its origin, stopping it, gathering after it,
+// the scan for high-priority actions, deleted action items). Main thread
+// only.
 #pragma once
 
 #include <cstdint>
