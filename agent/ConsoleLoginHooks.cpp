@@ -7,4 +7,6 @@ void InstallConsoleLoginHooks() {
     ConsoleLoginHooks& hooks = ConsoleLoginHooks::The();
     hooks.ExistsUILocalLogin = &ExistsUILocalLogin;
     hooks.ExistsUIRemoteLogin = &ExistsUIRemoteLogin;
+    hooks.ExistsUILocalDisplay = &ExistsUILocalDisplay;
+    hooks.ExistsUIRemoteDisplay = &ExistsUIRemoteDisplay;
 }

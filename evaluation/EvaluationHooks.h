@@ -34,7 +34,8 @@ struct EvaluationHooks {
     bool (*IsActiveAction)();
     // Forgets the relevant actions the index announced (the index is going).
     void (*ClearRelevantActions)();
-    // Announces a relevant (or no longer relevant) action of an action site.
+    // Announces a relevant (or no longer relevant) action of an action site;
+    // becameRelevant: the reason it was held back is stale (purged).
     void (*AddRelevantAction)(MessageLocation& item, unsigned long index, bool becameRelevant);
     // The activation constraints computed for the group leader at index are
     // stale: it became relevant again.

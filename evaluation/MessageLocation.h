@@ -27,8 +27,9 @@ class Site;
 
 class MessageLocation {
 public:
-    // Transient flags.
-    static constexpr uint32_t cInDisplay = 0x1, cRelevantActionDeferred = 0x10;
+    // Transient flags. cInRelevantActionList is the action manager's: set
+    // while the item is in its relevant-action list.
+    static constexpr uint32_t cInDisplay = 0x1, cInRelevantActionList = 0x2, cRelevantActionDeferred = 0x10;
     // MessageFlags bits of the record only (never set in a notation by the
     // builder's callers): Complete and Urgent.
     static constexpr MessageFlags cComplete = 0x20, cUrgent = 0x80;

@@ -27,12 +27,7 @@ bool Fail(std::string* failedClause, const std::string& clause) {
 // The guard's answer to the one clause; the clause goes to failedClause when
 // it is false.
 bool Evaluate(GuardReceiver& guard, const std::string& clause, std::string* failedClause) {
-    guard.Reset();
-    guard.Start();
-    guard.Receive(ConstData(clause));
-    guard.ReceiveEnd();
-    guard.Test();
-    if (guard.Relevant()) return true;
+    if (TestClause(guard, clause)) return true;
     return Fail(failedClause, clause);
 }
 
@@ -83,6 +78,15 @@ std::string TimeRangeClause(const Set& headers) {
 }
 
 }  // namespace
+
+bool TestClause(GuardReceiver& guard, const std::string& clause) {
+    guard.Reset();
+    guard.Start();
+    guard.Receive(ConstData(clause));
+    guard.ReceiveEnd();
+    guard.Test();
+    return guard.Relevant();
+}
 
 bool TestActivationConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& headers, std::string* failedClause) {
     const std::string& clause = headers.String(Set::cActivationConstraint);

@@ -23,6 +23,10 @@
 #include "actions/items/ActionGroupHeaderSet.h"
 #include "evaluation/GuardReceiver.h"
 
+// One clause on its own: the guard's answer (every value true), the guard
+// reset first. Used by the tests below and by the re-test of a held-back
+// action.
+bool TestClause(GuardReceiver& guard, const std::string& clause);
 // "action-activation-constraint": its whole value is the clause.
 bool TestActivationConstraint(GuardReceiver& guard, const ActionGroupHeaderSet& headers,
                               std::string* failedClause = nullptr);

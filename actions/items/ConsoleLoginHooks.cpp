@@ -10,6 +10,8 @@ const ConsoleLoginHooks& ConsoleLoginHooks::Defaults() {
     static const ConsoleLoginHooks defaults{
         .ExistsUILocalLogin = NoLogin,
         .ExistsUIRemoteLogin = NoLogin,
+        .ExistsUILocalDisplay = NoLogin,
+        .ExistsUIRemoteDisplay = NoLogin,
     };
     return defaults;
 }

@@ -1,8 +1,9 @@
 // ConsoleLoginHooks: how the action constraints learn whether a user is
-// logged in on the console, which only the UI link above the actions knows.
+// logged in, or a user display runs, on the console or in a remote session,
+// which only the UI link above the actions knows.
 // One process-wide table of function pointers; agent start-up fills it in
-// (InstallConsoleLoginHooks, agent/ConsoleLoginHooks.h). Until then both
-// answer false: no login anywhere. Filled on the main thread before the
+// (InstallConsoleLoginHooks, agent/ConsoleLoginHooks.h). Until then every
+// entry answers false: no login and no display anywhere. Filled on the main thread before the
 // service loop and read there afterwards; a test that replaces the entries
 // puts them back with a ConsoleLoginHooksOverride.
 #pragma once
@@ -12,6 +13,10 @@ struct ConsoleLoginHooks {
     bool (*ExistsUILocalLogin)();
     // Whether a user is logged in through a remote console session.
     bool (*ExistsUIRemoteLogin)();
+    // Whether a user display (the notification program's session) runs on
+    // the console, or in a remote console session.
+    bool (*ExistsUILocalDisplay)();
+    bool (*ExistsUIRemoteDisplay)();
 
     // The table the constraints call; modifiable by start-up and tests.
     static ConsoleLoginHooks& The();

@@ -1,11 +1,12 @@
 #include "actions/lifecycle/ActionManager.h"
 
 #include "actions/downloads/DownloadRelayHooks.h"
-#include "runtime/logs/EMsg.h"
-
-#include "sites/Site.h"
-
 #include "evaluation/MessageLocation.h"
+#include "evaluation/content/AdviceList.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/logs/EMsg.h"
+#include "sites/Notation.h"
+#include "sites/Site.h"
 
 ActionManager& ActionManager::The() {
     static ActionManager& manager = *new ActionManager;
@@ -53,40 +54,92 @@ bool ActionManager::DownloadsAvailable(uint64_t actionId, DownloadConfiguration&
     return false;
 }
 
-void ActionManager::AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant) {
-    const uint32_t at = static_cast<uint32_t>(index);
-    for (RelevantAction& listed : m_relevantActions) {
-        if (listed.index != at) continue;
-        listed.id = item.Id();
-        listed.becameRelevant = listed.becameRelevant || becameRelevant;
-        return;
+// ---- relevant-action list ----------------------------------------------------
+
+namespace {
+
+bool Stopping() { return ControlManager::The().GetStopRequest(); }
+
+// A complete leaf action or group leader of an action site with the id.
+bool IsActionItemWithId(const AdviceList& index, const MessageLocation& item, uint32_t at, uint64_t actionId) {
+    if (item.Id() != actionId || !item.Has(MessageLocation::cComplete)) return false;
+    const Site* site = item.GetSite();
+    return site && site->IsAnyActionSite() && index.IsLeafOrGroupLeader(item, at);
+}
+
+}  // namespace
+
+void ActionManager::AddRelevantAction(MessageLocation& item, unsigned long index, bool purge) {
+    const auto [entry, inserted] = m_relevantActions.Insert(static_cast<uint32_t>(index), item.Id());
+    item.SetTransient(MessageLocation::cInRelevantActionList, true);
+    if (!inserted && purge) entry->m_constraint.Purge();
+}
+
+void ActionManager::PurgeActivationConstraintOptimization(unsigned long index) {
+    const RelevantActionList::iterator entry = m_relevantActions.FindIndex(static_cast<uint32_t>(index));
+    if (entry != m_relevantActions.end()) entry->m_constraint.Purge();
+}
+
+RelevantActionItem& ActionManager::FindRelevantActionInSet(uint64_t actionId) {
+    AdviceList& index = AdviceList::TheAdviceList();
+    for (RelevantActionItem& entry : m_relevantActions) {
+        if (Stopping()) break;
+        if (entry.ActionId() != actionId || entry.Index() >= index.GetLength()) continue;
+        const MessageLocation& item = index[entry.Index()];
+        if (item.Has(Notation::cRelevant) && IsActionItemWithId(index, item, entry.Index(), actionId)) return entry;
     }
-    m_relevantActions.push_back({at, item.Id(), becameRelevant});
+    throw RelevantActionNotFound();
+}
+
+RelevantActionItem& ActionManager::FindRelevantActionInSet(uint32_t index, uint64_t actionId) {
+    const RelevantActionList::iterator entry = m_relevantActions.Find(index, actionId);
+    if (entry == m_relevantActions.end()) throw RelevantActionNotFound();
+    return *entry;
+}
+
+MessageLocation& ActionManager::FindActionItemById(uint64_t actionId, bool relevantOnly, uint32_t& index) {
+    AdviceList& items = AdviceList::TheAdviceList();
+    for (const RelevantActionItem& entry : m_relevantActions) {
+        if (Stopping()) throw NoSuchAction();
+        if (entry.Index() >= items.GetLength()) continue;
+        MessageLocation& item = items.Record(entry.Index());
+        if (relevantOnly && !item.Has(Notation::cRelevant)) continue;
+        if (!IsActionItemWithId(items, item, entry.Index(), actionId)) continue;
+        index = entry.Index();
+        return item;
+    }
+    if (relevantOnly) throw NoSuchAction();
+    // Relevant items are listed: only the others need the walk of the index.
+    for (uint32_t at = 0; at < items.GetLength(); ++at) {
+        if (Stopping()) break;
+        MessageLocation& item = items.Record(at);
+        if (item.Has(Notation::cRelevant) || !IsActionItemWithId(items, item, at, actionId)) continue;
+        index = at;
+        return item;
+    }
+    throw NoSuchAction();
+}
+
+RelevantActionList::iterator ActionManager::RemoveRelevantAction(RelevantActionList::iterator entry, bool clearMark) {
+    AdviceList& items = AdviceList::TheAdviceList();
+    if (clearMark && entry->Index() < items.GetLength())
+        items.Record(entry->Index()).SetTransient(MessageLocation::cInRelevantActionList, false);
+    return m_relevantActions.Remove(entry);
 }
 
 void ActionManager::LocationRelevant(const MessageLocation&, bool) { ++m_relevanceChanges; }
 
 void ActionManager::RemoveAdviceIndices(unsigned long first, unsigned long end) {
-    const uint32_t from = static_cast<uint32_t>(first), to = static_cast<uint32_t>(end);
-    if (to <= from) return;
-    std::vector<RelevantAction> kept;
-    kept.reserve(m_relevantActions.size());
-    for (RelevantAction listed : m_relevantActions) {
-        if (listed.index >= from && listed.index < to) continue;
-        if (listed.index >= to) listed.index -= to - from;
-        kept.push_back(listed);
-    }
-    m_relevantActions.swap(kept);
-    std::set<uint32_t> purged;
-    for (uint32_t index : m_purgedConstraints) {
-        if (index >= from && index < to) continue;
-        purged.insert(index >= to ? index - (to - from) : index);
-    }
-    m_purgedConstraints.swap(purged);
+    m_relevantActions.RemoveIndices(static_cast<uint32_t>(first), static_cast<uint32_t>(end),
+                                    [this](const RelevantActionItem& entry) {
+                                        RemoveFromDownloadPendingList(entry.ActionId());
+                                    });
 }
 
-void ActionManager::PurgeActivationConstraintOptimization(unsigned long index) {
-    m_purgedConstraints.insert(static_cast<uint32_t>(index));
+void ActionManager::SetScanForHighPriorityActions() {
+    m_relevantActions.ScanCursor() = m_relevantActions.begin();
+    m_relevantActions.SavedCursor() = m_relevantActions.begin();
+    m_scanForHighPriority = true;
 }
 
 bool ActionManager::GetActionOfInterestIndex(uint32_t& index) const {

@@ -2,19 +2,21 @@
 // control asks of it: the action site and the download pending list (the
 // actions whose files the relay did not yet hold, with when to ask again,
 // shortened by a relay's download ping and by a connection event); and what
-// the content index tells it: the list of relevant action items to consider
-// (by index handle), the items whose relevance changed, the handles the
-// index removed, and the groups whose activation-constraint result must be
-// computed again; and what gathering asks and tells of the running action
-// (its origin, stopping it, gathering after it, the scan for high-priority
-// actions, deleted action items). Main thread only.
+// the content index tells it: the relevant-action list (RelevantActionList,
+// with the reason each action is held back), the items whose relevance
+// changed and the handles the index removed; and what gathering asks and
+// tells of the running action (its origin, stopping it, gathering after it,
+// the scan for high-priority actions, deleted action items). Main thread
+// only.
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
+#include "actions/lifecycle/NoSuchAction.h"
 #include "actions/lifecycle/PendingList.h"
+#include "actions/lifecycle/RelevantActionList.h"
+#include "actions/lifecycle/RelevantActionNotFound.h"
 #include "engine/EngineInterface.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
@@ -65,29 +67,45 @@ public:
     bool DownloadsAvailable(uint64_t actionId, DownloadConfiguration& configuration, Instant now = Instant::Now());
     const PendingList& GetDownloadPendingList() const { return m_pendingList; }
 
-    // One relevant action item to consider.
-    struct RelevantAction {
-        uint32_t index;
-        uint64_t id;
-        bool becameRelevant;
-        friend bool operator==(const RelevantAction&, const RelevantAction&) = default;
-    };
-    // Puts the item (a leaf action or a group leader) at index on the list
-    // of relevant actions to consider; an item already listed is listed
-    // once, becameRelevant kept when either said so.
-    void AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant);
-    const std::vector<RelevantAction>& RelevantActions() const { return m_relevantActions; }
-    // Empties the list (the content index is destroyed).
-    void ClearRelevantActionList() { m_relevantActions.clear(); }
+    // ---- relevant-action list ----------------------------------------------
+    // The evaluation announces a relevant action item (a leaf action or a
+    // group leader) at index: it is listed at its ordered place, unless the
+    // pair (id, index) is listed already, and its in-list mark
+    // (MessageLocation::cInRelevantActionList) is set either way. With purge
+    // an entry that was listed already forgets why it was held back.
+    void AddRelevantAction(MessageLocation& item, unsigned long index, bool purge);
+    // The first entry with the index forgets why it was held back (the
+    // group's activation must be evaluated afresh); nothing when none.
+    void PurgeActivationConstraintOptimization(unsigned long index);
+    // Empties the list (the content index is destroyed); both cursors at the
+    // end.
+    void ClearRelevantActionList() { m_relevantActions.Clear(); }
+    // The first entry with the id whose item is Relevant, complete, of an
+    // action site and a leaf or group leader. Throws RelevantActionNotFound.
+    RelevantActionItem& FindRelevantActionInSet(uint64_t actionId);
+    // The entry (index, id). Throws RelevantActionNotFound.
+    RelevantActionItem& FindRelevantActionInSet(uint32_t index, uint64_t actionId);
+    // The item of an action with the id: the first listed one that is
+    // complete, of an action site, a leaf or group leader (and Relevant,
+    // with relevantOnly); else, without relevantOnly, the first such item of
+    // the whole content index that is not Relevant. Its position goes to
+    // index. Throws NoSuchAction.
+    MessageLocation& FindActionItemById(uint64_t actionId, bool relevantOnly, uint32_t& index);
+    // Removes the entry (the scan's removal); with clearMark the item's
+    // in-list mark is cleared first, when its position is still in the
+    // content index. Returns the entry that followed.
+    RelevantActionList::iterator RemoveRelevantAction(RelevantActionList::iterator entry, bool clearMark);
+    // The list and its cursors, for the scan and the report preparation.
+    RelevantActionList& GetRelevantActionList() { return m_relevantActions; }
+    const RelevantActionList& GetRelevantActionList() const { return m_relevantActions; }
+
     // The item's relevance changed: counted for the next pass over actions.
     void LocationRelevant(const MessageLocation& item, bool relevant);
     uint32_t RelevanceChanges() const { return m_relevanceChanges; }
     // The index handles [first, end) went: listed actions inside the run
-    // leave the list, later ones move down by its length.
+    // leave the list (and the download pending list), later ones move down
+    // by its length; cursors on a removed entry move to the next one.
     void RemoveAdviceIndices(unsigned long first, unsigned long end);
-    // Forgets the cached activation-constraint result of the group at index.
-    void PurgeActivationConstraintOptimization(unsigned long index);
-    bool ActivationConstraintPurged(unsigned long index) const { return m_purgedConstraints.count(static_cast<uint32_t>(index)) != 0; }
 
     // The running action, as the evaluation sees it. No action runs until the
     // action runner hands one over: the answers below are those of an agent
@@ -115,8 +133,9 @@ public:
     // Stops and deletes the running action (its content is going); nothing
     // when none runs.
     void StopActiveAction();
-    // The next pass over actions looks for high-priority ones first.
-    void SetScanForHighPriorityActions() { m_scanForHighPriority = true; }
+    // The next pass over actions starts from the beginning of the list (both
+    // cursors) and looks for high-priority ones first.
+    void SetScanForHighPriorityActions();
     bool ScanForHighPriorityActionsPending() const { return m_scanForHighPriority; }
     // An action item of the site was deleted (a merge found it gone).
     void NotifyDeletionAction(uint64_t actionId, const Site& site);
@@ -128,9 +147,8 @@ private:
     const Site* m_actionSite = nullptr;
     PendingList m_pendingList;
     bool m_nonTimerTrigger = false;
-    std::vector<RelevantAction> m_relevantActions;
+    RelevantActionList m_relevantActions;
     uint32_t m_relevanceChanges = 0;
-    std::set<uint32_t> m_purgedConstraints;
 
     friend class ActionManagerOverride;
     static constexpr uint32_t cNoActiveAction = 0xFFFFFFFFu;
@@ -155,22 +173,18 @@ public:
         : m_actionSite(ActionManager::The().m_actionSite),
           m_pendingList(ActionManager::The().m_pendingList),
           m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger),
-          m_relevantActions(ActionManager::The().m_relevantActions),
-          m_relevanceChanges(ActionManager::The().m_relevanceChanges),
-          m_purgedConstraints(ActionManager::The().m_purgedConstraints) {
+          m_relevanceChanges(ActionManager::The().m_relevanceChanges) {
         Install(nullptr, {}, false);
         ActionManager& manager = ActionManager::The();
-        manager.m_relevantActions.clear();
+        manager.m_relevantActions.Swap(m_relevantActions);
         manager.m_relevanceChanges = 0;
-        manager.m_purgedConstraints.clear();
         m_gathering = Gathering::Take(manager);
     }
     ~ActionManagerOverride() {
         Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
         ActionManager& manager = ActionManager::The();
-        manager.m_relevantActions = m_relevantActions;
+        manager.m_relevantActions.Swap(m_relevantActions);
         manager.m_relevanceChanges = m_relevanceChanges;
-        manager.m_purgedConstraints = m_purgedConstraints;
         m_gathering.Put(manager);
     }
     // A running action (the item at index with the id, from origin) as the
@@ -195,9 +209,9 @@ private:
     const Site* m_actionSite;
     PendingList m_pendingList;
     bool m_nonTimerTrigger;
-    std::vector<ActionManager::RelevantAction> m_relevantActions;
+    // The process's list, kept aside (its entries do not move).
+    RelevantActionList m_relevantActions;
     uint32_t m_relevanceChanges;
-    std::set<uint32_t> m_purgedConstraints;
     // The running action and what gathering told the manager.
     struct Gathering {
         uint32_t activeIndex = ActionManager::cNoActiveAction;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
@@ -37,6 +38,15 @@ namespace {
 using testsupport::ReadWholeFile;
 
 Instant FixedNow() { return Instant(1704481509LL * 1000000); }
+
+// The action manager's relevant-action list as (index, id) pairs, in order.
+using Listed = std::vector<std::pair<uint32_t, uint64_t>>;
+Listed RelevantActions() {
+    Listed listed;
+    for (const RelevantActionItem& entry : ActionManager::The().GetRelevantActionList())
+        listed.emplace_back(entry.Index(), entry.ActionId());
+    return listed;
+}
 
 // One item of a test content file.
 struct Item {
@@ -281,9 +291,9 @@ TEST_F(ContentIndex, GroupLeadersLogNotRelevantAndTheirLeavesGoToTheActionManage
     relevant.relevant = true;
     Index().UpdateRelevance(Index().Record(3), 3, relevant, false, false, false, false, false, false);
     // The member hands its leader, not itself.
-    EXPECT_EQ(ActionManager::The().RelevantActions(),
-              (std::vector<ActionManager::RelevantAction>{{1, 101, true}}));
-    EXPECT_TRUE(ActionManager::The().ActivationConstraintPurged(1));
+    EXPECT_EQ(RelevantActions(), (Listed{{1, 101}}));
+    EXPECT_TRUE(Index()[1].TransientFlags() & MessageLocation::cInRelevantActionList);
+    EXPECT_FALSE(Index()[3].TransientFlags() & MessageLocation::cInRelevantActionList);
 
     Index().Record(1).SetRelevant(true, 1, LogMessage::cEvaluated);
     Index().Record(1).SetRelevant(false, 1, LogMessage::cEvaluated);
@@ -321,7 +331,7 @@ TEST_F(ContentIndex, ItemsOfContentSitesNeverReachTheActionManager) {
     GuardResult relevant;
     relevant.relevant = true;
     Index().UpdateRelevance(Index().Record(0), 0, relevant, false, false, false, false, false, false);
-    EXPECT_TRUE(ActionManager::The().RelevantActions().empty());
+    EXPECT_TRUE(RelevantActions().empty());
     EXPECT_TRUE(Index()[0].Has(Notation::cRelevant));
 }
 
@@ -354,7 +364,7 @@ TEST_F(ContentIndex, ProblematicOnAMiddleFileShiftsTheLaterRecords) {
     EXPECT_EQ(second.calls, first.calls);
     EXPECT_TRUE(Index().Changed());
     EXPECT_EQ(Index().Generation(), generation + 1);
-    EXPECT_EQ(ActionManager::The().RelevantActions(), (std::vector<ActionManager::RelevantAction>{{3, 21, true}}));
+    EXPECT_EQ(RelevantActions(), (Listed{{3, 21}}));
     // The moved records still own their cache entries.
     ASSERT_NE(Index()[2].GetMessage(), nullptr);
     EXPECT_EQ(Index()[2].GetMessage()->Location(), &Index()[2]);
@@ -473,13 +483,13 @@ TEST_F(ContentIndex, RestoredActionsWaitWhenTheirMergeMarksSaySo) {
 
     Index().RestoreAdvice(file, 0, {0, 14}, 0, cLeaf | Notation::cRelevant, cUnevaluatedFingerprint, 41, false, true);
     Index().RestoreAdvice(file, 1, {14, 28}, 0, cLeaf | Notation::cRelevant, cUnevaluatedFingerprint, 42, true, false);
-    EXPECT_EQ(ActionManager::The().RelevantActions(), (std::vector<ActionManager::RelevantAction>{{0, 41, false}}));
+    EXPECT_EQ(RelevantActions(), (Listed{{0, 41}}));
     EXPECT_TRUE(Index()[1].TransientFlags() & MessageLocation::cRelevantActionDeferred);
     EXPECT_EQ(Stored(Index()[0]).DateAnalyzed(), Instant());
     EXPECT_TRUE(Index()[1].Has(MessageLocation::cComplete));
     // Deferred once, the item is not handed over again until it stops being relevant.
     Index().AddRelevantAction(false, true, Index().Record(1), 1, false);
-    EXPECT_EQ(ActionManager::The().RelevantActions().size(), 1u);
+    EXPECT_EQ(RelevantActions().size(), 1u);
 }
 
 TEST_F(ContentIndex, TheMergeSplitsAnItemsPartsAtItsOwnBoundary) {
