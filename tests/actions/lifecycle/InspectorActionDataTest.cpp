@@ -64,6 +64,44 @@ constexpr uint16_t cKeep = ActionStateFlags::cKindMask;
 
 void Removed(unsigned long long, const Site&) {}
 
+// An action-state block from its fields (the rest 0).
+struct State {
+    uint16_t flagWord = 0;
+    uint8_t stateCode = 0;
+    uint8_t uiErrorCode = 0;
+    uint16_t tryCount = 0;
+    uint16_t runCount = 0;
+    uint16_t currentLine = 0;
+    int64_t tryStart = 0;
+    uint16_t stopLine = 0;
+    int64_t lastStateChange = 0;
+
+    State& Flags(uint16_t v) { flagWord = v; return *this; }
+    State& Code(uint8_t v) { stateCode = v; return *this; }
+    State& UiError(uint8_t v) { uiErrorCode = v; return *this; }
+    State& Tries(uint16_t v) { tryCount = v; return *this; }
+    State& Runs(uint16_t v) { runCount = v; return *this; }
+    State& Line(uint16_t v) { currentLine = v; return *this; }
+    State& TryStart(int64_t v) { tryStart = v; return *this; }
+    State& Stop(uint16_t v) { stopLine = v; return *this; }
+    State& Changed(int64_t v) { lastStateChange = v; return *this; }
+
+    NotationActionState Block() const {
+        NotationActionState block;
+        block.flagWord = flagWord;
+        block.stateCode = stateCode;
+        block.uiErrorCode = uiErrorCode;
+        block.tryCount = tryCount;
+        block.runCount = runCount;
+        block.currentLine = currentLine;
+        block.tryStart = Instant(tryStart);
+        block.stopLine = stopLine;
+        block.lastStateChange = Instant(lastStateChange);
+        return block;
+    }
+};
+
+
 std::string Hex(const InspectorActionData& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
     static const char* const cDigits = "0123456789abcdef";
@@ -130,7 +168,7 @@ protected:
         ASSERT_EQ(m_at.size(), 5u);
         ASSERT_TRUE(Index().IsMultiActionGroupLeader(At(1)));
         for (const auto& [id, i] : m_at) {
-            Block(id, {});
+            Block(id, State());
             Dates(id, 0, 0, 0);
         }
         Index().SetCurrentItemIndex(Index().GetLength());
@@ -149,7 +187,8 @@ protected:
 
     // The item's whole action-state block; the flag word keeps the item's
     // kind bits.
-    void Block(uint64_t id, NotationActionState block) {
+    void Block(uint64_t id, const State& fields) {
+        NotationActionState block = fields.Block();
         NotationReference notation(Item(id));
         NotationActionState& stored = notation.SetMutable()->ActionState();
         block.flagWord = static_cast<uint16_t>((stored.flagWord & cKeep) | (block.flagWord & ~cKeep));
@@ -175,13 +214,12 @@ protected:
     // when it was ever relevant; sub-action 2 asks for a restart and became
     // false after the leader last changed.
     void GroupUnderWay(bool subActionEverRelevant) {
-        Block(1, {.flagWord = 0, .tryCount = 1, .runCount = 3, .currentLine = 2, .tryStart = Instant(5000),
-                  .stopLine = 0xFFFF, .lastStateChange = Instant(6000)});
+        Block(1, State().Flags(0).Tries(1).Runs(3).Line(2).TryStart(5000).Stop(0xFFFF).Changed(6000));
         Dates(1, 10, 20, 30);
-        AddFlags(1, Notation::cRelevant);
-        Block(2, {.flagWord = ActionStateFlags::cRequiresRestart});
+        Item(1).PatchFlags((Item(1).Flags() & ~Notation::cFailed) | Notation::cRelevant);
+        Block(2, State().Flags(ActionStateFlags::cRequiresRestart));
         Dates(2, 0, 40, 0);
-        Block(4, {.flagWord = 0, .currentLine = 3, .stopLine = 0xFFFF});
+        Block(4, State().Flags(0).Line(3).Stop(0xFFFF));
         if (subActionEverRelevant) AddFlags(4, Notation::cEverRelevant);
         Manager().AddToDownloadPendingList(4, ActionManager::cPendingDelay);
     }
@@ -196,9 +234,7 @@ protected:
 };
 
 TEST_F(InspectorActionDataTest, APlainItemIsCopiedFieldByFieldInNativeOrder) {
-    Block(5, {.flagWord = ActionStateFlags::cStateSet | ActionStateFlags::cRequiresRestart, .stateCode = 209,
-              .uiErrorCode = 7, .tryCount = 3, .runCount = 0x0102, .currentLine = 0x0304,
-              .tryStart = Instant(0x0102030405060708), .stopLine = 9, .lastStateChange = Instant(-2000)});
+    Block(5, State().Flags(ActionStateFlags::cStateSet | ActionStateFlags::cRequiresRestart).Code(209).UiError(7).Tries(3).Runs(0x0102).Line(0x0304).TryStart(0x0102030405060708).Stop(9).Changed(-2000));
     Dates(5, 111, 222, 0x1122334455667788);
     AddFlags(5, Notation::cRelevant);
     Manager().AddToDownloadPendingList(5, ActionManager::cPendingDelay);
@@ -230,7 +266,7 @@ TEST_F(InspectorActionDataTest, AnOfferNotTakenUpShowsWhetherItCanBeDisplayed) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Item(5).PatchFlags((Item(5).Flags() & ~cRelevantOffer) | row.flags);
-        Block(5, {.flagWord = row.blockFlags, .stateCode = row.code});
+        Block(5, State().Flags(row.blockFlags).Code(row.code));
         Manager().SetCanDisplayOffers(row.canDisplay);
         const bool accepted = (row.blockFlags & ActionStateFlags::cOfferAccepted) != 0;
         ExpectRecord(ById(5), {"0:B:" + std::to_string((row.flags & Notation::cRelevant) ? 1 : 0), "8:Q:5",
@@ -261,8 +297,7 @@ TEST_F(InspectorActionDataTest, ALeaderWhoseSubActionWasNeverRelevantDescribesIt
     // Not under way: the leader's own fields; a newer-style group without a
     // relevant sub-action is not relevant, and failed through a sub-action
     // that failed validly.
-    Block(1, {.flagWord = ActionStateFlags::cStateSet, .stateCode = 9, .tryCount = 1, .runCount = 3,
-              .currentLine = 2, .tryStart = Instant(5000), .stopLine = 0, .lastStateChange = Instant(6000)});
+    Block(1, State().Flags(ActionStateFlags::cStateSet).Code(9).Tries(1).Runs(3).Line(2).TryStart(5000).Stop(0).Changed(6000));
     AddFlags(1, Notation::cActionContent70);
     AddFlags(2, Notation::cFailed | Notation::cFailedValid);
     Manager().AddToDownloadPendingList(1, ActionManager::cPendingDelay);
@@ -276,10 +311,12 @@ TEST_F(InspectorActionDataTest, ALeaderWhoseSubActionWasNeverRelevantDescribesIt
     EXPECT_EQ(ById(1).relevant, 1);
     Item(1).PatchFlags(Item(1).Flags() & ~Notation::cActionContent70);
     EXPECT_EQ(ById(1).failed, 0);
+    AddFlags(1, Notation::cFailed);
+    EXPECT_EQ(ById(1).failed, 1);
 }
 
 TEST_F(InspectorActionDataTest, TheThreeCallbacksSayWhatRunsAndWhereItCameFrom) {
-    Block(5, {.flagWord = ActionStateFlags::cStateSet, .stateCode = 220});
+    Block(5, State().Flags(ActionStateFlags::cStateSet).Code(220));
     const uint64_t savedOrigin = OriginKestleID::m_originKestleID;
     ScopeExit restore([&] { OriginKestleID::m_originKestleID = savedOrigin; });
     OriginKestleID::m_originKestleID = 88;
@@ -303,7 +340,7 @@ TEST_F(InspectorActionDataTest, TheThreeCallbacksSayWhatRunsAndWhereItCameFrom) 
     Index().SetCurrentItemIndex(At(5));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Block(5, {.flagWord = ActionStateFlags::cStateSet, .stateCode = row.stateCode});
+        Block(5, State().Flags(ActionStateFlags::cStateSet).Code(row.stateCode));
         ActionManagerOverride running;
         if (row.runs5) {
             running.SetActiveAction(At(5), 5, &m_site, 77);
@@ -337,9 +374,9 @@ TEST_F(InspectorActionDataTest, TheThreeCallbacksSayWhatRunsAndWhereItCameFrom) 
 
 TEST_F(InspectorActionDataTest, TheParameterLookupAsksTheRunningActionElseThePreparedOne) {
     ActionParameterTable running, prepared;
-    ASSERT_TRUE(running.Add(ConstData("name=running"), false));
-    ASSERT_TRUE(prepared.Add(ConstData("name=prepared"), false));
-    ASSERT_TRUE(prepared.Add(ConstData("only=here"), false));
+    ASSERT_TRUE(running.Add(ConstData("\"name\" = \"running\""), false));
+    ASSERT_TRUE(prepared.Add(ConstData("\"name\" = \"prepared\""), false));
+    ASSERT_TRUE(prepared.Add(ConstData("\"only\" = \"here\""), false));
     const InspectorActionParameterLookup lookup = ById(5).ParameterLookup();
     auto ask = [&](const char* name) {
         ConstData value;
@@ -434,7 +471,7 @@ TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsCo
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});
     // 2026-12-27 16:23:24 UTC and a quarter of a second.
     constexpr int64_t cStart = 1798388604250000;
-    Block(5, {.flagWord = 0, .tryCount = 4, .runCount = 2, .tryStart = Instant(cStart)});
+    Block(5, State().Flags(0).Tries(4).Runs(2).TryStart(cStart));
     GroupUnderWay(true);
     Index().SetCurrentItemIndex(At(5));
     struct Row {
