@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,19 @@ TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsCo
         ActionManagerOverride running;
         running.SetActiveAction(At(1), 1, &m_site);
         EXPECT_EQ(Ask(context, "active count of active action"), "3");
+    }
+    // Start times as text, against Python's mail dates (leap days, the
+    // first second, the end of a century).
+    const std::vector<std::string> seconds = {"1", "951782400", "1709164800", "4102444799", "4107542400"};
+    const testsupport::ProcessResult dates = testsupport::RunPython("actions/lifecycle/mail_date.py", seconds);
+    ASSERT_EQ(dates.exitCode, 0);
+    std::istringstream lines(dates.output);
+    for (const std::string& second : seconds) {
+        SCOPED_TRACE(second);
+        std::string expected;
+        std::getline(lines, expected);
+        Block(5, State().Runs(1).TryStart(std::stoll(second) * 1000000 + 999999));
+        EXPECT_EQ(Ask(context, "active start time of action"), expected);
     }
     config.Clear();
     config.SetDatedSetting("__LockState", "true", "Mon, 01 Jun 2026 10:00:00 +0000");
