@@ -111,7 +111,9 @@ private:
 
 bool Flag(uint8_t value) { return value <= 1; }
 
-void Check(const InspectorActionData& data, uint32_t index) {
+// running: the record of the running action, whose origin the manager sets
+// for a leader too.
+void Check(const InspectorActionData& data, uint32_t index, bool running = false) {
     const AdviceList& list = AdviceList::TheAdviceList();
     const auto* bytes = reinterpret_cast<const uint8_t*>(&data);
     for (size_t reserved : {1, 2, 3, 4, 5, 6, 7, 41, 58, 59, 60, 61, 62, 63, 81, 82, 83, 84, 85, 86, 87, 101, 102, 103,
@@ -125,7 +127,7 @@ void Check(const InspectorActionData& data, uint32_t index) {
         if (bytes[112] != cFill || data.describedId != 0 || data.subAction != 0xFFFFFFFFu) std::abort();
         return;
     }
-    if (!Flag(data.failed) || data.originItemId != 0) std::abort();
+    if (!Flag(data.failed) || (!running && data.originItemId != 0)) std::abort();
     if (data.subAction == 0xFFFFFFFFu) {
         if (data.describedId != data.id) std::abort();
         return;
@@ -183,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     data = Filled();
     uint32_t active = 0;
     if (ActionManager::The().GetActiveActionData(&data) && ActionManager::The().GetActionOfInterestIndex(active))
-        Check(data, active);
+        Check(data, active, true);
 
     for (const auto& [i, flags] : scratch.flags) list.Record(i).PatchFlags(flags);
     InspectorActionDataFiller::ForgetLookups();
