@@ -39,7 +39,9 @@ std::vector<std::string> Lines(const std::string& observed) {
 
 int Compare(const Value& a, const Value& b) {
     Type type = a.type == Type::Timed ? a.inner : a.type;
-    if (type == Type::Integer || type == Type::Time) return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    if (type == Type::Integer || type == Type::Time) {
+        return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    }
     if (type == Type::Boolean) return static_cast<int>(a.boolean) - static_cast<int>(b.boolean);
     return a.text.compare(b.text);
 }

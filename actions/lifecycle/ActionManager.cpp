@@ -154,8 +154,8 @@ void ActionManager::MarkLeafRunning(InspectorActionData& data, uint64_t otherOri
 
 bool ActionManager::LookupActionParameter(ConstData name, ConstData* value) {
     const ActionManager& manager = The();
-    const ActionParameterTable* table =
-        manager.IsActiveAction() && manager.m_runningParameters ? manager.m_runningParameters : manager.m_preparedParameters;
+    const bool running = manager.IsActiveAction() && manager.m_runningParameters;
+    const ActionParameterTable* table = running ? manager.m_runningParameters : manager.m_preparedParameters;
     ConstData found;
     if (!table || !table->Find(name, found)) return false;
     if (value) *value = found;

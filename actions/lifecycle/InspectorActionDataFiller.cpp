@@ -84,7 +84,8 @@ bool InspectorActionDataFiller::FillGroup(uint32_t index, InspectorActionData& d
         const MessageLocation& sub = list[at];
         const Notation notation = *NotationReference(sub);
         const NotationActionState& subBlock = notation.ActionState();
-        if (notation.DateFalse().Microseconds() > data.lastChange) data.lastChange = notation.DateFalse().Microseconds();
+        const int64_t becameFalse = notation.DateFalse().Microseconds();
+        if (becameFalse > data.lastChange) data.lastChange = becameFalse;
         if (HasFlag(subBlock, ActionStateFlags::cRequiresRestart)) data.requiresRestart = 1;
         if (HasFlag(subBlock, ActionStateFlags::cMayRequireRestart)) data.mayRequireRestart = 1;
         anyRelevant = anyRelevant || sub.Has(Notation::cRelevant);

@@ -65,43 +65,51 @@ constexpr uint16_t cKeep = ActionStateFlags::cKindMask;
 
 void Removed(unsigned long long, const Site&) {}
 
-// An action-state block from its fields (the rest 0).
-struct State {
-    uint16_t flagWord = 0;
-    uint8_t stateCode = 0;
-    uint8_t uiErrorCode = 0;
-    uint16_t tryCount = 0;
-    uint16_t runCount = 0;
-    uint16_t currentLine = 0;
-    int64_t tryStart = 0;
-    uint16_t stopLine = 0;
-    int64_t lastStateChange = 0;
-
-    State& Flags(uint16_t v) { flagWord = v; return *this; }
-    State& Code(uint8_t v) { stateCode = v; return *this; }
-    State& UiError(uint8_t v) { uiErrorCode = v; return *this; }
-    State& Tries(uint16_t v) { tryCount = v; return *this; }
-    State& Runs(uint16_t v) { runCount = v; return *this; }
-    State& Line(uint16_t v) { currentLine = v; return *this; }
-    State& TryStart(int64_t v) { tryStart = v; return *this; }
-    State& Stop(uint16_t v) { stopLine = v; return *this; }
-    State& Changed(int64_t v) { lastStateChange = v; return *this; }
-
-    NotationActionState Block() const {
-        NotationActionState block;
-        block.flagWord = flagWord;
-        block.stateCode = stateCode;
-        block.uiErrorCode = uiErrorCode;
-        block.tryCount = tryCount;
-        block.runCount = runCount;
-        block.currentLine = currentLine;
-        block.tryStart = Instant(tryStart);
-        block.stopLine = stopLine;
-        block.lastStateChange = Instant(lastStateChange);
-        return block;
+// An action-state block from the fields a test names (the rest 0).
+class State {
+public:
+    State() { m_block.flagWord = 0; }
+    State& Flags(uint16_t v) {
+        m_block.flagWord = v;
+        return *this;
     }
-};
+    State& Code(uint8_t v) {
+        m_block.stateCode = v;
+        return *this;
+    }
+    State& UiError(uint8_t v) {
+        m_block.uiErrorCode = v;
+        return *this;
+    }
+    State& Tries(uint16_t v) {
+        m_block.tryCount = v;
+        return *this;
+    }
+    State& Runs(uint16_t v) {
+        m_block.runCount = v;
+        return *this;
+    }
+    State& Line(uint16_t v) {
+        m_block.currentLine = v;
+        return *this;
+    }
+    State& TryStart(int64_t v) {
+        m_block.tryStart = Instant(v);
+        return *this;
+    }
+    State& Stop(uint16_t v) {
+        m_block.stopLine = v;
+        return *this;
+    }
+    State& Changed(int64_t v) {
+        m_block.lastStateChange = Instant(v);
+        return *this;
+    }
+    const NotationActionState& Block() const { return m_block; }
 
+private:
+    NotationActionState m_block;
+};
 
 std::string Hex(const InspectorActionData& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
@@ -235,7 +243,16 @@ protected:
 };
 
 TEST_F(InspectorActionDataTest, APlainItemIsCopiedFieldByFieldInNativeOrder) {
-    Block(5, State().Flags(ActionStateFlags::cStateSet | ActionStateFlags::cRequiresRestart).Code(209).UiError(7).Tries(3).Runs(0x0102).Line(0x0304).TryStart(0x0102030405060708).Stop(9).Changed(-2000));
+    Block(5, State()
+                 .Flags(ActionStateFlags::cStateSet | ActionStateFlags::cRequiresRestart)
+                 .Code(209)
+                 .UiError(7)
+                 .Tries(3)
+                 .Runs(0x0102)
+                 .Line(0x0304)
+                 .TryStart(0x0102030405060708)
+                 .Stop(9)
+                 .Changed(-2000));
     Dates(5, 111, 222, 0x1122334455667788);
     AddFlags(5, Notation::cRelevant);
     Manager().AddToDownloadPendingList(5, ActionManager::cPendingDelay);
@@ -298,7 +315,7 @@ TEST_F(InspectorActionDataTest, ALeaderWhoseSubActionWasNeverRelevantDescribesIt
     // Not under way: the leader's own fields; a newer-style group without a
     // relevant sub-action is not relevant, and failed through a sub-action
     // that failed validly.
-    Block(1, State().Flags(ActionStateFlags::cStateSet).Code(9).Tries(1).Runs(3).Line(2).TryStart(5000).Stop(0).Changed(6000));
+    Block(1, State().Flags(ActionStateFlags::cStateSet).Code(9).Tries(1).Runs(3).Line(2).TryStart(5000).Changed(6000));
     AddFlags(1, Notation::cActionContent70);
     AddFlags(2, Notation::cFailed | Notation::cFailedValid);
     Manager().AddToDownloadPendingList(1, ActionManager::cPendingDelay);
