@@ -1,11 +1,13 @@
 // The inspectors' look-up of an action by id (ActionManager::GetActionDataById)
 // on a content index of 100,000 leaf actions of an action site, each merged
 // with its notation as gathering does it. Measured: a hit near the
-// evaluation's current item (the usual case: two ids alternate so the
-// remembered hit does not answer), the remembered hit itself, and a missing
-// id, which walks every candidate once (counter "yields": the engine's
-// callback, once per 12 candidates). Goal: a hit near the current position
-// under 1 us. There is no outside peer for this look-up.
+// evaluation's current item (two ids alternate so the remembered hit does
+// not answer): just before it, where the search looks first, and at or just
+// after it, which the search reaches only after the records before it; the
+// remembered hit itself; and a missing id, which walks every candidate once
+// (counter "yields": the engine's callback, once per 12 candidates). Goal: a
+// hit near the current position under 1 us. There is no outside peer for
+// this look-up.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,13 +90,15 @@ ActionIndex& TheIndex() {
 uint64_t gYields = 0;
 void Yield() { ++gYields; }
 
-void BM_HitNearCurrent(benchmark::State& state) {
+// Two ids alternate, so the remembered hit never answers: offset 0 and
+// offset 1 from the current item's id (a negative offset lies before it).
+void HitNear(benchmark::State& state, int64_t first, int64_t second) {
     ActionIndex& index = TheIndex();
-    const uint64_t middle = cItems / 2;
-    AdviceList::TheAdviceList().SetCurrentItemIndex(index.PositionOf(middle));
+    const int64_t middle = cItems / 2;
+    AdviceList::TheAdviceList().SetCurrentItemIndex(index.PositionOf(static_cast<uint64_t>(middle)));
     InspectorActionDataFiller::ForgetLookups();
     InspectorActionData data = {};
-    uint64_t ids[2] = {middle - 1, middle + 2};
+    const uint64_t ids[2] = {static_cast<uint64_t>(middle + first), static_cast<uint64_t>(middle + second)};
     size_t turn = 0;
     for (auto _ : state) {
         const bool found = ActionManager::The().GetActionDataById(ids[turn ^= 1], &data, &Yield);
@@ -102,7 +106,15 @@ void BM_HitNearCurrent(benchmark::State& state) {
         if (!found) state.SkipWithError("not found");
     }
 }
-BENCHMARK(BM_HitNearCurrent)->Unit(benchmark::kNanosecond);
+
+// The usual case: the actions just before the item being evaluated.
+void BM_HitJustBeforeCurrent(benchmark::State& state) { HitNear(state, -1, -3); }
+BENCHMARK(BM_HitJustBeforeCurrent)->Unit(benchmark::kNanosecond);
+
+// At and just after the current item: the backward half of the walk runs
+// to the first record before the forward half begins.
+void BM_HitAtAndAfterCurrent(benchmark::State& state) { HitNear(state, 0, 2); }
+BENCHMARK(BM_HitAtAndAfterCurrent)->Unit(benchmark::kMicrosecond);
 
 void BM_HitRemembered(benchmark::State& state) {
     ActionIndex& index = TheIndex();
