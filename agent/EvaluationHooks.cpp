@@ -1,5 +1,6 @@
 #include "agent/EvaluationHooks.h"
 
+#include "actions/lifecycle/ActionLock.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/RegistrationManager.h"
 #include "agent/RelaySelector.h"
@@ -22,9 +23,10 @@ void PurgeActivationConstraintOptimization(unsigned long index) {
 const Site* ActionSite() { return ActionManager::The().GetActionSite(); }
 bool ActiveActionData(InspectorActionData* data) { return ActionManager::The().GetActiveActionData(data); }
 bool CurrentActionData(InspectorActionData* data) { return ActionManager::The().GetCurrentActionData(data); }
-bool ActionDataById(uint64_t id, InspectorActionData* data) {
-    return ActionManager::The().GetActionDataById(id, data);
+bool ActionDataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
+    return ActionManager::The().GetActionDataById(id, data, yield);
 }
+bool ActionLocked() { return IsActionLockActive(); }
 
 void ForceColumnUpdate() { ReportManager::The().SetForceColumnUpdate(); }
 
@@ -47,6 +49,7 @@ void InstallEvaluationHooks() {
     hooks.ActiveActionData = &ActiveActionData;
     hooks.CurrentActionData = &CurrentActionData;
     hooks.ActionDataById = &ActionDataById;
+    hooks.ActionLocked = &ActionLocked;
     hooks.ApparentServerDate = &RegistrationManager::GetApparentServerDate;
     hooks.IsExpired = &RegistrationManager::IsExpired;
     hooks.ForceColumnUpdate = &ForceColumnUpdate;

@@ -114,6 +114,9 @@ void ProbeFacets(InspectorContext* context, std::vector<std::string>& lines) {
                              ConstData(reinterpret_cast<const byte*>(big.data()), static_cast<uint32_t>(big.size()))))
                        : "absent";
     });
+    auto* lock = dynamic_cast<InspectorActionLockContext*>(context);
+    line("InspectorActionLockContext", "CtxIsActionLocked", "good",
+         [&] { return lock ? Truth(lock->CtxIsActionLocked()) : "absent"; });
     auto* crypto = dynamic_cast<OpenSSLCryptoInspectorContext*>(context);
     line("OpenSSLCryptoInspectorContext", "HexSHA1", "null", [&] {
         if (!crypto) return std::string("absent");

@@ -17,6 +17,7 @@
 // returns. Everything here is used on the main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -184,11 +185,73 @@ struct InspectorAnalysisData {
     int64_t lastAnalysed;  // microseconds since 1970
 };
 
+// The agent's action-parameter lookup, whose address the action record
+// carries: true and value (a view into the agent's table, valid until the
+// next lookup or the end of the evaluation) when the running action, or else
+// the action being prepared, has a parameter of that name; false, value
+// untouched, otherwise.
+using InspectorActionParameterLookup = bool (*)(ConstData name, ConstData* value);
+
+// One action's state as the agent's action callbacks give it: 128 bytes in
+// the engine's memory, in native byte order, at the offsets below (the
+// outside inspectors read it byte by byte). Times are microseconds since
+// 1970-01-01 00:00:00 UTC. The agent writes every named field it is asked
+// for (failed only for group leaders) and never the reserved bytes. Flags
+// are 0 or 1. The parameter lookup's address is a full 64-bit word.
 struct InspectorActionData {
-    uint64_t id;
-    uint32_t state;
-    uint32_t line;
+    uint8_t relevant;                 // 0
+    uint8_t reserved1[7];             // 1-7
+    uint64_t id;                      // 8: the item's id
+    int64_t dateTrue;                 // 16: when the item last became true
+    int64_t dateFalse;                // 24: when the item last became false
+    uint8_t multiActionGroup;         // 32
+    uint8_t groupLeader;              // 33
+    uint8_t offer;                    // 34
+    uint8_t requiresRestart;          // 35
+    uint8_t mayRequireRestart;        // 36
+    uint8_t hasState;                 // 37
+    uint8_t offerAccepted;            // 38
+    uint8_t stateCode;                // 39
+    uint8_t uiErrorCode;              // 40
+    uint8_t reserved41;               // 41
+    uint16_t tryCount;                // 42
+    uint16_t runCount;                // 44
+    uint16_t currentLine;             // 46: script line, or a group's sub-action number
+    int64_t tryStart;                 // 48
+    uint16_t stopLine;                // 56
+    uint8_t reserved58[6];            // 58-63
+    int64_t lastStateChange;          // 64
+    int64_t lastChange;               // 72
+    uint8_t pendingListed;            // 80: on the download pending list
+    uint8_t reserved81[7];            // 81-87
+    uint64_t describedId;             // 88: the action described (0: not a group)
+    uint32_t subAction;               // 96: the sub-action described, 0xFFFFFFFF none
+    uint8_t running;                  // 100
+    uint8_t reserved101[3];           // 101-103
+    uint64_t originItemId;            // 104
+    uint8_t failed;                   // 112: group leaders only
+    uint8_t reserved113[7];           // 113-119
+    uint64_t parameterLookup;         // 120: an InspectorActionParameterLookup
+
+    void SetParameterLookup(InspectorActionParameterLookup lookup) {
+        parameterLookup = reinterpret_cast<uint64_t>(lookup);
+    }
+    InspectorActionParameterLookup ParameterLookup() const {
+        return reinterpret_cast<InspectorActionParameterLookup>(parameterLookup);
+    }
 };
+static_assert(sizeof(InspectorActionParameterLookup) == sizeof(uint64_t), "a code address fits the lookup's word");
+static_assert(sizeof(InspectorActionData) == 128, "the action record is 128 bytes");
+static_assert(offsetof(InspectorActionData, id) == 8 && offsetof(InspectorActionData, multiActionGroup) == 32 &&
+                  offsetof(InspectorActionData, uiErrorCode) == 40 && offsetof(InspectorActionData, tryCount) == 42 &&
+                  offsetof(InspectorActionData, tryStart) == 48 && offsetof(InspectorActionData, stopLine) == 56 &&
+                  offsetof(InspectorActionData, lastStateChange) == 64 &&
+                  offsetof(InspectorActionData, pendingListed) == 80 &&
+                  offsetof(InspectorActionData, describedId) == 88 && offsetof(InspectorActionData, subAction) == 96 &&
+                  offsetof(InspectorActionData, running) == 100 &&
+                  offsetof(InspectorActionData, originItemId) == 104 && offsetof(InspectorActionData, failed) == 112 &&
+                  offsetof(InspectorActionData, parameterLookup) == 120,
+              "the action record's fields lie at their stated offsets");
 
 struct InspectorSystemData {
     uint64_t computerId;
@@ -265,6 +328,14 @@ public:
     virtual ~InspectorRestartContext() = default;
     virtual bool CtxIsAnyRestartPending() = 0;
     virtual bool CtxIsRestartPending(ConstData kind) = 0;
+};
+
+// The computer's action lock ("action lock state").
+class InspectorActionLockContext {
+public:
+    virtual ~InspectorActionLockContext() = default;
+    // Whether the lock holds actions back now, whatever their site.
+    virtual bool CtxIsActionLocked() = 0;
 };
 
 class OpenSSLCryptoInspectorContext {

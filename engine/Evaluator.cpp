@@ -1,5 +1,7 @@
 #include "engine/Evaluator.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <new>
 
 #include "engine/CallbackProbe.h"
@@ -37,7 +39,9 @@ std::vector<std::string> Lines(const std::string& observed) {
 
 int Compare(const Value& a, const Value& b) {
     Type type = a.type == Type::Timed ? a.inner : a.type;
-    if (type == Type::Integer) return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    if (type == Type::Integer || type == Type::Time) {
+        return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    }
     if (type == Type::Boolean) return static_cast<int>(a.boolean) - static_cast<int>(b.boolean);
     return a.text.compare(b.text);
 }
@@ -288,6 +292,28 @@ void Evaluator::ApplyProperty(const Node& node, const Value& object, const Node*
         out.push_back(Integer(static_cast<int64_t>(object.text.size())));
         return;
     }
+    if (name == "active count" || name == "first active count" || name == "active start time") {
+        // The observed fields: run count, try count, try start.
+        int64_t runs = 0, tries = 0, start = 0;
+        std::sscanf(object.text.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNd64, &runs, &tries, &start);
+        if (name == "active count") {
+            out.push_back(Integer(runs));
+        } else if (name == "first active count") {
+            out.push_back(Integer(tries));
+        } else {
+            // An action never tried has no start.
+            if (start == 0) throw NoSuchObject();
+            Value time;
+            time.type = Type::Time;
+            time.integer = start;
+            out.push_back(std::move(time));
+        }
+        return;
+    }
+    if (name == "locked") {
+        out.push_back(Boolean(Observed(InputKind::ActionLock, "") == "11"));
+        return;
+    }
     // header "field" of an item
     std::string field = Single(*argument).text;
     std::string observed = Observed(InputKind::Header, std::to_string(object.index) + "\n" + field);
@@ -358,6 +384,18 @@ void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
     }
     if (name == "callback probe") {
         for (std::string& line : ProbeCallbacks(m_context)) out.push_back(Text(Type::String, std::move(line)));
+        return;
+    }
+    if (name == "action" || name == "active action") {
+        std::string key = name == "active action" ? "active" : "current";
+        if (!node.children.empty()) key = std::to_string(static_cast<uint64_t>(Single(*node.children[0]).integer));
+        std::string observed = Observed(InputKind::Action, key);
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::Action, observed.substr(1)));
+        return;
+    }
+    if (name == "action lock state") {
+        out.push_back(Text(Type::ActionLockState, ""));
         return;
     }
     if (name == "html") {

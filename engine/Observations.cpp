@@ -166,6 +166,23 @@ std::string ObserveHeader(InspectorContext* context, const std::string& key) {
     return Present(std::string(value.begin, value.end));
 }
 
+// The fields of an action record the inspectors read.
+std::string ObserveAction(InspectorContext* context, const std::string& key) {
+    const InspectorCallbacks& callbacks = Callbacks(context);
+    InspectorActionData data = {};
+    bool found = false;
+    if (key == "current") {
+        found = Need(callbacks.GetCurrentActionData)(&data);
+    } else if (key == "active") {
+        found = Need(callbacks.GetActiveActionData)(&data);
+    } else {
+        found = Need(callbacks.GetActionDataById)(std::stoull(key), &data);
+    }
+    if (!found) return cAbsent;
+    return Present(std::to_string(data.runCount) + " " + std::to_string(data.tryCount) + " " +
+                   std::to_string(data.tryStart));
+}
+
 }  // namespace
 
 std::string Observe(InspectorContext* context, InputKind kind, const std::string& key, bool useCaches) {
@@ -224,6 +241,10 @@ std::string Observe(InspectorContext* context, InputKind kind, const std::string
         }
         case InputKind::World:
             return ObserveWorld(context, key, useCaches);
+        case InputKind::Action:
+            return ObserveAction(context, key);
+        case InputKind::ActionLock:
+            return FacetOf<InspectorActionLockContext>(context).CtxIsActionLocked() ? "11" : "10";
     }
     return cAbsent;
 }

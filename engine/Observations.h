@@ -27,6 +27,8 @@ enum class InputKind : uint8_t {
     Header,           // key: "<index>\n<field name>"; "1<value>"
     WakeOnLan,        // "1<cidr>"
     World,            // key: the world key; "1<value>"
+    Action,           // key: "current", "active" or the id; "1<run count> <try count> <try start>"
+    ActionLock,       // "1" and "1" locked or "0"
 };
 
 struct Input {

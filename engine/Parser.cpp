@@ -16,6 +16,7 @@ struct PropertyForm {
     const char* second;  // a second word, or null
     const char* canonical;
     bool takesArgument;
+    const char* third = nullptr;  // a third word (after a second), or null
 };
 
 const PropertyForm cProperties[] = {
@@ -28,6 +29,10 @@ const PropertyForm cProperties[] = {
     {"header", "headers", nullptr, "header", true},
     {"length", "lengths", nullptr, "length", false},
     {"relevant", "relevant", nullptr, "relevant", false},
+    {"active", "active", "count", "active count", false},
+    {"active", "active", "start", "active start time", false, "time"},
+    {"first", "first", "active", "first active count", false, "count"},
+    {"locked", "locked", nullptr, "locked", false},
 };
 
 class Parser {
@@ -182,7 +187,7 @@ private:
         }
         if (a != b) throw IncompatibleTypes();
         bool defined = textual ? a == Type::String
-                               : (a == Type::Integer || a == Type::String ||
+                               : (a == Type::Integer || a == Type::String || a == Type::Time ||
                                   (a == Type::Boolean && (op == "=" || op == "!=")));
         if (!defined) throw OperationNotDefined(ConstData(op.c_str()));
         NodePointer node = Make(NodeKind::Compare, Type::Boolean, false);
@@ -227,6 +232,10 @@ private:
             if (form.second) {
                 if (!IsWord(form.second, 1) && !IsWord((std::string(form.second) + "s").c_str(), 1)) continue;
                 words = 2;
+            }
+            if (form.third) {
+                if (!IsWord(form.third, 2) && !IsWord((std::string(form.third) + "s").c_str(), 2)) continue;
+                words = 3;
             }
             // Only "of" (after the argument, if any) makes it a property.
             size_t of = words;
@@ -303,6 +312,15 @@ private:
             type = Type::Integer;
         } else if (name == "relevant") {
             defined = from == Type::Item;
+            type = Type::Boolean;
+        } else if (name == "active count" || name == "first active count") {
+            defined = from == Type::Action;
+            type = Type::Integer;
+        } else if (name == "active start time") {
+            defined = from == Type::Action;
+            type = Type::Time;
+        } else if (name == "locked") {
+            defined = from == Type::ActionLockState;
             type = Type::Boolean;
         }
         if (!defined) throw OperationNotDefined(ConstData(name.c_str()));
@@ -442,6 +460,28 @@ private:
         if (IsWord("wake") && IsWord("on", 1) && IsWord("lan", 2) && IsWord("subnet", 3)) {
             Advance(4);
             return Inspector("wake on lan subnet", Type::String, false);
+        }
+        // The action the evaluation is at, the running one, or the one with
+        // an id; the action lock.
+        if (IsWord("action") && IsWord("lock", 1) && IsWord("state", 2)) {
+            Advance(3);
+            return Inspector("action lock state", Type::ActionLockState, false);
+        }
+        if (IsWord("active") && IsWord("action", 1)) {
+            Advance(2);
+            return Inspector("active action", Type::Action, false);
+        }
+        if (IsWord("action")) {
+            Advance();
+            NodePointer node = Inspector("action", Type::Action, false);
+            TokenKind next = Peek().kind;
+            if (next == TokenKind::Integer || next == TokenKind::Open) {
+                NodePointer id = Primary();
+                RequireSingular(*id);
+                if (Comparable(*id) != Type::Integer) throw IncompatibleTypes();
+                node->children.push_back(std::move(id));
+            }
+            return node;
         }
         if (IsWord("html")) {
             Advance();

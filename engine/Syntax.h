@@ -13,7 +13,24 @@
 
 namespace engine {
 
-enum class Type : uint8_t { Boolean, Integer, String, Html, Timed, File, OperatingSystem, Process, Site, Item };
+// Time: an instant, in integer (microseconds since 1970, UTC). Action: one
+// action's record as the agent's action callbacks gave it, in text (the
+// observed fields). ActionLockState: the computer's action lock.
+enum class Type : uint8_t {
+    Boolean,
+    Integer,
+    String,
+    Html,
+    Timed,
+    File,
+    OperatingSystem,
+    Process,
+    Site,
+    Item,
+    Time,
+    Action,
+    ActionLockState,
+};
 
 // The name the agent sees for a type ("boolean", "timed(integer)", ...).
 const char* TypeName(Type type, Type inner);
@@ -25,7 +42,7 @@ struct Value {
     Type type = Type::Boolean;
     Type inner = Type::Boolean;  // of a timed value
     bool boolean = false;
-    int64_t integer = 0;
+    int64_t integer = 0;  // also a time
     std::string text;  // string, html; the path, name or header text of an object
     const InspectorSiteMap* site = nullptr;
     uint32_t index = 0;  // of an item

@@ -10,7 +10,8 @@ void IgnoreRelevantAction(MessageLocation&, unsigned long, bool) {}
 void IgnoreIndex(unsigned long) {}
 const Site* NoActionSite() { return nullptr; }
 bool NoActionData(InspectorActionData*) { return false; }
-bool NoActionDataById(uint64_t, InspectorActionData*) { return false; }
+bool NoActionDataById(uint64_t, InspectorActionData*, void (*)()) { return false; }
+bool NoActionLock() { return false; }
 bool NothingExpires(ConstData) { return false; }
 void NoReport() {}
 const char* NoRelay() { return nullptr; }
@@ -31,6 +32,7 @@ const EvaluationHooks cDefaults = {
     .ActiveActionData = &NoActionData,
     .CurrentActionData = &NoActionData,
     .ActionDataById = &NoActionDataById,
+    .ActionLocked = &NoActionLock,
     .ApparentServerDate = &Instant::Now,
     .IsExpired = &NothingExpires,
     .ForceColumnUpdate = &NoReport,

@@ -5,10 +5,11 @@
 //
 // Until agent start-up fills the table (InstallEvaluationHooks in
 // agent/EvaluationHooks.h) every entry is a safe default that does nothing or
-// answers "nothing there": no action of interest, no active action, no action
-// site, nothing expired, no relay selected, and the server's date taken as the
-// local clock's (which is what the registration manager answers before a
-// registration records a server date). The table is set at start-up before the
+// answers "nothing there": no action of interest, no active action, no
+// action data, no action lock, no action site, nothing expired, no relay
+// selected, and the server's date taken as the local clock's (which is what
+// the registration manager answers before a registration records a server
+// date). The table is set at start-up before the
 // evaluation threads run, and read on the main thread afterwards; tests that
 // replace entries restore them with an EvaluationHooksOverride guard.
 #pragma once
@@ -45,7 +46,11 @@ struct EvaluationHooks {
     // The engine's action inspectors; false when there is no such action.
     bool (*ActiveActionData)(InspectorActionData* data);
     bool (*CurrentActionData)(InspectorActionData* data);
-    bool (*ActionDataById)(uint64_t id, InspectorActionData* data);
+    // yield (when not null) is called now and then during a long search.
+    bool (*ActionDataById)(uint64_t id, InspectorActionData* data, void (*yield)());
+    // Whether the computer's action lock holds actions back, whatever the
+    // site; false when there is no lock.
+    bool (*ActionLocked)();
 
     // ---- the registration manager ----
     // The current date as the server sees it.

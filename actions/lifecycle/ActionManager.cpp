@@ -1,6 +1,10 @@
 #include "actions/lifecycle/ActionManager.h"
 
 #include "actions/downloads/DownloadRelayHooks.h"
+#include "actions/items/ActionParameterTable.h"
+#include "actions/items/ActionStateCode.h"
+#include "actions/lifecycle/InspectorActionDataFiller.h"
+#include "evaluation/OriginKestleID.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "runtime/control/ControlManager.h"
@@ -149,16 +153,65 @@ bool ActionManager::GetActionOfInterestIndex(uint32_t& index) const {
 }
 
 bool ActionManager::GetActiveActionData(InspectorActionData* data) const {
-    return data != nullptr && IsActiveAction();
+    if (!data || !IsActiveAction()) return false;
+    try {
+        if (m_activeActionIndex >= AdviceList::TheAdviceList().GetLength()) return false;
+        InspectorActionDataFiller(m_canDisplayOffers, m_pendingList, &LookupActionParameter)
+            .Fill(m_activeActionIndex, *data);
+        data->running = 1;
+        data->originItemId = m_activeOriginItemId;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ActionManager::GetCurrentActionData(InspectorActionData* data) const {
-    return data != nullptr && IsActiveAction();
+    if (!data) return false;
+    try {
+        const AdviceList& list = AdviceList::TheAdviceList();
+        const uint32_t index = list.CurrentItemIndex();
+        if (index >= list.GetLength()) return false;
+        InspectorActionDataFiller(m_canDisplayOffers, m_pendingList, &LookupActionParameter).Fill(index, *data);
+        if (!data->groupLeader) MarkLeafRunning(*data, OriginKestleID::m_originKestleID);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
-bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data) const {
-    (void)id;
-    return data != nullptr && IsActiveAction();
+bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data, void (*callback)()) const {
+    if (!data) return false;
+    try {
+        uint32_t index = 0;
+        if (!InspectorActionDataFiller::FindActionItem(id, callback, index)) return false;
+        InspectorActionDataFiller(m_canDisplayOffers, m_pendingList, &LookupActionParameter).Fill(index, *data);
+        if (!data->groupLeader) MarkLeafRunning(*data, 0);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ActionManager::MarkLeafRunning(InspectorActionData& data, uint64_t otherOrigin) const {
+    constexpr uint8_t cRestartPending = StoredCode(ActionStateCode::RestartPending);
+    if (IsActiveAction() && m_activeActionId == data.id) {
+        data.running = 1;
+        data.originItemId = m_activeOriginItemId;
+        return;
+    }
+    data.originItemId = otherOrigin;
+    data.running = data.hasState && data.stateCode == cRestartPending ? 1 : 0;
+}
+
+bool ActionManager::LookupActionParameter(ConstData name, ConstData* value) {
+    const ActionManager& manager = The();
+    const bool running = manager.IsActiveAction() && manager.m_runningParameters;
+    const ActionParameterTable* table = running ? manager.m_runningParameters : manager.m_preparedParameters;
+    ConstData found;
+    if (!table || !table->Find(name, found)) return false;
+    if (value) *value = found;
+    return true;
 }
 
 bool ActionManager::AnyActionSiteIsOriginSite() const {
@@ -173,6 +226,7 @@ void ActionManager::StopActiveAction() {
     m_activeActionIndex = cNoActiveAction;
     m_activeActionId = 0;
     m_activeActionOrigin = nullptr;
+    m_activeOriginItemId = 0;
 }
 
 void ActionManager::NotifyDeletionAction(uint64_t actionId, const Site&) { m_deletedActions.push_back(actionId); }

@@ -21,6 +21,7 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 
+class ActionParameterTable;
 class DownloadConfiguration;
 class MessageLocation;
 class Site;
@@ -116,10 +117,32 @@ public:
     bool IsActiveAction() const { return m_activeActionIndex != cNoActiveAction; }
     // Pending action creations and deletions.
     uint32_t CreateDeleteCount() const { return m_createDeleteCount; }
-    // The engine's action records; false when there is no such action.
+    // The engine's action records (InspectorActionDataFiller). Each answers
+    // false when there is no such action or the record pointer is null, and
+    // false (the record perhaps partly written) when reading the item fails;
+    // none throws.
+    // The running action's item, running 1 and its origin item.
     bool GetActiveActionData(InspectorActionData* data) const;
+    // The item the evaluation is at; a leaf is running when it is the running
+    // action (origin: the running action's origin item) or waits for a
+    // restart (origin: OriginKestleID).
     bool GetCurrentActionData(InspectorActionData* data) const;
-    bool GetActionDataById(uint64_t id, InspectorActionData* data) const;
+    // The leaf action or group leader of an action site with the id (see
+    // InspectorActionDataFiller::FindActionItem; callback may be null); a
+    // leaf is running as for GetCurrentActionData, its origin item the
+    // running action's or else 0.
+    bool GetActionDataById(uint64_t id, InspectorActionData* data, void (*callback)() = nullptr) const;
+    // The UI start-up tells whether offers can be shown to the user.
+    void SetCanDisplayOffers(bool canDisplay) { m_canDisplayOffers = canDisplay; }
+    bool CanDisplayOffers() const { return m_canDisplayOffers; }
+    // The parameters of the running action and of the action being prepared,
+    // for the inspectors' parameter lookup; not owned, null when none. The
+    // running action and TakeAction set and clear them.
+    void SetRunningActionParameters(const ActionParameterTable* table) { m_runningParameters = table; }
+    void SetPreparedActionParameters(const ActionParameterTable* table) { m_preparedParameters = table; }
+    // The lookup whose address the records carry: the running action's table
+    // while an action runs and has one, else the prepared action's.
+    static bool LookupActionParameter(ConstData name, ConstData* value);
 
     // What gathering asks and tells of the running action. The origin tests
     // are false while no action runs.
@@ -143,6 +166,9 @@ public:
 
 private:
     ActionManager() = default;
+    // A leaf's running flag and origin item: the running action's when it is
+    // that action, else otherOrigin and running while a restart is pending.
+    void MarkLeafRunning(InspectorActionData& data, uint64_t otherOrigin) const;
 
     const Site* m_actionSite = nullptr;
     PendingList m_pendingList;
@@ -156,9 +182,13 @@ private:
     uint32_t m_createDeleteCount = 0;
     const Site* m_activeActionOrigin = nullptr;
     uint64_t m_activeActionId = 0;
+    uint64_t m_activeOriginItemId = 0;
     bool m_gatherAfterAction = false;
     bool m_scanForHighPriority = false;
     std::vector<uint64_t> m_deletedActions;
+    bool m_canDisplayOffers = false;
+    const ActionParameterTable* m_runningParameters = nullptr;
+    const ActionParameterTable* m_preparedParameters = nullptr;
 };
 
 // Saves the whole state of the action manager (the action site, the
@@ -189,11 +219,12 @@ public:
     }
     // A running action (the item at index with the id, from origin) as the
     // action runner would hand it over; StopActiveAction ends it.
-    void SetActiveAction(uint32_t index, uint64_t id, const Site* origin) {
+    void SetActiveAction(uint32_t index, uint64_t id, const Site* origin, uint64_t originItemId = 0) {
         ActionManager& manager = ActionManager::The();
         manager.m_activeActionIndex = index;
         manager.m_activeActionId = id;
         manager.m_activeActionOrigin = origin;
+        manager.m_activeOriginItemId = originItemId;
     }
     ActionManagerOverride(const ActionManagerOverride&) = delete;
     ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
@@ -212,19 +243,27 @@ private:
     // The process's list, kept aside (its entries do not move).
     RelevantActionList m_relevantActions;
     uint32_t m_relevanceChanges;
-    // The running action and what gathering told the manager.
+    // The running action, what gathering told the manager, the offer switch
+    // and the parameter tables.
     struct Gathering {
         uint32_t activeIndex = ActionManager::cNoActiveAction;
         uint64_t activeId = 0;
         const Site* activeOrigin = nullptr;
+        uint64_t activeOriginItemId = 0;
         bool gatherAfterAction = false;
         bool scanForHighPriority = false;
         std::vector<uint64_t> deletedActions;
+        bool canDisplayOffers = false;
+        const ActionParameterTable* runningParameters = nullptr;
+        const ActionParameterTable* preparedParameters = nullptr;
 
         // The manager's state, which is then that of a fresh process.
         static Gathering Take(ActionManager& manager) {
-            Gathering saved{manager.m_activeActionIndex, manager.m_activeActionId, manager.m_activeActionOrigin,
-                            manager.m_gatherAfterAction, manager.m_scanForHighPriority, manager.m_deletedActions};
+            Gathering saved{manager.m_activeActionIndex,   manager.m_activeActionId,
+                            manager.m_activeActionOrigin,  manager.m_activeOriginItemId,
+                            manager.m_gatherAfterAction,   manager.m_scanForHighPriority,
+                            manager.m_deletedActions,      manager.m_canDisplayOffers,
+                            manager.m_runningParameters,   manager.m_preparedParameters};
             Gathering().Put(manager);
             return saved;
         }
@@ -232,9 +271,13 @@ private:
             manager.m_activeActionIndex = activeIndex;
             manager.m_activeActionId = activeId;
             manager.m_activeActionOrigin = activeOrigin;
+            manager.m_activeOriginItemId = activeOriginItemId;
             manager.m_gatherAfterAction = gatherAfterAction;
             manager.m_scanForHighPriority = scanForHighPriority;
             manager.m_deletedActions = deletedActions;
+            manager.m_canDisplayOffers = canDisplayOffers;
+            manager.m_runningParameters = runningParameters;
+            manager.m_preparedParameters = preparedParameters;
         }
     };
     Gathering m_gathering;

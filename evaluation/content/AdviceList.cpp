@@ -16,6 +16,7 @@
 #include "evaluation/content/InspectorGroupData.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"
+#include "evaluation/content/OutwardItemSearch.h"
 #include "evaluation/notations/CachedNotation.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationHolder.h"
@@ -333,19 +334,13 @@ void AdviceList::UpdateRelevance(MessageLocation& item, unsigned long index, con
 
 namespace {
 
-// The last item GetGroupFromId found, and its count of items examined.
-struct GroupLookupMemo {
-    uint32_t index = 0;
-    uint64_t id = 0;
-    uint32_t examined = 0;
-};
-GroupLookupMemo gGroupMemo;
+// The group look-up's memory of its last hit and candidates examined.
+OutwardItemSearch gGroupSearch(OutwardItemSearch::Counting::Always);
 
 }  // namespace
 
 bool AdviceList::GetGroupFromId(uint64_t id, const URL& site, InspectorGroupData* out, void (*yield)()) const {
     if (!out) return false;
-    const uint32_t count = GetLength();
     // Candidates: complete leaves of action and custom sites.
     auto candidate = [&](uint32_t i) {
         const MessageLocation& item = (*this)[i];
@@ -353,27 +348,15 @@ bool AdviceList::GetGroupFromId(uint64_t id, const URL& site, InspectorGroupData
         const Site* owner = item.File().GetSite();
         return owner && (owner->IsAnyActionSite() || owner->IsCustomSite());
     };
-    auto examine = [&](uint32_t i) {
-        if (!candidate(i)) return false;
-        if (gGroupMemo.examined++ > 10) {
-            gGroupMemo.examined = 0;
-            if (yield) yield();
-        }
+    auto matches = [&](uint32_t i) {
         const MessageLocation& item = (*this)[i];
-        if (item.Id() != id || !(item.File().GetSite()->SiteLocator() == site)) return false;
-        out->relevant = (*this)[i].Has(Notation::cRelevant);
-        out->id = id;
-        gGroupMemo.index = i;
-        gGroupMemo.id = id;
-        return true;
+        return item.Id() == id && item.File().GetSite()->SiteLocator() == site;
     };
-    if (gGroupMemo.index < count && gGroupMemo.id == id && examine(gGroupMemo.index)) return true;
-    const uint32_t current = m_currentItem < count ? m_currentItem : count;
-    for (uint32_t i = current; i-- > 0;)
-        if (examine(i)) return true;
-    for (uint32_t i = current; i < count; ++i)
-        if (examine(i)) return true;
-    return false;
+    uint32_t found = 0;
+    if (!gGroupSearch.Find(GetLength(), m_currentItem, id, candidate, matches, yield, found)) return false;
+    out->relevant = (*this)[found].Has(Notation::cRelevant);
+    out->id = id;
+    return true;
 }
 
 uint32_t AdviceList::EvaluateKestleRelevance(ConstData siteURL, ConstData idText) {

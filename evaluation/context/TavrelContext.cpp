@@ -117,7 +117,10 @@ void LookupCustomSiteName(ConstData name, char* out, uint32_t size) {
 
 bool ActiveActionData(InspectorActionData* data) { return EvaluationHooks::The().ActiveActionData(data); }
 bool CurrentActionData(InspectorActionData* data) { return EvaluationHooks::The().CurrentActionData(data); }
-bool ActionDataById(uint64_t id, InspectorActionData* data) { return EvaluationHooks::The().ActionDataById(id, data); }
+// A long search by id lets the engine yield, as the group look-up does.
+bool ActionDataById(uint64_t id, InspectorActionData* data) {
+    return EvaluationHooks::The().ActionDataById(id, data, &CtxYieldSleep);
+}
 
 bool CurrentAnalysisData(InspectorAnalysisData* data) {
     if (!data) return false;
@@ -442,6 +445,7 @@ const char* TavrelContext::CtxSelectedRelay() {
 }
 bool TavrelContext::CtxIsAnyRestartPending() { return UnixPlatform::IsAnyRestartPending(); }
 bool TavrelContext::CtxIsRestartPending(ConstData kind) { return UnixPlatform::IsRestartPending(kind); }
+bool TavrelContext::CtxIsActionLocked() { return EvaluationHooks::The().ActionLocked(); }
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
     if (!path) throw NoSuchObject();

@@ -1,6 +1,7 @@
 // TavrelContext: the agent's single engine context. Every expression of the
 // agent is created on it; the engine reaches the agent through its facets
-// (the interrupter, settings, relay, FIPS state, pending restarts, file
+// (the interrupter, settings, relay, FIPS state, pending restarts, the
+// action lock, file
 // digests and certificates, the wake-on-LAN subnet) and through the table of
 // 39 callbacks it carries. Built once per process by the evaluation pacing
 // before any engine call (The), which also makes it
@@ -27,6 +28,7 @@ class TavrelContext : public InspectorContext,
                       public InspectorRelayContext,
                       public FipsContextFacet,
                       public InspectorRestartContext,
+                      public InspectorActionLockContext,
                       public OpenSSLCryptoInspectorContext,
                       public ClientWakeOnLanContext {
 public:
@@ -46,6 +48,8 @@ public:
     // record for every kind of restart, so the kind is not used.
     bool CtxIsAnyRestartPending() override;
     bool CtxIsRestartPending(ConstData kind) override;
+    // The action lock alone, whatever the site (EvaluationHooks::ActionLocked).
+    bool CtxIsActionLocked() override;
     // The SHA-1 of the file's bytes as 40 hexadecimal digits, read in 2048
     // byte pieces; between pieces the interrupter may interrupt. The file
     // layer's errors pass.

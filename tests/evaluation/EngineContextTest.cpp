@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/TestConfigFile.h"
@@ -232,12 +233,64 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
                                  "facet InspectorRelayContext CtxSelectedRelay good: null",
                                  "facet EvalFipsContext GetFipsData good: done",
                                  "facet InspectorRestartContext CtxIsAnyRestartPending good: false",
+                                 "facet InspectorActionLockContext CtxIsActionLocked good: false",
                                  "facet OpenSSLCryptoInspectorContext HexSHA1 null: throws NoSuchObject",
                                  "facet OpenSSLCryptoInspectorContext CertificateData null: throws NoSuchObject",
                                  "facet OpenSSLCryptoInspectorContext interrupter good: value",
                                  "facet ClientWakeOnLanContext GetCidrString good: false"}) {
         EXPECT_EQ(all.count(expected), 1u) << expected;
     }
+}
+
+// What the action hooks were asked, and what they answer.
+struct ActionHookCalls {
+    int active = 0, current = 0;
+    uint64_t id = 0;
+    void (*yield)() = nullptr;
+    bool locked = false;
+} gActionHooks;
+bool ActiveData(InspectorActionData* data) {
+    ++gActionHooks.active;
+    data->runCount = 3;
+    return true;
+}
+bool CurrentData(InspectorActionData* data) {
+    ++gActionHooks.current;
+    data->tryCount = 4;
+    return true;
+}
+bool DataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
+    gActionHooks.id = id;
+    gActionHooks.yield = yield;
+    data->id = id;
+    return id != 9;
+}
+bool Locked() { return gActionHooks.locked; }
+
+TEST(EngineContextTest, TheActionCallbacksAndTheLockFacetAnswerFromTheActionHooks) {
+    EvaluationHooksOverride saved;
+    EvaluationHooks& hooks = EvaluationHooks::The();
+    hooks.ActiveActionData = &ActiveData;
+    hooks.CurrentActionData = &CurrentData;
+    hooks.ActionDataById = &DataById;
+    hooks.ActionLocked = &Locked;
+    gActionHooks = {};
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    InspectorActionData data = {};
+    EXPECT_TRUE(context.callbacks.GetActiveActionData(&data));
+    EXPECT_TRUE(context.callbacks.GetCurrentActionData(&data));
+    EXPECT_EQ(data.runCount, 3);
+    EXPECT_EQ(data.tryCount, 4);
+    EXPECT_TRUE(context.callbacks.GetActionDataById(7, &data));
+    EXPECT_EQ(data.id, 7u);
+    EXPECT_FALSE(context.callbacks.GetActionDataById(9, &data));
+    EXPECT_EQ(gActionHooks.id, 9u);
+    // A long search by id may yield, as the group look-up does.
+    EXPECT_NE(gActionHooks.yield, nullptr);
+    EXPECT_EQ(gActionHooks.yield, context.callbacks.CtxYieldSleep);
+    EXPECT_FALSE(context.CtxIsActionLocked());
+    gActionHooks.locked = true;
+    EXPECT_TRUE(context.CtxIsActionLocked());
 }
 
 int64_t gBootSeconds = 0;

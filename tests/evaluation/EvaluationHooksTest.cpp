@@ -35,7 +35,8 @@ TEST(EvaluationHooks, TheDefaultsAnswerNothingThere) {
     InspectorActionData data{};
     EXPECT_FALSE(hooks.ActiveActionData(&data));
     EXPECT_FALSE(hooks.CurrentActionData(&data));
-    EXPECT_FALSE(hooks.ActionDataById(5, &data));
+    EXPECT_FALSE(hooks.ActionDataById(5, &data, nullptr));
+    EXPECT_FALSE(hooks.ActionLocked());
     EXPECT_FALSE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
     EXPECT_EQ(hooks.SelectedRelayName(), nullptr);
     // Without a registration the server's date is the local clock's.
