@@ -3,9 +3,20 @@
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"
 #include "agent/RegistrationManager.h"
+#include "reporting/uploads/ArchiveReader.h"
+
+namespace {
+
+// extract reads an archive the action downloaded, without a length bound.
+void ExtractArchiveFile(const FileLocation& archive, const FileLocation& destination) {
+    ArchiveReader(archive, destination, 0);
+}
+
+}  // namespace
 
 void InstallActionCommandHooks() {
     ActionCommandHooks& hooks = ActionCommandHooks::The();
     hooks.SetActionCommand = &SetActionCommand;
     hooks.SyncToServerTime = &RegistrationManager::SyncToServerTime;
+    hooks.ExtractArchive = &ExtractArchiveFile;
 }

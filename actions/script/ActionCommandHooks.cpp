@@ -4,6 +4,7 @@ namespace {
 
 void QueueNothing(ClientCommandID, uint32_t, uint32_t) {}
 bool ClockNotSet() { return false; }
+void NoReaderToExtract(const FileLocation&, const FileLocation&) { throw NoArchiveReader(); }
 
 }  // namespace
 
@@ -11,6 +12,7 @@ const ActionCommandHooks& ActionCommandHooks::Defaults() {
     static const ActionCommandHooks defaults{
         .SetActionCommand = QueueNothing,
         .SyncToServerTime = ClockNotSet,
+        .ExtractArchive = NoReaderToExtract,
     };
     return defaults;
 }

@@ -1,16 +1,23 @@
 // ActionCommandHooks: what the action commands ask of agent control, which
 // lies above the actions: the action-command slot the service loop
 // dispatches (notify client) and setting the system clock from the server's
-// time (set clock). One process-wide table of function pointers; agent
+// time (set clock); and reporting's archive reader, which lies above them
+// too (extract). One process-wide table of function pointers; agent
 // start-up fills it in (InstallActionCommandHooks, agent/ActionCommandHooks.h).
-// Until then nothing is queued and the clock is never set (false). Filled on
+// Until then nothing is queued, the clock is never set (false) and no
+// archive can be extracted (NoArchiveReader). Filled on
 // the main thread before the service loop and read there afterwards; a test
 // that replaces entries puts them back with an ActionCommandHooksOverride.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/errors/DebuggableException.h"
+#include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlCommand.h"
+
+// Thrown by the extraction of a process whose start-up installed no archive reader.
+ZIV_EXCEPTION_CLASS(NoArchiveReader, DebuggableException);
 
 struct ActionCommandHooks {
     // Stores the client command with its two arguments in the action-command
@@ -18,6 +25,9 @@ struct ActionCommandHooks {
     void (*SetActionCommand)(ClientCommandID command, uint32_t argument1, uint32_t argument2);
     // Sets the system clock from the server's time as last seen; whether it was set.
     bool (*SyncToServerTime)();
+    // Extracts the archive file's records into the destination folder,
+    // without a length bound; throws what the archive reader throws.
+    void (*ExtractArchive)(const FileLocation& archive, const FileLocation& destination);
 
     // The table the commands call; modifiable by start-up and tests.
     static ActionCommandHooks& The();

@@ -1,8 +1,17 @@
 #include "actions/script/ActionShellCommand.h"
 
+#include <pwd.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "actions/downloads/DownloadList.h"
 #include "actions/items/ActionParameterTable.h"
@@ -12,6 +21,7 @@
 #include "actions/script/ConditionText.h"
 #include "actions/script/DownloadCommandThread.h"
 #include "actions/script/ThreadCommandState.h"
+#include "actions/script/WaitCommandThread.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/OriginKestleID.h"
 #include "evaluation/RelevanceSubstitution.h"
@@ -26,15 +36,20 @@
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlCommand.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/control/ThreadKiller.h"
+#include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/files/FileWriter.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/threads/PortableThread.h"
+#include "runtime/unix/ChildLauncher.h"
 #include "runtime/unix/RestartPending.h"
+#include "runtime/unix/UnixUserAccounting.h"
 #include "sites/Site.h"
 #include "transport/http/TransportStatus.h"
 
@@ -150,20 +165,29 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::Prefetch:
             return Prefetch();
 
-        // Commands whose handlers are not built yet: the file and process
-        // commands, the setting, administration and site commands, the
-        // module commands and archive now. Until their handlers take their
-        // place here, each fails the way an unsupported command does, without
-        // a log line.
         case CT::Delete:
+            return Delete();
         case CT::Copy:
+            return CopyOrMove(false);
         case CT::Move:
-        case CT::Run:
-        case CT::Wait:
+            return CopyOrMove(true);
         case CT::AppendFile:
-        case CT::Extract:
-        case CT::Utility:
+            return AppendFile();
         case CT::CreateFileUntil:
+            return CreateFileUntil(context);
+        case CT::Run:
+            return Run();
+        case CT::Wait:
+            return Wait(context);
+        case CT::Extract:
+            return Extract();
+        case CT::Utility:
+            return Utility();
+
+        // Commands whose handlers are not built yet: the setting,
+        // administration and site commands, the module commands and archive
+        // now. Until their handlers take their place here, each fails the way
+        // an unsupported command does, without a log line.
         case CT::KestleDelete:
         case CT::KestleRestore:
         case CT::EnableGathering:
@@ -222,10 +246,8 @@ bool ActionShellCommand::CleanUp() {
         case CT::DownloadAs:
         case CT::DownloadNowAs:
             return FinishDownload();
-        // wait finishes in its own handler, not built yet; its Execute fails
-        // before a thread starts.
         case CT::Wait:
-            return false;
+            return FinishWait();
         default:
             return true;
     }
@@ -662,4 +684,367 @@ bool ActionShellCommand::Prefetch() {
     }
     LogDownloadSuccess("Prefetch download manager collected file", argument);
     return true;
+}
+
+// ---- file and process commands -------------------------------------------------
+
+namespace {
+
+constexpr char cRESERVED_APPEND_FILENAME[] = "__appendfile";
+constexpr char cRESERVED_CREATE_FILENAME[] = "__createfile";
+// The download-folder prefix of a utility name, followed by '/' or '\'.
+constexpr char cUtilityPrefix[] = "__Download";
+constexpr size_t cUtilityPrefixLength = sizeof cUtilityPrefix - 1;
+// Commands beginning so hold the main thread until they end: another rpm
+// started meanwhile would find the package database locked.
+constexpr char cRPMCommandPrefix[] = "rpm ";
+constexpr int cRPMWaitSliceMilliseconds = 1000;
+// Room getpwnam_r needs when the system names no size.
+constexpr long cDefaultPasswordBufferSize = 16384;
+
+// The path of a delete: a quoted path is the first token, anything after it
+// ignored; an unquoted one is the whole text, quotes removed, so it may hold
+// spaces.
+std::string DeletePath(ConstData text) {
+    std::string path = MakeString(text);
+    const size_t start = path.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    path.erase(0, start);
+    if (path[0] == '"') {
+        ArgParser tokens;
+        const char* first = tokens.GetFirstArg(path.data(), false);
+        return first ? std::string(first) : std::string();
+    }
+    std::erase(path, '"');
+    return path;
+}
+
+// Removes a file, a link (as a link) or a directory with everything in it;
+// links inside the tree are removed, never followed.
+void RemoveTree(const FileLocation& target) {
+    FileItem item;
+    if (!item.TryToGetLinkStatus(target) || !item.IsDirectory()) return FileUtilities::ForceNonexistence(target);
+    std::error_code error;
+    std::filesystem::remove_all(target.FullPathName(), error);
+    if (error) FileUtilities::ThrowError(error.value());
+}
+
+// "XAUTHORITY=" and the console user's ".Xauthority" in the home directory;
+// empty without a console user or when the password database does not know it.
+std::string XAuthorityEntry(const char* user) {
+    if (!user || !*user) return {};
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0) size = cDefaultPasswordBufferSize;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwnam_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return {};
+    std::string home = found->pw_dir;
+    if (home.empty() || home.back() != '/') home += '/';
+    return "XAUTHORITY=" + home + ".Xauthority";
+}
+
+// The console user into the thread-command state; empty when there is none.
+void LookUpConsoleUser(ThreadCommandState& state) {
+    if (!GetLocalUserOnConsole(state.consoleUser, sizeof state.consoleUser, nullptr, 0)) state.consoleUser[0] = '\0';
+}
+
+// The program of a command line with the agent's environment (and the
+// console user's XAUTHORITY); none when the line cannot be split.
+std::optional<ChildLauncher> PrepareLauncher(const Stringy& commandLine, const char* consoleUser) {
+    char** argv = RelevanceSubstitution::ConvertToArgv(commandLine.CString());
+    if (!argv) return std::nullopt;
+    ScopeExit freeArgv([argv] {
+        for (char** argument = argv; *argument; ++argument) std::free(*argument);
+        std::free(argv);
+    });
+    std::vector<std::string> arguments;
+    for (char** argument = argv; *argument; ++argument) arguments.emplace_back(*argument);
+    return ChildLauncher(std::move(arguments), ChildLauncher::CurrentEnvironmentWith(XAuthorityEntry(consoleUser)));
+}
+
+std::string ErrnoDetail(const char* what, int error) {
+    return std::string(what) + " (errno=" + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+FileLocation ActionShellCommand::SiteFile(const char* name) const {
+    if (!m_siteFolderPath) throw FileNotFoundError();
+    return FileLocation(FileLocation(m_siteFolderPath->CString()), name);
+}
+
+bool ActionShellCommand::Delete() {
+    Stringy text;
+    if (!Substitute(GetArgument(), text)) {
+        // A path that cannot be named is not there to delete: the action goes on.
+        LogEchoSubstitutionFailure(GetArgument());
+        return true;
+    }
+    const ConstData substituted = text.AsConstData();
+    try {
+        const FileLocation target(DeletePath(substituted).c_str());
+        if (!FileItem().TryToGet(target)) {
+            LogEchoFailure("File not found", substituted);
+            return true;
+        }
+        RemoveTree(target);
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Delete failed", substituted);
+        return false;
+    }
+    LogEchoSuccess(substituted);
+    return true;
+}
+
+bool ActionShellCommand::CopyOrMove(bool move) {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    const ConstData substituted = text.AsConstData();
+    TextTokens tokens(substituted);
+    const char* first = tokens.First();
+    const char* second = first ? tokens.Next() : nullptr;
+    if (!first || !*first || !second || !*second) {
+        LogEchoFailure("Missing source or destination", substituted);
+        return false;
+    }
+    // The tokens live in the parser's copy; the locations take their own.
+    const FileLocation source(first);
+    const FileLocation destination(second);
+    try {
+        if (move) {
+            FileUtilities::MoveFile(source, destination);
+        } else {
+            FileUtilities::CopyFile(source, destination);
+        }
+    } catch (const DebuggableException&) {
+        LogEchoFailure(move ? "Move failed" : "Copy failed", substituted);
+        return false;
+    }
+    LogEchoSuccess(substituted);
+    return true;
+}
+
+bool ActionShellCommand::AppendFile() {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    if (!m_appendCreated) {
+        try {
+            m_appendFile = SiteFile(cRESERVED_APPEND_FILENAME);
+            FileUtilities::ForceNonexistence(m_appendFile);
+        } catch (const DebuggableException&) {
+            LogEchoFailure((std::string("Can't remove old '") + cRESERVED_APPEND_FILENAME + "'").c_str(),
+                           GetArgument());
+            return false;
+        }
+        LogEchoSuccess(GetArgument());
+    }
+    try {
+        ScopeExit close([this] { m_appendPath.CloseQuietly(); });
+        m_appendPath.OpenExistingOrNew(m_appendFile, AdviceFileTypes::Miscellany());
+        FileWriter writer(m_appendPath, m_appendPath.Length());
+        writer << text.AsConstData() << ConstData("\n");
+        m_appendPath.Close();
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Failed writing to file", text.AsConstData());
+        return false;
+    }
+    if (!m_appendCreated) {
+        LogEchoSuccess("file created", text.AsConstData());
+        m_appendCreated = true;
+    }
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::CreateFileUntil(ExecuteContext& context) {
+    const ConstData argument = GetArgument();
+    const char* token = FirstArgumentToken(true);
+    if (!token || !*token) {
+        LogEchoFailure("Missing delimiter in command", argument);
+        return false;
+    }
+    const std::string delimiter = token;
+    ConstData& script = context.script;
+    const void* found =
+        script.IsEmpty() ? nullptr : memmem(script.Start(), script.Length(), delimiter.data(), delimiter.size());
+    if (!found) {
+        LogEchoFailure("Missing delimiter in script", argument);
+        return false;
+    }
+    const byte* position = static_cast<const byte*>(found);
+
+    FileLocation target;
+    try {
+        target = SiteFile(cRESERVED_CREATE_FILENAME);
+        FileUtilities::ForceNonexistence(target);
+    } catch (const DebuggableException&) {
+        LogEchoFailure((std::string("Can't remove old '") + cRESERVED_CREATE_FILENAME + "'").c_str(), argument);
+        return false;
+    }
+
+    // Lines taken so far leave the script whatever the outcome.
+    ConstData cursor = script;
+    ScopeExit consume([&script, &cursor] { script = cursor; });
+    try {
+        ScopeExit close([this] { m_appendPath.CloseQuietly(); });
+        m_appendPath.OpenNew(target, AdviceFileTypes::Miscellany());
+        FileWriter writer(m_appendPath, 0);
+        ConstData line;
+        for (;;) {
+            if (!GetLine(cursor, line)) {
+                LogEchoFailure("Unable to create file", argument);
+                return false;
+            }
+            ++context.lineCounter;
+            const bool last = position < line.End();
+            if (last) line = ConstData(line.Start(), position);
+            Stringy substituted;
+            if (!Substitute(line, substituted)) {
+                m_appendPath.CloseQuietly();
+                LogEchoFailure("Substitution failed while writing file", argument);
+                return false;
+            }
+            writer << substituted.AsConstData() << ConstData("\n");
+            if (last) break;
+        }
+        LogEchoSuccess(argument);
+        m_appendPath.Close();
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Unable to create file", argument);
+        return false;
+    }
+    return true;
+}
+
+bool ActionShellCommand::Run() {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    ThreadCommandState& state = ThreadCommandState::The();
+    state.commandText = text;
+    LookUpConsoleUser(state);
+    if (text.IsEmpty()) return false;
+    std::optional<ChildLauncher> launcher = PrepareLauncher(text, state.consoleUser);
+    if (!launcher) {
+        LogEchoFailure("ConvertToArgv failed", text.AsConstData());
+        return false;
+    }
+    switch (launcher->Launch()) {
+        case ChildLauncher::Outcome::ForkFailed:
+            LogEchoFailure(ErrnoDetail("fork failed", launcher->Error()).c_str(), text.AsConstData());
+            return false;
+        case ChildLauncher::Outcome::ExecFailed:
+            LogEchoFailure(ErrnoDetail("exec failed", launcher->Error()).c_str(), text.AsConstData());
+            return false;
+        case ChildLauncher::Outcome::Started:
+            break;
+    }
+    // The program runs on; the agent's SIGCHLD handler reaps it.
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::Wait(ExecuteContext& context) {
+    ThreadCommandState& state = ThreadCommandState::The();
+    state.launcherResult = 0;
+    state.launcherExecError = 0;
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    state.commandText = text;
+    LookUpConsoleUser(state);
+    state.launcher.reset();
+    if (!text.IsEmpty()) state.launcher = PrepareLauncher(text, state.consoleUser);
+
+    PortableThread* thread = PortableThread::CreatePortableThread(&WaitCommandThread, nullptr);
+    if (!thread) {
+        LogEchoFailure("Thread creation failed", text.AsConstData());
+        return false;
+    }
+    context.thread = thread;
+
+    if (MakeString(text.AsConstData()).starts_with(cRPMCommandPrefix) &&
+        ReadYesNoSetting(ClientSettingId::ActionRPMConflictExists)) {
+        LogEcho("Waiting for rpm completion.", GetArgument());
+        // The kill flag is the stop value that may change while this
+        // thread sleeps; every stop request sets it.
+        while (!thread->Completed() && !ControlManager::The().GetStopRequest() && !ThreadKiller::m_kill.load())
+            ControlManager::The().Sleep(cRPMWaitSliceMilliseconds, false);
+    }
+    return true;
+}
+
+bool ActionShellCommand::FinishWait() {
+    ThreadCommandState& state = ThreadCommandState::The();
+    const ConstData text = state.commandText.AsConstData();
+    state.launcher.reset();
+    const int32_t result = state.launcherResult;
+    if (result == 0) {
+        LogEchoSuccess(text);
+        return true;
+    }
+    std::string detail;
+    switch (result) {
+        case ThreadCommandState::cLauncherErrorOnEntry:
+            detail = "error not 0 on thread entry";
+            break;
+        case ThreadCommandState::cLauncherCommandEmpty:
+            detail = "command empty";
+            break;
+        case ThreadCommandState::cLauncherNoArguments:
+            detail = "ConvertToArgv failed";
+            break;
+        case ThreadCommandState::cLauncherForkFailedUnknown:
+            detail = "fork failed for unknown reason";
+            break;
+        case ThreadCommandState::cLauncherWaitFailed:
+            detail = "child exited with unexpected signal";
+            break;
+        case ThreadCommandState::cLauncherExecFailed:
+            detail = ErrnoDetail("exec failed", state.launcherExecError);
+            break;
+        default:
+            detail = ErrnoDetail("fork failed", result);
+            break;
+    }
+    LogEchoFailure(detail.c_str(), text);
+    return false;
+}
+
+bool ActionShellCommand::Extract() {
+    const ConstData argument = GetArgument();
+    FileLocation folder;
+    FileLocation archive;
+    if (m_siteFolderPath) {
+        folder = StoragePath::SiteDownloadLocation(FileLocation(m_siteFolderPath->CString()));
+        archive = FileLocation(folder, argument);
+    }
+    if (!m_siteFolderPath || !FileItem().TryToGet(archive)) {
+        LogEchoFailure("Unable to extract file.  Named file not found in __Download folder", argument);
+        return false;
+    }
+    try {
+        ActionCommandHooks::The().ExtractArchive(archive, folder);
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Unable to extract archive file.", argument);
+        return false;
+    }
+    LogEchoSuccess(argument);
+    return true;
+}
+
+bool ActionShellCommand::Utility() {
+    TextTokens tokens(GetArgument());
+    const char* token = tokens.First();
+    const bool prefixed = token && std::strncmp(token, cUtilityPrefix, cUtilityPrefixLength) == 0 &&
+                          (token[cUtilityPrefixLength] == '/' || token[cUtilityPrefixLength] == '\\');
+    if (prefixed) {
+        const Stringy name(token + cUtilityPrefixLength + 1);
+        for (uint32_t i = 0; i < m_downloadList.GetCount(); ++i) {
+            if (m_downloadList.GetDownloadFileInfo(i).GetName() != name) continue;
+            m_downloadList.SetUtility(i);
+            return true;
+        }
+    }
+    LogEchoFailure("Unable to mark download as utility.", GetArgument());
+    return false;
 }

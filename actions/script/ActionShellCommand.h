@@ -161,6 +161,22 @@ private:
     void LogDownloadSuccess(const char* detail, ConstData text) const;
     void LogDownloadFailure(const std::string& detail, ConstData text) const;
 
+    // Handlers of the file and process commands. wait starts the launcher
+    // thread into the thread slot (and holds the main thread while an rpm
+    // command runs); CleanUp finishes it through FinishWait.
+    bool Delete();
+    bool CopyOrMove(bool move);
+    bool AppendFile();
+    bool CreateFileUntil(ExecuteContext& context);
+    bool Run();
+    bool Wait(ExecuteContext& context);
+    bool FinishWait();
+    bool Extract();
+    bool Utility();
+    // A file of the site's directory; FileNotFoundError before the running
+    // action named the directory.
+    FileLocation SiteFile(const char* name) const;
+
     // Handlers of the action control commands.
     bool RestartOrShutdown(ExecuteContext& context);
     bool ActionLockUntil();

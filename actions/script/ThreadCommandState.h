@@ -8,22 +8,42 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
 #include "formats/url/URL.h"
+#include "runtime/unix/ChildLauncher.h"
+#include "runtime/unix/UnixUserAccounting.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/TransportStatus.h"
 
 struct ThreadCommandState {
-    // Room for a console user name of at most 8 characters and its NUL.
-    static constexpr uint32_t cConsoleUserSize = 9;
+    // Room for a whole console user name (the records' 32 bytes) and its
+    // NUL: a name cut short would find another user's home, or none.
+    static constexpr uint32_t cConsoleUserSize = UnixPlatform::cConsoleUserSize;
+
+    // The launcher results of wait other than 0 (success) and an errno
+    // value of a failed fork.
+    static constexpr int32_t cLauncherErrorOnEntry = -1;
+    static constexpr int32_t cLauncherCommandEmpty = -2;
+    static constexpr int32_t cLauncherNoArguments = -3;
+    static constexpr int32_t cLauncherForkFailedUnknown = -4;
+    static constexpr int32_t cLauncherWaitFailed = -5;
+    // The program could not be run; launcherExecError holds the errno value.
+    static constexpr int32_t cLauncherExecFailed = -6;
 
     // wait: the substituted command line the launcher thread runs; the
     // download commands: their argument as written, for the log lines.
     Stringy commandText;
     // The result of the last wait: 0 success, a negative code or an errno value.
     int32_t launcherResult = 0;
+    // The errno value of the exec that failed, with cLauncherExecFailed.
+    int32_t launcherExecError = 0;
+    // wait: the program, its arguments and environment, made on the main
+    // thread (the argument splitting is main-thread only); empty when the
+    // command line is empty or cannot be split.
+    std::optional<ChildLauncher> launcher;
     // The user logged in on the console; empty when there is none.
     char consoleUser[cConsoleUserSize] = {};
     // The result of the last download, the file it writes and what it fetches.

@@ -71,3 +71,13 @@ void CloseFileDescriptors(long first) {
     if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
     UnixPlatform::CloseListedFileDescriptors(static_cast<int>(first));
 }
+
+void CloseFileDescriptorsExcept(long first, int kept) {
+    if (first < 0) first = 0;
+    if (kept < first) return CloseFileDescriptors(first);
+    if (kept > first &&
+        syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(kept - 1), 0U) != 0) {
+        for (int fd = static_cast<int>(first); fd < kept; ++fd) close(fd);
+    }
+    CloseFileDescriptors(static_cast<long>(kept) + 1);
+}

@@ -10,6 +10,9 @@
 // Uses close_range; where the kernel lacks it, closes from first up to the
 // highest descriptor listed in "/proc/self/fd". Async-signal-safe.
 void CloseFileDescriptors(long first);
+// As CloseFileDescriptors, but kept stays open (a child's report pipe to its
+// parent, which close-on-exec closes later). Async-signal-safe.
+void CloseFileDescriptorsExcept(long first, int kept);
 
 namespace UnixPlatform {
 

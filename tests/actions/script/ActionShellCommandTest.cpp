@@ -328,8 +328,7 @@ TEST_F(ActionShellCommandTest, LogLinesNameTheKeywordTheTextAndTheItem) {
 TEST_F(ActionShellCommandTest, UnsupportedAndNotYetHandledCommandsFailWithoutALine) {
     const char* const lines[] = {
         "regset \"[HKEY]\" \"a\"=1", "script x", "rundetached x", "action uses wow64 redirection true",
-        "copy a b", "setting \"a\"=\"b\" on \"now\" for client", "module commit",
-        "archive now", "wait x", "extract f",
+        "setting \"a\"=\"b\" on \"now\" for client", "module commit", "archive now",
     };
     auto command = Command();
     for (const char* line : lines) {
