@@ -40,7 +40,8 @@
 // ended the wait. Written by the thread, read by the action after the
 // thread's record reports it completed.
 struct ActiveAction::ScriptRun {
-    explicit ScriptRun(const std::string& path) : launcher(std::vector<std::string>{path}, ChildLauncher::CurrentEnvironmentWith("")) {}
+    explicit ScriptRun(const std::string& path)
+        : launcher(std::vector<std::string>{path}, ChildLauncher::CurrentEnvironmentWith("")) {}
 
     ChildLauncher launcher;
     std::atomic<int32_t> status{0};
@@ -60,7 +61,9 @@ ActiveAction::Clock gClock = &Instant::Now;
 
 bool IsShellScript(MIMEType type) { return type == ActiveAction::OctetStreamType() || type == ActiveAction::ShType(); }
 
-MIMEType ApplicationType(ConstData subtype) { return MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cApplication), subtype); }
+MIMEType ApplicationType(ConstData subtype) {
+    return MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cApplication), subtype);
+}
 
 // A try begins on a leaf's block; the stop line of the last try stays
 // until this one ends (only a group run marks it as under way).

@@ -98,7 +98,8 @@ TEST_F(ActiveActionThreadTest, AShellScriptThatCannotStartFailsTheAction) {
 
 TEST_F(ActiveActionThreadTest, AnActionScriptWaitsForTheThreadOfItsCommand) {
     const std::string marker = m_dir / "waited";
-    auto action = NewAction("wait /bin/sh -c \"echo w > " + marker + "\"\n// after\n", ActiveAction::ActionScriptType());
+    auto action =
+        NewAction("wait /bin/sh -c \"echo w > " + marker + "\"\n// after\n", ActiveAction::ActionScriptType());
     TimeInterval budget;
     action->DoWork(budget);
     ASSERT_EQ(action->GetState(), ActiveAction::Waiting);
@@ -111,7 +112,8 @@ TEST_F(ActiveActionThreadTest, AnActionScriptWaitsForTheThreadOfItsCommand) {
 
 TEST_F(ActiveActionThreadTest, AnActionLetGoWhileItsScriptRunsLeavesNothingBehind) {
     auto action = NewAction("#!/bin/sh\nexit 0\n", ActiveAction::ShType());
-    const std::string file = StartAndCheckFile(*action).empty() ? "" : action->ScriptFile().FullPathName();
+    StartAndCheckFile(*action);
+    const std::string file = action->ScriptFile().FullPathName();
     action.reset();
     EXPECT_FALSE(std::filesystem::exists(file));
 }
