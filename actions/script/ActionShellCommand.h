@@ -12,9 +12,11 @@
 // record's, referenced and not copied, and must outlive it; the site and the
 // two path texts are not owned either. Main thread only (the handlers use
 // the relevance engine, the settings and the content index). A fetch-now
-// download runs on a thread of its own (DownloadCommandThread), which shares
-// only ThreadCommandState with this object: Execute fills it before the
-// thread starts, CleanUp reads it after the thread finished.
+// download and a wait run on a thread of their own (DownloadCommandThread,
+// WaitCommandThread), which shares only ThreadCommandState with this object:
+// Execute fills it before the thread starts, CleanUp reads it after the
+// thread finished. run and wait start their programs through ChildLauncher,
+// prepared here on the main thread.
 //
 // Relevance in an argument is substituted inside the command context: an
 // evaluation context for the action's site and item, with the process-wide

@@ -83,7 +83,8 @@ ChildLauncher::ChildLauncher(std::vector<std::string> arguments, std::vector<std
 std::vector<std::string> ChildLauncher::CurrentEnvironmentWith(const std::string& entry) {
     std::vector<std::string> environment;
     const size_t equals = entry.find('=');
-    const std::string_view name = equals == std::string::npos ? std::string_view() : std::string_view(entry).substr(0, equals + 1);
+    const std::string_view name =
+        equals == std::string::npos ? std::string_view() : std::string_view(entry).substr(0, equals + 1);
     bool replaced = false;
     for (char** variable = environ; variable && *variable; ++variable) {
         if (!name.empty() && std::string_view(*variable).starts_with(name)) {
@@ -127,10 +128,8 @@ ChildLauncher::Outcome ChildLauncher::Launch() {
     m_error = 0;
     const std::string path = ProgramPath();
     if (path.empty()) return Outcome::ExecFailed;
-    std::vector<std::string> arguments = m_arguments;
-    std::vector<std::string> environment = m_environment;
-    const std::vector<char*> argv = PointerArray(arguments);
-    const std::vector<char*> envp = PointerArray(environment);
+    const std::vector<char*> argv = PointerArray(m_arguments);
+    const std::vector<char*> envp = PointerArray(m_environment);
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {

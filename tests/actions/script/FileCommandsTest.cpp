@@ -103,7 +103,8 @@ TEST_F(FileCommandsTest, AppendFileCollectsTheLinesOfOneAction) {
     };
     const std::vector<std::string> entries = ClientLogEntries();
     ASSERT_EQ(entries.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(entries[i].find(expected[i]), std::string::npos) << entries[i];
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(entries[i].find(expected[i]), std::string::npos) << entries[i];
 
     // The next action starts the file afresh.
     m_command = NewCommand();

@@ -171,7 +171,8 @@ TEST_F(WaitCommandThreadTest, AStopOrTheSettingLetsTheStepGoOnWhileRPMRuns) {
         EXPECT_TRUE(FinishThread(thread));
     }
     size_t waits = 0;
-    for (const std::string& entry : ClientLogEntries()) waits += entry.find("Waiting for rpm completion.") != std::string::npos;
+    for (const std::string& entry : ClientLogEntries())
+        waits += entry.find("Waiting for rpm completion.") != std::string::npos;
     EXPECT_EQ(waits, 1u) << "the setting turned the rpm wait off";
 }
 
