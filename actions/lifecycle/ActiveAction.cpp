@@ -197,7 +197,8 @@ ActiveAction::~ActiveAction() {
     m_command.reset();
     m_parameters.reset();
     try {
-        if (!AdviceList::TheAdviceList().IsMultiActionGroupLeader(m_index)) {
+        AdviceList& index = AdviceList::TheAdviceList();
+        if (!m_itemGone && m_index < index.GetLength() && !index.IsMultiActionGroupLeader(m_index)) {
             NotationReference notation(Item());
             NotationActionState& block = notation.Set()->ActionState();
             if (m_state == EndedWithStatus) {
@@ -247,7 +248,10 @@ void ActiveAction::AdjustActiveActionLine(uint16_t count) {
 
 bool ActiveAction::RemoveAdviceIndices(uint32_t first, uint32_t last) {
     if (m_index < first) return false;
-    if (m_index < last) return true;
+    if (m_index < last) {
+        m_itemGone = true;
+        return true;
+    }
     m_index -= last - first;
     if (m_command) m_command->SetAdviceIndex(m_index);
     return false;

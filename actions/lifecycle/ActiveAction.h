@@ -101,7 +101,8 @@ public:
     // The index records [first, last) left the content index: true when the
     // action's own item was among them (the manager then stops the action);
     // otherwise false, the action's index moved down past them when it was
-    // behind them.
+    // behind them. Once the item went, the destructor writes no outcome:
+    // the record at the old index is another item's.
     bool RemoveAdviceIndices(uint32_t first, uint32_t last);
 
     uint64_t GetOriginKestleId() const { return m_originId; }
@@ -173,6 +174,8 @@ private:
     bool m_postParsed = false;
     bool m_aborted = false;
     DownloadList m_downloads;
+    // RemoveAdviceIndices said the item left the content index.
+    bool m_itemGone = false;
     // The shell script's run, shared with its thread.
     std::shared_ptr<ScriptRun> m_scriptRun;
 };

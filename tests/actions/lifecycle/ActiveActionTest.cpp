@@ -221,9 +221,17 @@ TEST_F(ActiveActionTest, RemoveAdviceIndicesTellsWhetherTheItemWent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
-        ActiveAction action(77, at, 0, 213);
-        EXPECT_EQ(action.RemoveAdviceIndices(c.first, c.last), c.gone);
-        EXPECT_EQ(action.Index(), c.index);
+        SetBlock(5, NotationActionState());
+        {
+            ActiveAction action(77, at, 0, 213);
+            EXPECT_EQ(action.RemoveAdviceIndices(c.first, c.last), c.gone);
+            EXPECT_EQ(action.Index(), c.index);
+        }
+        // The record at a vanished item's index is another item's: no outcome lands there.
+        if (c.gone) {
+            EXPECT_EQ(Block(5).lastStateChange, Instant());
+            EXPECT_NE(Block(5).stateCode, 213);
+        }
     }
 }
 
