@@ -11,6 +11,7 @@
 #include "foundation/strings/PercentCoding.h"
 #include "foundation/strings/StringPL.h"
 #include "reporting/uploads/UploadBuffer.h"
+#include "reporting/uploads/UploadResult.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileReader.h"
@@ -60,9 +61,7 @@ bool FileItemModTimeComparator(const FileItem& a, const FileItem& b) {
     return a.ModificationTime() < b.ModificationTime();
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The response body with blanks trimmed at both ends, when the body is
+// The response body with white space trimmed at both ends, when the body is
 // shorter than cResponseTextLimit; else (or when it cannot be read) "".
 Stringy ShortResponseText(const FileLocation& responseFile) {
     try {
@@ -72,11 +71,9 @@ Stringy ShortResponseText(const FileLocation& responseFile) {
         std::string body(static_cast<size_t>(length), '\0');
         FileReader reader(path, 0);
         reader >> Data(body.data(), static_cast<uint32_t>(body.size()));
-        size_t first = 0;
-        size_t end = body.size();
-        while (first < end && IsBlank(body[first])) ++first;
-        while (end > first && IsBlank(body[end - 1])) --end;
-        return Stringy(body.data() + first, static_cast<uint32_t>(end - first));
+        Stringy text(body.data(), static_cast<uint32_t>(body.size()));
+        text.StripLeadingAndTrailingWhite();
+        return text;
     } catch (const FileIOError&) {
         // No body, or none that can be read: the progress stays the generic text.
         return Stringy();

@@ -18,7 +18,11 @@
 // starts again, then pieces of the chunk size from the relay's offset. A
 // file of 2^31 bytes or more cannot be described by the 32-bit range fields
 // and is skipped with a progress error; a reply offset beyond the file's
-// length is a bad answer.
+// length is a bad answer. A stop or pause request cuts a scan or a copy short
+// (InterruptWorkException) and ends a post through the post's stop check:
+// the HTTP client then reports a stopped exchange (cHttpStopped), a failed
+// post like any other, and the first piece after the resume learns the
+// relay's figure again.
 #pragma once
 
 #include <atomic>
@@ -32,7 +36,6 @@
 #include "foundation/time/Stopwatch.h"
 #include "foundation/time/TimeInterval.h"
 #include "foundation/time/TimeMark.h"
-#include "reporting/uploads/UploadResult.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/storage/TemporaryFileLocation.h"
 #include "runtime/threads/AccessLock.h"

@@ -2,21 +2,15 @@
 
 #include <limits>
 
+#include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/Numeral.h"
 
 namespace {
 
 bool IsDigit(byte c) { return c >= '0' && c <= '9'; }
 
-byte AsciiLower(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + ('a' - 'A')) : c; }
-
-bool StartsWithIgnoringCase(ConstData text, const char* prefix) {
-    ConstData wanted(prefix);
-    if (text.Length() < wanted.Length()) return false;
-    for (uint32_t i = 0; i < wanted.Length(); ++i) {
-        if (AsciiLower(text[i]) != AsciiLower(wanted[i])) return false;
-    }
-    return true;
+bool StartsWithIgnoringCase(ConstData text, ConstData prefix) {
+    return text.Length() >= prefix.Length() && Ascii::EqualIgnoringCase(text.Sub(0, prefix.Length()), prefix);
 }
 
 // The first run of digits in the field, 0 without one, the largest 64-bit
