@@ -338,6 +338,33 @@ public:
     virtual bool CtxIsActionLocked() = 0;
 };
 
+// The clock and the time zone, the server's apparent date and the boot
+// time: every time the engine uses ("now", "local time", ...) comes from
+// here, so a test can fix it. Times are microseconds since 1970, UTC.
+class InspectorClockContext {
+public:
+    virtual ~InspectorClockContext() = default;
+    virtual int64_t CtxNow() = 0;
+    // The local zone's offset from UTC, in seconds east, at that instant.
+    virtual int32_t CtxLocalZoneOffset(int64_t instant) = 0;
+    // The current date as the registration server sees it.
+    virtual int64_t CtxApparentServerTime() = 0;
+    // When the operating system booted; false when it is not known.
+    virtual bool CtxBootTime(int64_t& instant) = 0;
+};
+
+// The agent itself and its computer's user ("version of client",
+// "current user").
+class InspectorClientContext {
+public:
+    virtual ~InspectorClientContext() = default;
+    // The agent's version ("7.1.8.13"), a NUL-terminated text it owns.
+    virtual const char* CtxClientVersion() = 0;
+    // The user logged in on the console, with a NUL, into out (size bytes);
+    // false when there is none or the name does not fit.
+    virtual bool CtxCurrentUser(char* out, uint32_t size) = 0;
+};
+
 class OpenSSLCryptoInspectorContext {
 public:
     virtual ~OpenSSLCryptoInspectorContext() = default;

@@ -2,9 +2,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "engine/CallbackProbe.h"
+#include "engine/TimeText.h"
 
 namespace engine {
 
@@ -37,9 +40,48 @@ std::vector<std::string> Lines(const std::string& observed) {
     return lines;
 }
 
+// A part of a version: its digits compared as a number of any size
+// (leading zeros dropped, then the longer is the larger), any other text as
+// text.
+int ComparePart(std::string a, std::string b) {
+    auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(a) || !digits(b)) return a.compare(b);
+    a.erase(0, std::min(a.find_first_not_of('0'), a.size()));
+    b.erase(0, std::min(b.find_first_not_of('0'), b.size()));
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+std::vector<std::string> VersionParts(const std::string& text) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    size_t at = 0;
+    while (true) {
+        size_t dot = text.find('.', at);
+        parts.push_back(text.substr(at, dot == std::string::npos ? std::string::npos : dot - at));
+        if (dot == std::string::npos) return parts;
+        at = dot + 1;
+    }
+}
+
+// Dotted versions compare part by part over the parts both give, as the
+// agent's own versions do: "7.1" equals "7.1.8.13".
+int CompareVersions(const std::string& a, const std::string& b) {
+    const std::vector<std::string> left = VersionParts(a);
+    const std::vector<std::string> right = VersionParts(b);
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        const int order = ComparePart(left[i], right[i]);
+        if (order != 0) return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 int Compare(const Value& a, const Value& b) {
     Type type = a.type == Type::Timed ? a.inner : a.type;
-    if (type == Type::Integer || type == Type::Time) {
+    if (a.type == Type::Version || b.type == Type::Version) return CompareVersions(a.text, b.text);
+    if (type == Type::Integer || type == Type::Time || type == Type::Interval) {
         return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
     }
     if (type == Type::Boolean) return static_cast<int>(a.boolean) - static_cast<int>(b.boolean);
@@ -83,6 +125,14 @@ Value Text(Type type, std::string text) {
     return value;
 }
 
+Value Time(int64_t microseconds, int32_t zone) {
+    Value value;
+    value.type = Type::Time;
+    value.integer = microseconds;
+    value.zone = zone;
+    return value;
+}
+
 int64_t Arithmetic(const std::string& op, int64_t a, int64_t b) {
     int64_t result = 0;
     bool overflow = false;
@@ -92,6 +142,9 @@ int64_t Arithmetic(const std::string& op, int64_t a, int64_t b) {
         overflow = __builtin_sub_overflow(a, b, &result);
     } else if (op == "*") {
         overflow = __builtin_mul_overflow(a, b, &result);
+    } else if (op == "mod") {
+        overflow = b == 0;
+        if (!overflow) result = b == -1 ? 0 : a % b;
     } else {
         overflow = b == 0 || (a == INT64_MIN && b == -1);
         if (!overflow) result = a / b;
@@ -185,7 +238,22 @@ void Evaluator::Evaluate(const Node& node, std::vector<Value>& out) {
                 out.push_back(Text(Type::String, a.text + b.text));
                 return;
             }
-            out.push_back(Integer(Arithmetic(node.text, a.integer, b.integer)));
+            // Times and intervals reckon in microseconds; a time keeps the
+            // zone it is seen in.
+            Value result = Integer(Arithmetic(node.text, a.integer, b.integer));
+            result.type = node.type;
+            if (node.type == Type::Time) result.zone = a.type == Type::Time ? a.zone : b.zone;
+            out.push_back(std::move(result));
+            return;
+        }
+        case NodeKind::AsString: {
+            std::vector<Value> values;
+            Evaluate(*node.children[0], values);
+            for (const Value& value : values) {
+                std::string text;
+                AppendText(value, text);
+                out.push_back(Text(Type::String, std::move(text)));
+            }
             return;
         }
         case NodeKind::NumberOf: {
@@ -303,15 +371,32 @@ void Evaluator::ApplyProperty(const Node& node, const Value& object, const Node*
         } else {
             // An action never tried has no start.
             if (start == 0) throw NoSuchObject();
-            Value time;
-            time.type = Type::Time;
-            time.integer = start;
-            out.push_back(std::move(time));
+            out.push_back(Time(start, 0));
         }
         return;
     }
     if (name == "locked") {
         out.push_back(Boolean(Observed(InputKind::ActionLock, "") == "11"));
+        return;
+    }
+    if (name == "first") {
+        const int64_t count = Single(*argument).integer;
+        if (count < 0) throw OperationNotDefined(ConstData("first"));
+        // A text shorter than that has no first n characters.
+        if (static_cast<uint64_t>(count) > object.text.size()) throw NoSuchObject();
+        out.push_back(Text(Type::String, object.text.substr(0, static_cast<size_t>(count))));
+        return;
+    }
+    if (name == "boot time") {
+        std::string observed = Observed(InputKind::BootTime, "");
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Time(std::stoll(observed.substr(1)), 0));
+        return;
+    }
+    if (name == "version") {
+        std::string observed = Observed(InputKind::ClientVersion, "");
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::Version, observed.substr(1)));
         return;
     }
     // header "field" of an item
@@ -392,6 +477,40 @@ void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
         std::string observed = Observed(InputKind::Action, key);
         if (!Present(observed)) throw NoSuchObject();
         out.push_back(Text(Type::Action, observed.substr(1)));
+        return;
+    }
+    if (name == "now") {
+        // "<microseconds> <zone offset>"
+        std::string observed = Observed(InputKind::Now, "");
+        size_t space = observed.find(' ');
+        out.push_back(Time(std::stoll(observed.substr(1, space - 1)),
+                           static_cast<int32_t>(std::stol(observed.substr(space + 1)))));
+        return;
+    }
+    if (name == "local time") {
+        const std::string text = Single(*node.children[0]).text;
+        auto zoneAt = [](int64_t instant, void* state) {
+            std::string observed = static_cast<Evaluator*>(state)->Observed(InputKind::ZoneOffset,
+                                                                            std::to_string(instant));
+            return static_cast<int32_t>(std::stol(observed.substr(1)));
+        };
+        const std::optional<ReadTime> time = ReadTimeText(text, zoneAt, this);
+        if (!time) throw NoSuchObject();
+        out.push_back(Time(time->microseconds, time->zoneOffset));
+        return;
+    }
+    if (name == "apparent registration server time") {
+        out.push_back(Time(std::stoll(Observed(InputKind::ServerTime, "").substr(1)), 0));
+        return;
+    }
+    if (name == "current user") {
+        std::string observed = Observed(InputKind::CurrentUser, "");
+        if (!Present(observed)) throw NoSuchObject();
+        out.push_back(Text(Type::User, observed.substr(1)));
+        return;
+    }
+    if (name == "client") {
+        out.push_back(Text(Type::Client, ""));
         return;
     }
     if (name == "action lock state") {

@@ -84,6 +84,7 @@ const void* InspectorExpression::Deliver(InspectionFingerprint* fingerprint) {
         m_delivered.AddNumber(static_cast<uint64_t>(value.type));
         m_delivered.AddNumber(value.boolean);
         m_delivered.AddNumber(static_cast<uint64_t>(value.integer));
+        m_delivered.AddNumber(static_cast<uint64_t>(static_cast<int64_t>(value.zone)));
         m_delivered.Add(value.text);
         switch (m_coercion) {
             case Coercion::Boolean:

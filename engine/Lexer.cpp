@@ -22,7 +22,7 @@ int HexValue(char c) {
     return -1;
 }
 
-const char* const cOperatorWords[] = {"and", "or", "not", "of", "whose", "exists", "contains", "with"};
+const char* const cOperatorWords[] = {"and", "or", "not", "of", "whose", "exists", "contains", "with", "mod", "as"};
 
 bool IsOperatorWord(const std::string& word) {
     for (const char* candidate : cOperatorWords) {

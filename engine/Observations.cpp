@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t cSettingValueSize = 4096;
 constexpr uint32_t cProcessNameSize = 1024;
+constexpr uint32_t cUserNameSize = 256;
 // A header larger than this is not read.
 constexpr uint32_t cMaxHeaderSize = 1 << 20;
 
@@ -245,6 +246,30 @@ std::string Observe(InspectorContext* context, InputKind kind, const std::string
             return ObserveAction(context, key);
         case InputKind::ActionLock:
             return FacetOf<InspectorActionLockContext>(context).CtxIsActionLocked() ? "11" : "10";
+        case InputKind::Now: {
+            InspectorClockContext& clock = FacetOf<InspectorClockContext>(context);
+            const int64_t now = clock.CtxNow();
+            return Present(std::to_string(now) + " " + std::to_string(clock.CtxLocalZoneOffset(now)));
+        }
+        case InputKind::ZoneOffset:
+            return Present(std::to_string(FacetOf<InspectorClockContext>(context).CtxLocalZoneOffset(std::stoll(key))));
+        case InputKind::ServerTime:
+            return Present(std::to_string(FacetOf<InspectorClockContext>(context).CtxApparentServerTime()));
+        case InputKind::BootTime: {
+            int64_t boot = 0;
+            if (!FacetOf<InspectorClockContext>(context).CtxBootTime(boot)) return cAbsent;
+            return Present(std::to_string(boot));
+        }
+        case InputKind::ClientVersion: {
+            const char* version = FacetOf<InspectorClientContext>(context).CtxClientVersion();
+            return version ? Present(version) : cAbsent;
+        }
+        case InputKind::CurrentUser: {
+            char name[cUserNameSize] = {};
+            if (!FacetOf<InspectorClientContext>(context).CtxCurrentUser(name, sizeof name)) return cAbsent;
+            name[sizeof name - 1] = '\0';
+            return Present(name);
+        }
     }
     return cAbsent;
 }

@@ -29,6 +29,12 @@ enum class InputKind : uint8_t {
     World,            // key: the world key; "1<value>"
     Action,           // key: "current", "active" or the id; "1<run count> <try count> <try start>"
     ActionLock,       // "1" and "1" locked or "0"
+    Now,              // "1<microseconds> <local zone offset then>"
+    ZoneOffset,       // key: an instant in microseconds; "1<local zone offset then>"
+    ServerTime,       // "1<microseconds>"
+    BootTime,         // "1<microseconds>", absent when unknown
+    ClientVersion,    // "1<version>"
+    CurrentUser,      // "1<name>", absent when nobody is logged in
 };
 
 struct Input {

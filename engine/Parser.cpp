@@ -1,5 +1,6 @@
 #include "engine/Parser.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/Lexer.h"
@@ -33,7 +34,35 @@ const PropertyForm cProperties[] = {
     {"active", "active", "start", "active start time", false, "time"},
     {"first", "first", "active", "first active count", false, "count"},
     {"locked", "locked", nullptr, "locked", false},
+    {"boot", "boot", "time", "boot time", false},
+    {"version", "versions", nullptr, "version", false},
 };
+
+// The type of a op b, for singular operands of those (comparable) types:
+// integers, texts joined by "&", and times and intervals as the clock
+// arithmetic has them. OperationNotDefined for any other.
+Type ArithmeticType(const std::string& op, Type a, Type b) {
+    if (op == "&") {
+        if (a == Type::String && b == Type::String) return Type::String;
+    } else if (a == Type::Integer && b == Type::Integer) {
+        return Type::Integer;
+    } else if (op == "+" || op == "-") {
+        if (a == Type::Interval && b == Type::Interval) return Type::Interval;
+        if (a == Type::Time && b == Type::Interval) return Type::Time;
+        if (op == "+" && a == Type::Interval && b == Type::Time) return Type::Time;
+        if (op == "-" && a == Type::Time && b == Type::Time) return Type::Interval;
+    } else if (op == "*") {
+        if ((a == Type::Integer && b == Type::Interval) || (a == Type::Interval && b == Type::Integer)) {
+            return Type::Interval;
+        }
+    } else if (op == "/") {
+        if (a == Type::Interval && b == Type::Integer) return Type::Interval;
+        if (a == Type::Interval && b == Type::Interval) return Type::Integer;
+    } else if (op == "mod") {
+        if (a == Type::Interval && b == Type::Interval) return Type::Interval;
+    }
+    throw OperationNotDefined(ConstData(op.c_str()));
+}
 
 class Parser {
 public:
@@ -185,9 +214,14 @@ private:
         if ((a == Type::Integer && b == Type::String) || (a == Type::String && b == Type::Integer)) {
             throw IncompatibleTypes();
         }
+        // A text compared with a version is read as a version.
+        if (!textual && ((a == Type::Version && b == Type::String) || (a == Type::String && b == Type::Version))) {
+            a = b = Type::Version;
+        }
         if (a != b) throw IncompatibleTypes();
         bool defined = textual ? a == Type::String
                                : (a == Type::Integer || a == Type::String || a == Type::Time ||
+                                  a == Type::Interval || a == Type::Version ||
                                   (a == Type::Boolean && (op == "=" || op == "!=")));
         if (!defined) throw OperationNotDefined(ConstData(op.c_str()));
         NodePointer node = Make(NodeKind::Compare, Type::Boolean, false);
@@ -198,23 +232,21 @@ private:
     }
 
     NodePointer Sum() { return Arithmetic(&Parser::Product, "+", "-", "&"); }
-    NodePointer Product() { return Arithmetic(&Parser::Unary, "*", "/", nullptr); }
+    NodePointer Product() { return Arithmetic(&Parser::Unary, "*", "/", "mod"); }
 
     NodePointer Arithmetic(NodePointer (Parser::*operand)(), const char* a, const char* b, const char* c) {
         NodePointer left = (this->*operand)();
         ChainDepth chain(m_depth);
-        while (Peek().kind == TokenKind::Operator && (IsOperator(a) || IsOperator(b) || (c && IsOperator(c)))) {
+        // "mod" is the one operator that is a word.
+        while ((Peek().kind == TokenKind::Operator && (IsOperator(a) || IsOperator(b) || IsOperator(c))) ||
+               IsWord(c)) {
             chain.Link();
             std::string op = Peek().text;
             Advance();
             NodePointer right = (this->*operand)();
             RequireSingular(*left);
             RequireSingular(*right);
-            Type wanted = op == "&" ? Type::String : Type::Integer;
-            if (Comparable(*left) != wanted || Comparable(*right) != wanted) {
-                throw OperationNotDefined(ConstData(op.c_str()));
-            }
-            NodePointer node = Make(NodeKind::Arith, wanted, false);
+            NodePointer node = Make(NodeKind::Arith, ArithmeticType(op, Comparable(*left), Comparable(*right)), false);
             node->text = op;
             node->children.push_back(std::move(left));
             node->children.push_back(std::move(right));
@@ -272,6 +304,23 @@ private:
             node->children.push_back(Unary());
             return node;
         }
+        // "first n of" a text: its first n characters.
+        if (IsWord("first") && (Peek(1).kind == TokenKind::Integer || Peek(1).kind == TokenKind::Open)) {
+            Advance();
+            NodePointer count = Primary();
+            RequireSingular(*count);
+            if (Comparable(*count) != Type::Integer) throw IncompatibleTypes();
+            ExpectWord("of");
+            NodePointer object = Unary();
+            if (!IsTextual(object->type) && !(object->type == Type::Timed && IsTextual(object->inner))) {
+                throw OperationNotDefined(ConstData("first"));
+            }
+            NodePointer node = Make(NodeKind::Property, Type::String, object->plural);
+            node->text = "first";
+            node->children.push_back(std::move(object));
+            node->children.push_back(std::move(count));
+            return node;
+        }
         size_t words = 0;
         if (const PropertyForm* form = PropertyAt(words)) {
             Advance(words);
@@ -294,7 +343,7 @@ private:
         bool defined = false;
         if (name == "name") {
             defined = from == Type::OperatingSystem || from == Type::Process || from == Type::Site ||
-                      from == Type::File;
+                      from == Type::File || from == Type::User;
         } else if (name == "release") {
             defined = from == Type::OperatingSystem;
         } else if (name == "size" || name == "modification time") {
@@ -322,6 +371,12 @@ private:
         } else if (name == "locked") {
             defined = from == Type::ActionLockState;
             type = Type::Boolean;
+        } else if (name == "boot time") {
+            defined = from == Type::OperatingSystem;
+            type = Type::Time;
+        } else if (name == "version") {
+            defined = from == Type::Client;
+            type = Type::Version;
         }
         if (!defined) throw OperationNotDefined(ConstData(name.c_str()));
         NodePointer node = Make(NodeKind::Property, type, object->plural);
@@ -334,8 +389,18 @@ private:
     NodePointer Postfix() {
         NodePointer node = Primary();
         ChainDepth chain(m_depth);
-        while (IsWord("whose")) {
+        while (IsWord("whose") || IsWord("as")) {
             chain.Link();
+            if (IsWord("as")) {
+                // "as string": every value as its text.
+                Advance();
+                if (!IsWord("string")) throw OperationNotDefined(ConstData("as"));
+                Advance();
+                NodePointer cast = Make(NodeKind::AsString, Type::String, node->plural);
+                cast->children.push_back(std::move(node));
+                node = std::move(cast);
+                continue;
+            }
             Advance();
             if (Peek().kind != TokenKind::Open) throw ParsingFailure();
             Advance();
@@ -433,6 +498,38 @@ private:
             NodePointer node = Inspector("process", Type::Process, false);
             node->children.push_back(TextArgument());
             return node;
+        }
+        // The clock: now, a time text in the local zone, the server's
+        // apparent date; the intervals of a day, an hour and a minute.
+        if (IsWord("now")) {
+            Advance();
+            return Inspector("now", Type::Time, false);
+        }
+        if (IsWord("local") && IsWord("time", 1)) {
+            Advance(2);
+            NodePointer node = Inspector("local time", Type::Time, false);
+            node->children.push_back(TextArgument());
+            return node;
+        }
+        if (IsWord("apparent") && IsWord("registration", 1) && IsWord("server", 2) && IsWord("time", 3)) {
+            Advance(4);
+            return Inspector("apparent registration server time", Type::Time, false);
+        }
+        for (const auto& [word, seconds] : {std::pair<const char*, int64_t>{"day", 86400}, {"hour", 3600},
+                                            {"minute", 60}, {"second", 1}}) {
+            if (!IsWord(word)) continue;
+            Advance();
+            NodePointer node = Literal(Type::Interval);
+            node->value.integer = seconds * 1000000;
+            return node;
+        }
+        if (IsWord("current") && IsWord("user", 1)) {
+            Advance(2);
+            return Inspector("current user", Type::User, false);
+        }
+        if (IsWord("client")) {
+            Advance();
+            return Inspector("client", Type::Client, false);
         }
         if (IsWord("current") && IsWord("site", 1)) {
             Advance(2);

@@ -1,6 +1,6 @@
 #include "engine/Syntax.h"
 
-#include <cstdio>
+#include "engine/TimeText.h"
 
 namespace engine {
 
@@ -21,37 +21,12 @@ const char* BaseName(Type type) {
         case Type::Time: return "time";
         case Type::Action: return "action";
         case Type::ActionLockState: return "action lock state";
+        case Type::Interval: return "time interval";
+        case Type::User: return "user";
+        case Type::Client: return "client";
+        case Type::Version: return "version";
     }
     return "";
-}
-
-// An instant as the mail-style text of the language, in UTC:
-// "Sun, 27 Dec 2026 16:23:24 +0000".
-void AppendTime(int64_t microseconds, std::string& out) {
-    static const char* const cDays[7] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
-    static const char* const cMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    constexpr int64_t cPerSecond = 1000000, cPerDay = 86400;
-    int64_t seconds = microseconds / cPerSecond - (microseconds % cPerSecond < 0 ? 1 : 0);
-    int64_t days = seconds / cPerDay - (seconds % cPerDay < 0 ? 1 : 0);
-    const int64_t secondOfDay = seconds - days * cPerDay;
-    const int64_t weekday = ((days % 7) + 7) % 7;
-    // The civil date of a day count (days from 1970-01-01).
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02lld %s %lld %02lld:%02lld:%02lld +0000", cDays[weekday],
-                  static_cast<long long>(day), cMonths[month - 1], static_cast<long long>(year),
-                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
-                  static_cast<long long>(secondOfDay % 60));
-    out += text;
 }
 
 }  // namespace
@@ -87,7 +62,10 @@ void AppendText(const Value& value, std::string& out) {
             out += std::to_string(value.id);
             return;
         case Type::Time:
-            AppendTime(value.integer, out);
+            AppendTime(value.integer, value.zone, out);
+            return;
+        case Type::Interval:
+            AppendInterval(value.integer, out);
             return;
         default:
             out += value.text;

@@ -13,7 +13,10 @@
 
 namespace engine {
 
-// Time: an instant, in integer (microseconds since 1970, UTC). Action: one
+// Time: an instant, in integer (microseconds since 1970, UTC), seen in the
+// zone in zone (seconds east of UTC). Interval: a time interval, in integer
+// (microseconds). User: the console user, its name in text. Client: the
+// agent. Version: a dotted version, in text. Action: one
 // action's record as the agent's action callbacks gave it, in text (the
 // observed fields). ActionLockState: the computer's action lock.
 enum class Type : uint8_t {
@@ -30,6 +33,10 @@ enum class Type : uint8_t {
     Time,
     Action,
     ActionLockState,
+    Interval,
+    User,
+    Client,
+    Version,
 };
 
 // The name the agent sees for a type ("boolean", "timed(integer)", ...).
@@ -42,7 +49,8 @@ struct Value {
     Type type = Type::Boolean;
     Type inner = Type::Boolean;  // of a timed value
     bool boolean = false;
-    int64_t integer = 0;  // also a time
+    int64_t integer = 0;  // also a time or an interval
+    int32_t zone = 0;     // of a time
     std::string text;  // string, html; the path, name or header text of an object
     const InspectorSiteMap* site = nullptr;
     uint32_t index = 0;  // of an item
@@ -66,6 +74,7 @@ enum class NodeKind : uint8_t {
     It,
     Property,  // text: the property; children[0] the object; argument in children[1]
     Object,    // text: the inspector; arguments in children
+    AsString,  // children[0]'s values as texts
 };
 
 struct Node {

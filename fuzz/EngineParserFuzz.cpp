@@ -1,7 +1,9 @@
 // The relevance engine's parser on arbitrary text, then evaluation of what
-// parses over a context that reads nothing and interrupts long work: every
-// refusal must be one of the engine's exceptions, never a crash.
+// parses over a context that reads nothing but a fixed clock, zone, boot
+// time, version and user, and interrupts long work: every refusal must be
+// one of the engine's exceptions, never a crash.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,9 +15,28 @@ namespace {
 
 // Ends an evaluation after a bounded amount of work (the language can ask
 // for a lot: "whose" inside "whose" over long lists).
-class BoundedContext : public InspectorContext, public InspectorInterrupter {
+class BoundedContext : public InspectorContext,
+                       public InspectorInterrupter,
+                       public InspectorClockContext,
+                       public InspectorClientContext {
 public:
     bool TooSoon() override { return ++m_ticks < cMaxTicks; }
+    int64_t CtxNow() override { return 1798388604500000; }
+    // Zones that change with the instant, extreme ones among them.
+    int32_t CtxLocalZoneOffset(int64_t instant) override {
+        return static_cast<int32_t>((instant / 3600000000) % 2 == 0 ? -50400 : 50400);
+    }
+    int64_t CtxApparentServerTime() override { return INT64_MAX; }
+    bool CtxBootTime(int64_t& instant) override {
+        instant = INT64_MIN;
+        return true;
+    }
+    const char* CtxClientVersion() override { return "7.1.8.13"; }
+    bool CtxCurrentUser(char* out, uint32_t size) override {
+        if (size < 6) return false;
+        std::memcpy(out, "alice", 6);
+        return true;
+    }
     void ThrowInterruptingEvent() override { throw InspectorInterruption(); }
     void Restart() { m_ticks = 0; }
 

@@ -23,6 +23,10 @@
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/unix/RestartPending.h"
+#include "runtime/unix/UnixUserAccounting.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeZone.h"
+#include "transport/http/HeaderHandler.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "transport/relay/GetDnsDomainName.h"
@@ -446,6 +450,24 @@ const char* TavrelContext::CtxSelectedRelay() {
 bool TavrelContext::CtxIsAnyRestartPending() { return UnixPlatform::IsAnyRestartPending(); }
 bool TavrelContext::CtxIsRestartPending(ConstData kind) { return UnixPlatform::IsRestartPending(kind); }
 bool TavrelContext::CtxIsActionLocked() { return EvaluationHooks::The().ActionLocked(); }
+
+int64_t TavrelContext::CtxNow() { return Instant::Now().Microseconds(); }
+int32_t TavrelContext::CtxLocalZoneOffset(int64_t instant) { return TimeZone::Local(Instant(instant)).Offset(); }
+int64_t TavrelContext::CtxApparentServerTime() { return EvaluationHooks::The().ApparentServerDate().Microseconds(); }
+
+bool TavrelContext::CtxBootTime(int64_t& instant) {
+    const int64_t seconds = BootSecondsSince1970();
+    if (seconds <= 0 || seconds > INT64_MAX / TimeInterval::cMicrosecondsPerSecond) return false;
+    instant = seconds * TimeInterval::cMicrosecondsPerSecond;
+    return true;
+}
+
+const char* TavrelContext::CtxClientVersion() { return cClientVersionText; }
+
+bool TavrelContext::CtxCurrentUser(char* out, uint32_t size) {
+    if (!out || size == 0) return false;
+    return GetLocalUserOnConsole(out, size, nullptr, 0);
+}
 
 InspectorHexDigest TavrelContext::HexSHA1(const char* path) {
     if (!path) throw NoSuchObject();

@@ -1,8 +1,9 @@
 // TavrelContext: the agent's single engine context. Every expression of the
 // agent is created on it; the engine reaches the agent through its facets
 // (the interrupter, settings, relay, FIPS state, pending restarts, the
-// action lock, file
-// digests and certificates, the wake-on-LAN subnet) and through the table of
+// action lock, the clock (system clock and zone, the server's apparent date,
+// the boot time), the agent's version and console user, file digests and
+// certificates, the wake-on-LAN subnet) and through the table of
 // 39 callbacks it carries. Built once per process by the evaluation pacing
 // before any engine call (The), which also makes it
 // AdviceListReceiver::context; lives until exit. Main thread only: the
@@ -29,6 +30,8 @@ class TavrelContext : public InspectorContext,
                       public FipsContextFacet,
                       public InspectorRestartContext,
                       public InspectorActionLockContext,
+                      public InspectorClockContext,
+                      public InspectorClientContext,
                       public OpenSSLCryptoInspectorContext,
                       public ClientWakeOnLanContext {
 public:
@@ -50,6 +53,17 @@ public:
     bool CtxIsRestartPending(ConstData kind) override;
     // The action lock alone, whatever the site (EvaluationHooks::ActionLocked).
     bool CtxIsActionLocked() override;
+    // The system clock and the C library's local zone at that instant.
+    int64_t CtxNow() override;
+    int32_t CtxLocalZoneOffset(int64_t instant) override;
+    // EvaluationHooks::ApparentServerDate.
+    int64_t CtxApparentServerTime() override;
+    // From the login records (BootSecondsSince1970); false when they give none.
+    bool CtxBootTime(int64_t& instant) override;
+    // "7.1.8.13".
+    const char* CtxClientVersion() override;
+    // The console user of the login records (GetLocalUserOnConsole).
+    bool CtxCurrentUser(char* out, uint32_t size) override;
     // The SHA-1 of the file's bytes as 40 hexadecimal digits, read in 2048
     // byte pieces; between pieces the interrupter may interrupt. The file
     // layer's errors pass.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -189,6 +190,25 @@ bool EngineTestContext::TooSoon() {
 void EngineTestContext::ThrowInterruptingEvent() {
     ++interruptCalls;
     if (interrupt) throw ControlAction();
+}
+
+int32_t EngineTestContext::CtxLocalZoneOffset(int64_t instant) {
+    ++zoneCalls;
+    auto change = zoneChanges.upper_bound(instant);
+    if (change == zoneChanges.begin()) return zoneOffset;
+    return std::prev(change)->second;
+}
+
+bool EngineTestContext::CtxBootTime(int64_t& instant) {
+    if (bootTime == 0) return false;
+    instant = bootTime;
+    return true;
+}
+
+bool EngineTestContext::CtxCurrentUser(char* out, uint32_t size) {
+    if (currentUser.empty() || currentUser.size() >= size) return false;
+    std::memcpy(out, currentUser.c_str(), currentUser.size() + 1);
+    return true;
 }
 
 bool EngineTestContext::GetValue(const char* name, char* out, uint32_t size) {

@@ -2,7 +2,9 @@
 // engine, with every facet and the callbacks the engine reads, over data the
 // test sets: a client folder (for the engine's world file), settings,
 // processes, sites with content items and their headers, a wake-on-LAN
-// subnet, and an interrupter whose answers the test chooses. One context is
+// subnet, a fixed clock and time zone, the server's date, the boot time, the
+// agent's version and console user, and an interrupter whose answers the
+// test chooses. One context is
 // "current" at a time (the callbacks are plain functions); the constructor
 // makes it current and the destructor clears that. Main thread only.
 #pragma once
@@ -27,6 +29,8 @@ class EngineTestContext : public InspectorContext,
                           public InspectorInterrupter,
                           public ZIVSettingsContext,
                           public InspectorSettings,
+                          public InspectorClockContext,
+                          public InspectorClientContext,
                           public OpenSSLCryptoInspectorContext,
                           public ClientWakeOnLanContext {
 public:
@@ -53,6 +57,12 @@ public:
     InspectorHexDigest HexSHA1(const char* path) override;
     InspectorCertificateData CertificateData(const char*) override { return {}; }
     bool GetCidrString(InspectorCidrText& out) override;
+    int64_t CtxNow() override { return now; }
+    int32_t CtxLocalZoneOffset(int64_t instant) override;
+    int64_t CtxApparentServerTime() override { return serverTime; }
+    bool CtxBootTime(int64_t& instant) override;
+    const char* CtxClientVersion() override { return clientVersion.c_str(); }
+    bool CtxCurrentUser(char* out, uint32_t size) override;
 
     // What the test sets.
     std::map<std::string, std::string> settings;
@@ -61,6 +71,16 @@ public:
     int currentSite = -1;            // index into sites, or none
     std::vector<Item> items;
     std::string cidr;                // empty: none
+    // The clock (microseconds since 1970, UTC) and the local zone: zoneOffset
+    // (seconds east), or from each instant in zoneChanges on, its offset.
+    int64_t now = 0;
+    int32_t zoneOffset = 0;
+    std::map<int64_t, int32_t> zoneChanges;
+    int64_t serverTime = 0;
+    int64_t bootTime = 0;  // 0: unknown
+    std::string clientVersion = "7.1.8.13";
+    std::string currentUser;  // empty: nobody logged in
+    int zoneCalls = 0;
     // TooSoon answers tooSoon; ThrowInterruptingEvent counts its calls and,
     // when interrupt is set, throws the agent's ControlAction.
     bool tooSoon = true;

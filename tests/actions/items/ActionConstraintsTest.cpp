@@ -180,12 +180,11 @@ TEST_F(ActionConstraints, ClauseTextsReachTheEngineByteForByte) {
         }
         // The guard wraps the clause in parentheses of its own.
         EXPECT_EQ(sent, "(" + row.clause + ")");
-        // The test engine knows none of the action inspectors: every such
-        // clause is false, and the failed clause is the clause itself.
-        EXPECT_FALSE(result);
-        EXPECT_EQ(failed, row.clause);
-        // Without a failed-clause string the answer is the same.
-        EXPECT_FALSE(row.test(guard, headers, nullptr));
+        // Whatever the engine answers (its truths are checked below), a
+        // false clause is the failed clause, and without a failed-clause
+        // string the answer is the same.
+        EXPECT_EQ(failed, result ? "untouched" : row.clause);
+        EXPECT_EQ(row.test(guard, headers, nullptr), result);
     }
 }
 
@@ -208,6 +207,111 @@ TEST_F(ActionConstraints, TheEnginesAnswerDecides) {
         const Set headers = GroupHeaders({{"action-activation-constraint", row.clause}});
         EXPECT_EQ(TestActivationConstraint(guard, headers, &failed), row.result);
         EXPECT_EQ(failed, row.result ? "untouched" : row.clause);
+    }
+}
+
+// The action the clauses ask about, as the agent's callback gives it.
+InspectorActionData gAction = {};
+bool CurrentAction(InspectorActionData* data) {
+    *data = gAction;
+    return true;
+}
+
+// Each clause the constraint tests build, evaluated by the engine against a
+// clock, zone, server date, boot time, user and version the test fixes.
+TEST_F(ActionConstraints, ClausesAgainstAFixedClock) {
+    constexpr int64_t cSecond = 1000000;
+    constexpr int64_t cMinute = 60 * cSecond;
+    constexpr int64_t cHour = 60 * cMinute;
+    // Sunday 27 December 2026, 00:00 UTC, and a zone eight hours west.
+    constexpr int64_t cSundayMidnightUtc = 1798329600 * cSecond;
+    constexpr int32_t cPacific = -8 * 3600;
+    m_context.zoneOffset = cPacific;
+    m_context.callbacks.GetCurrentActionData = &CurrentAction;
+    const int64_t tried = cSundayMidnightUtc - 30 * cMinute;
+    gAction = {};
+    gAction.runCount = 1;
+    gAction.tryStart = tried;
+    struct Row {
+        const char* name;
+        ClauseTest test;
+        Fields headers;
+        int64_t now;  // UTC
+        bool result;
+        // What else the row sets: the server's date (0: now), the boot
+        // time, the user, the version.
+        int64_t serverTime = 0;
+        int64_t bootTime = 0;
+        std::string user = "";
+        std::string version = "7.1.8.13";
+    };
+    const Fields dayShift = {{"action-time-range", "08:00:00 - 17:00:00"}};
+    const Fields nightShift = {{"action-time-range", "22:00:00 - 06:00:00"}};
+    const Fields weekdays = {{"action-day-of-week-constraint", "Mon Wed Fri"}};
+    const Fields mondayMornings = {{"action-time-range", "08:00:00 - 12:00:00"},
+                                   {"action-day-of-week-constraint", "Mon"}};
+    const Fields start = {{"action-start-time", "Mon, 15 Jan 2024 10:30:45 +0100"}};
+    const int64_t startUtc = 1705311045 * cSecond;
+    // Local times of Sunday 27 December (UTC is eight hours later).
+    auto local = [&](int64_t hours, int64_t minutes, int64_t seconds = 0) {
+        return cSundayMidnightUtc + 8 * cHour + hours * cHour + minutes * cMinute + seconds * cSecond;
+    };
+    const Row rows[] = {
+        {"day shift, before", TestTimeRangeConstraint, dayShift, local(7, 59, 59), false},
+        {"day shift, at its start", TestTimeRangeConstraint, dayShift, local(8, 0), true},
+        {"day shift, at its end", TestTimeRangeConstraint, dayShift, local(17, 0), true},
+        {"day shift, after", TestTimeRangeConstraint, dayShift, local(17, 0, 1), false},
+        {"day shift at 10:00 UTC is 02:00 here", TestTimeRangeConstraint, dayShift, cSundayMidnightUtc + 10 * cHour,
+         false},
+        {"night shift, late", TestTimeRangeConstraint, nightShift, local(23, 0), true},
+        {"night shift, early", TestTimeRangeConstraint, nightShift, local(5, 59), true},
+        {"night shift, noon", TestTimeRangeConstraint, nightShift, local(12, 0), false},
+        {"weekdays on a Sunday", TestTimeRangeConstraint, weekdays, local(12, 0), false},
+        {"weekdays on a Monday", TestTimeRangeConstraint, weekdays, local(24 + 12, 0), true},
+        {"Monday 03:00 UTC is Sunday here", TestTimeRangeConstraint, weekdays, cSundayMidnightUtc + 27 * cHour,
+         false},
+        {"Monday morning", TestTimeRangeConstraint, mondayMornings, local(24 + 9, 0), true},
+        {"Monday afternoon", TestTimeRangeConstraint, mondayMornings, local(24 + 13, 0), false},
+        {"Sunday morning", TestTimeRangeConstraint, mondayMornings, local(9, 0), false},
+        {"start time passed", TestStartTimeConstraint, start, local(0, 0), true, startUtc + cSecond},
+        {"start time reached", TestStartTimeConstraint, start, local(0, 0), false, startUtc},
+        {"start time ahead", TestStartTimeConstraint, start, local(0, 0), false, startUtc - cHour},
+        {"user required, nobody", TestActiveUserConstraint, {{"action-active-user-requirement", "RequireUser"}},
+         local(0, 0), false},
+        {"user required, alice", TestActiveUserConstraint, {{"action-active-user-requirement", "RequireUser"}},
+         local(0, 0), true, 0, 0, "alice"},
+        {"no user required, nobody", TestActiveUserConstraint, {{"action-active-user-requirement", "RequireNoUser"}},
+         local(0, 0), true},
+        {"no user required, alice", TestActiveUserConstraint, {{"action-active-user-requirement", "RequireNoUser"}},
+         local(0, 0), false, 0, 0, "alice"},
+        {"version equal", TestMinimumRequiredVersionConstraint,
+         {{"x-tavrel-minimum-required-client-version", "7.1.8.13"}}, local(0, 0), true},
+        {"version older by number", TestMinimumRequiredVersionConstraint,
+         {{"x-tavrel-minimum-required-client-version", "7.1.8.9"}}, local(0, 0), true},
+        {"version newer", TestMinimumRequiredVersionConstraint,
+         {{"x-tavrel-minimum-required-client-version", "7.1.9"}}, local(0, 0), false},
+        {"client older", TestMinimumRequiredVersionConstraint,
+         {{"x-tavrel-minimum-required-client-version", "7.1.8.13"}}, local(0, 0), false, 0, 0, "", "7.0.12.4"},
+        {"retry delay waited", TestRetryDelayConstraint, {{"action-retry-delay", "15 minutes"}},
+         tried + 15 * cMinute + cSecond, true},
+        {"retry delay not yet", TestRetryDelayConstraint, {{"action-retry-delay", "15 minutes"}},
+         tried + 15 * cMinute, false},
+        {"retry after a reboot", TestRetryDelayConstraint, {{"action-retry-delay", "after reboot"}}, local(0, 0),
+         true, 0, tried + cSecond},
+        {"retry before a reboot", TestRetryDelayConstraint, {{"action-retry-delay", "after reboot"}}, local(0, 0),
+         false, 0, tried - cSecond},
+    };
+    GuardReceiver guard(&m_context);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_context.now = row.now;
+        m_context.serverTime = row.serverTime != 0 ? row.serverTime : row.now;
+        m_context.bootTime = row.bootTime;
+        m_context.currentUser = row.user;
+        m_context.clientVersion = row.version;
+        std::string failed = "untouched";
+        EXPECT_EQ(row.test(guard, GroupHeaders(row.headers), &failed), row.result);
+        EXPECT_EQ(failed != "untouched", !row.result);
     }
 }
 
