@@ -456,7 +456,7 @@ int32_t TavrelContext::CtxLocalZoneOffset(int64_t instant) { return TimeZone::Lo
 int64_t TavrelContext::CtxApparentServerTime() { return EvaluationHooks::The().ApparentServerDate().Microseconds(); }
 
 bool TavrelContext::CtxBootTime(int64_t& instant) {
-    const int64_t seconds = BootSecondsSince1970();
+    const int64_t seconds = UnixPlatform::CurrentBootSeconds();
     if (seconds <= 0 || seconds > INT64_MAX / TimeInterval::cMicrosecondsPerSecond) return false;
     instant = seconds * TimeInterval::cMicrosecondsPerSecond;
     return true;

@@ -58,7 +58,8 @@ public:
     int32_t CtxLocalZoneOffset(int64_t instant) override;
     // EvaluationHooks::ApparentServerDate.
     int64_t CtxApparentServerTime() override;
-    // From the login records (BootSecondsSince1970); false when they give none.
+    // The boot time the restart-pending record uses (the login records');
+    // false when it is unknown.
     bool CtxBootTime(int64_t& instant) override;
     // "7.1.8.13".
     const char* CtxClientVersion() override;

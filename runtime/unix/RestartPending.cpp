@@ -36,6 +36,8 @@ bool BootTimeText(char (&out)[cBootTimeTextLength + 1]) {
 
 }  // namespace
 
+int64_t CurrentBootSeconds() { return CurrentSource()(); }
+
 bool IsAnyRestartPending() {
     char current[cBootTimeTextLength + 1];
     if (!BootTimeText(current)) return false;

@@ -37,6 +37,10 @@ void SetRestartPending(ConstData name);
 // Where the boot time is read, in seconds since 1970 (0 for unknown).
 using BootTimeSource = int64_t (*)();
 
+// The boot time the record is made from, in seconds since 1970 (0 for
+// unknown): the login records', or the source a test installed.
+int64_t CurrentBootSeconds();
+
 // Scope guard for tests: the boot time is read from source while the guard
 // lives, from the login records again afterwards (or the source before).
 class BootTimeSourceOverride {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "evaluation/AdviceListReceiver.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeZone.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "runtime/ClientConfigurationFixture.h"
@@ -309,6 +311,39 @@ TEST(EngineContextTest, RestartPendingComesFromTheBootTimeRecord) {
     gBootSeconds = 1700000060;
     EXPECT_FALSE(context.CtxIsAnyRestartPending());
     EXPECT_FALSE(context.CtxIsRestartPending(ConstData("any kind")));
+}
+
+Instant gServerDate;
+Instant ServerDate() { return gServerDate; }
+
+TEST(EngineContextTest, TheClockFacetAnswersFromTheSystemClockTheHooksAndTheBootRecord) {
+    EvaluationHooksOverride saved;
+    EvaluationHooks::The().ApparentServerDate = &ServerDate;
+    UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    const int64_t before = Instant::Now().Microseconds();
+    const int64_t now = context.CtxNow();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, Instant::Now().Microseconds());
+    // The C library's zone, at the instant asked about.
+    for (int64_t instant : {int64_t{0}, now, int64_t{1782907200} * 1000000}) {
+        EXPECT_EQ(context.CtxLocalZoneOffset(instant), TimeZone::Local(Instant(instant)).Offset());
+    }
+    gServerDate = Instant(1705311045123456);
+    EXPECT_EQ(context.CtxApparentServerTime(), 1705311045123456);
+    int64_t boot = 7;
+    gBootSeconds = 0;
+    EXPECT_FALSE(context.CtxBootTime(boot));
+    EXPECT_EQ(boot, 7);
+    gBootSeconds = 1700000000;
+    ASSERT_TRUE(context.CtxBootTime(boot));
+    EXPECT_EQ(boot, 1700000000 * int64_t{1000000});
+    EXPECT_STREQ(context.CtxClientVersion(), "7.1.8.13");
+    // The console user needs an X server and a login record; a buffer too
+    // small for any name is refused whatever the records say.
+    char name[4] = "xyz";
+    EXPECT_FALSE(context.CtxCurrentUser(name, sizeof name));
+    EXPECT_FALSE(context.CtxCurrentUser(nullptr, 64));
 }
 
 TEST(EngineContextTest, CustomSiteNameMustFitTheBufferWithItsNul) {
