@@ -19,18 +19,28 @@ bool IsSingleActionPart(const ActionContent& content) {
 
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject) {
+    Range<uint32_t> part;
+    MIMEType topType;
+    return LocateActionParts(item, part, script, description, subject, topType);
+}
+
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& part, Range<uint32_t>& script,
+                       Range<uint32_t>& description, Stringy& subject, MIMEType& topType) {
+    part = Range<uint32_t>{};
     script = Range<uint32_t>{};
     description = Range<uint32_t>{};
     const uint32_t start = static_cast<uint32_t>(item.GetRange().begin);
     const uint32_t end = static_cast<uint32_t>(item.GetRange().end);
     ActionContent content;
     ActionContentFiller filler(content, item.File(), start, end);
+    topType = content.m_type;
     // An item that turned out an analysis template was read only up to its
     // template part: the parts counted so far are not all of its parts.
     if (filler.FoundNewStyleAnalysis() || filler.FoundAnalysisTemplate()) return false;
     if (!IsSingleActionPart(content)) return false;
 
     const ActionContentItem& action = content.m_parts[0];
+    part = Range<uint32_t>{start + action.m_start, start + action.m_end};
     script = Range<uint32_t>{start + action.m_bodyStart, start + action.m_end};
     // A related item without a text part has no description.
     if (content.m_rangeStart != 0 && content.m_rangeStart != content.m_rangeEnd) {
