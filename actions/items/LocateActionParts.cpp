@@ -19,14 +19,12 @@ bool IsSingleActionPart(const ActionContent& content) {
 
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject) {
-    Range<uint32_t> part;
     MIMEType topType;
-    return LocateActionParts(item, part, script, description, subject, topType);
+    return LocateActionParts(item, script, description, subject, topType);
 }
 
-bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& part, Range<uint32_t>& script,
-                       Range<uint32_t>& description, Stringy& subject, MIMEType& topType) {
-    part = Range<uint32_t>{};
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
+                       Stringy& subject, MIMEType& topType) {
     script = Range<uint32_t>{};
     description = Range<uint32_t>{};
     const uint32_t start = static_cast<uint32_t>(item.GetRange().begin);
@@ -40,7 +38,6 @@ bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& part, Range
     if (!IsSingleActionPart(content)) return false;
 
     const ActionContentItem& action = content.m_parts[0];
-    part = Range<uint32_t>{start + action.m_start, start + action.m_end};
     script = Range<uint32_t>{start + action.m_bodyStart, start + action.m_end};
     // A related item without a text part has no description.
     if (content.m_rangeStart != 0 && content.m_rangeStart != content.m_rangeEnd) {

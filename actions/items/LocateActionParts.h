@@ -24,9 +24,8 @@ class MessageLocation;
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject);
 
-// The same, and also: part receives the action part's whole range (its
-// header fields and its body; zero when the answer is false) and topType the
-// item's top-level content type as far as the reading got (a type not known
-// when the reading stopped before the item's body began).
-bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& part, Range<uint32_t>& script,
-                       Range<uint32_t>& description, Stringy& subject, MIMEType& topType);
+// The same, and also: topType receives the item's top-level content type as
+// far as the reading got (a type not known when the reading stopped before
+// the item's body began).
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
+                       Stringy& subject, MIMEType& topType);

@@ -177,6 +177,9 @@ private:
         m_keepPending = true;
         return SetCode(code);
     }
+    std::string ScriptOf(const std::string& partBytes) const {
+        return m_data.m_bodyStart < partBytes.size() ? partBytes.substr(m_data.m_bodyStart) : std::string();
+    }
     std::string SiteContext() const { return MakeString(m_data.m_siteContext.Text()); }
     void WriteDistributionStart(Instant start) {
         NotationReference notation(m_location);
@@ -202,7 +205,7 @@ private:
 };
 
 bool SingleActionEvaluation::Run() {
-    Range<uint32_t> part, script, description;
+    Range<uint32_t> script, description;
     Stringy subject;
     MIMEType topType;
     bool located = false;
@@ -212,11 +215,11 @@ bool SingleActionEvaluation::Run() {
         AdviceList::TheAdviceList().UpdateRelevance(m_location, m_index, relevance.Result(), relevance.Targeted(),
                                                     relevance.Failed(), relevance.Expired(), relevance.Applicable(),
                                                     relevance.BecameApplicable(), false);
-        located = LocateActionParts(m_location, part, script, description, subject, topType);
+        located = LocateActionParts(m_location, script, description, subject, topType);
         if (!Relevance(topType)) return false;
         if (!RestartMarks()) return false;
     } else {
-        located = LocateActionParts(m_location, part, script, description, subject, topType);
+        located = LocateActionParts(m_location, script, description, subject, topType);
     }
 
     m_savedCode = m_data.m_stateCode;
@@ -229,7 +232,8 @@ bool SingleActionEvaluation::Run() {
     if (!located) return false;
     m_data.m_subject = subject;
 
-    const std::string partBytes = ReadBytes(m_location, part);
+    // The action part's body: its header fields, then the script.
+    const std::string partBytes = ReadBytes(m_location, script);
     std::string clause;
     {
         ContentEvaluationTimer timer("Action Constraints", m_location);
@@ -260,7 +264,7 @@ bool SingleActionEvaluation::Run() {
             if (m_constraint) m_constraint->Fill(Kind(Code::SiteNotSubscribed), m_id, SiteContext());
             return SetCode(Code::SiteNotSubscribed);
         }
-        if (script.begin == script.end) return SetCode(Code::EmptyScript);
+        if (m_data.m_bodyStart >= partBytes.size()) return SetCode(Code::EmptyScript);
     }
 
     if (m_grouped && m_continuation) return true;
@@ -269,7 +273,7 @@ bool SingleActionEvaluation::Run() {
     if (!m_location.Has(Notation::cActionContent70) && description.begin != description.end &&
         !m_data.m_ui1.IsEmpty())
         m_data.m_description = ReadBytes(m_location, description);
-    m_data.m_script = partBytes.substr(script.begin - part.begin, script.end - script.begin);
+    m_data.m_script = ScriptOf(partBytes);
 
     if (!IsRunnableScriptType(m_data.m_contentType)) return Hold(Code::UnsupportedScriptType);
     if (m_continuation) return true;
@@ -324,7 +328,7 @@ bool SingleActionEvaluation::GroupConstraints() {
     std::string failed;
     auto held = [&](Code code) {
         if (m_constraint) m_constraint->FillWithClause(Kind(code), m_id, SiteContext(), failed);
-        return !Hold(code);
+        return Hold(code);
     };
     if (!TestActivationConstraint(guard, headers, &failed)) return held(Code::ActivationFalse);
     if (!TestTimeRangeConstraint(guard, headers, &failed)) return held(Code::TimeRangeOutside);
@@ -336,7 +340,7 @@ bool SingleActionEvaluation::GroupConstraints() {
             m_constraint->Fill(Kind(Code::UserRequirementUnmet), m_id, failed);
             m_constraint->SetUserRequirement(remoteConsoles != 0, uiRequested);
         }
-        return !Hold(Code::UserRequirementUnmet);
+        return Hold(Code::UserRequirementUnmet);
     }
     if (!TestRetryCountConstraint(guard, headers, &failed)) return held(Code::RetryLimitReached);
     if (!TestRetryDelayConstraint(guard, headers, &failed)) return held(Code::RetryDelayPending);
