@@ -1,6 +1,7 @@
 #include "agent/AgentHooks.h"
 
 #include "agent/ActionCommandHooks.h"
+#include "agent/ActionDistributionHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
@@ -21,6 +22,7 @@ void InstallAgentHooks() {
     InstallRunControlHooks();
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
+    InstallActionDistributionHooks();
     InstallDownloadRelayHooks();
     InstallReportingHooks();
 }

@@ -19,12 +19,19 @@ bool IsSingleActionPart(const ActionContent& content) {
 
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject) {
+    MIMEType topType;
+    return LocateActionParts(item, script, description, subject, topType);
+}
+
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
+                       Stringy& subject, MIMEType& topType) {
     script = Range<uint32_t>{};
     description = Range<uint32_t>{};
     const uint32_t start = static_cast<uint32_t>(item.GetRange().begin);
     const uint32_t end = static_cast<uint32_t>(item.GetRange().end);
     ActionContent content;
     ActionContentFiller filler(content, item.File(), start, end);
+    topType = content.m_type;
     // An item that turned out an analysis template was read only up to its
     // template part: the parts counted so far are not all of its parts.
     if (filler.FoundNewStyleAnalysis() || filler.FoundAnalysisTemplate()) return false;

@@ -9,6 +9,7 @@
 
 #include "foundation/bytes/Range.h"
 #include "foundation/strings/Stringy.h"
+#include "formats/mime/MIMEType.h"
 
 class MessageLocation;
 
@@ -22,3 +23,9 @@ class MessageLocation;
 // (MessageFormatError for a structure it refuses, the file layer's errors).
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject);
+
+// The same, and also: topType receives the item's top-level content type as
+// far as the reading got (a type not known when the reading stopped before
+// the item's body began).
+bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
+                       Stringy& subject, MIMEType& topType);

@@ -3,6 +3,7 @@
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionStateCode.h"
+#include "actions/lifecycle/ActionStateEvaluator.h"
 #include "actions/lifecycle/InspectorActionDataFiller.h"
 #include "evaluation/OriginKestleID.h"
 #include "evaluation/MessageLocation.h"
@@ -230,3 +231,10 @@ void ActionManager::StopActiveAction() {
 }
 
 void ActionManager::NotifyDeletionAction(uint64_t actionId, const Site&) { m_deletedActions.push_back(actionId); }
+
+bool ActionManager::EvaluateActionState(uint32_t index, MessageLocation& location, const ActionGroupHeaderSet* headers,
+                                        ActionData& data, bool checkDownloads, bool continuation,
+                                        TestConstraint* constraint, bool offerPending) {
+    return ActionStateEvaluator(*this).EvaluateActionState(index, location, headers, data, checkDownloads,
+                                                           continuation, constraint, offerPending);
+}

@@ -21,6 +21,8 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 
+class ActionData;
+class ActionGroupHeaderSet;
 class ActionParameterTable;
 class DownloadConfiguration;
 class MessageLocation;
@@ -67,6 +69,13 @@ public:
     // The relay query's failures pass (the entry is then gone).
     bool DownloadsAvailable(uint64_t actionId, DownloadConfiguration& configuration, Instant now = Instant::Now());
     const PendingList& GetDownloadPendingList() const { return m_pendingList; }
+
+    // ---- state evaluation ------------------------------------------------------
+    // Whether a single action may be taken now (ActionStateEvaluator, which
+    // says what each argument means and what it throws).
+    bool EvaluateActionState(uint32_t index, MessageLocation& location, const ActionGroupHeaderSet* headers,
+                             ActionData& data, bool checkDownloads, bool continuation, TestConstraint* constraint,
+                             bool offerPending);
 
     // ---- relevant-action list ----------------------------------------------
     // The evaluation announces a relevant action item (a leaf action or a
