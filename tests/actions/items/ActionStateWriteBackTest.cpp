@@ -23,6 +23,7 @@
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
@@ -51,8 +52,6 @@ const std::string cContent =
     "--TOP\r\n" + Action(5) +
     "--TOP--\r\n";
 
-void Removed(unsigned long long, const Site&) {}
-
 class ActionStateWriteBackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,13 +61,7 @@ protected:
         testsupport::WriteWholeFile(m_dir / "g.zkm", cContent);
         m_file = std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / "g.zkm").c_str()));
         m_file->SetFileMissing(false);
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, Index(), *m_file);
-            ASSERT_TRUE(Index().ReadAdviceFile(receiver));
-        }
-        holder.TransferRemaining(FileLocation((m_dir / "removed").c_str()), &Removed);
-        holder.Commit();
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(*m_file, m_dir / "removed"));
         for (uint32_t i = 0; i < Index().GetLength(); ++i)
             if (Index()[i].Id() != 0) m_at[Index()[i].Id()] = i;
         ASSERT_EQ(m_at.size(), 5u);

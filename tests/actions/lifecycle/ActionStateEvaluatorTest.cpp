@@ -42,6 +42,7 @@
 #include "sites/Notation.h"
 #include "formats/url/URL.h"
 #include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
@@ -108,8 +109,6 @@ std::string ActionItem(const ItemSpec& spec) {
     return item;
 }
 
-void Removed(unsigned long long, const Site&) {}
-
 class ActionStateEvaluatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,13 +149,7 @@ protected:
                                               ActionItem(spec) + "--TOP--\r\n");
         m_file = std::make_unique<MessageFile>(&m_site, FileLocation(name.c_str()));
         m_file->SetFileMissing(false);
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, Index(), *m_file);
-            ASSERT_TRUE(Index().ReadAdviceFile(receiver));
-        }
-        holder.TransferRemaining(FileLocation((m_dir / "removed").c_str()), &Removed);
-        holder.Commit();
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(*m_file, m_dir / "removed"));
         m_index = Index().GetLength();
         for (uint32_t i = 0; i < Index().GetLength(); ++i)
             if (Index()[i].Id() == cId) m_index = i;

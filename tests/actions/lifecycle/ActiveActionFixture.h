@@ -27,6 +27,7 @@
 #include "runtime/TestConfigFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
@@ -53,8 +54,6 @@ inline const std::string cContent =
     "--TOP\r\n" + Action(5) +
     "--TOP--\r\n";
 
-inline void Removed(unsigned long long, const Site&) {}
-
 // Puts the running action's clock back.
 class ClockOverride {
 public:
@@ -75,13 +74,7 @@ protected:
         testsupport::WriteWholeFile(m_dir / "g.zkm", cContent);
         m_file = std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / "g.zkm").c_str()));
         m_file->SetFileMissing(false);
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, Index(), *m_file);
-            ASSERT_TRUE(Index().ReadAdviceFile(receiver));
-        }
-        holder.TransferRemaining(FileLocation((m_dir / "removed").c_str()), &Removed);
-        holder.Commit();
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(*m_file, m_dir / "removed"));
         for (uint32_t i = 0; i < Index().GetLength(); ++i)
             if (Index()[i].Id() != 0) m_at[Index()[i].Id()] = i;
         ASSERT_EQ(m_at.size(), 4u);

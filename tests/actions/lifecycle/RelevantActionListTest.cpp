@@ -30,6 +30,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "support/ContentItems.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
@@ -299,8 +300,6 @@ const std::string cOtherContent =
     "Content-Type: multipart/digest; boundary=TOP\r\n\r\n"
     "--TOP\r\n" + Action(5) + "--TOP\r\n" + Action(6) + "--TOP--\r\n";
 
-void Removed(unsigned long long, const Site&) {}
-
 class RelevantActionLookup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -331,13 +330,7 @@ protected:
         m_files.push_back(std::make_unique<MessageFile>(&site, FileLocation(path.c_str())));
         MessageFile& file = *m_files.back();
         file.SetFileMissing(false);
-        NotationHolder holder(file);
-        {
-            MergeAdvisoryReceiver receiver(holder, Index(), file);
-            ASSERT_TRUE(Index().ReadAdviceFile(receiver));
-        }
-        holder.TransferRemaining(FileLocation((m_dir / (folder + "-removed")).c_str()), &Removed);
-        holder.Commit();
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(file, m_dir / (folder + "-removed")));
     }
 
     static AdviceList& Index() { return AdviceList::TheAdviceList(); }

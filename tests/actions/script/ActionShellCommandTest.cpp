@@ -44,6 +44,7 @@
 #include "runtime/unix/RestartPending.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
+#include "support/ContentIndexMerge.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
 #include "support/HttpTestPeers.h"
@@ -64,8 +65,6 @@ std::string Action(uint64_t id) {
 
 const std::string cContent = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n--TOP\r\n" + Action(cActionItem) +
                              "--TOP\r\n" + Action(cWideItem) + "--TOP--\r\n";
-
-void Removed(unsigned long long, const Site&) {}
 
 // Answers "origin" with the origin item id when the engine asks.
 class OriginContext : public testsupport::EngineTestContext {
@@ -113,13 +112,7 @@ protected:
         testsupport::WriteWholeFile(m_dir / "a.zkm", cContent);
         m_file = std::make_unique<MessageFile>(&m_site, FileLocation((m_dir / "a.zkm").c_str()));
         m_file->SetFileMissing(false);
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, Index(), *m_file);
-            ASSERT_TRUE(Index().ReadAdviceFile(receiver));
-        }
-        holder.TransferRemaining(FileLocation((m_dir / "removed").c_str()), &Removed);
-        holder.Commit();
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(*m_file, m_dir / "removed"));
         for (uint32_t i = 0; i < Index().GetLength(); ++i)
             if (Index()[i].Id() != 0) m_at[Index()[i].Id()] = i;
         ASSERT_EQ(m_at.size(), 2u);
