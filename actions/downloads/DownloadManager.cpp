@@ -17,14 +17,6 @@ uint32_t DownloadManager::s_thinPipeThreshold = DownloadManager::cDefaultThinPip
 namespace {
 
 // Makes the folder and every missing parent.
-void CreateWithParents(const FileLocation& folder) {
-    FileItem item;
-    if (item.TryToGet(folder) && item.IsDirectory()) return;
-    const FileLocation parent = FileUtilities::DirectoryName(folder);
-    if (!parent.IsEmpty() && parent != folder) CreateWithParents(parent);
-    FileUtilities::ForceDirectoryExistence(folder);
-}
-
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 }  // namespace
@@ -34,7 +26,9 @@ DownloadManager::~DownloadManager() = default;
 void DownloadManager::SetThinPipeThreshHold(uint32_t bytes) { s_thinPipeThreshold = bytes; }
 uint32_t DownloadManager::GetThinPipeThreshHold() { return s_thinPipeThreshold; }
 const char* DownloadManager::GetDataPathName() { return StoragePath::cRESERVED_DIRECTORY_DATA; }
-void DownloadManager::CreateFolderWithParents(const FileLocation& folder) { CreateWithParents(folder); }
+void DownloadManager::CreateFolderWithParents(const FileLocation& folder) {
+    FileUtilities::ForceDirectoryTreeExistence(folder);
+}
 
 JobThread* DownloadManager::Job(const ThreadableRef& reference) {
     return static_cast<JobThread*>(reference.GetThreadable());
@@ -44,7 +38,7 @@ void DownloadManager::SetStoragePath(const FileLocation& folder) {
     m_storagePath = folder;
     try {
         if (folder.IsEmpty()) throw std::exception();
-        CreateWithParents(folder);
+        FileUtilities::ForceDirectoryTreeExistence(folder);
         m_unconfigured = false;
     } catch (const std::exception&) {
         m_unconfigured = true;
@@ -104,7 +98,7 @@ DownloadManager::Status DownloadManager::ProcessJobRequest(uint64_t id, const St
     }
     const FileLocation directory = JobDirectory(id, groupName);
     try {
-        CreateWithParents(directory);
+        FileUtilities::ForceDirectoryTreeExistence(directory);
     } catch (const std::exception&) {
         return ConfigurationError;
     }
@@ -153,7 +147,7 @@ bool DownloadManager::MoveFiles(uint64_t id, const Stringy& groupName, const Fil
                                 const DownloadList& list) {
     const FileLocation directory = JobDirectory(id, groupName);
     try {
-        CreateWithParents(destination);
+        FileUtilities::ForceDirectoryTreeExistence(destination);
         for (uint32_t i = 0; i < list.GetCount(); ++i) {
             const DownloadFileInfo& file = list.GetDownloadFileInfo(i);
             if (!file.m_required) continue;

@@ -65,15 +65,6 @@ void RefuseClimbingName(const std::string& name) {
     }
 }
 
-// Makes the folder and each missing folder between it and the destination.
-void CreateBelow(const FileLocation& destination, const FileLocation& folder) {
-    if (folder == destination) return;
-    FileItem item;
-    if (item.TryToGet(folder) && item.IsDirectory()) return;
-    CreateBelow(destination, FileUtilities::DirectoryName(folder));
-    FileUtilities::ForceDirectoryExistence(folder);
-}
-
 void SetModificationTime(const FileLocation& location, ConstData timeText) {
     try {
         const Instant modified(TextToTime(timeText));
@@ -123,7 +114,7 @@ void ReadArchive(DataReader& reader, const FileLocation& destination) {
         const FileLocation location = MakeSafeSubLocation(destination, header.name.c_str());
         if (header.name.back() == '/') {
             if (header.contentLength != 0) throw FormatError();
-            CreateBelow(destination, location);
+            FileUtilities::ForceDirectoryTreeExistence(location, destination);
             continue;
         }
         // A file name of nothing but "." and separators would name the destination itself.

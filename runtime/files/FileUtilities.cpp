@@ -246,6 +246,15 @@ void FileUtilities::ForceDirectoryExistence(const FileLocation& location) {
     ThrowError(error);
 }
 
+void FileUtilities::ForceDirectoryTreeExistence(const FileLocation& location, const FileLocation& stop) {
+    if (!stop.IsEmpty() && location == stop) return;
+    struct stat status;
+    if (GetStatus(location, status) && S_ISDIR(status.st_mode)) return;
+    const FileLocation parent = DirectoryName(location);
+    if (!parent.IsEmpty() && parent != location) ForceDirectoryTreeExistence(parent, stop);
+    ForceDirectoryExistence(location);
+}
+
 void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName) {
     if (!dataName) dataName = cDataDirectoryName;
     const char* path = location.FullPathName();

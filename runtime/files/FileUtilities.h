@@ -35,6 +35,10 @@ struct FileUtilities {
     // path: DirectoryNotFoundError; otherwise creates it (parents are not
     // created: a missing parent gives FileNotFoundError).
     static void ForceDirectoryExistence(const FileLocation& location);
+    // The directory and every missing directory above it, each as
+    // ForceDirectoryExistence makes it; with a stop directory given, nothing
+    // at or above it is looked at or made (it is taken to exist).
+    static void ForceDirectoryTreeExistence(const FileLocation& location, const FileLocation& stop = FileLocation());
     // Removes a whole tree that lies inside the data directory. At every level
     // DirectoryNotFoundError when the path is empty, contains "..", or does not
     // contain dataName (ignoring ASCII case; null stands for "__ZIVData"); a
