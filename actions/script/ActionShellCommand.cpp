@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <new>
 #include <optional>
 #include <string>
@@ -727,16 +725,6 @@ std::string DeletePath(ConstData text) {
     return path;
 }
 
-// Removes a file, a link (as a link) or a directory with everything in it;
-// links inside the tree are removed, never followed.
-void RemoveTree(const FileLocation& target) {
-    FileItem item;
-    if (!item.TryToGetLinkStatus(target) || !item.IsDirectory()) return FileUtilities::ForceNonexistence(target);
-    std::error_code error;
-    std::filesystem::remove_all(target.FullPathName(), error);
-    if (error) FileUtilities::ThrowError(error.value());
-}
-
 // "XAUTHORITY=" and the console user's ".Xauthority" in the home directory;
 // empty without a console user or when the password database does not know it.
 std::string XAuthorityEntry(const char* user) {
@@ -835,7 +823,7 @@ bool ActionShellCommand::Delete() {
             LogEchoFailure("File not found", substituted);
             return true;
         }
-        RemoveTree(target);
+        FileUtilities::DeleteTree(target);
     } catch (const DebuggableException&) {
         LogEchoFailure("Delete failed", substituted);
         return false;

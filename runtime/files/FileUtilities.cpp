@@ -272,6 +272,15 @@ void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, c
     ForceNonexistence(location);
 }
 
+void FileUtilities::DeleteTree(const FileLocation& location) {
+    struct stat status;
+    if (!GetLinkStatus(location, status)) return;
+    if (S_ISDIR(status.st_mode)) {
+        ForEachEntryItself(location, [](const FileItem& entry) { DeleteTree(entry.Location()); });
+    }
+    ForceNonexistence(location);
+}
+
 void FileUtilities::CopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);
     CopyContents(from, to, TargetMode::Exclusive);

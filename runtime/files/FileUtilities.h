@@ -46,6 +46,10 @@ struct FileUtilities {
     // (a symbolic link included): DirectoryNotFoundError. Links inside the
     // tree are removed as links, never entered.
     static void DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName);
+    // Removes what is at the location: a file or a link (as a link) as
+    // ForceNonexistence does, a directory with everything in it, links inside
+    // the tree removed as links and never entered. Nothing there: nothing.
+    static void DeleteTree(const FileLocation& location);
 
     // Copies a regular file (65,568-byte chunks) and gives the copy the
     // source's modification time. Missing source: FileItemError; not a

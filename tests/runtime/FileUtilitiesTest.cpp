@@ -137,6 +137,43 @@ TEST_F(Utilities, ForcingDirectoryExistence) {
     EXPECT_FALSE(PathExists(P("x")));
 }
 
+// Whole trees go, links inside them as links: what a link points at stays,
+// also when it is a directory outside the tree.
+TEST_F(Utilities, TreesDeletedWithoutFollowingLinks) {
+    MakeTree(P("t"));
+    MakeTree(P("outside"));
+    ASSERT_EQ(symlink(P("outside").c_str(), P("t/sub/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(P("outside/top").c_str(), P("t/filelink").c_str()), 0);
+    FileUtilities::DeleteTree(L(P("t")));
+    EXPECT_FALSE(PathExists(P("t")));
+    EXPECT_EQ(ReadWholeFile(P("outside/sub/deeper/low")), "l");
+    EXPECT_EQ(ReadWholeFile(P("outside/top")), "t");
+    // A link given itself is removed as a link; a plain file is deleted;
+    // nothing there is nothing to do.
+    ASSERT_EQ(symlink(P("outside").c_str(), P("link").c_str()), 0);
+    FileUtilities::DeleteTree(L(P("link")));
+    EXPECT_FALSE(PathExists(P("link")));
+    EXPECT_TRUE(PathExists(P("outside/sub/mid")));
+    FileUtilities::DeleteTree(L(P("outside/top")));
+    EXPECT_FALSE(PathExists(P("outside/top")));
+    FileUtilities::DeleteTree(L(P("missing")));
+}
+
+// A directory and its missing parents are made, nothing at or above the
+// stop directory is looked at.
+TEST_F(Utilities, DirectoryTreesMade) {
+    FileUtilities::ForceDirectoryTreeExistence(L(P("a/b/c")));
+    EXPECT_TRUE(FileUtilitiesPL::IsDirectory(L(P("a/b/c"))));
+    FileUtilities::ForceDirectoryTreeExistence(L(P("a/b/c")));
+    WriteWholeFile(P("a/f"), "x");
+    EXPECT_THROW(FileUtilities::ForceDirectoryTreeExistence(L(P("a/f/g"))), DirectoryNotFoundError);
+    // With a stop that does not exist, the missing parent below it fails.
+    EXPECT_THROW(FileUtilities::ForceDirectoryTreeExistence(L(P("s/x/y")), L(P("s"))), FileNotFoundError);
+    EXPECT_FALSE(PathExists(P("s")));
+    FileUtilities::ForceDirectoryTreeExistence(L(P("a/x/y")), L(P("a")));
+    EXPECT_TRUE(FileUtilitiesPL::IsDirectory(L(P("a/x/y"))));
+}
+
 TEST_F(Utilities, DataTreeRemovalGuards) {
     MakeTree(P("__ZIVData"));
     struct Row {
