@@ -84,6 +84,38 @@ class LayerCheck(unittest.TestCase):
                 if message:
                     self.assertIn(message, result.stderr)
 
+    def test_a_sublibrary_links_alone_and_stays_in_its_subfolder(self):
+        sources = {
+            "foundation/A.h": "#pragma once\n",
+            "formats/F.h": '#include "foundation/A.h"\n',
+            "sites/S.h": '#include "foundation/A.h"\n',
+            "uilink/messages/M.h": '#include "formats/F.h"\n#include "uilink/messages/N.h"\n',
+            "uilink/U.cpp": '#include "sites/S.h"\n#include "uilink/messages/M.h"\n',
+            "notifyui/P.cpp": '#include "uilink/messages/M.h"\n',
+        }
+        head = "ziv_subsystem(foundation)\nziv_subsystem(formats USES foundation)\nziv_subsystem(sites USES foundation)\n"
+        good = ("ziv_sublibrary(uilink/messages USES formats)\nziv_subsystem(uilink USES sites)\n"
+                "ziv_subsystem(notifyui USES uilink/messages)\n")
+        cases = [
+            (sources, good, 0, None),
+            (sources, good.replace("USES formats", "USES formats sites"), 1,
+             "ziv_uilink_messages links ziv_sites but includes nothing of sites/"),
+            (sources, good.replace("uilink USES sites", "uilink USES sites formats"), 1,
+             "ziv_uilink links ziv_formats but includes nothing of formats/"),
+            (dict(sources, **{"uilink/messages/M.cpp": '#include "uilink/U.h"\n'}), good, 1,
+             "uilink/messages/M.cpp:1: ziv_uilink_messages includes the rest of uilink/: uilink/U.h"),
+            (dict(sources, **{"notifyui/Q.cpp": '#include "uilink/U.h"\n'}), good, 1,
+             "notifyui/Q.cpp:1: ziv_notifyui links only ziv_uilink_messages: uilink/U.h"),
+            (sources, good.replace("notifyui USES uilink/messages", "notifyui USES uilink"), 0, None),
+        ]
+        for files, cmake, status, message in cases:
+            with self.subTest(cmake=cmake, files=sorted(files)):
+                root = self.make_tree(dict(files, **{"CMakeLists.txt": head + cmake}))
+                result = run_check(root)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if message:
+                    self.assertIn(message, result.stderr)
+
     def test_the_repository_holds_its_layers(self):
         result = run_check(ROOT)
         self.assertEqual(result.returncode, 0, result.stderr)
