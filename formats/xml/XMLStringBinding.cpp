@@ -5,7 +5,10 @@
 
 void XMLSave(XMLWriter& writer, const std::string& text) {
     const AutoUString<UTF8> utf8 = Transcode<UTF8, Local8Bit>(EncodingCast<UStringRef<Local8Bit>>(text));
-    const bool hasMarkup = text.find_first_of("<&>") != std::string::npos;
+    // One library search per byte value rather than find_first_of, which
+    // tries the three bytes at every position of a long text.
+    const bool hasMarkup = text.find('<') != std::string::npos || text.find('&') != std::string::npos ||
+                           text.find('>') != std::string::npos;
     if (hasMarkup && text.find("]]>") == std::string::npos) {
         writer.WriteCData(utf8.Ref());
         return;

@@ -121,4 +121,63 @@ TEST_F(LocalText, EmptyTextsAndTextsWithANul) {
     EXPECT_EQ(Points(middle.Begin(), middle.End()), (Points{'b', 'c'}));
 }
 
+// What the transcoders give by way of UTF-32 alone, the reference for the
+// short cut they take for ASCII text.
+std::string ThroughUTF32ToUTF8(const std::string& local) {
+    const AutoUString<UTF32> wide = UnixPlatform::ToNativeUnicode(View(local));
+    return EncodingCast<std::string>(Transcode<UTF8, UTF32>(wide.Ref()).Ref());
+}
+std::string ThroughUTF32ToLocal(const std::string& utf8) {
+    const AutoUString<UTF32> wide = Transcode<UTF32, UTF8>(EncodingCast<UStringRef<UTF8>>(utf8));
+    return EncodingCast<std::string>(UnixPlatform::FromNativeUnicode(wide.Ref()));
+}
+
+TEST_F(LocalText, AsciiTextGivesWhatTheConversionsGiveInEveryLocale) {
+    std::string ascii;
+    for (int byte = 1; byte < 128; ++byte) ascii += static_cast<char>(byte);
+    const std::string texts[] = {"", "plain", ascii, std::string("ab\0cd", 5), "caf\xC3\xA9", "caf\xE9"};
+    // Back and forth, so that a locale change is seen between calls.
+    const char* locales[] = {"C.UTF-8", "C", "latin1", "C.UTF-8", "POSIX", "latin1", "C.UTF-8"};
+    for (const char* name : locales) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "latin1") {
+            if (!UseLatin1()) continue;
+        } else {
+            ASSERT_TRUE(UseLocale(name));
+        }
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            std::string expected;
+            bool refused = false;
+            try {
+                expected = ThroughUTF32ToUTF8(text);
+            } catch (const DebuggableException&) {
+                refused = true;
+            }
+            if (refused) {
+                EXPECT_ANY_THROW((Transcode<UTF8, Local8Bit>(View(text))));
+            } else {
+                const AutoUString<UTF8> utf8 = Transcode<UTF8, Local8Bit>(View(text));
+                ASSERT_FALSE(utf8.IsNull());
+                EXPECT_EQ(utf8.End()[0], 0u);
+                EXPECT_EQ(EncodingCast<std::string>(utf8.Ref()), expected);
+            }
+            refused = false;
+            try {
+                expected = ThroughUTF32ToLocal(text);
+            } catch (const DebuggableException&) {
+                refused = true;
+            }
+            if (refused) {
+                EXPECT_ANY_THROW((Transcode<Local8Bit, UTF8>(EncodingCast<UStringRef<UTF8>>(text))));
+            } else {
+                const AutoUString<Local8Bit> local = Transcode<Local8Bit, UTF8>(EncodingCast<UStringRef<UTF8>>(text));
+                ASSERT_FALSE(local.IsNull());
+                EXPECT_EQ(local.End()[0], '\0');
+                EXPECT_EQ(EncodingCast<std::string>(local), expected);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // "\n\n". A plain value owned by its message; one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/strings/FileLocation.h"
@@ -29,6 +30,11 @@ public:
     // Base64 is decoded as the Base64 decoder treats it. Throws FileIOError
     // kinds; a file already made stays as far as it was written.
     void WriteToFile(const FileLocation& location) const;
+
+    // About the bytes its elements take in a document.
+    uint64_t XMLSizeHint() const { return uint64_t{m_fileName.size()} + m_content.size() + cXMLOverhead; }
+    // Tags and indentation of an entry, with room to spare.
+    static constexpr uint64_t cXMLOverhead = 128;
 
     template <typename Archive, typename Self>
     static void XMLFields(Archive& archive, Self& self) {

@@ -56,3 +56,11 @@ const FileTransfer* InitializationInfo::GeneralLocalization(const NullOr<std::st
                                                             const NullOr<std::string>& language) const {
     return GetLocalization("", locale, language);
 }
+
+uint64_t InitializationInfo::XMLSizeHint() const {
+    // The fields other than the support files, written out, stay below this.
+    constexpr uint64_t cFixedFields = 1024;
+    uint64_t size = cFixedFields;
+    for (const FileTransfer& file : m_supportFiles) size += file.XMLSizeHint();
+    return size;
+}

@@ -6,6 +6,7 @@
 // lives as long as the message's support files are not changed.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
 
     // The first support file of that name, ASCII case ignored; null when none.
     const FileTransfer* FindSupportFile(const std::string& name) const;
+
+    // About the size of its document: the support files and the fixed fields.
+    uint64_t XMLSizeHint() const;
 
     template <typename Archive, typename Self>
     static void XMLFields(Archive& archive, Self& self) {

@@ -17,6 +17,8 @@ public:
     // layer's FileIOError kinds when it cannot be read.
     OfferDescription(uint64_t id, const FileLocation& page) : m_id(id), m_htmlDocument(page) {}
 
+    uint64_t XMLSizeHint() const { return m_htmlDocument.XMLSizeHint() + FileTransfer::cXMLOverhead; }
+
     template <typename Archive, typename Self>
     static void XMLFields(Archive& archive, Self& self) {
         XMLSerialize(archive, "ID", self.m_id);

@@ -166,8 +166,20 @@ void XMLSerialize(const XMLElement& element, T& record) {
 
 // ---- whole documents -------------------------------------------------------------
 
-// The first capacity of a document's text; it doubles as it fills.
+// The first capacity of a document's text; it doubles as it fills. A
+// message that carries files says how large its document will about be
+// (XMLSizeHint), so that a document of megabytes is not copied through a
+// dozen doublings.
 inline constexpr uint32_t cXMLDocumentInitialCapacity = 256;
+
+template <typename M>
+uint32_t XMLDocumentCapacity(const M& message) {
+    if constexpr (requires { { message.XMLSizeHint() } -> std::convertible_to<uint64_t>; }) {
+        const uint64_t hint = message.XMLSizeHint();
+        if (hint > cXMLDocumentInitialCapacity) return hint < UINT32_MAX ? static_cast<uint32_t>(hint) : UINT32_MAX;
+    }
+    return cXMLDocumentInitialCapacity;
+}
 
 // The document of one message: the declaration with its UTF-8 encoding, the
 // root, the message element under XMLTag<M>() with its fields, tab-indented
@@ -176,7 +188,7 @@ inline constexpr uint32_t cXMLDocumentInitialCapacity = 256;
 // std::bad_alloc.
 template <XMLMessage M>
 AutoUString<UTF8> ConvertToXML(const M& message, const char* root = XMLMessageRoot::cClientToUI) {
-    UStringBuilder<UTF8> text(cXMLDocumentInitialCapacity);
+    UStringBuilder<UTF8> text(XMLDocumentCapacity(message));
     XMLWriter writer(text, XMLFormatStyle{XMLFormatStyle::indented});
     writer.BeginDocument(true);
     writer.BeginElement(root);
