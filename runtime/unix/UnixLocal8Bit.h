@@ -32,9 +32,14 @@ IANANamedTextEncoding IANAEncodingName(Local8Bit);
 
 }  // namespace UnixPlatform
 
-// Local text to UTF-8: ToNativeUnicode, then Transcode<UTF8, UTF32>.
+// Local text to UTF-8: ToNativeUnicode, then Transcode<UTF8, UTF32>. Text
+// of the bytes 1 to 127 alone is copied unchanged when the calling thread's
+// locale maps those bytes to the same code points and back (the result the
+// conversions give, without them); each thread tries that once per code-set
+// name and remembers the answer.
 template <>
 AutoUString<UTF8> Transcode<UTF8, Local8Bit>(UStringRef<Local8Bit> text);
-// UTF-8 to local text: Transcode<UTF32, UTF8>, then FromNativeUnicode.
+// UTF-8 to local text: Transcode<UTF32, UTF8>, then FromNativeUnicode; the
+// same short cut for ASCII text.
 template <>
 AutoUString<Local8Bit> Transcode<Local8Bit, UTF8>(UStringRef<UTF8> text);

@@ -254,8 +254,10 @@ TEST_F(UIMessageXMLTest, DocumentIsTabIndentedWithOneMessageUnderTheRoot) {
                                                 "\n\t\t<Status></Status>"
                                                 "\n\t</ProgressNotification>"
                                                 "\n</ClientToUI>");
-    EXPECT_EQ(Text(ConvertToXML(ReadyForData(), XMLMessageRoot::cUIToClient)),
-              std::string(cDeclaration) + "\n<UIToClient>\n\t<ReadyForData></ReadyForData>\n</UIToClient>");
+    const std::string fromTheUI = Text(ConvertToXML(ReadyForData(), XMLMessageRoot::cUIToClient));
+    EXPECT_EQ(fromTheUI, std::string(cDeclaration) + "\n<UIToClient>\n\t<ReadyForData></ReadyForData>\n</UIToClient>");
+    EXPECT_EQ(XmllintStatus(fromTheUI), 0);
+    EXPECT_EQ(MinidomLines(fromTheUI), (std::vector<std::string>{"UIToClient", "ReadyForData\tempty\t"}));
     EXPECT_STREQ(XMLTag<OfferNotification>(), "OfferAvailable");
     EXPECT_STREQ(XMLTag<RemoveRequest>(), "RemoveItem");
     EXPECT_STREQ(XMLTag<ActionTaken>(), "ActionTaken");
@@ -406,6 +408,7 @@ TEST_F(UIMessageXMLTest, RemoveTypeTravelsAsItsTextAndIdIsAlwaysThere) {
         remove.m_kind = kind;
         remove.m_id = 0;
         const std::string document = Text(ConvertToXML(remove));
+        EXPECT_EQ(XmllintStatus(document), 0) << document;
         std::vector<std::string> expected{"ClientToUI", "RemoveItem\telement\t"};
         if (text) expected.push_back(std::string("RemoveItem/RemoveType\ttext\t") + text);
         expected.push_back("RemoveItem/ID\ttext\t0");
