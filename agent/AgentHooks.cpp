@@ -2,6 +2,7 @@
 
 #include "agent/ActionCommandHooks.h"
 #include "agent/ActionDistributionHooks.h"
+#include "agent/ActionReportHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
@@ -23,6 +24,7 @@ void InstallAgentHooks() {
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
     InstallActionDistributionHooks();
+    InstallActionReportHooks();
     InstallDownloadRelayHooks();
     InstallReportingHooks();
 }
