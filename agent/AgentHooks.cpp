@@ -2,6 +2,8 @@
 
 #include "agent/ActionCommandHooks.h"
 #include "agent/ActionDistributionHooks.h"
+#include "agent/ActionReportHooks.h"
+#include "agent/ActionUIHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
@@ -23,6 +25,8 @@ void InstallAgentHooks() {
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
     InstallActionDistributionHooks();
+    InstallActionReportHooks();
+    InstallActionUIHooks();
     InstallDownloadRelayHooks();
     InstallReportingHooks();
 }

@@ -3,9 +3,16 @@
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionStateCode.h"
+#include "actions/lifecycle/ActionAnswerHandler.h"
+#include "actions/lifecycle/ActionScanner.h"
 #include "actions/lifecycle/ActionStateEvaluator.h"
+#include "actions/lifecycle/ActionTaker.h"
+#include "actions/lifecycle/ActionUIHooks.h"
+#include "actions/lifecycle/ActiveAction.h"
+#include "actions/lifecycle/GroupStateEvaluator.h"
 #include "actions/lifecycle/InspectorActionDataFiller.h"
 #include "evaluation/OriginKestleID.h"
+#include "foundation/strings/PercentCoding.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "runtime/control/ControlManager.h"
@@ -16,6 +23,132 @@
 ActionManager& ActionManager::The() {
     static ActionManager& manager = *new ActionManager;
     return manager;
+}
+
+ActionManager::ActionManager() = default;
+ActionManager::~ActionManager() = default;
+
+namespace {
+
+ActionManager::Clock s_clock = &Instant::Now;
+
+}  // namespace
+
+ActionManager::Clock ActionManager::SetClock(Clock clock) {
+    const Clock before = s_clock;
+    s_clock = clock ? clock : &Instant::Now;
+    return before;
+}
+
+Instant ActionManager::Now() { return s_clock(); }
+
+// ---- one step per cycle --------------------------------------------------------
+
+void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
+    if (m_restart.Pending()) {
+        m_restart.DoStep(*this, Now());
+        return;
+    }
+    if (m_activeAction) {
+        RunActiveActionStep(budget);
+        return;
+    }
+    m_loadRequested = false;
+    ActionUIHooks::The().TakeReplies();
+    if (m_loadRequested && !m_loadLink.empty())
+        ActionUIHooks::The().MakePageAvailable(m_loadLink, m_loadPageName, m_loadChannel);
+    if (m_blockActive) {
+        if (Now() < m_blockUntil) return;
+        m_blockActive = false;
+    }
+    ActionScanner(*this).Scan(actionId, budget);
+}
+
+// SKELETON: replaced by the running-action work.
+void ActionManager::RunActiveActionStep(TimeInterval& budget) { m_activeAction->DoWork(budget); }
+
+void ActionManager::PrepareForReport() {
+    if (m_restart.Pending()) return;
+    m_relevantActions.SavedCursor() = m_relevantActions.ScanCursor();
+    m_relevantActions.ScanCursor() = m_relevantActions.begin();
+    TimeInterval second = TimeInterval::Seconds(1);
+    DoWork(0, second);
+    if (m_activeAction) {
+        TimeInterval slice = TimeInterval::Milliseconds(1);
+        DoWork(0, slice);
+    }
+    m_relevantActions.ScanCursor() = m_relevantActions.SavedCursor();
+}
+
+void ActionManager::StartBlockActionTimer() {
+    m_blockUntil = Now() + TimeInterval::Seconds(60);
+    m_blockActive = true;
+}
+
+void ActionManager::LoadRequested(const std::string& link, const std::string& pageName, uint32_t channel) {
+    m_loadRequested = true;
+    m_loadLink = link;
+    m_loadPageName = pageName;
+    m_loadChannel = channel;
+}
+
+void ActionManager::OfferAnswered(const ActionOfferContent& offer, bool cancelled, bool accepted, uint32_t error) {
+    ActionAnswerHandler(*this).OfferAnswered(offer, cancelled, accepted, error);
+}
+
+void ActionManager::ActionRequestAnswered(const ActionRequestContent& request, bool cancelled, bool taken,
+                                          bool unattended, uint32_t error) {
+    ActionAnswerHandler(*this).ActionRequestAnswered(request, cancelled, taken, unattended, error);
+}
+
+void ActionManager::RemindTimeChosen(const TimeObject& time) { ActionAnswerHandler(*this).RemindTimeChosen(time); }
+
+void ActionManager::RemindIntervalChosen(TimeInterval interval) {
+    ActionAnswerHandler(*this).RemindIntervalChosen(interval);
+}
+
+void ActionManager::RunAtTimeChosen(uint64_t actionId, const TimeObject& runAt) {
+    ActionAnswerHandler(*this).RunAtTimeChosen(actionId, runAt);
+}
+
+void ActionManager::StorePostActionMessage(uint32_t index, uint64_t actionId, const std::string& title,
+                                           const std::string& text) {
+    RelevantActionItem& entry = FindRelevantActionInSet(index, actionId);
+    entry.m_postActionMessageTitle = PercentDecode(ConstData(title));
+    entry.m_postActionMessageText = PercentDecode(ConstData(text));
+}
+
+void ActionManager::PostPostActionMessage(uint64_t actionId) {
+    try {
+        const RelevantActionItem& entry = FindRelevantActionInSet(actionId);
+        if (!entry.m_postActionMessageTitle.empty() && !entry.m_postActionMessageText.empty()) {
+            ActionMessageContent message;
+            message.id = actionId;
+            message.title = entry.m_postActionMessageTitle;
+            message.text = entry.m_postActionMessageText;
+            message.timeout = 15;
+            message.isCompletionMessage = true;
+            message.includeRemoteUsers = true;
+            ActionUIHooks::The().PostMessage(message);
+            return;
+        }
+    } catch (...) {
+        // Whatever went wrong, the user is not left with a stale message.
+    }
+    try {
+        ActionUIHooks::The().PostRemoval(ActionUIRemoval::Message, actionId);
+    } catch (...) {
+    }
+}
+
+void ActionManager::SetActiveAction(std::unique_ptr<ActiveAction> action) {
+    // SKELETON: the running-action work keeps only m_activeAction.
+    m_activeAction = std::move(action);
+    if (!m_activeAction) return;
+    m_activeActionIndex = m_activeAction->Index();
+    m_activeActionId = m_activeAction->ActionId();
+    m_activeActionOrigin = m_activeAction->GetActionSite();
+    m_activeOriginItemId = m_activeAction->GetOriginKestleId();
 }
 
 void ActionManager::AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now) {
@@ -232,9 +365,63 @@ void ActionManager::StopActiveAction() {
 
 void ActionManager::NotifyDeletionAction(uint64_t actionId, const Site&) { m_deletedActions.push_back(actionId); }
 
+bool ActionManager::EvaluateMultiActionState(uint32_t index, MessageLocation& location,
+                                             const ActionGroupHeaderSet& headers, ActionData& data, bool continuation,
+                                             uint16_t& subActionNumber, bool& runBegins, bool& endOfGroup,
+                                             uint32_t& runIndex, uint64_t& runId, TestConstraint* constraint,
+                                             bool offerPending) {
+    return GroupStateEvaluator(*this).EvaluateMultiActionState(index, location, headers, data, continuation,
+                                                               subActionNumber, runBegins, endOfGroup, runIndex,
+                                                               runId, constraint, offerPending);
+}
+
+bool ActionManager::TakeAction(uint32_t index, uint64_t actionId, bool checkDownloads, bool approved,
+                               bool noPostpone, bool forceRun, uint32_t countdownSeconds,
+                               ActionShellParser::CommandType restartKind, TestConstraint* constraint, bool& remove,
+                               bool useGivenPostpone) {
+    return ActionTaker(*this).TakeAction(index, actionId, checkDownloads, approved, noPostpone, forceRun,
+                                         countdownSeconds, restartKind, constraint, remove, useGivenPostpone);
+}
+
 bool ActionManager::EvaluateActionState(uint32_t index, MessageLocation& location, const ActionGroupHeaderSet* headers,
                                         ActionData& data, bool checkDownloads, bool continuation,
                                         TestConstraint* constraint, bool offerPending) {
     return ActionStateEvaluator(*this).EvaluateActionState(index, location, headers, data, checkDownloads,
                                                            continuation, constraint, offerPending);
+}
+
+// ---- ActionManagerOverride ----------------------------------------------------
+
+ActionManagerOverride::ActionManagerOverride()
+    : m_actionSite(ActionManager::The().m_actionSite),
+      m_pendingList(ActionManager::The().m_pendingList),
+      m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger),
+      m_relevanceChanges(ActionManager::The().m_relevanceChanges) {
+    Install(nullptr, {}, false);
+    ActionManager& manager = ActionManager::The();
+    manager.m_relevantActions.Swap(m_relevantActions);
+    manager.m_relevanceChanges = 0;
+    m_gathering = Gathering::Take(manager);
+    m_activeAction = std::move(manager.m_activeAction);
+    std::swap(m_restart, manager.m_restart);
+    std::swap(m_blockActive, manager.m_blockActive);
+    std::swap(m_blockUntil, manager.m_blockUntil);
+    std::swap(m_currentItemIndex, manager.m_currentItemIndex);
+    m_clock = ActionManager::SetClock(nullptr);
+}
+
+ActionManagerOverride::~ActionManagerOverride() {
+    ActionManager& manager = ActionManager::The();
+    // An action the test left running ends before the process's state returns.
+    manager.m_activeAction.reset();
+    manager.m_activeAction = std::move(m_activeAction);
+    manager.m_restart = m_restart;
+    manager.m_blockActive = m_blockActive;
+    manager.m_blockUntil = m_blockUntil;
+    manager.m_currentItemIndex = m_currentItemIndex;
+    ActionManager::SetClock(m_clock);
+    Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
+    manager.m_relevantActions.Swap(m_relevantActions);
+    manager.m_relevanceChanges = m_relevanceChanges;
+    m_gathering.Put(manager);
 }

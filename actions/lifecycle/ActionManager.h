@@ -11,12 +11,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "actions/lifecycle/ActionRestartSequence.h"
+#include "actions/lifecycle/ActionUIContent.h"
 #include "actions/lifecycle/NoSuchAction.h"
 #include "actions/lifecycle/PendingList.h"
 #include "actions/lifecycle/RelevantActionList.h"
 #include "actions/lifecycle/RelevantActionNotFound.h"
+#include "actions/script/ActionShellParser.h"
 #include "engine/EngineInterface.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
@@ -24,6 +29,7 @@
 class ActionData;
 class ActionGroupHeaderSet;
 class ActionParameterTable;
+class ActiveAction;
 class DownloadConfiguration;
 class MessageLocation;
 class Site;
@@ -77,6 +83,71 @@ public:
                              ActionData& data, bool checkDownloads, bool continuation, TestConstraint* constraint,
                              bool offerPending);
 
+    // Whether a multi-action group may proceed now and which sub-action runs
+    // next (GroupStateEvaluator, which says what each argument means and
+    // what it throws).
+    bool EvaluateMultiActionState(uint32_t index, MessageLocation& location, const ActionGroupHeaderSet& headers,
+                                  ActionData& data, bool continuation, uint16_t& subActionNumber, bool& runBegins,
+                                  bool& endOfGroup, uint32_t& runIndex, uint64_t& runId, TestConstraint* constraint,
+                                  bool offerPending);
+    // The decision step between a relevant action item and its run
+    // (ActionTaker, which says what each argument means and what it throws).
+    bool TakeAction(uint32_t index, uint64_t actionId, bool checkDownloads, bool approved, bool noPostpone,
+                    bool forceRun, uint32_t countdownSeconds, ActionShellParser::CommandType restartKind,
+                    TestConstraint* constraint, bool& remove, bool useGivenPostpone);
+
+    // ---- one step per cycle ------------------------------------------------
+    // The clock of the manager's steps (the restart timer, the block timer,
+    // the group-filter answer); tests replace it. Returns the clock in use
+    // before.
+    using Clock = Instant (*)();
+    static Clock SetClock(Clock clock);
+    static Instant Now();
+
+    // One step of the service loop: the restart sequence while a restart is
+    // pending; else the running action's slice; else the user's answers and
+    // the scan of the relevant-action list. actionId 0 scans every relevant
+    // action within budget; another id considers only that action.
+    void DoWork(uint64_t actionId, TimeInterval& budget);
+    // Brings the action states up to date before a report is built: a scan
+    // from the start of the list with a budget of one second (and one more
+    // millisecond slice for an action that then runs); the scan then goes on
+    // where it was. Nothing while a restart is pending.
+    void PrepareForReport();
+    // No relevant action is offered for the next minute (a user logged out).
+    void StartBlockActionTimer();
+    bool BlockActionTimerActive() const { return m_blockActive; }
+    Instant BlockedUntil() const { return m_blockUntil; }
+    // Start-up: clears the restart marks that a restart made obsolete.
+    void InitPendingRestart() { m_restart.InitPendingRestart(); }
+    ActionRestartSequence& Restart() { return m_restart; }
+    const ActionRestartSequence& Restart() const { return m_restart; }
+    // The item index of the relevant action the scan handles now.
+    uint32_t CurrentItemIndex() const { return m_currentItemIndex; }
+    void SetCurrentItemIndex(uint32_t index) { m_currentItemIndex = index; }
+
+    // ---- the user's answers (ActionAnswerHandler) ----------------------------
+    void OfferAnswered(const ActionOfferContent& offer, bool cancelled, bool accepted, uint32_t error);
+    void ActionRequestAnswered(const ActionRequestContent& request, bool cancelled, bool taken, bool unattended,
+                               uint32_t error);
+    void RemindTimeChosen(const TimeObject& time);
+    void RemindIntervalChosen(TimeInterval interval);
+    void RunAtTimeChosen(uint64_t actionId, const TimeObject& runAt);
+    // A UI asked for a page; a later request replaces an earlier one, and the
+    // step answers the last one after the records were handled.
+    void LoadRequested(const std::string& link, const std::string& pageName, uint32_t channel);
+    // A display or login went away.
+    void UserLoggedOut() { StartBlockActionTimer(); }
+
+    // ---- post-action messages ----------------------------------------------
+    // Stores the two texts, percent-decoded, as the post-action message of
+    // the entry (index, actionId). Throws RelevantActionNotFound.
+    void StorePostActionMessage(uint32_t index, uint64_t actionId, const std::string& title, const std::string& text);
+    // The end-of-action record: the entry's post-action message (timeout 15,
+    // both flags set) when it has a title and a text, else (and when anything
+    // here throws) the removal of the action's message. Never throws.
+    void PostPostActionMessage(uint64_t actionId);
+
     // ---- relevant-action list ----------------------------------------------
     // The evaluation announces a relevant action item (a leaf action or a
     // group leader) at index: it is listed at its ordered place, unless the
@@ -126,6 +197,12 @@ public:
     bool IsActiveAction() const { return m_activeActionIndex != cNoActiveAction; }
     // Pending action creations and deletions.
     uint32_t CreateDeleteCount() const { return m_createDeleteCount; }
+    void ResetCreateDeleteCount() { m_createDeleteCount = 0; }
+    void IncrementCreateDeleteCount() { ++m_createDeleteCount; }
+    // The running action; null when none runs.
+    ActiveAction* GetActiveAction() const { return m_activeAction.get(); }
+    // Makes the action the running one (TakeAction).
+    void SetActiveAction(std::unique_ptr<ActiveAction> action);
     // The engine's action records (InspectorActionDataFiller). Each answers
     // false when there is no such action or the record pointer is null, and
     // false (the record perhaps partly written) when reading the item fails;
@@ -174,7 +251,10 @@ public:
     const std::vector<uint64_t>& DeletedActions() const { return m_deletedActions; }
 
 private:
-    ActionManager() = default;
+    ActionManager();
+    ~ActionManager();
+    // The running action's slice, and its end when it finished.
+    void RunActiveActionStep(TimeInterval& budget);
     // A leaf's running flag and origin item: the running action's when it is
     // that action, else otherOrigin and running while a restart is pending.
     void MarkLeafRunning(InspectorActionData& data, uint64_t otherOrigin) const;
@@ -198,6 +278,16 @@ private:
     bool m_canDisplayOffers = false;
     const ActionParameterTable* m_runningParameters = nullptr;
     const ActionParameterTable* m_preparedParameters = nullptr;
+    std::unique_ptr<ActiveAction> m_activeAction;
+    ActionRestartSequence m_restart;
+    uint32_t m_currentItemIndex = 0;
+    bool m_blockActive = false;
+    Instant m_blockUntil;
+    // The last page load request of the records handled in this step.
+    bool m_loadRequested = false;
+    std::string m_loadLink;
+    std::string m_loadPageName;
+    uint32_t m_loadChannel = 0;
 };
 
 // Saves the whole state of the action manager (the action site, the
@@ -208,24 +298,8 @@ private:
 // thread only.
 class ActionManagerOverride {
 public:
-    ActionManagerOverride()
-        : m_actionSite(ActionManager::The().m_actionSite),
-          m_pendingList(ActionManager::The().m_pendingList),
-          m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger),
-          m_relevanceChanges(ActionManager::The().m_relevanceChanges) {
-        Install(nullptr, {}, false);
-        ActionManager& manager = ActionManager::The();
-        manager.m_relevantActions.Swap(m_relevantActions);
-        manager.m_relevanceChanges = 0;
-        m_gathering = Gathering::Take(manager);
-    }
-    ~ActionManagerOverride() {
-        Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
-        ActionManager& manager = ActionManager::The();
-        manager.m_relevantActions.Swap(m_relevantActions);
-        manager.m_relevanceChanges = m_relevanceChanges;
-        m_gathering.Put(manager);
-    }
+    ActionManagerOverride();
+    ~ActionManagerOverride();
     // A running action (the item at index with the id, from origin) as the
     // action runner would hand it over; StopActiveAction ends it.
     void SetActiveAction(uint32_t index, uint64_t id, const Site* origin, uint64_t originItemId = 0) {
@@ -290,4 +364,12 @@ private:
         }
     };
     Gathering m_gathering;
+    // The running action, the restart record, the block timer and the
+    // clock of the process.
+    std::unique_ptr<ActiveAction> m_activeAction;
+    ActionRestartSequence m_restart;
+    bool m_blockActive = false;
+    Instant m_blockUntil;
+    uint32_t m_currentItemIndex = 0;
+    ActionManager::Clock m_clock = nullptr;
 };

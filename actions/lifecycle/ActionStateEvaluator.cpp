@@ -16,6 +16,7 @@
 #include "actions/items/ParseActionUIFlags.h"
 #include "actions/lifecycle/ActionDistributionHooks.h"
 #include "actions/lifecycle/ActionLock.h"
+#include "actions/lifecycle/ActionLogLine.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
 #include "actions/lifecycle/DownloadFailures.h"
@@ -40,7 +41,6 @@
 #include "formats/mime/ReadMessageFile.h"
 #include "formats/url/URL.h"
 #include "runtime/logs/EMsg.h"
-#include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
@@ -52,12 +52,6 @@ using Header = ActionGroupHeaderSet::Header;
 
 constexpr uint32_t Kind(Code code) { return static_cast<uint32_t>(code); }
 constexpr uint32_t cRandomMask = 0x7FFFFFFFu;
-
-// "ActionLogMessage: (action <id> ) <text>" in the client log.
-void ActionLog(uint64_t actionId, const std::string& text) {
-    const std::string line = "ActionLogMessage: (action " + std::to_string(actionId) + " ) " + text;
-    Log::MakeEntry(line.c_str());
-}
 
 // A fixed-capacity field receives the first bytes of the value.
 template <uint32_t N>
@@ -389,12 +383,12 @@ bool SingleActionEvaluation::Distribution(uint32_t periodMinutes) {
         const uint64_t delay = ActionStateEvaluator::DistributionDelaySeconds(periodMinutes, random);
         start = now + TimeInterval::Seconds(static_cast<int64_t>(delay));
         WriteDistributionStart(start);
-        if (relayMirror) ActionLog(m_id, "Action temporal distribution - delay for " + std::to_string(delay) + " seconds.");
+        if (relayMirror) WriteActionLogLine(m_id, "Action temporal distribution - delay for " + std::to_string(delay) + " seconds.");
     }
     if (now < start) return awaiting();
     if (!relayMirror) return true;
     if (DownloadRelayHooks::The().DownloadsAvailable(m_id, m_data.m_downloadConfiguration)) {
-        ActionLog(m_id, "Distributed - DownloadsAvailable");
+        WriteActionLogLine(m_id, "Distributed - DownloadsAvailable");
         return true;
     }
     start = Instant();
@@ -420,7 +414,7 @@ bool SingleActionEvaluation::DownloadsAvailableNow() {
         // the relay; taking it off would make every pass ask at once.
         return Hold(Code::AwaitingDownloads);
     }
-    ActionLog(m_id, "Non-Distributed - DownloadsAvailable");
+    WriteActionLogLine(m_id, "Non-Distributed - DownloadsAvailable");
     return true;
 }
 
@@ -453,14 +447,14 @@ bool SingleActionEvaluation::Downloads() {
         m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
         break;
     case DownloadManager::ConfigurationError:
-        ActionLog(m_id, "ConfigurationError - failing action");
+        WriteActionLogLine(m_id, "ConfigurationError - failing action");
         throw DownloadConfigurationError();
     case DownloadManager::JobReady:
         FillDownloadListIfEmpty();
-        ActionLog(m_id, "JobReady - ok to start");
+        WriteActionLogLine(m_id, "JobReady - ok to start");
         return true;
     case DownloadManager::JobFailed:
-        ActionLog(m_id, "JobFailed - cancel and fail action");
+        WriteActionLogLine(m_id, "JobFailed - cancel and fail action");
         downloads.Cancel(m_id, group);
         throw DownloadJobFailed();
     case DownloadManager::JobInProgress:
@@ -470,7 +464,7 @@ bool SingleActionEvaluation::Downloads() {
     case DownloadManager::JobStartable: {
         FillDownloadListIfEmpty();
         if (m_data.m_downloads.GetCount() == 0) {
-            ActionLog(m_id, "Empty download list, starting anyway");
+            WriteActionLogLine(m_id, "Empty download list, starting anyway");
             return true;
         }
         m_data.m_downloadConfiguration.SetProxy(options.GetProxyUser(), options.GetProxyPass(),
@@ -480,14 +474,14 @@ bool SingleActionEvaluation::Downloads() {
             downloads.ProcessJobRequest(m_id, group, m_data.m_downloads, m_data.m_downloadConfiguration, !trigger);
         m_manager.ClearNonTimerTrigger();
         if (submitted == DownloadManager::JobInProgress) {
-            ActionLog(m_id, "Submitting download request");
+            WriteActionLogLine(m_id, "Submitting download request");
             for (uint32_t i = 0; i < m_data.m_downloads.GetCount(); ++i)
-                ActionLog(m_id, "Download url: '" + std::string(m_data.m_downloads.GetDownloadFileInfo(i).m_url.CString()) + "'");
+                WriteActionLogLine(m_id, "Download url: '" + std::string(m_data.m_downloads.GetDownloadFileInfo(i).m_url.CString()) + "'");
         } else if (submitted == DownloadManager::JobReady) {
-            ActionLog(m_id, "JobReady - ok to start");
+            WriteActionLogLine(m_id, "JobReady - ok to start");
             return true;
         } else {
-            ActionLog(m_id, "Busy after ProcessJobRequest -  add to pending list 1 second");
+            WriteActionLogLine(m_id, "Busy after ProcessJobRequest -  add to pending list 1 second");
             m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
         }
         break;

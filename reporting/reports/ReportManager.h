@@ -38,6 +38,11 @@ public:
     // The report was sent.
     void ClearForceReport() { m_forceReport = false; }
 
+    // Action states changed: a report of changes is due.
+    void SetReportPending() { m_reportPending = true; }
+    bool ReportPending() const { return m_reportPending; }
+    void ClearReportPending() { m_reportPending = false; }
+
     // The next report evaluates every property once, whatever its schedule.
     void IgnorePropertySchedules() { m_ignorePropertySchedules = true; }
     // Whether that was asked; the request is cleared (the report takes it).
@@ -58,6 +63,7 @@ private:
     ReportManager() = default;
 
     bool m_forceReport = false;
+    bool m_reportPending = false;
     bool m_ignorePropertySchedules = false;
     bool m_forceColumnUpdate = false;
 };

@@ -1,0 +1,33 @@
+#include "actions/lifecycle/ActionUIHooks.h"
+
+namespace {
+
+void NoOffer(const ActionOfferContent&) {}
+void NoActionRequest(const ActionRequestContent&) {}
+void NoMessage(const ActionMessageContent&) {}
+void NoActionProgress(const ActionProgressContent&) {}
+void NoStartActionProgress(const ActionStartProgressContent&) {}
+void NoRemoval(ActionUIRemoval, uint64_t) {}
+void NoReplies() {}
+void NoPage(const std::string&, const std::string&, uint32_t) {}
+
+}  // namespace
+
+const ActionUIHooks& ActionUIHooks::Defaults() {
+    static const ActionUIHooks defaults{
+        .PostOffer = NoOffer,
+        .PostActionRequest = NoActionRequest,
+        .PostMessage = NoMessage,
+        .PostActionProgress = NoActionProgress,
+        .PostStartActionProgress = NoStartActionProgress,
+        .PostRemoval = NoRemoval,
+        .TakeReplies = NoReplies,
+        .MakePageAvailable = NoPage,
+    };
+    return defaults;
+}
+
+ActionUIHooks& ActionUIHooks::The() {
+    static ActionUIHooks hooks = Defaults();
+    return hooks;
+}

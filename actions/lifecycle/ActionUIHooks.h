@@ -1,0 +1,53 @@
+// ActionUIHooks: how the action manager reaches the notification program,
+// through the UI link above the actions: it posts offers, requests,
+// messages, progress and removals, and once per cycle has the user's
+// answers and the session events that the UI link queued for it handed to
+// its answer operations (ActionManager::OfferAnswered and the others).
+// One process-wide table of function pointers; agent start-up fills it in
+// (InstallActionUIHooks, agent/ActionUIHooks.h). Until then posting does
+// nothing and no answer ever comes, as for an agent without a user
+// interface. Filled on the main thread before the service loop and called
+// there afterwards; a test that replaces entries puts them back with an
+// ActionUIHooksOverride.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "actions/lifecycle/ActionUIContent.h"
+
+struct ActionUIHooks {
+    // Each hands one record to the UI link (which owns it from then on).
+    void (*PostOffer)(const ActionOfferContent& offer);
+    void (*PostActionRequest)(const ActionRequestContent& request);
+    void (*PostMessage)(const ActionMessageContent& message);
+    void (*PostActionProgress)(const ActionProgressContent& progress);
+    void (*PostStartActionProgress)(const ActionStartProgressContent& progress);
+    void (*PostRemoval)(ActionUIRemoval removal, uint64_t actionId);
+    // Takes every record the UI link queued for the main thread and hands
+    // each to the action manager's answer operations, in order; a record
+    // whose handling throws is dropped and the next one handled. What
+    // taking the records throws passes.
+    void (*TakeReplies)();
+    // Answers a UI's page load request (link text, page name, channel).
+    void (*MakePageAvailable)(const std::string& link, const std::string& pageName, uint32_t channel);
+
+    // The table the action manager calls; modifiable by start-up and tests.
+    static ActionUIHooks& The();
+    // The table of a process whose start-up has filled nothing in.
+    static const ActionUIHooks& Defaults();
+};
+
+// Scope guard for tests: remembers the table and puts it back when it goes.
+class ActionUIHooksOverride {
+public:
+    ActionUIHooksOverride() : m_saved(ActionUIHooks::The()) {}
+    ~ActionUIHooksOverride() { ActionUIHooks::The() = m_saved; }
+    ActionUIHooksOverride(const ActionUIHooksOverride&) = delete;
+    ActionUIHooksOverride& operator=(const ActionUIHooksOverride&) = delete;
+
+    ActionUIHooks& Hooks() { return ActionUIHooks::The(); }
+
+private:
+    ActionUIHooks m_saved;
+};
