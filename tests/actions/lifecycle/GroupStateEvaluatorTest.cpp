@@ -26,11 +26,14 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/ReadActionGroup.h"
+#include "actions/lifecycle/ActionDistributionHooks.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/GroupActivationConstraint.h"
 #include "actions/lifecycle/TestConstraint.h"
 #include "actions/script/ActionSyntaxError.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
+#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
@@ -199,6 +202,10 @@ protected:
     static AdviceList& Index() { return AdviceList::TheAdviceList(); }
     uint32_t At(uint64_t id) const { return m_at.at(id); }
     MessageLocation& Item(uint64_t id) { return Index().Record(At(id)); }
+    Notation Stored(uint64_t id) {
+        NotationReference notation(Item(id));
+        return *notation;
+    }
     NotationActionState Block(uint64_t id) {
         NotationReference notation(Item(id));
         return notation->ActionState();
@@ -462,6 +469,45 @@ TEST_F(GroupStateEvaluatorTest, ElevenDistinctActivationTextsOverflowTheConstrai
         ASSERT_EQ(group->GetSubActionCount(), count);
         EXPECT_EQ(group->GetRelevanceExpression(9), "world \"color\" = \"red9\"");
         EXPECT_EQ(group->GetKestleContext(9), 59u);
+        // The scan's re-test finds each sub-action from the leader: the
+        // group waits until one of the clauses holds.
+        EXPECT_TRUE(constraint.StillConstrained(Stored(cLeaderId), At(cLeaderId)));
+        m_context.SetWorld({{"color", "red7"}});
+        RawInspectorEvaluator::Clear_Inspector_Caches(&m_context);
+        EXPECT_FALSE(constraint.StillConstrained(Stored(cLeaderId), At(cLeaderId)));
+        m_context.SetWorld({{"color", "blue"}});
+        RawInspectorEvaluator::Clear_Inspector_Caches(&m_context);
+    }
+}
+
+Instant gServerDate;
+uint32_t gRandom = 0x7FFFFFFF;
+Instant ServerDate() { return gServerDate; }
+uint32_t Random(const Site&) { return gRandom; }
+
+TEST_F(GroupStateEvaluatorTest, TheGroupsDistributionPeriodDelaysOnlyTheStartOfARun) {
+    EvaluationHooksOverride evaluation;
+    evaluation.Hooks().ApparentServerDate = ServerDate;
+    ActionDistributionHooksOverride random;
+    random.Hooks().GetRandomNumber = Random;
+    gServerDate = Instant(int64_t{1700000000} * 1000000);
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "under way" : "a new run");
+        Load({{Runnable()}, {{"Action-Distribution-Period", "10"}}});
+        if (underWay) RunUnderWay(1);
+        ActionData data;
+        TestConstraint constraint;
+        const Outcome out = Evaluate(data, &constraint);
+        EXPECT_EQ(out.ready, underWay);
+        if (underWay) {
+            EXPECT_EQ(Block(cFirstSubId).distributionStart, Instant());
+            continue;
+        }
+        EXPECT_EQ(data.m_stateCode, C(Code::AwaitingDistribution));
+        EXPECT_EQ(Block(cFirstSubId).stateCode, C(Code::AwaitingDistribution));
+        // The window is the sub-action's own.
+        EXPECT_EQ(Block(cFirstSubId).distributionStart, gServerDate + TimeInterval::Seconds(600));
+        EXPECT_EQ(Block(cLeaderId).distributionStart, Instant());
     }
 }
 
