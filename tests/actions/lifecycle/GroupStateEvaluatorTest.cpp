@@ -43,6 +43,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
+#include "support/ActionItemText.h"
 #include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
@@ -51,7 +52,7 @@
 namespace {
 
 using Code = ActionStateCode;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = testsupport::ActionFields;
 namespace F = ActionStateFlags;
 
 constexpr const char* cSiteUrl = "http://relay.example:52311/cgi-bin/bfgather.exe/updates";
@@ -74,13 +75,7 @@ Fields Standard(uint64_t origin = 17) {
             {"Content-Type", "application/x-Kestle-Windows-Shell"}};
 }
 Fields With(Fields fields, const std::string& name, const std::string& value) {
-    for (auto& field : fields)
-        if (field.first == name) {
-            field.second = value;
-            return fields;
-        }
-    fields.emplace_back(name, value);
-    return fields;
+    return testsupport::WithActionField(std::move(fields), name, value);
 }
 
 struct Sub {
@@ -111,12 +106,8 @@ std::string SubItem(uint64_t id, const Sub& sub) {
     if (sub.analysis)
         return "Content-Type: application/x-tavrel-itclient-analysis\r\nX-Kestle-Id: " + std::to_string(id) +
                "\r\n\r\nq: true\r\n";
-    std::string item = "Content-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) + "\r\n";
-    if (!sub.relevance.empty()) item += "X-Relevant-When: " + sub.relevance + "\r\n";
-    item += "\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n";
-    for (const auto& [name, value] : sub.fields) item += name + ": " + value + "\r\n";
-    item += "\r\n" + sub.script + "\r\n--R--\r\n";
-    return item;
+    const std::string header = sub.relevance.empty() ? "" : "X-Relevant-When: " + sub.relevance + "\r\n";
+    return testsupport::ActionItemText(id, header, sub.fields, sub.script);
 }
 
 // The leader with its sub-actions, then one plain action outside the group.
