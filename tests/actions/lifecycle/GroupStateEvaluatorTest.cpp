@@ -660,6 +660,7 @@ TEST_F(GroupStateEvaluatorTest, SubActionValuesAreTakenOnlyWhereTheGroupsAreEmpt
     fields = With(fields, "Action-UI-Name", "Sub name");
     fields = With(fields, "Action-Parameter", "\"answer\" = \"42\"");
     fields = With(fields, "Action-Requires-Downloads", "0");
+    fields = With(fields, "Action-Download-Prefetch", "1000, sha1:aa, http://relay.example/a");
     Load({{WithFields(fields)},
           {{"Post-Action-Shutdown", "restart 60"},
            {"Post-Action-UI-Shutdown-Postpone-Seconds", "30"},
@@ -682,6 +683,8 @@ TEST_F(GroupStateEvaluatorTest, SubActionValuesAreTakenOnlyWhereTheGroupsAreEmpt
     EXPECT_EQ(MakeString(data.m_siteContext.Text()), cSiteUrl);
     EXPECT_EQ(MakeString(data.m_requiresDownloads.Text()), "0");
     EXPECT_EQ(data.m_script, "relay\r\n");
+    ASSERT_EQ(data.m_downloads.GetCount(), 1u);
+    EXPECT_STREQ(data.m_downloads.GetDownloadFileInfo(0).m_url.CString(), "http://relay.example/a");
     ASSERT_FALSE(data.m_parameters.IsNull());
     ConstData value;
     EXPECT_TRUE(data.m_parameters->Find(ConstData("answer"), value));
