@@ -564,7 +564,8 @@ TEST_F(ActionTakerTest, TheEndUserGroupAnswerHoldsForTwoMinutes) {
 // "action-ui-1" asks the user once; an approved action goes to its run.
 TEST_F(ActionTakerTest, AnApprovedActionIsNotAskedAgain) {
     gLocalLogin = true;
-    LoadOne(With(Standard(), "Action-UI-1", "1,1,1"));
+    LoadOne(With(With(Standard(), "Action-UI-1", "1,1,1"), "Action-Parameter",
+                 "\"action issue date\"=\"Mon, 01 Jun 2026 10:00:00 +0000\""));
     Call approved;
     approved.approved = true;
     EXPECT_TRUE(Take(31, approved));
@@ -579,6 +580,10 @@ TEST_F(ActionTakerTest, AnApprovedActionIsNotAskedAgain) {
     EXPECT_EQ(start.tryCount, 1);
     EXPECT_EQ(start.name, "Fix it");
     EXPECT_FALSE(start.noUI);
+    EXPECT_FALSE(start.isOffer);
+    EXPECT_EQ(start.issued, Instant(1780308000 * cSecond));
+    // No progress texts: no progress message.
+    EXPECT_TRUE(gPosted.messages.empty());
 }
 
 // The request shows what the action's header fields say, decoded.
@@ -680,6 +685,54 @@ TEST_F(ActionTakerTest, FilesThatCannotBeMovedFailTheAction) {
     EXPECT_TRUE(ClientLogHas("ActionLogMessage: (action 31 ) MoveFiles before running action failed"));
     EXPECT_FALSE(ActionManager::LookupActionParameter(ConstData("p"), nullptr));
     EXPECT_EQ(ActionManager::The().CreateDeleteCount(), counted);
+}
+
+// A download folder that cannot be emptied holds the action back with code
+// 227, before anything is posted or run.
+TEST_F(ActionTakerTest, ADownloadFolderThatCannotBeEmptiedRefusesTheAction) {
+    gLocalLogin = true;
+    struct Row {
+        const char* name;
+        Fields fields;
+    };
+    const Row rows[] = {
+        {"before a request", With(Standard(), "Action-UI-1", "0,1,1")},
+        {"before the files are moved", With(Standard(), "Action-Requires-Downloads", "1")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshManager fresh;
+        LoadOne(row.fields);
+        // The file layer never empties a folder through a link.
+        std::filesystem::remove_all(DownloadFolder());
+        std::filesystem::create_directories(m_dir / "target");
+        std::filesystem::create_directory_symlink(m_dir / "target", DownloadFolder());
+        gPosted = Posted();
+        Call call;
+        call.checkDownloads = false;
+        EXPECT_FALSE(Take(31, call));
+        EXPECT_TRUE(HasCode(Block(31), Code::DownloadFolderUnusable));
+        EXPECT_TRUE(gPosted.requests.empty());
+        EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
+        EXPECT_TRUE(ClientLogHas("ActionLogMessage: (action 31 ) Cannot empty _Download directory"));
+        std::filesystem::remove(DownloadFolder());
+    }
+}
+
+// A notation that cannot be read takes its content file out of the index.
+TEST_F(ActionTakerTest, AnUnreadableNotationMakesTheFileProblematic) {
+    LoadOne(Standard());
+    const uint32_t records = Index().GetLength();
+    NotationCache::TheNotationCache().ReleaseAll();
+    const std::string notations = m_file->GetNotationFileLocation().FullPathName();
+    ASSERT_TRUE(testsupport::PathExists(notations));
+    testsupport::WriteWholeFile(notations, "not a notation file");
+    EXPECT_FALSE(Take(31));
+    EXPECT_LT(Index().GetLength(), records);
+    EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
+    EXPECT_TRUE(ClientLogHas("ActionManager::TakeAction Problematic file " + std::string(m_file->Location().FullPathName()) +
+                             " kestle 31"));
+    EXPECT_FALSE(ActionManager::LookupActionParameter(ConstData("p"), nullptr));
 }
 
 TEST_F(ActionTakerTest, AnOfferIsTitledByItsNameOrItsPostActionTitle) {
