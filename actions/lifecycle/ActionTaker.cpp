@@ -289,6 +289,9 @@ bool ActionTaking::Decide() {
         ready = m_manager.EvaluateActionState(m_index, Item(), m_headers, m_data, m_checkDownloads, Restarting(),
                                               m_constraint, m_offerPending);
     }
+    // The group evaluation gives the record the parameter table of the
+    // sub-action it reached: that one is now the action's.
+    m_manager.SetPreparedActionParameters(m_data.m_parameters.Get());
     if (!ready) {
         if (HeldBack()) return false;
         return StateCopy();
