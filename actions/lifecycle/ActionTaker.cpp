@@ -1,6 +1,7 @@
 #include "actions/lifecycle/ActionTaker.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "actions/downloads/ClientDownloadManager.h"
@@ -231,7 +232,8 @@ bool ActionTaking::Run() {
         if (!m_secondCall) FailRun(Code::DownloadConfigurationFailed, 0);
         throw;
     } catch (const ActionSyntaxError& error) {
-        if (!m_secondCall) FailRun(Code::BadlyFormed, static_cast<uint16_t>(error.LineNumber() > 0xFFFF ? 0xFFFF : error.LineNumber()));
+        const uint32_t line = error.LineNumber();
+        if (!m_secondCall) FailRun(Code::BadlyFormed, static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line));
         throw;
     }
 }
@@ -270,6 +272,8 @@ bool ActionTaking::ReadGroupHeaders() {
             }
             entry->SetGroupHeaders(std::move(headers));
         } catch (const MessageFileError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
             BadlyFormed("Badly formed action headers.");

@@ -39,6 +39,8 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationReference.h"
 #include "formats/url/URL.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeZone.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Notation.h"
@@ -65,6 +67,9 @@ const Instant cNow(1700000000 * cSecond);
 constexpr const char* cRestartSentence =
     "Your system administrator is requesting that you restart your computer.  Please save any unsaved work and "
     "press 'Restart Now' to restart your computer.";
+
+// A script that runs and does nothing.
+constexpr const char* cScript = "// nothing to do\r\n";
 
 Instant FixedNow() { return cNow; }
 Instant gManagerNow = cNow;
@@ -112,7 +117,7 @@ Fields With(Fields fields, const std::string& name, const std::string& value) {
 // One action item: a related message whose action part holds the header
 // fields and, after an empty line, the script. headers go into the item's
 // own header (group headers, "X-Offer").
-std::string ActionItem(uint64_t id, const Fields& fields, const std::string& script = "// nothing to do\r\n",
+std::string ActionItem(uint64_t id, const Fields& fields, const std::string& script = cScript,
                        const Fields& headers = {}) {
     std::string item = "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R" +
                        std::to_string(id) +
@@ -252,7 +257,7 @@ protected:
             ActionManager::The().AddRelevantAction(Index().Record(i), i, false);
         }
     }
-    void LoadOne(const Fields& fields, const std::string& script = "// nothing to do\r\n", const Fields& headers = {},
+    void LoadOne(const Fields& fields, const std::string& script = cScript, const Fields& headers = {},
                  const std::string& signer = "dbname") {
         Load("--TOP\r\n" + ActionItem(31, fields, script, headers), signer);
     }
@@ -336,22 +341,22 @@ TEST_F(ActionTakerTest, EachWayLeavesItsMark) {
     const Row rows[] = {
         {"held back: an empty script", Standard(), "", {}, "dbname", false, {}, false, Code::EmptyScript, 0, 0, 0,
          0, false, false, false, ""},
-        {"an offer not accepted yet", Standard(), "// nothing to do\r\n", {{"X-Offer", "1"}}, "dbname", false, {}, true,
+        {"an offer not accepted yet", Standard(), cScript, {{"X-Offer", "1"}}, "dbname", false, {}, true,
          Code::NoState, 0, 1, 0, 0, true, false, false, ""},
-        {"an action request", With(Standard(), "Action-UI-1", "0,1,1"), "// nothing to do\r\n", {}, "dbname", true, {}, true,
+        {"an action request", With(Standard(), "Action-UI-1", "0,1,1"), cScript, {}, "dbname", true, {}, true,
          Code::AwaitingUser, 0, 0, 1, 0, true, false, false, "Action signature verified"},
-        {"a restart request to the logged-in user", Standard(), "// nothing to do\r\n", {}, "dbname", true, restart, true,
+        {"a restart request to the logged-in user", Standard(), cScript, {}, "dbname", true, restart, true,
          Code::RestartPending, 0, 0, 1, 0, true, false, false, ""},
-        {"a restart with nobody logged in is armed", Standard(), "// nothing to do\r\n", {}, "dbname", false, restart, true,
+        {"a restart with nobody logged in is armed", Standard(), cScript, {}, "dbname", false, restart, true,
          Code::RestartPending, cRestartFlags, 0, 0, 0, false, false, true, ""},
-        {"a shutdown with nobody logged in is armed", Standard(), "// nothing to do\r\n", {}, "dbname", false, forcedShutdown,
+        {"a shutdown with nobody logged in is armed", Standard(), cScript, {}, "dbname", false, forcedShutdown,
          true, Code::RestartPending, ActionStateFlags::cRestartPending, 0, 0, 0, false, false, true, ""},
-        {"a foreign signer", Standard(), "// nothing to do\r\n", {}, "foreign", false, {}, false, Code::SignatureFailed, 0, 0,
+        {"a foreign signer", Standard(), cScript, {}, "foreign", false, {}, false, Code::SignatureFailed, 0, 0,
          0, 0, false, false, false, "action failed signature verification"},
-        {"a foreign signer of a request", With(Standard(), "Action-UI-1", "0,1,1"), "// nothing to do\r\n", {}, "foreign",
+        {"a foreign signer of a request", With(Standard(), "Action-UI-1", "0,1,1"), cScript, {}, "foreign",
          true, {}, false, Code::SignatureFailed, 0, 0, 0, 0, false, false, false,
          "action failed signature verification"},
-        {"the action starts", Standard(), "// nothing to do\r\n", {}, "dbname", false, {}, true, Code::NoState, 0, 0, 0, 1,
+        {"the action starts", Standard(), cScript, {}, "dbname", false, {}, true, Code::NoState, 0, 0, 0, 1,
          false, true, false, "starting action"},
     };
     for (const Row& row : rows) {
@@ -557,7 +562,7 @@ TEST_F(ActionTakerTest, TheEndUserGroupAnswerHoldsForTwoMinutes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FreshManager fresh;
-        LoadOne(Standard(), "// nothing to do\r\n", headers);
+        LoadOne(Standard(), cScript, headers);
         ASSERT_TRUE(Index()[At(31)].Has(Notation::cActionContent70));
         Entry(31).m_filterSatisfied = row.answered;
         Entry(31).m_filterTime = cNow - TimeInterval::Seconds(row.answerAge);
@@ -758,8 +763,8 @@ TEST_F(ActionTakerTest, AnUnreadableNotationMakesTheFileProblematic) {
     EXPECT_FALSE(Take(31));
     EXPECT_LT(Index().GetLength(), records);
     EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
-    EXPECT_TRUE(ClientLogHas("ActionManager::TakeAction Problematic file " + std::string(m_file->Location().FullPathName()) +
-                             " kestle 31"));
+    const std::string file = m_file->Location().FullPathName();
+    EXPECT_TRUE(ClientLogHas("ActionManager::TakeAction Problematic file " + file + " kestle 31"));
     EXPECT_FALSE(ActionManager::LookupActionParameter(ConstData("p"), nullptr));
 }
 
@@ -778,7 +783,7 @@ TEST_F(ActionTakerTest, AnOfferIsTitledByItsNameOrItsPostActionTitle) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FreshManager fresh;
-        LoadOne(With(row.fields, "Action-UI-Remote-Consoles", "1"), "// nothing to do\r\n", {{"X-Offer", "1"}});
+        LoadOne(With(row.fields, "Action-UI-Remote-Consoles", "1"), cScript, {{"X-Offer", "1"}});
         gPosted = Posted();
         EXPECT_TRUE(Take(31));
         ASSERT_EQ(gPosted.offers.size(), 1u);
@@ -788,7 +793,7 @@ TEST_F(ActionTakerTest, AnOfferIsTitledByItsNameOrItsPostActionTitle) {
         EXPECT_TRUE(Entry(31).m_awaitingReply);
     }
     // An accepted offer runs.
-    LoadOne(Standard(), "// nothing to do\r\n", {{"X-Offer", "1"}});
+    LoadOne(Standard(), cScript, {{"X-Offer", "1"}});
     NotationActionState block = Block(31);
     block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cOfferAccepted);
     SetBlock(31, block);
@@ -818,6 +823,7 @@ TEST_F(ActionTakerTest, TheRestartProbeReadsOneScriptLine) {
         {"restart soon", true, ActionShellParser::Restart, 0, true},
         {"restart 60\r\nshutdown", true, ActionShellParser::Restart, 60, true},
         {"  shutdown", true, ActionShellParser::Shutdown, 0, false},
+        {"\r\nrestart 60", false, ActionShellParser::NoCommand, 0, false},
         {"relay", false, ActionShellParser::NoCommand, 0, false},
         {"action requires restart", false, ActionShellParser::NoCommand, 0, false},
         {"no such command", false, ActionShellParser::NoCommand, 0, false},
@@ -1002,6 +1008,53 @@ TEST_F(ActionTakerTest, AGroupAtItsEnd) {
         EXPECT_EQ(record.ActionId(), 1u);
         EXPECT_EQ(record.Kind(), static_cast<uint32_t>(row.kind));
         EXPECT_EQ(record.WithoutAsking(), row.force);
+    }
+}
+
+// A group already waiting for its restart, offered the restart again, is
+// asked to restart now: a short countdown, no force, no deadline.
+TEST_F(ActionTakerTest, AGroupWaitingForItsRestartIsAskedToRestartNow) {
+    gLocalLogin = true;
+    struct Row {
+        const char* name;
+        uint16_t reached;
+        bool restartNow;
+    };
+    const Row rows[] = {
+        {"within its sub-actions", 2, true},
+        {"past them, with a post-action title", 3, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshManager fresh;
+        Load(GroupItem({{"Post-Action-UI-Message-Title", "Reboot"}}, {Standard(), Standard()}));
+        NotationActionState block = Block(1);
+        block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cStateSet);
+        block.stateCode = StoredCode(Code::RestartPending);
+        block.currentLine = row.reached;
+        block.runAt = cNow + TimeInterval::Seconds(3600);
+        SetBlock(1, block);
+        gPosted = Posted();
+        Call call;
+        call.restartKind = ActionShellParser::Restart;
+        call.forceRun = true;
+        call.countdown = 600;
+        EXPECT_TRUE(Take(1, call));
+        ASSERT_EQ(gPosted.requests.size(), 1u);
+        const ActionRequestContent& request = gPosted.requests[0];
+        if (row.restartNow) {
+            EXPECT_EQ(request.title, "Restart Now");
+            EXPECT_FALSE(request.forceRun);
+            EXPECT_EQ(request.deadlineBehaviour, 30u);
+            EXPECT_TRUE(request.deadline == TimeObject());
+        } else {
+            // The group's own message asks for the restart.
+            EXPECT_EQ(request.title, "Reboot");
+            EXPECT_TRUE(request.forceRun);
+            EXPECT_EQ(request.deadlineBehaviour, 600u);
+            EXPECT_TRUE(request.deadline == TimeObject(block.runAt, TimeZone()));
+        }
+        EXPECT_TRUE(HasCode(Block(1), Code::RestartPending));
     }
 }
 
