@@ -170,7 +170,9 @@ void SubActionEvaluation::TakeValues(ActionData& fields, const std::string& part
     m_data.m_bodyStart = fields.m_bodyStart;
     m_data.m_itemEnd = fields.m_itemEnd;
     m_data.m_script = ScriptOf(fields, partBytes);
-    if (m_data.m_parameters) m_data.m_parameters = std::move(fields.m_parameters);
+    // Copied into the table in place: TakeAction has published its address
+    // to the parameter lookup.
+    if (m_data.m_parameters && fields.m_parameters) *m_data.m_parameters = *fields.m_parameters;
     // The files its "action-download-prefetch" fields name are the
     // sub-action's own: the group has none to keep.
     m_data.m_downloads = fields.m_downloads;
