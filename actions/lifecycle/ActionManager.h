@@ -253,6 +253,8 @@ public:
     // ---- for the scan (ActionScanner) ------------------------------------------
     // A scan reached the end of the list: the high-priority pass is over.
     void ClearScanForHighPriorityActions() { m_scanForHighPriority = false; }
+    // How long a logout holds the scan back (StartBlockActionTimer).
+    static constexpr TimeInterval cBlockInterval = TimeInterval::Seconds(60);
 
 private:
     ActionManager();

@@ -123,13 +123,13 @@ ActionScanner::Outcome ActionScanner::Consider(uint64_t actionId, bool& found) {
     const RelevantActionList::iterator entry = list.ScanCursor();
     ++list.ScanCursor();
     const uint32_t index = entry->Index();
-    m_manager.SetCurrentItemIndex(index);
     if (index >= items.GetLength()) {
         // No record to look at (nor a mark to clear): nothing can be done
-        // with the entry.
+        // with the entry, and the inspectors are not pointed at it.
         m_manager.RemoveRelevantAction(entry, false);
         return Outcome::Next;
     }
+    m_manager.SetCurrentItemIndex(index);
     MessageLocation& item = items.Record(index);
     const Site* site = item.GetSite();
     if (!item.Has(MessageLocation::cComplete) || !site || !site->IsAnyActionSite()) {
@@ -217,8 +217,8 @@ void ActionScanner::WalkForAcceptedActions() {
     for (; list.ScanCursor() != list.end(); ++list.ScanCursor()) {
         if (Stopping()) return;
         const uint32_t index = list.ScanCursor()->Index();
-        m_manager.SetCurrentItemIndex(index);
         if (index >= items.GetLength()) continue;
+        m_manager.SetCurrentItemIndex(index);
         const NotationActionState block = ReadBlock(items[index]);
         if (Has(block, cUserAllowedRun) && !Has(block, cStateSet)) return;
     }

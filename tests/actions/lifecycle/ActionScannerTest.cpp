@@ -394,6 +394,15 @@ TEST_F(ActionScannerTest, ALogoutBlocksTheScanForAMinuteButNotTheReplies) {
     DoWork();
     EXPECT_FALSE(Manager().BlockActionTimerActive());
     EXPECT_EQ(TakenIds(), (std::vector<uint64_t>{5, 6}));
+
+    // A clock set back behind the block's start ends it at once.
+    gRecorder.takes.clear();
+    Manager().StartBlockActionTimer();
+    gRecorder.now = start - TimeInterval::Seconds(1);
+    FromTheStart();
+    DoWork();
+    EXPECT_FALSE(Manager().BlockActionTimerActive());
+    EXPECT_EQ(TakenIds(), (std::vector<uint64_t>{5, 6}));
 }
 
 TEST_F(ActionScannerTest, ARequestedRestartWaitsForTheAcceptedActions) {
