@@ -127,7 +127,7 @@ ScanList& TheList() {
 TimeInterval Budget() { return TimeInterval::Milliseconds(OptionsManager::The().GetActionWork()); }
 
 // Passes until the benchmark is satisfied; the counters of the last pass.
-void Passes(benchmark::State& state, TimeMarkClock clock) {
+void Passes(benchmark::State& state, TimeMarkClock clock, bool modelled) {
     TheList();
     const TimeMarkClock saved = ActionScanner::SetStopwatchClock(clock);
     ActionManager& manager = ActionManager::The();
@@ -157,15 +157,18 @@ void Passes(benchmark::State& state, TimeMarkClock clock) {
     state.counters["budget_us"] = static_cast<double>(budget.Microseconds());
     state.counters["cycles_per_pass"] = static_cast<double>(cycles) / static_cast<double>(passes);
     state.counters["most_entries_per_cycle"] = static_cast<double>(mostEntries);
+    state.counters["us_per_entry"] = static_cast<double>(total) / static_cast<double>(passes * cActions);
+    // The modelled clock's budget is not real time: only the entry count
+    // per cycle tells.
+    if (modelled) return;
     state.counters["longest_dowork_us"] = static_cast<double>(longest);
     state.counters["over_budget_us"] = static_cast<double>(longest - budget.Microseconds());
-    state.counters["us_per_entry"] = static_cast<double>(total) / static_cast<double>(passes * cActions);
 }
 
-void BM_ScanPass(benchmark::State& state) { Passes(state, &CountedNow); }
+void BM_ScanPass(benchmark::State& state) { Passes(state, &CountedNow, false); }
 BENCHMARK(BM_ScanPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ScanPassModelled(benchmark::State& state) { Passes(state, &ModelledNow); }
+void BM_ScanPassModelled(benchmark::State& state) { Passes(state, &ModelledNow, true); }
 BENCHMARK(BM_ScanPassModelled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A spent budget: each DoWork considers exactly one entry.
@@ -174,17 +177,20 @@ void BM_ScanOneEntry(benchmark::State& state) {
     const TimeMarkClock saved = ActionScanner::SetStopwatchClock(&CountedNow);
     ActionManager& manager = ActionManager::The();
     int64_t longest = 0;
-    const uint64_t readings = gReadings;
+    uint64_t mostReadings = 0;
     for (auto _ : state) {
         // Spent below zero: even an entry that took no measurable time ends
         // the step.
         TimeInterval spent(-1);
+        const uint64_t readings = gReadings;
         const TimeMark start = TimeMark::Now();
         manager.DoWork(0, spent);
         longest = std::max(longest, (TimeMark::Now() - start).Microseconds());
+        mostReadings = std::max(mostReadings, gReadings - readings);
     }
     ActionScanner::SetStopwatchClock(saved);
-    if (gReadings - readings != 2 * state.iterations()) state.SkipWithError("not one entry per step");
+    // The start and one entry (a step at the end of the list has none).
+    if (mostReadings != 2) state.SkipWithError("not one entry per step");
     state.counters["longest_us"] = static_cast<double>(longest);
 }
 BENCHMARK(BM_ScanOneEntry)->Unit(benchmark::kMicrosecond)->UseRealTime();
