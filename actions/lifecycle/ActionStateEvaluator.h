@@ -17,11 +17,13 @@
 // type, the action lock, a malformed "action-ui-1", the distribution delay
 // and the download job.
 //
-// The evaluator holds only the action manager it works for (its pending
-// list, its relay question and its non-timer trigger); the randomness of the
-// distribution delay comes through ActionDistributionHooks, the server's
-// apparent date through EvaluationHooks. Main thread only, like the content
-// index, the notations and the engine.
+// The steps it shares with the evaluation of a group's sub-action are
+// ActionEvaluationSteps. The evaluator holds only the action manager it
+// works for (its pending list, its relay question and its non-timer
+// trigger); the randomness of the distribution delay comes through
+// ActionDistributionHooks, the server's apparent date through
+// EvaluationHooks. Main thread only, like the content index, the notations
+// and the engine.
 #pragma once
 
 #include <cstdint>

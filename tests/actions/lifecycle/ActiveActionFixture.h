@@ -68,6 +68,10 @@ private:
 
 class ActiveActionFixture : public ::testing::Test {
 protected:
+    // Site "S" of a content site, or (actionSite) of the master action site.
+    explicit ActiveActionFixture(bool actionSite = false)
+        : m_site("S", URL(ConstData("http://relay.example/s")), SiteType(actionSite, 0, nullptr, nullptr), "") {}
+
     void SetUp() override {
         testsupport::LoadBuiltEngine();
         AdviceListReceiver::context = &m_context;
@@ -137,7 +141,7 @@ protected:
     testconfig::TestConfigFile m_config;
     testsupport::EngineTestContext m_context;
     ClockOverride m_clock{&FixedNow};
-    Site m_site{"S", URL(ConstData("http://relay.example/s")), SiteType(), ""};
+    Site m_site;
     std::unique_ptr<MessageFile> m_file;
     std::map<uint64_t, uint32_t> m_at;
     DownloadConfiguration m_configuration;
