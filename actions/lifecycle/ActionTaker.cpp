@@ -1,6 +1,7 @@
 #include "actions/lifecycle/ActionTaker.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "actions/downloads/ClientDownloadManager.h"
@@ -231,7 +232,8 @@ bool ActionTaking::Run() {
         if (!m_secondCall) FailRun(Code::DownloadConfigurationFailed, 0);
         throw;
     } catch (const ActionSyntaxError& error) {
-        if (!m_secondCall) FailRun(Code::BadlyFormed, static_cast<uint16_t>(error.LineNumber() > 0xFFFF ? 0xFFFF : error.LineNumber()));
+        const uint32_t line = error.LineNumber();
+        if (!m_secondCall) FailRun(Code::BadlyFormed, static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line));
         throw;
     }
 }
@@ -271,6 +273,8 @@ bool ActionTaking::ReadGroupHeaders() {
             entry->SetGroupHeaders(std::move(headers));
         } catch (const MessageFileError&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             BadlyFormed("Badly formed action headers.");
         }
@@ -289,6 +293,9 @@ bool ActionTaking::Decide() {
         ready = m_manager.EvaluateActionState(m_index, Item(), m_headers, m_data, m_checkDownloads, Restarting(),
                                               m_constraint, m_offerPending);
     }
+    // The group evaluation gives the record the parameter table of the
+    // sub-action it reached: that one is now the action's.
+    m_manager.SetPreparedActionParameters(m_data.m_parameters.Get());
     if (!ready) {
         if (HeldBack()) return false;
         return StateCopy();

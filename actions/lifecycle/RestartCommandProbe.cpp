@@ -5,8 +5,12 @@
 #include "actions/script/ActionSyntaxError.h"
 
 bool ProbeRestartCommand(ConstData line, RestartCommand& command) {
+    // One line only: the parser would skip line ends before a keyword and
+    // read a command from the next line.
+    uint32_t end = 0;
+    while (end < line.Length() && line.Start()[end] != '\r' && line.Start()[end] != '\n') ++end;
     ActionShellParser parser;
-    ConstData cursor = line;
+    ConstData cursor = line.Sub(0, end);
     try {
         if (!parser.GetCommand(cursor)) return false;
     } catch (const ActionSyntaxError&) {

@@ -39,6 +39,8 @@
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationReference.h"
 #include "formats/url/URL.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeZone.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Notation.h"
@@ -65,6 +67,9 @@ const Instant cNow(1700000000 * cSecond);
 constexpr const char* cRestartSentence =
     "Your system administrator is requesting that you restart your computer.  Please save any unsaved work and "
     "press 'Restart Now' to restart your computer.";
+
+// A script that runs and does nothing.
+constexpr const char* cScript = "// nothing to do\r\n";
 
 Instant FixedNow() { return cNow; }
 Instant gManagerNow = cNow;
@@ -112,7 +117,7 @@ Fields With(Fields fields, const std::string& name, const std::string& value) {
 // One action item: a related message whose action part holds the header
 // fields and, after an empty line, the script. headers go into the item's
 // own header (group headers, "X-Offer").
-std::string ActionItem(uint64_t id, const Fields& fields, const std::string& script = "// nothing to do\r\n",
+std::string ActionItem(uint64_t id, const Fields& fields, const std::string& script = cScript,
                        const Fields& headers = {}) {
     std::string item = "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R" +
                        std::to_string(id) +
@@ -128,12 +133,36 @@ Fields Format70(Fields headers) {
     return headers;
 }
 
+// Our engine, with the computer's action lock (never locked here) for the
+// group's "locked of action lock state".
+class UnlockedContext : public testsupport::EngineTestContext, public InspectorActionLockContext {
+public:
+    bool CtxIsActionLocked() override { return false; }
+};
+
 // A manager in the state of a fresh process for one row, on the fixed
 // clock; the row's running action ends with it.
 struct FreshManager {
     FreshManager() { ActionManager::SetClock(ManagerNow); }
     ActionManagerOverride manager;
 };
+
+// A 7.0-format group (id 1) with the leader's group headers and its
+// sub-actions 2, 3, ..., each of the given fields (X-Relevant-When first
+// when it is one of them).
+std::string GroupItem(const Fields& headers, const std::vector<Fields>& subs) {
+    std::string group = "--TOP\r\nContent-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: 1\r\n"
+                        "X-Action-Component-Type: Group Header\r\n"
+                        "X-Tavrel-Minimum-Required-Client-Version: 7.0.0.0\r\n";
+    for (const auto& [name, value] : headers) group += name + ": " + value + "\r\n";
+    group += "\r\n";
+    for (size_t i = 0; i < subs.size(); ++i) {
+        Fields fields, relevance;
+        for (const auto& field : subs[i]) (field.first == "X-Relevant-When" ? relevance : fields).push_back(field);
+        group += "--G\r\n" + ActionItem(2 + i, fields, "// sub-action\r\n", relevance);
+    }
+    return group + "--G--\r\n";
+}
 
 // The arguments of a call, as the manager's scan makes it unless changed.
 struct Call {
@@ -167,6 +196,7 @@ protected:
 
     void SetUp() override {
         testsupport::LoadBuiltEngine();
+        m_context.SetWorld({{"color", "blue"}});
         AdviceListReceiver::context = &m_context;
         m_startDirectory = std::filesystem::current_path().string();
         gPosted = Posted();
@@ -221,10 +251,13 @@ protected:
         for (uint32_t i = 0; i < Index().GetLength(); ++i) {
             if (Index()[i].Id() == 0) continue;
             m_at[Index()[i].Id()] = i;
+            // A group is relevant as a whole (its sub-actions only inside a
+            // relevant group), as the evaluation found it before it listed it.
+            if (Index().IsMultiActionGroupLeader(i)) Index().Record(i).SetRelevant(true, i, LogMessage::cEvaluated);
             ActionManager::The().AddRelevantAction(Index().Record(i), i, false);
         }
     }
-    void LoadOne(const Fields& fields, const std::string& script = "// nothing to do\r\n", const Fields& headers = {},
+    void LoadOne(const Fields& fields, const std::string& script = cScript, const Fields& headers = {},
                  const std::string& signer = "dbname") {
         Load("--TOP\r\n" + ActionItem(31, fields, script, headers), signer);
     }
@@ -261,7 +294,7 @@ protected:
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
     testsupport::LogOverride m_log{&FixedNow};
     testconfig::TestConfigFile m_config;
-    testsupport::EngineTestContext m_context;
+    UnlockedContext m_context;
     AutoX509 m_root = pki->Load("root");
     TrustAnchorOverride m_anchor{m_root};
     testsupport::ActionMastheadPathOverride m_masthead{pki->Path("masthead")};
@@ -308,22 +341,22 @@ TEST_F(ActionTakerTest, EachWayLeavesItsMark) {
     const Row rows[] = {
         {"held back: an empty script", Standard(), "", {}, "dbname", false, {}, false, Code::EmptyScript, 0, 0, 0,
          0, false, false, false, ""},
-        {"an offer not accepted yet", Standard(), "// nothing to do\r\n", {{"X-Offer", "1"}}, "dbname", false, {}, true,
+        {"an offer not accepted yet", Standard(), cScript, {{"X-Offer", "1"}}, "dbname", false, {}, true,
          Code::NoState, 0, 1, 0, 0, true, false, false, ""},
-        {"an action request", With(Standard(), "Action-UI-1", "0,1,1"), "// nothing to do\r\n", {}, "dbname", true, {}, true,
+        {"an action request", With(Standard(), "Action-UI-1", "0,1,1"), cScript, {}, "dbname", true, {}, true,
          Code::AwaitingUser, 0, 0, 1, 0, true, false, false, "Action signature verified"},
-        {"a restart request to the logged-in user", Standard(), "// nothing to do\r\n", {}, "dbname", true, restart, true,
+        {"a restart request to the logged-in user", Standard(), cScript, {}, "dbname", true, restart, true,
          Code::RestartPending, 0, 0, 1, 0, true, false, false, ""},
-        {"a restart with nobody logged in is armed", Standard(), "// nothing to do\r\n", {}, "dbname", false, restart, true,
+        {"a restart with nobody logged in is armed", Standard(), cScript, {}, "dbname", false, restart, true,
          Code::RestartPending, cRestartFlags, 0, 0, 0, false, false, true, ""},
-        {"a shutdown with nobody logged in is armed", Standard(), "// nothing to do\r\n", {}, "dbname", false, forcedShutdown,
+        {"a shutdown with nobody logged in is armed", Standard(), cScript, {}, "dbname", false, forcedShutdown,
          true, Code::RestartPending, ActionStateFlags::cRestartPending, 0, 0, 0, false, false, true, ""},
-        {"a foreign signer", Standard(), "// nothing to do\r\n", {}, "foreign", false, {}, false, Code::SignatureFailed, 0, 0,
+        {"a foreign signer", Standard(), cScript, {}, "foreign", false, {}, false, Code::SignatureFailed, 0, 0,
          0, 0, false, false, false, "action failed signature verification"},
-        {"a foreign signer of a request", With(Standard(), "Action-UI-1", "0,1,1"), "// nothing to do\r\n", {}, "foreign",
+        {"a foreign signer of a request", With(Standard(), "Action-UI-1", "0,1,1"), cScript, {}, "foreign",
          true, {}, false, Code::SignatureFailed, 0, 0, 0, 0, false, false, false,
          "action failed signature verification"},
-        {"the action starts", Standard(), "// nothing to do\r\n", {}, "dbname", false, {}, true, Code::NoState, 0, 0, 0, 1,
+        {"the action starts", Standard(), cScript, {}, "dbname", false, {}, true, Code::NoState, 0, 0, 0, 1,
          false, true, false, "starting action"},
     };
     for (const Row& row : rows) {
@@ -529,7 +562,7 @@ TEST_F(ActionTakerTest, TheEndUserGroupAnswerHoldsForTwoMinutes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FreshManager fresh;
-        LoadOne(Standard(), "// nothing to do\r\n", headers);
+        LoadOne(Standard(), cScript, headers);
         ASSERT_TRUE(Index()[At(31)].Has(Notation::cActionContent70));
         Entry(31).m_filterSatisfied = row.answered;
         Entry(31).m_filterTime = cNow - TimeInterval::Seconds(row.answerAge);
@@ -730,8 +763,8 @@ TEST_F(ActionTakerTest, AnUnreadableNotationMakesTheFileProblematic) {
     EXPECT_FALSE(Take(31));
     EXPECT_LT(Index().GetLength(), records);
     EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
-    EXPECT_TRUE(ClientLogHas("ActionManager::TakeAction Problematic file " + std::string(m_file->Location().FullPathName()) +
-                             " kestle 31"));
+    const std::string file = m_file->Location().FullPathName();
+    EXPECT_TRUE(ClientLogHas("ActionManager::TakeAction Problematic file " + file + " kestle 31"));
     EXPECT_FALSE(ActionManager::LookupActionParameter(ConstData("p"), nullptr));
 }
 
@@ -750,7 +783,7 @@ TEST_F(ActionTakerTest, AnOfferIsTitledByItsNameOrItsPostActionTitle) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FreshManager fresh;
-        LoadOne(With(row.fields, "Action-UI-Remote-Consoles", "1"), "// nothing to do\r\n", {{"X-Offer", "1"}});
+        LoadOne(With(row.fields, "Action-UI-Remote-Consoles", "1"), cScript, {{"X-Offer", "1"}});
         gPosted = Posted();
         EXPECT_TRUE(Take(31));
         ASSERT_EQ(gPosted.offers.size(), 1u);
@@ -760,7 +793,7 @@ TEST_F(ActionTakerTest, AnOfferIsTitledByItsNameOrItsPostActionTitle) {
         EXPECT_TRUE(Entry(31).m_awaitingReply);
     }
     // An accepted offer runs.
-    LoadOne(Standard(), "// nothing to do\r\n", {{"X-Offer", "1"}});
+    LoadOne(Standard(), cScript, {{"X-Offer", "1"}});
     NotationActionState block = Block(31);
     block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cOfferAccepted);
     SetBlock(31, block);
@@ -790,6 +823,7 @@ TEST_F(ActionTakerTest, TheRestartProbeReadsOneScriptLine) {
         {"restart soon", true, ActionShellParser::Restart, 0, true},
         {"restart 60\r\nshutdown", true, ActionShellParser::Restart, 60, true},
         {"  shutdown", true, ActionShellParser::Shutdown, 0, false},
+        {"\r\nrestart 60", false, ActionShellParser::NoCommand, 0, false},
         {"relay", false, ActionShellParser::NoCommand, 0, false},
         {"action requires restart", false, ActionShellParser::NoCommand, 0, false},
         {"no such command", false, ActionShellParser::NoCommand, 0, false},
@@ -845,6 +879,182 @@ TEST_F(ActionTakerTest, TheRunCarriesItsPostActionRestartAndProgress) {
         EXPECT_EQ(gPosted.messages[0].groupList, "staff");
         EXPECT_FALSE(gPosted.messages[0].isCompletionMessage);
         EXPECT_EQ(Entry(31).m_postActionMessageTitle, "Working!");
+    }
+}
+
+// A group's run: the first sub-action that may run starts under the
+// group's signer, the group's run begins on its leader.
+TEST_F(ActionTakerTest, AGroupRunsItsSubActions) {
+    Load(GroupItem({{"Action-UI-Name", "Monthly%20Patches"}}, {Standard(), Standard()}));
+    ASSERT_TRUE(Index().IsMultiActionGroupLeader(At(1)));
+    EXPECT_TRUE(Take(1));
+    ActiveAction* running = ActionManager::The().GetActiveAction();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->ActionId(), 2u);
+    EXPECT_EQ(running->Index(), At(2));
+    const NotationActionState leader = Block(1);
+    EXPECT_EQ(leader.stopLine, 0xFFFF);
+    EXPECT_EQ(leader.currentLine, 1);
+    EXPECT_EQ(leader.runCount, 1);
+    EXPECT_EQ(leader.tryCount, 1);
+    EXPECT_EQ(leader.flagWord & ActionStateFlags::cStateSet, 0);
+    EXPECT_TRUE(Index()[At(1)].Has(Notation::cFailed));
+    // The group's start record, then the sub-action's.
+    ASSERT_EQ(gPosted.starts.size(), 2u);
+    EXPECT_EQ(gPosted.starts[0].id, 1u);
+    EXPECT_EQ(gPosted.starts[1].id, 2u);
+    for (const ActionStartProgressContent& start : gPosted.starts) {
+        EXPECT_EQ(start.name, "Monthly Patches");
+        EXPECT_EQ(start.issuer, "jsmith");
+        EXPECT_EQ(start.tryCount, 1);
+    }
+    EXPECT_TRUE(ClientLogHas("ActionLogMessage: (action 1 ) starting group action"));
+    EXPECT_TRUE(ClientLogHas("ActionLogMessage: (action 2 ) starting sub action"));
+    EXPECT_FALSE(ClientLogHas("ActionLogMessage: (action 1 ) starting action"));
+}
+
+// A group that asks the user first shows no script: its preview is a mark.
+TEST_F(ActionTakerTest, AGroupsRequestPreviewsNoScript) {
+    gLocalLogin = true;
+    Load(GroupItem({{"Action-UI-1", "0,1,1"}}, {With(Standard(), "Action-Parameter", "\"p\"=\"1\"")}));
+    EXPECT_TRUE(Take(1));
+    ASSERT_EQ(gPosted.requests.size(), 1u);
+    // The inspectors see the parameters of the sub-action the group reached.
+    EXPECT_TRUE(gPosted.parameterSeen.at(0));
+    EXPECT_EQ(gPosted.requests[0].id, 1u);
+    EXPECT_EQ(gPosted.requests[0].previewText, "*** Group Action ***");
+    EXPECT_TRUE(HasCode(Block(1), Code::AwaitingUser));
+    EXPECT_TRUE(HasCode(Block(2), Code::AwaitingUser));
+    EXPECT_TRUE(Entry(1).m_awaitingReply);
+    EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
+}
+
+// A group with nothing to run at the start of a run leaves the list as it
+// is; one that ran its last sub-action is cleared and, when its
+// "post-action-shutdown" says so, taken again for the restart.
+TEST_F(ActionTakerTest, AGroupAtItsEnd) {
+    const Fields notRelevant = With(Standard(), "X-Relevant-When", "world \"color\" = \"red\"");
+    Load(GroupItem({}, {notRelevant, notRelevant}));
+    bool remove = false;
+    const NotationActionState before = Block(1);
+    EXPECT_FALSE(Take(1, {}, &remove));
+    EXPECT_TRUE(remove);
+    EXPECT_EQ(Block(1), before);
+    EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
+
+    struct Row {
+        const char* name;
+        const char* shutdown;  // null: no header
+        bool loggedIn;
+        bool restarts;
+        CT kind;
+        bool force;
+        uint32_t seconds;
+    };
+    const Row rows[] = {
+        {"no post-action-shutdown", nullptr, false, false, ActionShellParser::NoCommand, false, 0},
+        {"not a restart command", "relay", false, false, ActionShellParser::NoCommand, false, 0},
+        {"restart 60, nobody logged in", "restart 60", false, true, ActionShellParser::Restart, true, 60},
+        {"restart without a number", "restart", false, true, ActionShellParser::Restart, false, 0},
+        {"shutdown 10", "shutdown 10", false, true, ActionShellParser::Shutdown, true, 10},
+        {"restart 60, asked", "restart 60", true, true, ActionShellParser::Restart, true, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshManager fresh;
+        Fields headers;
+        if (row.shutdown) headers.emplace_back("Post-Action-Shutdown", row.shutdown);
+        Load(GroupItem(headers, {Standard(), Standard()}));
+        // The run went past its last sub-action.
+        NotationActionState block = Block(1);
+        block.stopLine = 0xFFFF;
+        block.currentLine = 3;
+        block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cStateSet);
+        block.stateCode = StoredCode(Code::AwaitingDownloads);
+        SetBlock(1, block);
+        gLocalLogin = row.loggedIn;
+        gPosted = Posted();
+        bool removed = true;
+        EXPECT_FALSE(Take(1, {}, &removed));
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(ActionManager::The().GetActiveAction(), nullptr);
+        EXPECT_TRUE(ClientLogHas("ActionLogMessage: (action 1 ) ending group action (completed)"));
+        const NotationActionState after = Block(1);
+        EXPECT_EQ(after.stopLine, 0);
+        const ActionRestartSequence& record = ActionManager::The().Restart();
+        if (!row.restarts) {
+            EXPECT_EQ(after.flagWord & (ActionStateFlags::cStateSet | cRestartFlags), 0);
+            EXPECT_FALSE(record.Pending());
+            EXPECT_TRUE(gPosted.requests.empty());
+            continue;
+        }
+        EXPECT_TRUE(HasCode(after, Code::RestartPending));
+        EXPECT_EQ(after.flagWord & cRestartFlags,
+                  row.kind == ActionShellParser::Restart ? cRestartFlags : ActionStateFlags::cRestartPending);
+        if (row.loggedIn) {
+            EXPECT_FALSE(record.Pending());
+            ASSERT_EQ(gPosted.requests.size(), 1u);
+            const ActionRequestContent& request = gPosted.requests[0];
+            EXPECT_EQ(request.title, "Restart Now");
+            EXPECT_EQ(request.commandType, static_cast<uint32_t>(row.kind));
+            EXPECT_EQ(request.forceRun, row.force);
+            EXPECT_EQ(request.deadlineBehaviour, row.seconds);
+            EXPECT_EQ(request.deadlineDelay, 0u);
+            EXPECT_TRUE(Entry(1).m_awaitingReply);
+            continue;
+        }
+        EXPECT_TRUE(gPosted.requests.empty());
+        EXPECT_TRUE(record.Pending());
+        EXPECT_EQ(record.ActionId(), 1u);
+        EXPECT_EQ(record.Kind(), static_cast<uint32_t>(row.kind));
+        EXPECT_EQ(record.WithoutAsking(), row.force);
+    }
+}
+
+// A group already waiting for its restart, offered the restart again, is
+// asked to restart now: a short countdown, no force, no deadline.
+TEST_F(ActionTakerTest, AGroupWaitingForItsRestartIsAskedToRestartNow) {
+    gLocalLogin = true;
+    struct Row {
+        const char* name;
+        uint16_t reached;
+        bool restartNow;
+    };
+    const Row rows[] = {
+        {"within its sub-actions", 2, true},
+        {"past them, with a post-action title", 3, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshManager fresh;
+        Load(GroupItem({{"Post-Action-UI-Message-Title", "Reboot"}}, {Standard(), Standard()}));
+        NotationActionState block = Block(1);
+        block.flagWord = static_cast<uint16_t>(block.flagWord | ActionStateFlags::cStateSet);
+        block.stateCode = StoredCode(Code::RestartPending);
+        block.currentLine = row.reached;
+        block.runAt = cNow + TimeInterval::Seconds(3600);
+        SetBlock(1, block);
+        gPosted = Posted();
+        Call call;
+        call.restartKind = ActionShellParser::Restart;
+        call.forceRun = true;
+        call.countdown = 600;
+        EXPECT_TRUE(Take(1, call));
+        ASSERT_EQ(gPosted.requests.size(), 1u);
+        const ActionRequestContent& request = gPosted.requests[0];
+        if (row.restartNow) {
+            EXPECT_EQ(request.title, "Restart Now");
+            EXPECT_FALSE(request.forceRun);
+            EXPECT_EQ(request.deadlineBehaviour, 30u);
+            EXPECT_TRUE(request.deadline == TimeObject());
+        } else {
+            // The group's own message asks for the restart.
+            EXPECT_EQ(request.title, "Reboot");
+            EXPECT_TRUE(request.forceRun);
+            EXPECT_EQ(request.deadlineBehaviour, 600u);
+            EXPECT_TRUE(request.deadline == TimeObject(block.runAt, TimeZone()));
+        }
+        EXPECT_TRUE(HasCode(Block(1), Code::RestartPending));
     }
 }
 
