@@ -20,6 +20,7 @@
 #include "actions/lifecycle/ActionUIHooks.h"
 #include "evaluation/GuardResult.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/unix/RestartPending.h"
 #include "support/ClientLogEntries.h"
 
 namespace activeaction {
@@ -179,6 +180,40 @@ TEST_F(ActionManagerRunTest, AFailingSubActionAbortsItsGroup) {
         EXPECT_FALSE(Removed(ActionUIRemoval::Message, 2)) << "a sub-action posts no end-of-action record";
         EXPECT_EQ(Manager().CreateDeleteCount(), 1u);
     }
+}
+
+int64_t BootSeconds() { return 1700000000; }
+
+TEST_F(ActionManagerRunTest, ARestartAfterTheActionIsHandedToTakeAction) {
+    UnixPlatform::BootTimeSourceOverride boot(&BootSeconds);
+    for (bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown);
+        ActionManagerOverride fresh;
+        ActionManager::SetClock(&FixedNow);
+        NotationActionState block;
+        block.runAt = cNow;
+        SetBlock(5, block);
+        Manager().SetActiveAction(Running(5, shutdown ? "shutdown\n" : "restart\n"));
+        EXPECT_EQ(StepToEnd(), 1);
+        EXPECT_TRUE(Logged("ActionLogMessage: (action 5 ) ending action"));
+        const uint16_t flags = Block(5).flagWord;
+        EXPECT_TRUE(flags & ActionStateFlags::cRestartPending);
+        EXPECT_EQ((flags & ActionStateFlags::cPendingIsRestart) != 0, !shutdown);
+        EXPECT_EQ(Block(5).runAt, Instant());
+        EXPECT_TRUE(UnixPlatform::IsAnyRestartPending());
+        // Nobody is logged in: TakeAction arms the restart at once.
+        const ActionRestartSequence& record = Manager().Restart();
+        EXPECT_TRUE(record.Pending());
+        EXPECT_EQ(record.ActionId(), 5u);
+        EXPECT_EQ(record.Kind(), shutdown ? 32u : 31u);
+    }
+    // A failed action asks for no restart.
+    ActionManagerOverride fresh;
+    SetBlock(5, NotationActionState());
+    Manager().SetActiveAction(Running(5, "restart\ncontinue if false\n"));
+    StepToEnd();
+    EXPECT_FALSE(Block(5).flagWord & ActionStateFlags::cRestartPending);
+    EXPECT_FALSE(Manager().Restart().Pending());
 }
 
 TEST_F(ActionManagerRunTest, StoppingAndRemovingTheRunningActionsItem) {
