@@ -269,5 +269,23 @@ TEST_F(ActionManagerRunTest, AnItemNoLongerRelevantLeavesThePendingList) {
               std::string::npos);
 }
 
+// Items of a content site stay on the pending list when their relevance
+// goes; a report is due all the same.
+class ActionManagerContentSiteTest : public ActiveActionFixture {
+protected:
+    ActionManagerContentSiteTest() : ActiveActionFixture(false) {}
+    ActionManagerOverride m_manager;
+    ActionReportHooksOverride m_reports;
+};
+
+TEST_F(ActionManagerContentSiteTest, AContentItemNoLongerRelevantKeepsItsPendingEntry) {
+    gPosted = {};
+    m_reports.Hooks().SetReportPending = &CountReportPending;
+    ActionManager::The().AddToDownloadPendingList(5, ActionManager::cPendingDelay);
+    ActionManager::The().LocationRelevant(Item(5), false);
+    EXPECT_NE(ActionManager::The().GetDownloadPendingList().Find(5), nullptr);
+    EXPECT_EQ(gPosted.reportsPending, 1);
+}
+
 }  // namespace
 }  // namespace activeaction

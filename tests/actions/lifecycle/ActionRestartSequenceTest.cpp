@@ -179,6 +179,16 @@ TEST_F(ActionRestartSequenceTest, ALoggedInUserIsAskedAgainAfterAFailedAttempt) 
     }
 }
 
+TEST_F(ActionRestartSequenceTest, AReOfferForAnActionThatWentEndsThePendingRestart) {
+    gLocalLogin = true;
+    Restart().Arm(999, ActionShellParser::Restart, false);
+    StepAt(0);
+    StepAt(61);
+    EXPECT_FALSE(Restart().Pending());
+    EXPECT_TRUE(gRequests.empty());
+    EXPECT_EQ(gShutdown.calls.size(), 1u);
+}
+
 TEST_F(ActionRestartSequenceTest, FailedAttemptsAreAbandonedAtTheLimitWithOrWithoutForceRun) {
     SetAbandonMinutes("2");
     for (bool forceRun : {true, false}) {
