@@ -3,6 +3,7 @@
 #include "agent/ActionCommandHooks.h"
 #include "agent/ActionDistributionHooks.h"
 #include "agent/ActionReportHooks.h"
+#include "agent/ActionUIHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
@@ -25,6 +26,7 @@ void InstallAgentHooks() {
     InstallActionCommandHooks();
     InstallActionDistributionHooks();
     InstallActionReportHooks();
+    InstallActionUIHooks();
     InstallDownloadRelayHooks();
     InstallReportingHooks();
 }

@@ -1,5 +1,8 @@
 #include "uilink/UIConnect.h"
 
+#include <atomic>
+#include <iterator>
+
 #include "actions/lifecycle/ActionManager.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
@@ -26,6 +29,24 @@ UIDataQueue& CommandQueue() {
 }
 
 void WriteToIOMan(std::unique_ptr<UIData> record) { MainToIOManagerQueue().WriteMessage(std::move(record)); }
+
+void ReadFromIOMan(std::deque<std::unique_ptr<UIData>>& records) {
+    // The queue swaps lists: take them into an empty one, so that nothing
+    // the caller holds goes into the queue.
+    std::deque<std::unique_ptr<UIData>> taken;
+    IOManagerToMainQueue().ReadMessages(taken);
+    records.insert(records.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+}
+
+namespace {
+
+std::atomic<bool> s_uiUseLocale{false};
+
+}  // namespace
+
+bool GetUIUseLocale() { return s_uiUseLocale.load(); }
+
+void SetUIUseLocale(bool useLocale) { s_uiUseLocale.store(useLocale); }
 
 bool ReadCommand(ControlCommand& command) {
     std::unique_ptr<UIData> record;

@@ -1,12 +1,14 @@
 // Small services of the UI link used throughout the agent: the three
 // process-wide record queues between the main thread and the I/O manager
-// thread with the main thread's side of them (WriteToIOMan, ReadCommand). Each queue locks itself. And
+// thread with the main thread's side of them (WriteToIOMan, ReadFromIOMan,
+// ReadCommand). Each queue locks itself. The UI's use-locale flag. And
 // UIConnect, the notifications through which the content index and the
 // sites tell the user-interface side about changes (main thread only);
 // several of them have nothing to do on this platform.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "runtime/control/ControlCommand.h"
@@ -28,6 +30,16 @@ UIDataQueue& CommandQueue();
 // Appends the record to the main-to-I/O-manager queue, which takes
 // ownership; works whether or not the I/O manager runs yet.
 void WriteToIOMan(std::unique_ptr<UIData> record);
+
+// Main thread: moves every record of the I/O-manager-to-main queue, in
+// order, behind what records already holds; the caller owns them then.
+void ReadFromIOMan(std::deque<std::unique_ptr<UIData>>& records);
+
+// Whether the notification program uses the locale. Any thread (one atomic
+// flag, false in a fresh process); the action manager turns it off once the
+// program reported a font or transcoding failure.
+bool GetUIUseLocale();
+void SetUIUseLocale(bool useLocale);
 
 // Main thread: takes records from the command queue until a command
 // (UICommandData), copies it into command and returns true; false when the

@@ -6,11 +6,29 @@
 
 #include <cstdint>
 
-// Record type numbers, one per record class.
+// Record type numbers, one per record class (2 is not used; 14, 17 and 18
+// belong to records the UI link does not have yet).
 namespace UIDataType {
+inline constexpr uint32_t Offer = 0;
+inline constexpr uint32_t Action = 1;
+inline constexpr uint32_t RemoveAll = 3;
+inline constexpr uint32_t Message = 4;
+inline constexpr uint32_t RemoveMessage = 5;
+inline constexpr uint32_t ActionProgress = 6;
+inline constexpr uint32_t ActionStartActionProgress = 7;
+inline constexpr uint32_t RemindTime = 8;
+inline constexpr uint32_t RemindInterval = 9;
+inline constexpr uint32_t SetRunAtTime = 10;
+inline constexpr uint32_t RemoveOffer = 11;
+inline constexpr uint32_t RemoveAction = 12;
+inline constexpr uint32_t LoadRequest = 13;
+inline constexpr uint32_t UserLogout = 15;
+inline constexpr uint32_t UserLogin = 16;
+inline constexpr uint32_t ErrorMessage = 19;
 inline constexpr uint32_t ListenConfig = 20;
 inline constexpr uint32_t Command = 21;
 inline constexpr uint32_t Log = 22;
+inline constexpr uint32_t SessionError = 23;
 }  // namespace UIDataType
 
 class UIData {

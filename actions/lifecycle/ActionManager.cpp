@@ -70,7 +70,10 @@ void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
     if (m_loadRequested && !m_loadLink.empty())
         ActionUIHooks::The().MakePageAvailable(m_loadLink, m_loadPageName, m_loadChannel);
     if (m_blockActive) {
-        if (Now() < m_blockUntil) return;
+        // A clock set back before the block began ends it, instead of
+        // holding every action back until the clock catches up.
+        const Instant now = Now();
+        if (now < m_blockUntil && now >= m_blockUntil - cBlockInterval) return;
         m_blockActive = false;
     }
     ActionScanner(*this).Scan(actionId, budget);
@@ -234,7 +237,7 @@ void ActionManager::PrepareForReport() {
 }
 
 void ActionManager::StartBlockActionTimer() {
-    m_blockUntil = Now() + TimeInterval::Seconds(60);
+    m_blockUntil = Now() + cBlockInterval;
     m_blockActive = true;
 }
 

@@ -261,6 +261,12 @@ public:
     void NotifyDeletionAction(uint64_t actionId, const Site& site);
     const std::vector<uint64_t>& DeletedActions() const { return m_deletedActions; }
 
+    // ---- for the scan (ActionScanner) ------------------------------------------
+    // A scan reached the end of the list: the high-priority pass is over.
+    void ClearScanForHighPriorityActions() { m_scanForHighPriority = false; }
+    // How long a logout holds the scan back (StartBlockActionTimer).
+    static constexpr TimeInterval cBlockInterval = TimeInterval::Seconds(60);
+
 private:
     ActionManager();
     ~ActionManager();

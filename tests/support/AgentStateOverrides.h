@@ -95,7 +95,8 @@ private:
     InspectorContext* m_saved;
 };
 
-// The queue to the I/O manager and the command queue, empty at both ends.
+// The three UI queues (to the I/O manager, from it, the command queue),
+// empty at both ends.
 class UIQueuesOverride {
 public:
     UIQueuesOverride() { Drain(); }
@@ -107,6 +108,8 @@ private:
     static void Drain() {
         std::deque<std::unique_ptr<UIData>> records;
         MainToIOManagerQueue().ReadMessages(records);
+        records.clear();
+        IOManagerToMainQueue().ReadMessages(records);
         records.clear();
         CommandQueue().ReadMessages(records);
     }
