@@ -20,6 +20,7 @@
 #include "actions/lifecycle/ActionUIHooks.h"
 #include "evaluation/GuardResult.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/unix/RestartPending.h"
 #include "support/ClientLogEntries.h"
 
 namespace activeaction {
@@ -181,6 +182,40 @@ TEST_F(ActionManagerRunTest, AFailingSubActionAbortsItsGroup) {
     }
 }
 
+int64_t BootSeconds() { return 1700000000; }
+
+TEST_F(ActionManagerRunTest, ARestartAfterTheActionIsHandedToTakeAction) {
+    UnixPlatform::BootTimeSourceOverride boot(&BootSeconds);
+    for (bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown);
+        ActionManagerOverride fresh;
+        ActionManager::SetClock(&FixedNow);
+        NotationActionState block;
+        block.runAt = cNow;
+        SetBlock(5, block);
+        Manager().SetActiveAction(Running(5, shutdown ? "shutdown\n" : "restart\n"));
+        EXPECT_EQ(StepToEnd(), 1);
+        EXPECT_TRUE(Logged("ActionLogMessage: (action 5 ) ending action"));
+        const uint16_t flags = Block(5).flagWord;
+        EXPECT_TRUE(flags & ActionStateFlags::cRestartPending);
+        EXPECT_EQ((flags & ActionStateFlags::cPendingIsRestart) != 0, !shutdown);
+        EXPECT_EQ(Block(5).runAt, Instant());
+        EXPECT_TRUE(UnixPlatform::IsAnyRestartPending());
+        // Nobody is logged in: TakeAction arms the restart at once.
+        const ActionRestartSequence& record = Manager().Restart();
+        EXPECT_TRUE(record.Pending());
+        EXPECT_EQ(record.ActionId(), 5u);
+        EXPECT_EQ(record.Kind(), shutdown ? 32u : 31u);
+    }
+    // A failed action asks for no restart.
+    ActionManagerOverride fresh;
+    SetBlock(5, NotationActionState());
+    Manager().SetActiveAction(Running(5, "restart\ncontinue if false\n"));
+    StepToEnd();
+    EXPECT_FALSE(Block(5).flagWord & ActionStateFlags::cRestartPending);
+    EXPECT_FALSE(Manager().Restart().Pending());
+}
+
 TEST_F(ActionManagerRunTest, StoppingAndRemovingTheRunningActionsItem) {
     Manager().SetActiveAction(Running(5, "// one\n"));
     Manager().GatherAfterAction();
@@ -232,6 +267,24 @@ TEST_F(ActionManagerRunTest, AnItemNoLongerRelevantLeavesThePendingList) {
     EXPECT_EQ(gPosted.reportsPending, 2);
     EXPECT_NE(testsupport::ReadWholeFile(events).find("removed from pending list (no longer relevant)"),
               std::string::npos);
+}
+
+// Items of a content site stay on the pending list when their relevance
+// goes; a report is due all the same.
+class ActionManagerContentSiteTest : public ActiveActionFixture {
+protected:
+    ActionManagerContentSiteTest() : ActiveActionFixture(false) {}
+    ActionManagerOverride m_manager;
+    ActionReportHooksOverride m_reports;
+};
+
+TEST_F(ActionManagerContentSiteTest, AContentItemNoLongerRelevantKeepsItsPendingEntry) {
+    gPosted = {};
+    m_reports.Hooks().SetReportPending = &CountReportPending;
+    ActionManager::The().AddToDownloadPendingList(5, ActionManager::cPendingDelay);
+    ActionManager::The().LocationRelevant(Item(5), false);
+    EXPECT_NE(ActionManager::The().GetDownloadPendingList().Find(5), nullptr);
+    EXPECT_EQ(gPosted.reportsPending, 1);
 }
 
 }  // namespace

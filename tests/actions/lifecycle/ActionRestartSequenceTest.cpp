@@ -16,6 +16,7 @@
 #include "actions/items/ConsoleLoginHooks.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActionReportHooks.h"
+#include "actions/lifecycle/ActionUIHooks.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/unix/RestartPending.h"
 #include "runtime/unix/ShutdownCommand.h"
@@ -46,6 +47,9 @@ bool RemoteLogin() { return gRemoteLogin; }
 int gSendChanges = 0;
 void CountSendChanges() { ++gSendChanges; }
 
+std::vector<ActionRequestContent> gRequests;
+void RecordRequest(const ActionRequestContent& request) { gRequests.push_back(request); }
+
 const Arguments cRestart = {"/usr/sbin/shutdown", "-r", "now"};
 const Arguments cShutdown = {"/usr/sbin/shutdown", "-h", "now"};
 
@@ -59,6 +63,8 @@ protected:
         gNow = cNow;
         gLocalLogin = gRemoteLogin = false;
         gSendChanges = 0;
+        gRequests.clear();
+        m_ui.Hooks().PostActionRequest = &RecordRequest;
         m_shutdownCalls.Calls().Run = &RecordShutdown;
         m_login.Hooks().ExistsUILocalLogin = &LocalLogin;
         m_login.Hooks().ExistsUIRemoteLogin = &RemoteLogin;
@@ -80,6 +86,7 @@ protected:
     }
 
     ActionManagerOverride m_manager;
+    ActionUIHooksOverride m_ui;
     UnixPlatform::ShutdownCallsOverride m_shutdownCalls;
     ConsoleLoginHooksOverride m_login;
     ActionReportHooksOverride m_reports;
@@ -147,6 +154,7 @@ TEST_F(ActionRestartSequenceTest, ALoggedInUserIsAskedAgainAfterAFailedAttempt) 
         ActionManagerOverride fresh;
         ActionManager::SetClock(&ManagerNow);
         gShutdown = {};
+        gRequests.clear();
         gLocalLogin = row.local;
         gRemoteLogin = row.remote;
         Restart().Arm(5, ActionShellParser::Restart, row.forceRun);
@@ -155,12 +163,30 @@ TEST_F(ActionRestartSequenceTest, ALoggedInUserIsAskedAgainAfterAFailedAttempt) 
         EXPECT_EQ(gShutdown.calls.size(), 1u);
         StepAt(61);
         EXPECT_EQ(gShutdown.calls.size(), row.askedAgain ? 1u : 2u);
-        // The re-offer hands the restart back to TakeAction: no longer
-        // pending, and the manager's next step works normally.
+        // The re-offer hands the restart back to TakeAction, which asks the
+        // user with the fixed restart request: no longer pending, and the
+        // manager's next step works normally.
         EXPECT_EQ(Restart().Pending(), !row.askedAgain);
+        ASSERT_EQ(gRequests.size(), row.askedAgain ? 1u : 0u);
+        if (row.askedAgain) {
+            EXPECT_EQ(gRequests[0].id, 5u);
+            EXPECT_EQ(gRequests[0].commandType, 31u);
+            EXPECT_EQ(gRequests[0].title, "Restart Now");
+            EXPECT_EQ(gRequests[0].deadlineDelay, 0u) << "noPostpone";
+        }
         StepAt(200);
         EXPECT_EQ(gShutdown.calls.size(), row.askedAgain ? 1u : 3u);
     }
+}
+
+TEST_F(ActionRestartSequenceTest, AReOfferForAnActionThatWentEndsThePendingRestart) {
+    gLocalLogin = true;
+    Restart().Arm(999, ActionShellParser::Restart, false);
+    StepAt(0);
+    StepAt(61);
+    EXPECT_FALSE(Restart().Pending());
+    EXPECT_TRUE(gRequests.empty());
+    EXPECT_EQ(gShutdown.calls.size(), 1u);
 }
 
 TEST_F(ActionRestartSequenceTest, FailedAttemptsAreAbandonedAtTheLimitWithOrWithoutForceRun) {

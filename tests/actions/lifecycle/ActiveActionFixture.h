@@ -39,9 +39,14 @@ constexpr int64_t cSecond = 1000000;
 constexpr Instant cNow(1700000000 * cSecond);
 inline Instant FixedNow() { return cNow; }
 
+// An action item whose action part is runnable: an action script of site
+// "S" from the origin item 5.
 inline std::string Action(uint64_t id) {
-    return "Content-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
-           "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
+    return "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R\r\n"
+           "X-Kestle-Id: " + std::to_string(id) +
+           "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n"
+           "Site-Context: http://relay.example/s\r\nKestle-Context: 5\r\n"
+           "Content-Type: application/x-Kestle-Windows-Shell\r\n\r\n// nothing to do\r\n--R--\r\n";
 }
 
 inline const std::string cContent =
