@@ -42,6 +42,7 @@
 #include "sites/Notation.h"
 #include "formats/url/URL.h"
 #include "sites/Site.h"
+#include "support/ActionItemText.h"
 #include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
@@ -50,7 +51,7 @@
 namespace {
 
 using Code = ActionStateCode;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = testsupport::ActionFields;
 
 constexpr const char* cSiteUrl = "http://relay.example:52311/cgi-bin/bfgather.exe/updates";
 constexpr const char* cSiteName = "Updates";
@@ -79,13 +80,7 @@ Fields Standard() {
             {"Content-Type", "application/x-Kestle-Windows-Shell"}};
 }
 Fields With(Fields fields, const std::string& name, const std::string& value) {
-    for (auto& field : fields)
-        if (field.first == name) {
-            field.second = value;
-            return fields;
-        }
-    fields.emplace_back(name, value);
-    return fields;
+    return testsupport::WithActionField(std::move(fields), name, value);
 }
 
 struct ItemSpec {
@@ -100,13 +95,10 @@ struct ItemSpec {
 // One action item: a related message whose action part's body holds the
 // action's header fields and, after an empty line, its script.
 std::string ActionItem(const ItemSpec& spec) {
-    std::string item = "Content-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(cId) + "\r\n";
-    if (!spec.relevance.empty()) item += "X-Relevant-When: " + spec.relevance + "\r\n";
-    if (spec.format70) item += "X-Tavrel-Minimum-Required-Client-Version: 7.0.0.0\r\n";
-    item += "\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n";
-    for (const auto& [name, value] : spec.fields) item += name + ": " + value + "\r\n";
-    item += "\r\n" + spec.script + "\r\n--R--\r\n";
-    return item;
+    std::string header;
+    if (!spec.relevance.empty()) header += "X-Relevant-When: " + spec.relevance + "\r\n";
+    if (spec.format70) header += "X-Tavrel-Minimum-Required-Client-Version: 7.0.0.0\r\n";
+    return testsupport::ActionItemText(cId, header, spec.fields, spec.script);
 }
 
 class ActionStateEvaluatorTest : public ::testing::Test {

@@ -26,11 +26,14 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/ReadActionGroup.h"
+#include "actions/lifecycle/ActionDistributionHooks.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/GroupActivationConstraint.h"
 #include "actions/lifecycle/TestConstraint.h"
 #include "actions/script/ActionSyntaxError.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
+#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
@@ -40,6 +43,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
+#include "support/ActionItemText.h"
 #include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
@@ -48,7 +52,7 @@
 namespace {
 
 using Code = ActionStateCode;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = testsupport::ActionFields;
 namespace F = ActionStateFlags;
 
 constexpr const char* cSiteUrl = "http://relay.example:52311/cgi-bin/bfgather.exe/updates";
@@ -71,13 +75,7 @@ Fields Standard(uint64_t origin = 17) {
             {"Content-Type", "application/x-Kestle-Windows-Shell"}};
 }
 Fields With(Fields fields, const std::string& name, const std::string& value) {
-    for (auto& field : fields)
-        if (field.first == name) {
-            field.second = value;
-            return fields;
-        }
-    fields.emplace_back(name, value);
-    return fields;
+    return testsupport::WithActionField(std::move(fields), name, value);
 }
 
 struct Sub {
@@ -108,12 +106,8 @@ std::string SubItem(uint64_t id, const Sub& sub) {
     if (sub.analysis)
         return "Content-Type: application/x-tavrel-itclient-analysis\r\nX-Kestle-Id: " + std::to_string(id) +
                "\r\n\r\nq: true\r\n";
-    std::string item = "Content-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) + "\r\n";
-    if (!sub.relevance.empty()) item += "X-Relevant-When: " + sub.relevance + "\r\n";
-    item += "\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n";
-    for (const auto& [name, value] : sub.fields) item += name + ": " + value + "\r\n";
-    item += "\r\n" + sub.script + "\r\n--R--\r\n";
-    return item;
+    const std::string header = sub.relevance.empty() ? "" : "X-Relevant-When: " + sub.relevance + "\r\n";
+    return testsupport::ActionItemText(id, header, sub.fields, sub.script);
 }
 
 // The leader with its sub-actions, then one plain action outside the group.
@@ -199,6 +193,10 @@ protected:
     static AdviceList& Index() { return AdviceList::TheAdviceList(); }
     uint32_t At(uint64_t id) const { return m_at.at(id); }
     MessageLocation& Item(uint64_t id) { return Index().Record(At(id)); }
+    Notation Stored(uint64_t id) {
+        NotationReference notation(Item(id));
+        return *notation;
+    }
     NotationActionState Block(uint64_t id) {
         NotationReference notation(Item(id));
         return notation->ActionState();
@@ -462,6 +460,45 @@ TEST_F(GroupStateEvaluatorTest, ElevenDistinctActivationTextsOverflowTheConstrai
         ASSERT_EQ(group->GetSubActionCount(), count);
         EXPECT_EQ(group->GetRelevanceExpression(9), "world \"color\" = \"red9\"");
         EXPECT_EQ(group->GetKestleContext(9), 59u);
+        // The scan's re-test finds each sub-action from the leader: the
+        // group waits until one of the clauses holds.
+        EXPECT_TRUE(constraint.StillConstrained(Stored(cLeaderId), At(cLeaderId)));
+        m_context.SetWorld({{"color", "red7"}});
+        RawInspectorEvaluator::Clear_Inspector_Caches(&m_context);
+        EXPECT_FALSE(constraint.StillConstrained(Stored(cLeaderId), At(cLeaderId)));
+        m_context.SetWorld({{"color", "blue"}});
+        RawInspectorEvaluator::Clear_Inspector_Caches(&m_context);
+    }
+}
+
+Instant gServerDate;
+uint32_t gRandom = 0x7FFFFFFF;
+Instant ServerDate() { return gServerDate; }
+uint32_t Random(const Site&) { return gRandom; }
+
+TEST_F(GroupStateEvaluatorTest, TheGroupsDistributionPeriodDelaysOnlyTheStartOfARun) {
+    EvaluationHooksOverride evaluation;
+    evaluation.Hooks().ApparentServerDate = ServerDate;
+    ActionDistributionHooksOverride random;
+    random.Hooks().GetRandomNumber = Random;
+    gServerDate = Instant(int64_t{1700000000} * 1000000);
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "under way" : "a new run");
+        Load({{Runnable()}, {{"Action-Distribution-Period", "10"}}});
+        if (underWay) RunUnderWay(1);
+        ActionData data;
+        TestConstraint constraint;
+        const Outcome out = Evaluate(data, &constraint);
+        EXPECT_EQ(out.ready, underWay);
+        if (underWay) {
+            EXPECT_EQ(Block(cFirstSubId).distributionStart, Instant());
+            continue;
+        }
+        EXPECT_EQ(data.m_stateCode, C(Code::AwaitingDistribution));
+        EXPECT_EQ(Block(cFirstSubId).stateCode, C(Code::AwaitingDistribution));
+        // The window is the sub-action's own.
+        EXPECT_EQ(Block(cFirstSubId).distributionStart, gServerDate + TimeInterval::Seconds(600));
+        EXPECT_EQ(Block(cLeaderId).distributionStart, Instant());
     }
 }
 
@@ -623,6 +660,7 @@ TEST_F(GroupStateEvaluatorTest, SubActionValuesAreTakenOnlyWhereTheGroupsAreEmpt
     fields = With(fields, "Action-UI-Name", "Sub name");
     fields = With(fields, "Action-Parameter", "\"answer\" = \"42\"");
     fields = With(fields, "Action-Requires-Downloads", "0");
+    fields = With(fields, "Action-Download-Prefetch", "1000, sha1:aa, http://relay.example/a");
     Load({{WithFields(fields)},
           {{"Post-Action-Shutdown", "restart 60"},
            {"Post-Action-UI-Shutdown-Postpone-Seconds", "30"},
@@ -645,6 +683,8 @@ TEST_F(GroupStateEvaluatorTest, SubActionValuesAreTakenOnlyWhereTheGroupsAreEmpt
     EXPECT_EQ(MakeString(data.m_siteContext.Text()), cSiteUrl);
     EXPECT_EQ(MakeString(data.m_requiresDownloads.Text()), "0");
     EXPECT_EQ(data.m_script, "relay\r\n");
+    ASSERT_EQ(data.m_downloads.GetCount(), 1u);
+    EXPECT_STREQ(data.m_downloads.GetDownloadFileInfo(0).m_url.CString(), "http://relay.example/a");
     ASSERT_FALSE(data.m_parameters.IsNull());
     ConstData value;
     EXPECT_TRUE(data.m_parameters->Find(ConstData("answer"), value));
