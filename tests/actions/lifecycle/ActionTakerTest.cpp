@@ -722,6 +722,20 @@ TEST_F(ActionTakerTest, FilesThatCannotBeMovedFailTheAction) {
 
 // A download folder that cannot be emptied holds the action back with code
 // 227, before anything is posted or run.
+// A script whose download lines cannot be read fails the run at the line
+// the parser reached (226).
+TEST_F(ActionTakerTest, AScriptThatCannotBeReadFailsTheRunAtItsLine) {
+    LoadOne(Standard(), "// one\r\n// two\r\nno such command\r\n");
+    EXPECT_THROW(Take(31), ActionSyntaxError);
+    ActiveAction* failed = ActionManager::The().GetActiveAction();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->ActionId(), 31u);
+    EXPECT_EQ(failed->Status(), StoredCode(Code::BadlyFormed));
+    EXPECT_EQ(failed->Line(), 3);
+    EXPECT_TRUE(gPosted.starts.empty());
+    EXPECT_FALSE(ActionManager::LookupActionParameter(ConstData("p"), nullptr));
+}
+
 TEST_F(ActionTakerTest, ADownloadFolderThatCannotBeEmptiedRefusesTheAction) {
     gLocalLogin = true;
     struct Row {
