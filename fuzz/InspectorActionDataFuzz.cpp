@@ -21,6 +21,7 @@
 
 #include "actions/items/SubActions.h"
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "actions/lifecycle/InspectorActionDataFiller.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -28,6 +29,7 @@
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 
@@ -55,6 +57,11 @@ struct Scratch {
     Scratch() {
         std::filesystem::create_directories(root);
         StoragePath::SetStorageLocation(FileLocation(root.c_str()));
+        // A running action records its id among the global options.
+        const std::filesystem::path config = root / "client.cfg";
+        std::ofstream(config) << "\n";
+        setenv("ZIVClientConfigPath", config.c_str(), 1);
+        ReparseConfigFile();
         std::filesystem::create_directories(
             StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
                 .FullPathName());
@@ -174,7 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const uint32_t count = list.GetLength();
     list.SetCurrentItemIndex((control & 0x0F) % (count + 2));
     ActionManager::The().SetCanDisplayOffers((control & 0x10) != 0);
-    if (control & 0x20) manager.SetActiveAction((control >> 6) % (count + 1), (control >> 6) + 1, &scratch.site, 9);
+    const uint32_t activeIndex = (control >> 6) % count;
+    if (control & 0x20)
+        manager.SetActiveAction(std::make_unique<ActiveAction>(
+            (control >> 6) + 1, activeIndex, ConstData(), ActiveAction::ActionScriptType(), &scratch.site, 9, nullptr,
+            DownloadConfiguration(), ActionShellParser::NoCommand, false, 0, false, DownloadList()));
 
     for (const auto& [id, i] : scratch.at) {
         InspectorActionData data = Filled();

@@ -1,9 +1,16 @@
 #include "actions/lifecycle/ActionManager.h"
 
+#include <exception>
+
+#include "actions/downloads/ClientDownloadManager.h"
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/items/ActionParameterTable.h"
+#include "actions/items/ActionStateBlock.h"
 #include "actions/items/ActionStateCode.h"
+#include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionAnswerHandler.h"
+#include "actions/lifecycle/ActionLogLine.h"
+#include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionScanner.h"
 #include "actions/lifecycle/ActionStateEvaluator.h"
 #include "actions/lifecycle/ActionTaker.h"
@@ -11,12 +18,20 @@
 #include "actions/lifecycle/ActiveAction.h"
 #include "actions/lifecycle/GroupStateEvaluator.h"
 #include "actions/lifecycle/InspectorActionDataFiller.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"
 #include "foundation/strings/PercentCoding.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/notations/NotationReference.h"
+#include "evaluation/walk/AdvicePool.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/files/FileItem.h"
 #include "runtime/logs/EMsg.h"
+#include "runtime/logs/Log.h"
+#include "runtime/processes/ProcessTable.h"
+#include "runtime/storage/StoragePath.h"
+#include "runtime/unix/RestartPending.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
 
@@ -45,10 +60,7 @@ Instant ActionManager::Now() { return s_clock(); }
 // ---- one step per cycle --------------------------------------------------------
 
 void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
-    if (m_restart.Pending()) {
-        m_restart.DoStep(*this, Now());
-        return;
-    }
+    if (m_restart.DoStep(*this, Now())) return;
     if (m_activeAction) {
         RunActiveActionStep(budget);
         return;
@@ -58,14 +70,158 @@ void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
     if (m_loadRequested && !m_loadLink.empty())
         ActionUIHooks::The().MakePageAvailable(m_loadLink, m_loadPageName, m_loadChannel);
     if (m_blockActive) {
-        if (Now() < m_blockUntil) return;
+        // A clock set back before the block began ends it, instead of
+        // holding every action back until the clock catches up.
+        const Instant now = Now();
+        if (now < m_blockUntil && now >= m_blockUntil - cBlockInterval) return;
         m_blockActive = false;
     }
     ActionScanner(*this).Scan(actionId, budget);
 }
 
-// SKELETON: replaced by the running-action work.
-void ActionManager::RunActiveActionStep(TimeInterval& budget) { m_activeAction->DoWork(budget); }
+namespace {
+
+// The running action's item, when the index still holds it at index.
+bool StillAt(const AdviceList& list, uint32_t index, uint64_t actionId) {
+    return index < list.GetLength() && list[index].Id() == actionId;
+}
+
+}  // namespace
+
+void ActionManager::RunActiveActionStep(TimeInterval& budget) {
+    m_activeAction->DoWork(budget);
+    if (!m_activeAction->Finished()) return;
+    KeepDownloadedFiles(*m_activeAction);
+
+    AdviceList& list = AdviceList::TheAdviceList();
+    uint32_t index = m_activeAction->Index();
+    const uint64_t actionId = m_activeAction->ActionId();
+    ActionReportHooks::The().SetReportPending();
+    ActionStateEvaluator::MarkResultAnalysis(index, actionId);
+    EMsg::ActionDebugMessage(actionId, "DoWork: Action completed.");
+    if (AdvicePool::Exists()) AdvicePool::TheAdvicePool().ClearCaches();
+    ProcessTable::TheProcessTable().BeginLoop(EvaluationHooks::The().ApparentServerDate());
+
+    // Whether the action did its job is told by the items' relevance now.
+    bool relevant = false, failed = false, expired = false;
+    Site* origin = m_activeAction->GetSite();
+    list.EvaluateKestleRelevance(origin, m_activeAction->GetOriginKestleId(), relevant, failed, expired);
+    // An evaluation that took the item's file out of the index stopped the
+    // action on the way (RemoveAdviceIndices).
+    if (!m_activeAction) return;
+    index = m_activeAction->Index();
+    const Site* actionSite = m_activeAction->GetActionSite();
+    const MessageFlags flags = list[index].Flags();
+    const bool inGroup = (flags & Notation::cMultiActionGroup) != 0;
+    if (!inGroup) {
+        PostPostActionMessage(actionId);
+        WriteActionLogLine(actionId, "ending action");
+    } else {
+        WriteActionLogLine(actionId, "ending sub action");
+    }
+    const auto restartKind = m_activeAction->PostActionKind();
+    const bool actionFailed = m_activeAction->Aborted();
+    const bool forceRun = m_activeAction->PostForce();
+    const uint32_t countdown = m_activeAction->PostSeconds();
+    const bool countdownGiven = m_activeAction->PostParsed();
+    const bool content70 = (flags & Notation::cActionContent70) != 0;
+    if (!content70) {
+        list.EvaluateKestleRelevance(actionSite, actionId, relevant, failed, expired);
+        if (!m_activeAction) return;
+        index = m_activeAction->Index();
+    }
+    DeleteActiveAction();
+    if (content70) {
+        list.EvaluateKestleRelevance(actionSite, actionId, relevant, failed, expired);
+        if (!StillAt(list, index, actionId)) return;
+        MessageLocation& item = list.Record(index);
+        if (item.Has(Notation::cRelevant) && relevant && failed && !actionFailed) {
+            if (item.Has(Notation::cApplicable)) item.SetApplicable(false);
+            item.SetRelevant(false, index, LogMessage::cEvaluated);
+        }
+    }
+    if (!StillAt(list, index, actionId)) return;
+    MessageLocation& item = list.Record(index);
+
+    // The group goes on with its next sub-action, or ends here.
+    uint16_t blockFlags = 0;
+    {
+        NotationReference notation(item);
+        blockFlags = notation->ActionState().flagWord;
+    }
+    const uint16_t restartMarks = ActionStateFlags::cRequiresRestart | ActionStateFlags::cMayRequireRestart;
+    const bool subActionFailed =
+        failed ? actionFailed : item.Has(Notation::cFailed) && (blockFlags & restartMarks) == 0;
+    uint32_t leaderIndex = index;
+    if (inGroup) {
+        leaderIndex = list.GetMultiActionGroupLeaderIndex(index);
+        MessageLocation& leader = list.Record(leaderIndex);
+        NotationReference notation(leader);
+        NotationActionState& block = notation.Set()->ActionState();
+        if (expired || !subActionFailed) {
+            ++block.currentLine;
+        } else {
+            ActionStateBlock::SetState(block, ActionStateCode::GroupAborted, Now());
+            WriteActionLogLine(leader.Id(), "ending group action (aborted)");
+            PostPostActionMessage(leader.Id());
+        }
+    }
+    if (failed && item.Has(Notation::cFailed) != subActionFailed) item.SetFailed(subActionFailed);
+
+    list.InvalidateFingerprints();
+    ++m_createDeleteCount;
+    GatherNowIfPutOff(origin);
+    if (restartKind == ActionShellParser::NoCommand || actionFailed) return;
+
+    {
+        NotationReference notation(list.Record(leaderIndex));
+        NotationActionState& block = notation.Set()->ActionState();
+        block.flagWord |= ActionStateFlags::cRestartPending;
+        if (restartKind == ActionShellParser::Restart) {
+            block.flagWord |= ActionStateFlags::cPendingIsRestart;
+        } else {
+            block.flagWord = static_cast<uint16_t>(block.flagWord & ~ActionStateFlags::cPendingIsRestart);
+        }
+        block.runAt = Instant();
+    }
+    UnixPlatform::SetGlobalRestartPending();
+    bool remove = false;
+    TakeAction(index, actionId, false, false, false, forceRun, countdown, restartKind, nullptr, remove,
+               countdownGiven);
+}
+
+void ActionManager::KeepDownloadedFiles(const ActiveAction& action) const {
+    const Site* site = action.GetSite();
+    if (!site) return;
+    const DownloadList& downloads = action.Downloads();
+    const FileLocation folder = StoragePath::SiteDownloadLocation(site->SiteDirectory());
+    for (uint32_t i = 0; i < downloads.GetCount(); ++i) {
+        const DownloadFileInfo& entry = downloads.GetDownloadFileInfo(i);
+        if (!entry.m_required) continue;
+        const Stringy name = entry.GetName();
+        const FileLocation file(folder, name.AsConstData());
+        FileItem present;
+        if (!present.TryToGet(file)) continue;
+        try {
+            ClientDownloadManager::The().AddOrTouchFile(file, entry.m_utility, entry.m_hash, entry.m_hashType);
+        } catch (const std::exception&) {
+            // This file is not kept; the next one may be.
+        }
+    }
+}
+
+void ActionManager::DeleteActiveAction() {
+    SetRunningActionParameters(nullptr);
+    m_activeAction.reset();
+}
+
+void ActionManager::GatherNowIfPutOff(Site* site) {
+    if (!m_gatherAfterAction) return;
+    m_gatherAfterAction = false;
+    if (!site) return;
+    site->MarkForAutomaticGather();
+    ControlManager::The().SetGatherSelectedPending(true);
+}
 
 void ActionManager::PrepareForReport() {
     if (m_restart.Pending()) return;
@@ -81,7 +237,7 @@ void ActionManager::PrepareForReport() {
 }
 
 void ActionManager::StartBlockActionTimer() {
-    m_blockUntil = Now() + TimeInterval::Seconds(60);
+    m_blockUntil = Now() + cBlockInterval;
     m_blockActive = true;
 }
 
@@ -142,13 +298,9 @@ void ActionManager::PostPostActionMessage(uint64_t actionId) {
 }
 
 void ActionManager::SetActiveAction(std::unique_ptr<ActiveAction> action) {
-    // SKELETON: the running-action work keeps only m_activeAction.
+    DeleteActiveAction();
     m_activeAction = std::move(action);
-    if (!m_activeAction) return;
-    m_activeActionIndex = m_activeAction->Index();
-    m_activeActionId = m_activeAction->ActionId();
-    m_activeActionOrigin = m_activeAction->GetActionSite();
-    m_activeOriginItemId = m_activeAction->GetOriginKestleId();
+    if (m_activeAction) SetRunningActionParameters(m_activeAction->Parameters());
 }
 
 void ActionManager::AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now) {
@@ -265,11 +417,22 @@ RelevantActionList::iterator ActionManager::RemoveRelevantAction(RelevantActionL
     return m_relevantActions.Remove(entry);
 }
 
-void ActionManager::LocationRelevant(const MessageLocation&, bool) { ++m_relevanceChanges; }
+void ActionManager::LocationRelevant(const MessageLocation& item, bool relevant) {
+    const Site* site = item.GetSite();
+    if (!relevant && site && site->IsAnyActionSite()) {
+        RemoveFromDownloadPendingList(item.Id());
+        EMsg::ActionDebugMessage(item.Id(), "removed from pending list (no longer relevant)");
+    }
+    ActionReportHooks::The().SetReportPending();
+}
 
 void ActionManager::RemoveAdviceIndices(unsigned long first, unsigned long end) {
+    if (m_activeAction &&
+        m_activeAction->RemoveAdviceIndices(static_cast<uint32_t>(first), static_cast<uint32_t>(end)))
+        StopActiveAction();
     m_relevantActions.RemoveIndices(static_cast<uint32_t>(first), static_cast<uint32_t>(end),
                                     [this](const RelevantActionItem& entry) {
+                                        ActionUIHooks::The().PostRemoval(ActionUIRemoval::All, entry.ActionId());
                                         RemoveFromDownloadPendingList(entry.ActionId());
                                     });
 }
@@ -281,19 +444,19 @@ void ActionManager::SetScanForHighPriorityActions() {
 }
 
 bool ActionManager::GetActionOfInterestIndex(uint32_t& index) const {
-    if (m_activeActionIndex == cNoActiveAction) return false;
-    index = m_activeActionIndex;
+    if (!m_activeAction) return false;
+    index = m_activeAction->Index();
     return true;
 }
 
 bool ActionManager::GetActiveActionData(InspectorActionData* data) const {
-    if (!data || !IsActiveAction()) return false;
+    if (!data || !m_activeAction) return false;
     try {
-        if (m_activeActionIndex >= AdviceList::TheAdviceList().GetLength()) return false;
-        InspectorActionDataFiller(m_canDisplayOffers, m_pendingList, &LookupActionParameter)
-            .Fill(m_activeActionIndex, *data);
+        const uint32_t index = m_activeAction->Index();
+        if (index >= AdviceList::TheAdviceList().GetLength()) return false;
+        InspectorActionDataFiller(m_canDisplayOffers, m_pendingList, &LookupActionParameter).Fill(index, *data);
         data->running = 1;
-        data->originItemId = m_activeOriginItemId;
+        data->originItemId = m_activeAction->GetOriginKestleId();
         return true;
     } catch (...) {
         return false;
@@ -329,9 +492,9 @@ bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data, vo
 
 void ActionManager::MarkLeafRunning(InspectorActionData& data, uint64_t otherOrigin) const {
     constexpr uint8_t cRestartPending = StoredCode(ActionStateCode::RestartPending);
-    if (IsActiveAction() && m_activeActionId == data.id) {
+    if (m_activeAction && m_activeAction->ActionId() == data.id) {
         data.running = 1;
-        data.originItemId = m_activeOriginItemId;
+        data.originItemId = m_activeAction->GetOriginKestleId();
         return;
     }
     data.originItemId = otherOrigin;
@@ -349,18 +512,24 @@ bool ActionManager::LookupActionParameter(ConstData name, ConstData* value) {
 }
 
 bool ActionManager::AnyActionSiteIsOriginSite() const {
-    return IsActiveAction() && m_activeActionOrigin != nullptr && m_activeActionOrigin->IsAnyActionSite();
+    const Site* origin = m_activeAction ? m_activeAction->GetSite() : nullptr;
+    return origin && origin->IsAnyActionSite();
 }
 
 bool ActionManager::IsActionOriginSite(const Site& site) const {
-    return IsActiveAction() && m_activeActionOrigin == &site;
+    return m_activeAction && m_activeAction->GetSite() == &site;
 }
 
 void ActionManager::StopActiveAction() {
-    m_activeActionIndex = cNoActiveAction;
-    m_activeActionId = 0;
-    m_activeActionOrigin = nullptr;
-    m_activeOriginItemId = 0;
+    if (!m_activeAction) return;
+    const uint64_t actionId = m_activeAction->ActionId();
+    ActionUIHooks::The().PostRemoval(ActionUIRemoval::All, actionId);
+    EMsg::ActionDebugMessage(actionId, "StopActiveAction: deleting action.");
+    Site* site = m_activeAction->GetSite();
+    DeleteActiveAction();
+    AdviceList::TheAdviceList().InvalidateFingerprints();
+    ++m_createDeleteCount;
+    GatherNowIfPutOff(site);
 }
 
 void ActionManager::NotifyDeletionAction(uint64_t actionId, const Site&) { m_deletedActions.push_back(actionId); }
@@ -395,12 +564,10 @@ bool ActionManager::EvaluateActionState(uint32_t index, MessageLocation& locatio
 ActionManagerOverride::ActionManagerOverride()
     : m_actionSite(ActionManager::The().m_actionSite),
       m_pendingList(ActionManager::The().m_pendingList),
-      m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger),
-      m_relevanceChanges(ActionManager::The().m_relevanceChanges) {
+      m_nonTimerTrigger(ActionManager::The().m_nonTimerTrigger) {
     Install(nullptr, {}, false);
     ActionManager& manager = ActionManager::The();
     manager.m_relevantActions.Swap(m_relevantActions);
-    manager.m_relevanceChanges = 0;
     m_gathering = Gathering::Take(manager);
     m_activeAction = std::move(manager.m_activeAction);
     std::swap(m_restart, manager.m_restart);
@@ -410,11 +577,16 @@ ActionManagerOverride::ActionManagerOverride()
     m_clock = ActionManager::SetClock(nullptr);
 }
 
+void ActionManagerOverride::SetActiveAction(std::unique_ptr<ActiveAction> action) {
+    ActionManager::The().SetActiveAction(std::move(action));
+}
+
 ActionManagerOverride::~ActionManagerOverride() {
     ActionManager& manager = ActionManager::The();
     // An action the test left running ends before the process's state returns.
     manager.m_activeAction.reset();
     manager.m_activeAction = std::move(m_activeAction);
+    manager.m_runningParameters = nullptr;
     manager.m_restart = m_restart;
     manager.m_blockActive = m_blockActive;
     manager.m_blockUntil = m_blockUntil;
@@ -422,6 +594,5 @@ ActionManagerOverride::~ActionManagerOverride() {
     ActionManager::SetClock(m_clock);
     Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
     manager.m_relevantActions.Swap(m_relevantActions);
-    manager.m_relevanceChanges = m_relevanceChanges;
     m_gathering.Put(manager);
 }

@@ -6,13 +6,17 @@
 // with the reason each action is held back), the items whose relevance
 // changed and the handles the index removed; and what gathering asks and
 // tells of the running action (its origin, stopping it, gathering after it,
-// the scan for high-priority actions, deleted action items). Main thread
-// only.
+// the scan for high-priority actions, deleted action items); and the one
+// running action (ActiveAction, owned here while it runs) with its end: the
+// downloaded files kept in the cache, the re-evaluations, the group's next
+// sub-action or its abort, and the restart or shutdown that follows it.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/lifecycle/ActionRestartSequence.h"
@@ -118,8 +122,9 @@ public:
     void StartBlockActionTimer();
     bool BlockActionTimerActive() const { return m_blockActive; }
     Instant BlockedUntil() const { return m_blockUntil; }
-    // Start-up: clears the restart marks that a restart made obsolete.
-    void InitPendingRestart() { m_restart.InitPendingRestart(); }
+    // Start-up: clears the restart marks that a restart made obsolete
+    // (ActionRestartSequence::InitPendingRestart).
+    void InitPendingRestart() { ActionRestartSequence::InitPendingRestart(); }
     ActionRestartSequence& Restart() { return m_restart; }
     const ActionRestartSequence& Restart() const { return m_restart; }
     // The item index of the relevant action the scan handles now.
@@ -180,28 +185,32 @@ public:
     RelevantActionList& GetRelevantActionList() { return m_relevantActions; }
     const RelevantActionList& GetRelevantActionList() const { return m_relevantActions; }
 
-    // The item's relevance changed: counted for the next pass over actions.
+    // The item's relevance changed: an item of an action site that is no
+    // longer relevant leaves the download pending list (the action event
+    // "removed from pending list (no longer relevant)"); in every case a
+    // report is due (ActionReportHooks::SetReportPending).
     void LocationRelevant(const MessageLocation& item, bool relevant);
-    uint32_t RelevanceChanges() const { return m_relevanceChanges; }
-    // The index handles [first, end) went: listed actions inside the run
-    // leave the list (and the download pending list), later ones move down
-    // by its length; cursors on a removed entry move to the next one.
+    // The index handles [first, end) went: a running action whose item was
+    // among them is stopped; listed actions inside the run leave the list
+    // (their UI records are removed, ActionUIRemoval::All, and they leave
+    // the download pending list), later ones move down by its length;
+    // cursors on a removed entry move to the next one.
     void RemoveAdviceIndices(unsigned long first, unsigned long end);
 
-    // The running action, as the evaluation sees it. No action runs until the
-    // action runner hands one over: the answers below are those of an agent
-    // without a running action.
+    // The running action, as the evaluation sees it.
     // False when no action is active, else true with the index position of
     // the active action's content item.
     bool GetActionOfInterestIndex(uint32_t& index) const;
-    bool IsActiveAction() const { return m_activeActionIndex != cNoActiveAction; }
+    bool IsActiveAction() const { return m_activeAction != nullptr; }
     // Pending action creations and deletions.
     uint32_t CreateDeleteCount() const { return m_createDeleteCount; }
     void ResetCreateDeleteCount() { m_createDeleteCount = 0; }
     void IncrementCreateDeleteCount() { ++m_createDeleteCount; }
     // The running action; null when none runs.
     ActiveAction* GetActiveAction() const { return m_activeAction.get(); }
-    // Makes the action the running one (TakeAction).
+    // Makes the action the running one (TakeAction); its parameter table
+    // becomes the running parameters while it runs. A running action it
+    // replaces is deleted (its outcome written) without the end of an action.
     void SetActiveAction(std::unique_ptr<ActiveAction> action);
     // The engine's action records (InspectorActionDataFiller). Each answers
     // false when there is no such action or the record pointer is null, and
@@ -239,8 +248,10 @@ public:
     // Gathering was put off for the running action: gather once it is done.
     void GatherAfterAction() { m_gatherAfterAction = true; }
     bool GatherAfterActionPending() const { return m_gatherAfterAction; }
-    // Stops and deletes the running action (its content is going); nothing
-    // when none runs.
+    // Stops and deletes the running action (its content is going): its UI
+    // records are removed (ActionUIRemoval::All), the fingerprints
+    // invalidated, the create/delete count increased and a gather put off
+    // for it marked due on its site; nothing when none runs.
     void StopActiveAction();
     // The next pass over actions starts from the beginning of the list (both
     // cursors) and looks for high-priority ones first.
@@ -250,11 +261,23 @@ public:
     void NotifyDeletionAction(uint64_t actionId, const Site& site);
     const std::vector<uint64_t>& DeletedActions() const { return m_deletedActions; }
 
+    // ---- for the scan (ActionScanner) ------------------------------------------
+    // A scan reached the end of the list: the high-priority pass is over.
+    void ClearScanForHighPriorityActions() { m_scanForHighPriority = false; }
+    // How long a logout holds the scan back (StartBlockActionTimer).
+    static constexpr TimeInterval cBlockInterval = TimeInterval::Seconds(60);
+
 private:
     ActionManager();
     ~ActionManager();
     // The running action's slice, and its end when it finished.
     void RunActiveActionStep(TimeInterval& budget);
+    // The downloaded files of the finished action go into the cache.
+    void KeepDownloadedFiles(const ActiveAction& action) const;
+    // Deletes the running action; no action runs then.
+    void DeleteActiveAction();
+    // A gather put off for the running action is due now on site.
+    void GatherNowIfPutOff(Site* site);
     // A leaf's running flag and origin item: the running action's when it is
     // that action, else otherOrigin and running while a restart is pending.
     void MarkLeafRunning(InspectorActionData& data, uint64_t otherOrigin) const;
@@ -263,15 +286,9 @@ private:
     PendingList m_pendingList;
     bool m_nonTimerTrigger = false;
     RelevantActionList m_relevantActions;
-    uint32_t m_relevanceChanges = 0;
 
     friend class ActionManagerOverride;
-    static constexpr uint32_t cNoActiveAction = 0xFFFFFFFFu;
-    uint32_t m_activeActionIndex = cNoActiveAction;
     uint32_t m_createDeleteCount = 0;
-    const Site* m_activeActionOrigin = nullptr;
-    uint64_t m_activeActionId = 0;
-    uint64_t m_activeOriginItemId = 0;
     bool m_gatherAfterAction = false;
     bool m_scanForHighPriority = false;
     std::vector<uint64_t> m_deletedActions;
@@ -300,15 +317,9 @@ class ActionManagerOverride {
 public:
     ActionManagerOverride();
     ~ActionManagerOverride();
-    // A running action (the item at index with the id, from origin) as the
-    // action runner would hand it over; StopActiveAction ends it.
-    void SetActiveAction(uint32_t index, uint64_t id, const Site* origin, uint64_t originItemId = 0) {
-        ActionManager& manager = ActionManager::The();
-        manager.m_activeActionIndex = index;
-        manager.m_activeActionId = id;
-        manager.m_activeActionOrigin = origin;
-        manager.m_activeOriginItemId = originItemId;
-    }
+    // A running action as TakeAction would hand it over; StopActiveAction
+    // or the end of the override deletes it.
+    void SetActiveAction(std::unique_ptr<ActiveAction> action);
     ActionManagerOverride(const ActionManagerOverride&) = delete;
     ActionManagerOverride& operator=(const ActionManagerOverride&) = delete;
 
@@ -325,42 +336,34 @@ private:
     bool m_nonTimerTrigger;
     // The process's list, kept aside (its entries do not move).
     RelevantActionList m_relevantActions;
-    uint32_t m_relevanceChanges;
-    // The running action, what gathering told the manager, the offer switch
-    // and the parameter tables.
+    // What gathering told the manager, the offer switch, the parameter
+    // tables and the create/delete count.
     struct Gathering {
-        uint32_t activeIndex = ActionManager::cNoActiveAction;
-        uint64_t activeId = 0;
-        const Site* activeOrigin = nullptr;
-        uint64_t activeOriginItemId = 0;
         bool gatherAfterAction = false;
         bool scanForHighPriority = false;
         std::vector<uint64_t> deletedActions;
         bool canDisplayOffers = false;
         const ActionParameterTable* runningParameters = nullptr;
         const ActionParameterTable* preparedParameters = nullptr;
+        uint32_t createDeleteCount = 0;
 
         // The manager's state, which is then that of a fresh process.
         static Gathering Take(ActionManager& manager) {
-            Gathering saved{manager.m_activeActionIndex,   manager.m_activeActionId,
-                            manager.m_activeActionOrigin,  manager.m_activeOriginItemId,
-                            manager.m_gatherAfterAction,   manager.m_scanForHighPriority,
-                            manager.m_deletedActions,      manager.m_canDisplayOffers,
-                            manager.m_runningParameters,   manager.m_preparedParameters};
+            Gathering saved{manager.m_gatherAfterAction, manager.m_scanForHighPriority,
+                            manager.m_deletedActions,    manager.m_canDisplayOffers,
+                            manager.m_runningParameters, manager.m_preparedParameters,
+                            manager.m_createDeleteCount};
             Gathering().Put(manager);
             return saved;
         }
         void Put(ActionManager& manager) const {
-            manager.m_activeActionIndex = activeIndex;
-            manager.m_activeActionId = activeId;
-            manager.m_activeActionOrigin = activeOrigin;
-            manager.m_activeOriginItemId = activeOriginItemId;
             manager.m_gatherAfterAction = gatherAfterAction;
             manager.m_scanForHighPriority = scanForHighPriority;
             manager.m_deletedActions = deletedActions;
             manager.m_canDisplayOffers = canDisplayOffers;
             manager.m_runningParameters = runningParameters;
             manager.m_preparedParameters = preparedParameters;
+            manager.m_createDeleteCount = createDeleteCount;
         }
     };
     Gathering m_gathering;

@@ -122,6 +122,16 @@ public:
     ActionShellParser::CommandType PostActionKind() const { return m_postActionKind; }
     uint32_t PostSeconds() const { return m_postSeconds; }
     bool PostForce() const { return m_postForce; }
+    // The action's "post-action-shutdown" header was read: its countdown
+    // was given.
+    bool PostParsed() const { return m_postParsed; }
+    // The site the action runs for (its folder the working directory, its
+    // download folder the one the action's files were moved into).
+    Site* GetSite() const { return m_site; }
+    // The action's parameters; null for an action over before it ran.
+    const ActionParameterTable* Parameters() const { return m_parameters.get(); }
+    // The action's download list.
+    const DownloadList& Downloads() const { return m_downloads; }
     // The shell script's file; empty for other scripts and before the start.
     const FileLocation& ScriptFile() const { return m_scriptFile; }
 

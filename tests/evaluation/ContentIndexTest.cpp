@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionReportHooks.h"
 #include "agent/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "sites/MessageFileError.h"
@@ -204,7 +205,14 @@ TEST_F(ContentIndex, NewItemsReadFailedUntilTheirFirstEvaluation) {
     EXPECT_EQ(Index().GetWindowTitle(1), Stringy("Item 2"));
 }
 
+// Reports the action manager asked for.
+int gReportsPending = 0;
+void CountReportPending() { ++gReportsPending; }
+
 TEST_F(ContentIndex, SettersChangeRecordAndNotationTogetherAndOnlyOnAChange) {
+    ActionReportHooksOverride reports;
+    reports.Hooks().SetReportPending = &CountReportPending;
+    gReportsPending = 0;
     AddFile(m_contentSite, "a.zkm", {{5, cLeaf | Notation::cUserRead}});
     MessageLocation& item = Index().Record(0);
     NotationCache::TheNotationCache().ReleaseAll();
@@ -216,6 +224,7 @@ TEST_F(ContentIndex, SettersChangeRecordAndNotationTogetherAndOnlyOnAChange) {
     NotationCache::TheNotationCache().ReleaseAll();
     EXPECT_EQ(ReadWholeFile(item.File().GetNotationFileLocation().FullPathName()), before);
     EXPECT_TRUE(LogEntries().empty());
+    EXPECT_EQ(gReportsPending, 0);
 
     item.SetRelevant(true, 0, LogMessage::cEvaluated);
     EXPECT_TRUE(item.Has(Notation::cRelevant));
@@ -223,7 +232,7 @@ TEST_F(ContentIndex, SettersChangeRecordAndNotationTogetherAndOnlyOnAChange) {
     EXPECT_FALSE(item.Has(Notation::cUserRead));
     // The UI link marks a leaf whose relevance changed for the user.
     EXPECT_TRUE(item.Has(Notation::cUserNotify));
-    EXPECT_EQ(ActionManager::The().RelevanceChanges(), 1u);
+    EXPECT_EQ(gReportsPending, 1) << "the action manager heard of the change";
     item.SetRelevant(false, 0, LogMessage::cEvaluated);
     EXPECT_TRUE(item.Has(Notation::cEverRelevant));
 

@@ -4,11 +4,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/AgentEvaluationHooks.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationCache.h"
+#include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
 #include "evaluation/EvaluationHooks.h"
@@ -170,6 +180,8 @@ TEST(EngineContextTest, ALongHashIsInterruptedBetweenPiecesWhenAStopIsRequested)
 
 // ---- the engine's callback probe ---------------------------------------------
 
+int64_t FixedBootTime() { return 1700000000; }
+
 std::vector<std::string> Probe(InspectorContext* context) {
     using R = RawInspectorEvaluator;
     InspectorExpression* handle = R::Create_New_Inspector_Expression(context);
@@ -195,7 +207,38 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
     testsupport::EvaluationContextOverride saved;
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});
     AdviceListReceiver::context = &context;
+    // The action inspectors and the restart facet answer from the action
+    // manager: action 1 of the action site runs and is the current item, and
+    // the manager recorded a restart that has not happened yet.
+    testconfig::TestConfigFile config;
+    testsupport::AgentEvaluationHooks agentHooks;
+    ActionManagerOverride actions;
+    Site site("Actions", "http://relay.example/actions", true);
+    std::filesystem::create_directories(
+        StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("Actions")))
+            .FullPathName());
+    auto item = [](int id) {
+        return "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
+               "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
+    };
+    testsupport::WriteWholeFile(dir / "a.zkm",
+                                "Content-Type: multipart/digest; boundary=TOP\r\n\r\n" + item(1) + item(2) + "--TOP--\r\n");
+    MessageFile file(&site, FileLocation((dir / "a.zkm").c_str()));
+    file.SetFileMissing(false);
+    ASSERT_TRUE(testsupport::MergeIntoContentIndex(file, dir / "removed"));
+    AdviceList& index = AdviceList::TheAdviceList();
+    uint32_t first = index.GetLength();
+    for (uint32_t i = 0; i < index.GetLength(); ++i)
+        if (index[i].Id() == 1) first = i;
+    ASSERT_LT(first, index.GetLength());
+    actions.SetActiveAction(std::make_unique<ActiveAction>(1, first, 0, 226));
+    index.SetCurrentItemIndex(first);
+    UnixPlatform::BootTimeSourceOverride boot(&FixedBootTime);
+    UnixPlatform::SetGlobalRestartPending();
     const std::vector<std::string> lines = Probe(&context);
+    ActionManager::The().StopActiveAction();
+    AdviceList::ReleaseAll();
+    NotationCache::TheNotationCache().ReleaseAll();
     static const char* const cNames[39] = {
         "GetExecutableLocation", "GetGlobalLocation", "GetLibLocation", "GetInspectLocation",
         "InspectorSiteAdviceLocation", "InspectorSiteDataLocation", "InspectorProfileLocation",
@@ -221,7 +264,10 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
     // What the refusals look like, and every facet reached.
     const std::set<std::string> all(lines.begin(), lines.end());
     for (size_t i = 39 * 4; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("absent"), std::string::npos) << lines[i];
-    for (const char* expected : {"9 CtxSiteMapList out-of-range: null", "14 GetActiveActionData null: false",
+    for (const char* expected : {"9 CtxSiteMapList out-of-range: null", "14 GetActiveActionData good: true",
+                                 "14 GetActiveActionData null: false", "15 GetCurrentActionData good: true",
+                                 "16 GetActionDataById good: true", "16 GetActionDataById null: false",
+                                 "16 GetActionDataById out-of-range: false",
                                  "17 GetCurrentAnalysisData null: false", "20 CtxGetProcessName null: false",
                                  "27 CtxFindInspectorLibrary null: null", "28 CtxGetInspectorLibrary out-of-range: null",
                                  "29 GetInspectorSystemData null: false", "33 KRGetKestleProperties null: false",
@@ -234,7 +280,7 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
                                  "facet ZIVSettingsContext GetValue oversized: false",
                                  "facet InspectorRelayContext CtxSelectedRelay good: null",
                                  "facet EvalFipsContext GetFipsData good: done",
-                                 "facet InspectorRestartContext CtxIsAnyRestartPending good: false",
+                                 "facet InspectorRestartContext CtxIsAnyRestartPending good: true",
                                  "facet InspectorActionLockContext CtxIsActionLocked good: false",
                                  "facet OpenSSLCryptoInspectorContext HexSHA1 null: throws NoSuchObject",
                                  "facet OpenSSLCryptoInspectorContext CertificateData null: throws NoSuchObject",

@@ -6,17 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "agent/EvaluationHooks.h"
 #include "agent/RegistrationManager.h"
 #include "agent/RelaySelector.h"
 #include "engine/EngineInterface.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/notations/NotationCache.h"
 #include "evaluation/pacing/EvaluationManager.h"
 #include "reporting/reports/ReportManager.h"
 #include "sites/Site.h"
+#include "runtime/TestConfigFile.h"
+#include "runtime/storage/StoragePath.h"
 #include "support/AgentStateOverrides.h"
+#include "support/ContentIndexMerge.h"
+#include "support/RuntimeStateOverrides.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -106,10 +117,41 @@ TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     EXPECT_EQ(hooks.ActionSite(), nullptr);
     uint32_t index = 0;
     EXPECT_FALSE(hooks.ActionOfInterestIndex(index));
-    actions.SetActiveAction(4, 77, &site);
-    EXPECT_TRUE(hooks.ActionOfInterestIndex(index));
-    EXPECT_EQ(index, 4u);
-    EXPECT_TRUE(hooks.IsActiveAction());
+    {
+        // Action 77, the second item of the action site's content file, runs.
+        testsupport::TempDir dir;
+        testsupport::StoragePathOverride storage{dir.Path()};
+        testconfig::TestConfigFile config;
+        std::filesystem::create_directories(
+            StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("Actions")))
+                .FullPathName());
+        auto item = [](int id) {
+            return "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
+                   "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
+        };
+        testsupport::WriteWholeFile(dir / "a.zkm",
+                                    "Content-Type: multipart/digest; boundary=TOP\r\n\r\n" + item(76) + item(77) + "--TOP--\r\n");
+        MessageFile file(&site, FileLocation((dir / "a.zkm").c_str()));
+        file.SetFileMissing(false);
+        ASSERT_TRUE(testsupport::MergeIntoContentIndex(file, dir / "removed"));
+        AdviceList& list = AdviceList::TheAdviceList();
+        uint32_t position = list.GetLength();
+        for (uint32_t i = 0; i < list.GetLength(); ++i)
+            if (list[i].Id() == 77) position = i;
+        ASSERT_LT(position, list.GetLength());
+        actions.SetActiveAction(std::make_unique<ActiveAction>(77, position, 0, 226));
+        EXPECT_TRUE(hooks.ActionOfInterestIndex(index));
+        EXPECT_EQ(index, position);
+        EXPECT_TRUE(hooks.IsActiveAction());
+        InspectorActionData data{};
+        EXPECT_TRUE(hooks.ActiveActionData(&data));
+        EXPECT_EQ(data.id, 77u);
+        EXPECT_EQ(data.running, 1);
+        ActionManager::The().StopActiveAction();
+        EXPECT_FALSE(hooks.IsActiveAction());
+        AdviceList::ReleaseAll();
+        NotationCache::TheNotationCache().ReleaseAll();
+    }
 
     ReportManager::The().ClearForceColumnUpdate();
     hooks.ForceColumnUpdate();

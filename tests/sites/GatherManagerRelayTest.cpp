@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
 #include "evaluation/content/AdviceList.h"
@@ -181,7 +182,10 @@ TEST_F(RunningActionTest, ARunningActionsContentIsNotReplacedUnderIt) {
         if (index[i].Id() == 77) position = i;
     }
     ASSERT_LT(position, index.GetLength()) << "the action item is in the content index";
-    actions.SetActiveAction(position, 77, site);
+    // Action 77 runs for the action site, as TakeAction hands it over.
+    actions.SetActiveAction(std::make_unique<ActiveAction>(
+        77, position, ConstData(), ActiveAction::ActionScriptType(), site, 0, nullptr, DownloadConfiguration(),
+        ActionShellParser::NoCommand, false, 0, false, DownloadList()));
 
     actionRelay.SetCurrent("Actions", 2);
     GatherManager::The().GatherAction(auth);

@@ -39,9 +39,14 @@ constexpr int64_t cSecond = 1000000;
 constexpr Instant cNow(1700000000 * cSecond);
 inline Instant FixedNow() { return cNow; }
 
+// An action item whose action part is runnable: an action script of site
+// "S" from the origin item 5.
 inline std::string Action(uint64_t id) {
-    return "Content-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
-           "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
+    return "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R\r\n"
+           "X-Kestle-Id: " + std::to_string(id) +
+           "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n"
+           "Site-Context: http://relay.example/s\r\nKestle-Context: 5\r\n"
+           "Content-Type: application/x-Kestle-Windows-Shell\r\n\r\n// nothing to do\r\n--R--\r\n";
 }
 
 inline const std::string cContent =
@@ -68,6 +73,10 @@ private:
 
 class ActiveActionFixture : public ::testing::Test {
 protected:
+    // Site "S" of a content site, or (actionSite) of the master action site.
+    explicit ActiveActionFixture(bool actionSite = false)
+        : m_site("S", URL(ConstData("http://relay.example/s")), SiteType(actionSite, 0, nullptr, nullptr), "") {}
+
     void SetUp() override {
         testsupport::LoadBuiltEngine();
         AdviceListReceiver::context = &m_context;
@@ -137,7 +146,7 @@ protected:
     testconfig::TestConfigFile m_config;
     testsupport::EngineTestContext m_context;
     ClockOverride m_clock{&FixedNow};
-    Site m_site{"S", URL(ConstData("http://relay.example/s")), SiteType(), ""};
+    Site m_site;
     std::unique_ptr<MessageFile> m_file;
     std::map<uint64_t, uint32_t> m_at;
     DownloadConfiguration m_configuration;

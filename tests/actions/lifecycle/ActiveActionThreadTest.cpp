@@ -40,7 +40,10 @@ protected:
         EXPECT_EQ(Block(5).currentLine, 1);
         const std::filesystem::path file(action.ScriptFile().FullPathName());
         EXPECT_EQ(file.parent_path(), std::filesystem::path(StoragePath::GetDataLocation().FullPathName()));
-        EXPECT_EQ(file.filename().string().rfind("__ziv", 0), 0u) << file;
+        const std::string name = file.filename().string();
+        EXPECT_EQ(name.rfind("__ziv", 0), 0u) << file;
+        EXPECT_GT(name.size(), 5u) << "a counter follows";
+        EXPECT_EQ(name.find_first_not_of("0123456789", 5), std::string::npos) << file;
         struct stat status {};
         EXPECT_EQ(stat(file.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0700u);

@@ -19,6 +19,7 @@
 #include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "agent/EvaluationHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
@@ -184,6 +185,14 @@ protected:
 
     static AdviceList& Index() { return AdviceList::TheAdviceList(); }
     static ActionManager& Manager() { return ActionManager::The(); }
+    // A running action of the item id from the item originId, as TakeAction
+    // hands it over (it begins a try on the item's notation); table's
+    // ownership passes.
+    std::unique_ptr<ActiveAction> Running(uint64_t id, uint64_t originId = 0, ActionParameterTable* table = nullptr) {
+        return std::make_unique<ActiveAction>(id, At(id), ConstData(), ActiveAction::ActionScriptType(), &m_site,
+                                              originId, table, DownloadConfiguration(), ActionShellParser::NoCommand,
+                                              false, 0, false, DownloadList());
+    }
     uint32_t At(uint64_t id) const { return m_at.at(id); }
     MessageLocation& Item(uint64_t id) { return Index().Record(At(id)); }
 
@@ -229,6 +238,8 @@ protected:
     testsupport::TempDir m_dir;
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
     testsupport::LogOverride m_log;
+    // The running action records its id in the global options.
+    testconfig::TestConfigFile m_config;
     ActionManagerOverride m_manager;
     Site m_site{"S", "http://relay.example/s", true};
     std::unique_ptr<MessageFile> m_file;
@@ -351,13 +362,10 @@ TEST_F(InspectorActionDataTest, TheThreeCallbacksSayWhatRunsAndWhereItCameFrom) 
     Index().SetCurrentItemIndex(At(5));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Block(5, State().Flags(ActionStateFlags::cStateSet).Code(row.stateCode));
         ActionManagerOverride running;
-        if (row.runs5) {
-            running.SetActiveAction(At(5), 5, &m_site, 77);
-        } else {
-            running.SetActiveAction(At(2), 2, &m_site, 66);
-        }
+        running.SetActiveAction(row.runs5 ? Running(5, 77) : Running(2, 66));
+        // The block as the row has it (the run began a try on it).
+        Block(5, State().Flags(ActionStateFlags::cStateSet).Code(row.stateCode));
         InspectorActionData data = Filled();
         const bool found = row.callback == 0   ? Manager().GetActiveActionData(&data)
                            : row.callback == 1 ? Manager().GetCurrentActionData(&data)
@@ -375,7 +383,8 @@ TEST_F(InspectorActionDataTest, TheThreeCallbacksSayWhatRunsAndWhereItCameFrom) 
     EXPECT_FALSE(Manager().GetActionDataById(3000, &data));
     {
         ActionManagerOverride running;
-        running.SetActiveAction(Index().GetLength(), 5, &m_site, 77);
+        running.SetActiveAction(Running(5, 77));
+        Manager().StopActiveAction();
         EXPECT_FALSE(Manager().GetActiveActionData(&data));
     }
     Index().SetCurrentItemIndex(Index().GetLength());
@@ -399,9 +408,11 @@ TEST_F(InspectorActionDataTest, TheParameterLookupAsksTheRunningActionElseThePre
     Manager().SetRunningActionParameters(&running);
     EXPECT_EQ(ask("name"), "prepared") << "no action runs";
     ActionManagerOverride active;
-    active.SetActiveAction(At(5), 5, &m_site);
+    auto* own = new ActionParameterTable;
+    ASSERT_TRUE(own->Add(ConstData("\"name\" = \"running\""), false));
+    // The running action's own table is the running one while it runs.
+    active.SetActiveAction(Running(5, 0, own));
     Manager().SetPreparedActionParameters(&prepared);
-    Manager().SetRunningActionParameters(&running);
     EXPECT_EQ(ask("name"), "running");
     EXPECT_EQ(ask("only"), "none") << "the running action's table alone";
     Manager().SetRunningActionParameters(nullptr);
@@ -509,7 +520,9 @@ TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsCo
     }
     {
         ActionManagerOverride running;
-        running.SetActiveAction(At(1), 1, &m_site);
+        running.SetActiveAction(Running(1));
+        // The group as it was before the run began its try.
+        GroupUnderWay(true);
         EXPECT_EQ(Ask(context, "active count of active action"), "3");
     }
     // Start times as text, against Python's mail dates (leap days, the
