@@ -327,7 +327,9 @@ bool ActionEvaluationSteps::DownloadsAvailableNow() {
 }
 
 void ActionEvaluationSteps::FillDownloadListIfEmpty() {
-    if (m_data.m_downloads.GetCount() == 0)
+    // Only an action script has download lines; a shell script read as one
+    // (its braces taken for relevance) would fail the action.
+    if (m_data.m_downloads.GetCount() == 0 && m_data.m_contentType == ActiveAction::ActionScriptType())
         BuildActionMirrorDownloadList(m_data.m_downloads, ConstData(m_data.m_script), m_data.m_parameters.Get());
 }
 

@@ -22,6 +22,7 @@
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/downloads/JobRetryState.h"
 #include "actions/items/ActionData.h"
+#include "actions/items/ActionParameterTable.h"
 #include "actions/items/ActionGroupHeaderSet.h"
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
@@ -460,6 +461,20 @@ TEST_F(ActionStateEvaluatorTest, EachDownloadStatusWithItsLine) {
             EXPECT_TRUE(Pending());
         }
     }
+}
+
+TEST_F(ActionStateEvaluatorTest, AShellScriptThatNeedsDownloadsIsNotReadAsAnActionScript) {
+    OptionsManager::The().SetMirrorDownloadUrl(Stringy("http://mirror.example/"));
+    Fields fields = With(With(Standard(), "Content-Type", "application/x-Sh"), "Action-Requires-Downloads", "1");
+    // Braces in a shell script are no relevance to substitute.
+    Load({ItemSpec(fields, "#!/bin/sh\necho \"${HOME}\" {\n")});
+    ActionData data;
+    data.m_parameters.Reset(new ActionParameterTable);
+    TestConstraint constraint;
+    EXPECT_TRUE(Evaluate(data, constraint));
+    EXPECT_FALSE(data.m_stateSet);
+    EXPECT_NE(Events().find("ActionLogMessage: (action 31 ) Empty download list, starting anyway"), std::string::npos)
+        << Events();
 }
 
 TEST_F(ActionStateEvaluatorTest, ARelayWithoutTheFilesHoldsANonDistributedAction) {
