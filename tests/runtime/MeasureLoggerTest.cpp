@@ -71,6 +71,40 @@ TEST(ProcessCountsTest, AddsEachIdentityOnce) {
     EXPECT_EQ(counts.First(), nullptr);
 }
 
+// Starts count up (a new identity first), ends count down while there is an
+// instance to end; an end without one, and the range types, change nothing.
+TEST(ProcessCountsTest, UpdateCountsFollowsStartsAndEnds) {
+    using T = LogMeasureEventType;
+    struct Step {
+        T type;
+        const char* path;
+        int64_t startTime;
+        bool returned;
+        uint32_t countAfter;  // of the identity {path, "", startTime}
+    };
+    const Step steps[] = {
+        {T::AppEnd, "/bin/app", 100, false, 0},   {T::AppStart, "/bin/app", 100, true, 1},
+        {T::AppStart, "/BIN/APP", 100, true, 2},  {T::AppEnd, "/bin/app", 100, true, 1},
+        {T::AppEnd, "/bin/app", 101, false, 0},   {T::RangeEnd, "/bin/app", 100, false, 1},
+        {T::AppEnd, "/bin/app", 100, true, 0},    {T::AppEnd, "/bin/app", 100, false, 0},
+        {T::AppStart, "/bin/app", 100, true, 1},
+    };
+    ProcessCounts counts;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.path) + " " + std::to_string(step.startTime) + " type " +
+                     std::to_string(static_cast<uint32_t>(step.type)));
+        ProcessIdentity* identity =
+            counts.UpdateCounts(step.type, ConstData(step.path), ConstData(""), Instant(step.startTime));
+        EXPECT_EQ(identity != nullptr, step.returned);
+        ProcessIdentity* found = counts.Find(ConstData(step.path), ConstData(""), Instant(step.startTime));
+        EXPECT_EQ(found ? found->count : 0u, step.countAfter);
+        if (identity) {
+            EXPECT_EQ(identity, found);
+        }
+    }
+    EXPECT_EQ(Listed(counts).size(), 1u) << "ends never add an identity";
+}
+
 TEST(MeasureLoggerStreamTest, StartAndTheThreePreparations) {
     MeasureLoggerStream stream;
     EXPECT_FALSE(stream.IsStarted());
