@@ -5,6 +5,7 @@
 
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/Numeral.h"
+#include "foundation/time/TimeInterval.h"
 
 namespace MeasureRecord {
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr char cLineBreak[] = "\r\n";
 constexpr uint32_t cMarkLength = 2;
+// The latest whole second a time value can hold; a later one is no time.
+constexpr uint64_t cMaxSeconds = INT64_MAX / TimeInterval::cMicrosecondsPerSecond;
 
 // Whole seconds since 1970; a time before it is written as 0, which every
 // reader skips.
@@ -107,7 +110,7 @@ Line SplitLine(ConstData line) {
     uint32_t comma = FindComma(line, cMarkLength);
     if (comma == line.Length()) return split;
     uint64_t seconds = 0;
-    if (!ConstDataToUint64(line.Sub(cMarkLength, comma), seconds) || seconds == 0) return split;
+    if (!ConstDataToUint64(line.Sub(cMarkLength, comma), seconds) || seconds == 0 || seconds > cMaxSeconds) return split;
     split.kind = kind;
     split.seconds = seconds;
     split.fields = line.From(comma + 1);

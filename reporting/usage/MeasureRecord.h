@@ -48,7 +48,7 @@ enum class Kind { Other, Report, Finish, Start, End };
 
 // One line of the log without its line break, taken apart as far as its
 // mark and time: kind, time in seconds (report, start and end records whose
-// time is a number above 0; 0 otherwise) and the text after the time's ",".
+// time is a number above 0 that a time value holds; 0 otherwise) and the text after the time's ",".
 struct Line {
     Kind kind = Kind::Other;
     uint64_t seconds = 0;
