@@ -8,8 +8,8 @@
 #include "foundation/time/TimeInterval.h"
 #include "reporting/usage/MeasureRecord.h"
 #include "runtime/files/FileErrors.h"
-#include "runtime/files/FileLineLoop.h"
 #include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacement.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWriter.h"
@@ -20,8 +20,6 @@ namespace {
 
 using MeasureRecord::Kind;
 
-// The readers' line buffer: every record the logger writes fits in it whole.
-constexpr uint32_t cReadBufferSize = MeasureRecord::cMaxAppRecordSize;
 // What ProcessClientRestart reads of "measure.tim".
 constexpr uint32_t cTimeStampReadSize = 32;
 // The pieces in which a purge copies the log.
@@ -31,30 +29,8 @@ Instant FromSeconds(uint64_t seconds) {
     return Instant(static_cast<int64_t>(seconds) * TimeInterval::cMicrosecondsPerSecond);
 }
 
-// Offsets into the log are 32-bit; a log that grew past that is read only up
-// to there.
+// Offsets into the log are 32-bit; past 4 GiB they stay at the largest.
 uint32_t ClampOffset(uint64_t offset) { return offset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset); }
-
-// Walks the log's lines from offset on, giving each complete record (one that
-// starts a line and ends in a line break) with the offset after it. A piece of
-// an over-long line, and a last line without its break, are passed over but
-// counted. visit returns false to stop; Walk returns false then, true at the
-// end of the log.
-template <typename Visit>
-bool Walk(const FileReadingPath& file, uint64_t offset, Visit visit) {
-    std::array<byte, cReadBufferSize> buffer;
-    bool atLineStart = true;
-    uint64_t position = offset;
-    for (FileLineLoop loop(Data(buffer.data(), cReadBufferSize), file, offset); loop.Unfinished(); ++loop) {
-        const uint64_t lineStart = position;
-        position += loop.Line().Length() + loop.LineBreak().Length();
-        const bool whole = atLineStart && !loop.LineBreak().IsEmpty();
-        atLineStart = !loop.LineBreak().IsEmpty();
-        if (!whole) continue;
-        if (!visit(MeasureRecord::SplitLine(loop.Line()), lineStart, position)) return false;
-    }
-    return true;
-}
 
 bool IsApplication(Kind kind) { return kind == Kind::Start || kind == Kind::End; }
 bool IsTimed(Kind kind) { return kind == Kind::Report || IsApplication(kind); }
@@ -117,7 +93,7 @@ void ClientMeasureLogger::Reset() {
     m_lastReportOffset = 0;
     m_lastReportTime = Instant();
     m_reportRecordPending = true;
-    m_reading.CloseQuietly();
+    m_reading.Close();
     try {
         FileUtilities::ForceNonexistence(m_log);
     } catch (const FileIOError&) {
@@ -169,7 +145,7 @@ void ClientMeasureLogger::WriteTimeStamp(const Instant& now) {
 }
 
 uint32_t ClientMeasureLogger::Append(ConstData record) {
-    m_reading.CloseQuietly();
+    m_reading.Close();
     FileWritingPath file(m_log, FileWritingPath::OpenExistingFileOrNewFile(), AdviceFileTypes::Log());
     const uint64_t before = file.Length();
     FileWriter(file, before) << record;
@@ -189,22 +165,13 @@ uint32_t ClientMeasureLogger::RecordEvent(const char* mark, const Instant& time,
         MeasureRecord::MakeAppRecord(Data(line.data(), line.size()), mark, time, instance, startTime, name, path));
 }
 
-bool ClientMeasureLogger::OpenForReading() {
-    if (m_reading.IsOpen()) return true;
-    try {
-        m_reading.OpenExisting(m_log);
-    } catch (const FileNotFoundError&) {
-        // Nothing recorded yet (or the log was reset): no events.
-        return false;
-    }
-    return true;
-}
+bool ClientMeasureLogger::OpenForReading() { return m_reading.Open(m_log); }
 
 ClientMeasureLogger::Mark ClientMeasureLogger::LocateReport(uint32_t reportNumber) {
     Mark mark;
     if (!OpenForReading()) return mark;
     bool timeSet = false;
-    Walk(m_reading, 0, [&](const MeasureRecord::Line& line, uint64_t lineStart, uint64_t) {
+    m_reading.Walk(0, [&](const MeasureRecord::Line& line, uint64_t lineStart, uint64_t) {
         if (line.kind == Kind::Report) {
             uint64_t number = 0;
             const uint32_t comma = static_cast<uint32_t>(
@@ -239,7 +206,7 @@ void ClientMeasureLogger::PurgeToMark(uint32_t reportNumber) {
     Mark mark = LocateReport(reportNumber);
     if (mark.offset == 0) return;
 
-    m_reading.CloseQuietly();
+    m_reading.Close();
     {
         FileReadingPath log(m_log);
         FileReplacement replacement;
@@ -271,7 +238,7 @@ bool ClientMeasureLogger::EstablishInitialCounts(uint32_t& offset, uint32_t star
 
     const ConstData application(name, length);
     bool matched = false;
-    return Walk(m_reading, start, [&](const MeasureRecord::Line& line, uint64_t, uint64_t after) {
+    return m_reading.Walk(start, [&](const MeasureRecord::Line& line, uint64_t, uint64_t after) {
         if (line.kind == Kind::Finish) {
             if (!matched) offset = ClampOffset(after - m_rewindOffset);
             return false;
@@ -300,7 +267,7 @@ bool ClientMeasureLogger::FindAppEvent(const char* name, uint32_t length, Measur
 
     const ConstData application(name, length);
     bool found = false;
-    bool ended = Walk(m_reading, start, [&](const MeasureRecord::Line& line, uint64_t, uint64_t after) {
+    bool ended = m_reading.Walk(start, [&](const MeasureRecord::Line& line, uint64_t, uint64_t after) {
         stream.SetPosition(ClampOffset(after - m_rewindOffset));
         if (line.kind == Kind::Finish) {
             stream.PrepareForFlushCounts(stream.EndTime());

@@ -18,7 +18,7 @@
 
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"
-#include "runtime/files/FileReadingPath.h"
+#include "reporting/usage/MeasureLogReader.h"
 #include "runtime/processes/MeasureLogger.h"
 
 class ProcessTable;
@@ -117,5 +117,5 @@ private:
     uint32_t m_lastReportNumber = 0;
     uint32_t m_lastReportOffset = 0;
     Instant m_lastReportTime;
-    FileReadingPath m_reading;
+    MeasureLogReader m_reading;
 };
