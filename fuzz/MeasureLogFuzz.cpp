@@ -28,18 +28,24 @@ namespace {
 // announce billions of running instances.
 constexpr uint32_t cMaxEvents = 20000;
 
-const std::string& ScratchDirectory() {
-    static const std::string directory = [] {
-        char name[] = "/tmp/measure-fuzz-XXXXXX";
-        if (!mkdtemp(name)) abort();
-        std::atexit([] {
-            for (const char* file : {"/measure.log", "/measure.tmp", "/measure.tim", "/measure.tim.tmp", ""}) {
-                std::remove((ScratchDirectory() + file).c_str());
-            }
-        });
-        return std::string(name);
+// A directory of its own, emptied and removed at exit. Its name is kept in a
+// plain array, which outlives the exit handlers.
+char gScratch[] = "/tmp/measure-fuzz-XXXXXX";
+
+void RemoveScratch() {
+    for (const char* file : {"/measure.log", "/measure.tmp", "/measure.tim", "/measure.tim.tmp", ""}) {
+        std::remove((std::string(gScratch) + file).c_str());
+    }
+}
+
+std::string ScratchDirectory() {
+    static const bool made = [] {
+        if (!mkdtemp(gScratch)) abort();
+        std::atexit(&RemoveScratch);
+        return true;
     }();
-    return directory;
+    (void)made;
+    return gScratch;
 }
 
 void Check(bool condition) {
