@@ -218,6 +218,25 @@ TEST_F(MeasureLog, BeforeAnyReportTheFirstApplicationRecordGivesTheTime) {
     EXPECT_EQ(logger->RewindTime(), At(50)) << "each application record before the first report";
 }
 
+// The process table's refreshes record the starts; the shutdown ends every
+// running instance at the last sample's time, counting down.
+TEST_F(MeasureLog, ShutdownEndsTheRunningInstancesAtTheLastSample) {
+    AddProcess(10, "app");
+    AddProcess(11, "app");
+    logger->Startup();
+    table.SetMeasureLogger(logger.get());
+    table.BeginLoop(At(2000));
+    table.BeginLoop(At(2100));
+    table.SetMeasureLogger(nullptr);
+    logger->Shutdown();
+    EXPECT_EQ(Log(),
+              "S 2000,0,0,0,,3,app\r\n"
+              "S 2000,1,0,0,,3,app\r\n"
+              "E 2100,2,0,0,,3,app\r\n"
+              "E 2100,1,0,0,,3,app\r\n");
+    EXPECT_FALSE(logger->IsStarted());
+}
+
 TEST_F(MeasureLog, ShutdownAndResetForgetTheRun) {
     logger->Startup();
     logger->Shutdown();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -29,6 +30,16 @@ protected:
         logger = std::make_unique<ClientMeasureLogger>(FileLocation(LogPath().c_str()),
                                                        FileLocation((dir / "measure.tmp").c_str()),
                                                        FileLocation(TimePath().c_str()), 300, table);
+    }
+    // A process of that name in the table's process file system (booted at
+    // 1000 s, the process started at boot).
+    void AddProcess(uint32_t pid, const std::string& name) {
+        testsupport::WriteWholeFile(proc / "stat", "cpu 1 2 3\nbtime 1000\n");
+        const std::string directory = proc / std::to_string(pid);
+        mkdir(directory.c_str(), 0755);
+        testsupport::WriteWholeFile(directory + "/stat", std::to_string(pid) + " (" + name +
+                                                             ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 0"
+                                                             " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
     }
     std::string LogPath() const { return dir / "measure.log"; }
     std::string TimePath() const { return dir / "measure.tim"; }
