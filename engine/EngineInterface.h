@@ -410,6 +410,8 @@ struct InspectorCallbacks {
     bool (*CtxGetProcessByName)(const char* name, uint32_t* index);                    // 21
     bool (*CtxGetProcessActive)(uint32_t index);                                       // 22
     bool (*CtxGetProcessActiveByName)(const char* name);                               // 23
+    // The next usage event of the application: its time in microseconds since
+    // 1970; false once its range has ended (the next call begins anew).
     bool (*CtxFindAppEvent)(const char* name, uint64_t* when);                         // 24
     bool (*CtxGetAppUsage)(const char* name, uint64_t* seconds);                       // 25
     uint32_t (*CtxGetProcessTableGeneration)();                                        // 26

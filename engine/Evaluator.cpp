@@ -427,6 +427,13 @@ void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
         }
         return;
     }
+    if (name == "application events") {
+        std::string application = Single(*node.children[0]).text;
+        for (const std::string& line : Lines(Observed(InputKind::AppEvents, application))) {
+            out.push_back(Time(std::stoll(line), 0));
+        }
+        return;
+    }
     if (name == "process") {
         std::string process = Single(*node.children[0]).text;
         if (!Present(Observed(InputKind::ProcessByName, process))) throw NoSuchObject();

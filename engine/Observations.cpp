@@ -129,6 +129,21 @@ std::string ObserveProcesses(InspectorContext* context) {
     return observed;
 }
 
+// The most usage events one observation takes: a query that never ends is
+// cut there.
+constexpr uint32_t cMaxAppEvents = 100000;
+
+std::string ObserveAppEvents(InspectorContext* context, const std::string& name) {
+    auto next = Need(Callbacks(context).CtxFindAppEvent);
+    std::string observed = "1";
+    uint64_t when = 0;
+    for (uint32_t count = 0; count < cMaxAppEvents && next(name.c_str(), &when); ++count) {
+        observed += std::to_string(when);
+        observed += '\n';
+    }
+    return observed;
+}
+
 std::string ObserveItems(InspectorContext* context, bool relevantOnly) {
     const InspectorCallbacks& callbacks = Callbacks(context);
     const InspectorSiteMap* site = Need(callbacks.CtxCurrentSite)();
@@ -214,6 +229,8 @@ std::string Observe(InspectorContext* context, InputKind kind, const std::string
         }
         case InputKind::Processes:
             return ObserveProcesses(context);
+        case InputKind::AppEvents:
+            return ObserveAppEvents(context, key);
         case InputKind::ProcessByName: {
             uint32_t index = 0;
             return Need(Callbacks(context).CtxGetProcessByName)(key.c_str(), &index) ? "1" : cAbsent;

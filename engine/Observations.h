@@ -35,6 +35,7 @@ enum class InputKind : uint8_t {
     BootTime,         // "1<microseconds>", absent when unknown
     ClientVersion,    // "1<version>"
     CurrentUser,      // "1<name>", absent when nobody is logged in
+    AppEvents,        // key: an application name; "1" and each usage event's time in microseconds followed by "\n"
 };
 
 struct Input {

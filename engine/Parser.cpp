@@ -493,6 +493,12 @@ private:
             Advance();
             return Inspector("processes", Type::Process, true);
         }
+        if (IsWord("application") && IsWord("events", 1)) {
+            Advance(2);
+            NodePointer node = Inspector("application events", Type::Time, true);
+            node->children.push_back(TextArgument());
+            return node;
+        }
         if (IsWord("process")) {
             Advance();
             NodePointer node = Inspector("process", Type::Process, false);

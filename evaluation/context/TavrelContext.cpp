@@ -1,6 +1,7 @@
 #include "evaluation/context/TavrelContext.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "evaluation/AdviceListReceiver.h"
@@ -20,6 +21,7 @@
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/options/WakeOnLANAdapterInfo.h"
+#include "runtime/processes/MeasureLoggerStream.h"
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/unix/RestartPending.h"
@@ -177,10 +179,49 @@ bool ProcessActiveByName(const char* name) {
     return ProcessTable::TheProcessTable().GetProcessActiveByName(name, static_cast<uint32_t>(std::strlen(name)), out);
 }
 
+// The usage query under way: the application it is for and its stream over
+// the measure log. One at a time; the engine reads a query to its end before
+// it asks of another application.
+struct AppEventQuery {
+    std::string name;
+    std::unique_ptr<MeasureLoggerStream> stream;
+
+    void Begin(const char* application) {
+        name = application;
+        stream = std::make_unique<MeasureLoggerStream>();
+    }
+    void End() { stream.reset(); }
+};
+
+AppEventQuery& CurrentAppEventQuery() {
+    static AppEventQuery query;
+    return query;
+}
+
+// The next usage event of the application (the process table's stream over
+// the measure log): its time in microseconds. False once the range has
+// ended; the next call then begins a new query. The process table's refusals
+// pass to the engine (auInspectorDefinedError while usage events are off,
+// NoInspectorContext without a measure log).
 bool FindAppEvent(const char* name, uint64_t* when) {
-    (void)name;
-    (void)when;
-    return false;
+    if (!name || !when) return false;
+    AppEventQuery& query = CurrentAppEventQuery();
+    if (!query.stream || query.name != name) query.Begin(name);
+    bool found = false;
+    try {
+        found = ProcessTable::TheProcessTable().FindAppEvent(name, static_cast<uint32_t>(std::strlen(name)),
+                                                             *query.stream);
+    } catch (...) {
+        query.End();
+        throw;
+    }
+    if (!found) {
+        query.End();
+        return false;
+    }
+    const int64_t time = query.stream->EventTime().Microseconds();
+    *when = time < 0 ? 0 : static_cast<uint64_t>(time);
+    return true;
 }
 
 // The application's total running time in whole seconds.

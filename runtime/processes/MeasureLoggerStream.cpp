@@ -41,11 +41,11 @@ void MeasureLoggerStream::PrepareForFlushCounts(const Instant& time) {
     QueueCounts(LogMeasureEventType::AppEnd, time);
 }
 
-void MeasureLoggerStream::SetCurrentEvent(LogMeasureEventType type, const Instant& time, const Instant& fileTime,
-                                          ConstData name, ConstData versionText) {
+void MeasureLoggerStream::SetCurrentEvent(LogMeasureEventType type, const Instant& time, const Instant& startTime,
+                                          ConstData name, ConstData path) {
     m_eventType = type;
     m_eventTime = time;
-    m_eventFileTime = fileTime;
+    m_eventStartTime = startTime;
     m_eventName = name;
-    m_eventVersionText = versionText;
+    m_eventPath = path;
 }

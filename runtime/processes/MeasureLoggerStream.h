@@ -53,15 +53,16 @@ public:
     // Every count 0 and no identity queued.
     void ZeroCounts();
 
-    // The event the logger gave last.
+    // The event the logger gave last: its type and time, and the process
+    // start time, name and path of the instance it concerns.
     LogMeasureEventType EventType() const { return m_eventType; }
     Instant EventTime() const { return m_eventTime; }
-    Instant EventFileTime() const { return m_eventFileTime; }
+    Instant EventStartTime() const { return m_eventStartTime; }
     ConstData EventName() const { return m_eventName; }
-    ConstData EventVersionText() const { return m_eventVersionText; }
-    // name and versionText point into the counts (or are empty).
-    void SetCurrentEvent(LogMeasureEventType type, const Instant& time, const Instant& fileTime, ConstData name,
-                         ConstData versionText);
+    ConstData EventPath() const { return m_eventPath; }
+    // name and path point into the counts (or are empty).
+    void SetCurrentEvent(LogMeasureEventType type, const Instant& time, const Instant& startTime, ConstData name,
+                         ConstData path);
 
     // The queue of events still to give for the counted identities.
     ProcessIdentity* QueuedIdentity() const { return m_queuedIdentity; }
@@ -72,6 +73,7 @@ public:
         m_queuedIdentity = identity;
         m_queuedGiven = given;
     }
+    void SetQueuedTime(const Instant& time) { m_queuedTime = time; }
     bool RangeStartPending() const { return m_rangeStartPending; }
     void SetRangeStartPending(bool pending) { m_rangeStartPending = pending; }
     bool RangeEndPending() const { return m_rangeEndPending; }
@@ -85,9 +87,9 @@ private:
 
     LogMeasureEventType m_eventType = LogMeasureEventType::RangeStart;
     Instant m_eventTime;
-    Instant m_eventFileTime;
+    Instant m_eventStartTime;
     ConstData m_eventName;
-    ConstData m_eventVersionText;
+    ConstData m_eventPath;
 
     ProcessCounts m_counts;
 

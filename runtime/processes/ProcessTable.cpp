@@ -206,15 +206,16 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
 
 void ProcessTable::ReportChanges(ProcessEntry& entry) {
     if (!m_logger) return;
-    ConstData version = entry.versionText.AsConstData();
-    ConstData name = entry.name.AsConstData();
+    // The log's name field takes the entry's version text and its path the
+    // entry's name.
+    ConstData name = entry.versionText.AsConstData();
+    ConstData path = entry.name.AsConstData();
     // Each event passes the number of instances there were before it.
     for (uint32_t count = entry.running; count > entry.seen; --count) {
-        m_logger->RecordEventApp(LogMeasureEventType::AppEnd, m_refreshTime, count, version, name, entry.fileTime);
+        m_logger->RecordEventApp(LogMeasureEventType::AppEnd, m_refreshTime, count, name, path, entry.fileTime);
     }
     for (uint32_t count = entry.running; count < entry.seen; ++count) {
-        m_logger->RecordEventApp(LogMeasureEventType::AppStart, m_refreshTime, count, version, name,
-                                 entry.fileTime);
+        m_logger->RecordEventApp(LogMeasureEventType::AppStart, m_refreshTime, count, name, path, entry.fileTime);
     }
 }
 
@@ -577,25 +578,25 @@ bool ProcessTable::FindAppEvent(const char* name, uint32_t length, MeasureLogger
     if (!m_logger) throw NoInspectorContext();
 
     if (!stream.IsStarted()) {
-        if (m_logger->BaseTime() == Instant()) m_logger->SetBaseTime(m_firstRefreshTime);
-        stream.Start(m_logger->BaseTime());
+        if (m_logger->RewindTime() == Instant()) m_logger->SetRewindTime(m_firstRefreshTime);
+        stream.Start(m_logger->RewindTime());
     }
 
     if (stream.WantsInitialCounts() && !stream.HasInitialCounts()) {
         stream.SetWantsInitialCounts(false);
-        uint32_t count = 0;
+        uint32_t offset = 0;
         Instant first;
-        Instant second;
+        Instant last;
         bool established =
-            m_logger->EstablishInitialCounts(count, stream.Position(), stream.Counts(), name, length, first, second);
-        if (!established && count > 0) {
-            stream.PrepareEmptyRange(first, second);
-            stream.SetPosition(count);
+            m_logger->EstablishInitialCounts(offset, stream.Position(), stream.Counts(), name, length, first, last);
+        if (!established && offset > 0) {
+            stream.PrepareEmptyRange(first, last);
+            stream.SetPosition(offset);
             return m_logger->FindAppEvent(name, length, stream);
         }
         if (established) {
             stream.SetHasInitialCounts(true);
-            first = std::max(first, m_logger->BaseTime());
+            first = std::max(first, m_logger->RewindTime());
             stream.SetEndTime(m_refreshTime);
             ConstData wanted(name, length);
             for (uint32_t i = 0; i < GetProcessCount(); ++i) {

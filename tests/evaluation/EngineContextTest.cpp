@@ -257,7 +257,9 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix);
         EXPECT_EQ(lines[i].find("absent"), std::string::npos);
-        // The process table's own refusal passes to the engine (usage summaries are off here).
+        // The process table's own refusals pass to the engine (usage events
+        // and summaries are off here).
+        if (i / 4 + 1 == 24 && lines[i].find("throws auInspectorDefinedError") != std::string::npos) continue;
         if (i / 4 + 1 == 25 && lines[i].find("throws ausInspectorDefinedError") != std::string::npos) continue;
         EXPECT_EQ(lines[i].find("throws"), std::string::npos);
     }

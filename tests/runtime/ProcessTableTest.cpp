@@ -76,8 +76,8 @@ struct AppEvent {
 class RecordingLogger : public MeasureLogger {
 public:
     void RecordEventApp(LogMeasureEventType kind, const Instant& time, uint32_t count, const ConstData&,
-                        const ConstData& name, const Instant&) override {
-        events.push_back({kind, time.Microseconds(), count, MakeString(name)});
+                        const ConstData& path, const Instant&) override {
+        events.push_back({kind, time.Microseconds(), count, MakeString(path)});
     }
     void SampleTimeStamp(const Instant& time) override { samples.push_back(time.Microseconds()); }
 
@@ -707,7 +707,7 @@ TEST_F(Statistics, AUsageQueryFramesTheLogsEvents) {
     logger.eventsLeft = 1;
     MeasureLoggerStream stream;
     EXPECT_TRUE(table.FindAppEvent("app", 3, stream));
-    EXPECT_EQ(logger.BaseTime(), firstRefresh) << "the base time was still 0";
+    EXPECT_EQ(logger.RewindTime(), firstRefresh) << "the rewind time was still 0";
     EXPECT_TRUE(stream.IsStarted());
     EXPECT_EQ(logger.establishCalls, 1);
     EXPECT_EQ(logger.establishPosition, 0u);
@@ -740,7 +740,7 @@ TEST_F(Statistics, AUsageQueryFramesTheLogsEvents) {
 TEST_F(Statistics, AFailedStartGivesAnEmptyRange) {
     Configure();
     ScriptedLogger logger;
-    logger.SetBaseTime(Instant(10 * cSecond));
+    logger.SetRewindTime(Instant(10 * cSecond));
     table.SetMeasureLogger(&logger);
     table.BeginLoop(Instant(500 * cSecond));
     logger.established = false;
@@ -756,7 +756,7 @@ TEST_F(Statistics, AFailedStartGivesAnEmptyRange) {
     EXPECT_TRUE(stream.RangeStartPending());
     EXPECT_TRUE(stream.RangeEndPending());
     EXPECT_FALSE(stream.HasInitialCounts());
-    EXPECT_EQ(logger.BaseTime(), Instant(10 * cSecond)) << "a base time once set stays";
+    EXPECT_EQ(logger.RewindTime(), Instant(10 * cSecond)) << "a rewind time once set stays";
 }
 
 // ---- the real process file system -------------------------------------------
