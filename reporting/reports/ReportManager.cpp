@@ -85,17 +85,19 @@ bool ReportManager::ReportThisKestle(bool refresh, MessageLocation& item, uint32
     const Site* site = item.GetSite();
     if (!site || !site->IsAnyActionSite()) return true;
 
+    if (IsQuestionFile(item.File())) return false;
+    // A group is never reported by its leader, whatever its kind; its
+    // multipart/digest message is one the classifier refuses.
+    if (item.Has(Notation::cMultiActionGroup)) return false;
     uint16_t kind = 0;
     {
         NotationReference notation(item);
         if ((notation->ActionState().flagWord & ActionStateFlags::cKindMask) == 0) DetermineKestleType(item, notation);
         kind = notation->ActionState().flagWord;
     }
-    if (IsQuestionFile(item.File())) return false;
     if (kind & ActionStateFlags::cKindNewStyleAnalysis) return !IsActivationsCompatible();
     if (kind & ActionStateFlags::cKindAnalysisTemplate) return IsActivationsCompatible();
     if (kind & (ActionStateFlags::cKindAction | ActionStateFlags::cKindAnalysis)) return false;
-    if (item.Has(Notation::cMultiActionGroup)) return false;
     return true;
 }
 
