@@ -166,6 +166,8 @@ void ReportFile::EnsureHeader() {
 }
 
 void ReportFile::AddFileHeader() {
+    // The output form's owner writes its own header.
+    if (m_form == Form::Output) return;
     if (!m_file.IsOpen()) CreateReportFile();
     WriteLine("ResultsMessageVersion", m_versionFlag ? "1.4" : "1.3");
     WriteLine("ComputerID", ConstData(std::to_string(OptionsManager::The().ComputerId())));

@@ -82,7 +82,7 @@ public:
     // "ComputerID", "ComputerName", "ActionSiteEpoch" (the first line of the
     // first 64 bytes of the epoch file), "Date", the two range lines,
     // "Charset", an empty line. A missing epoch file fails with the file
-    // layer's error after the first three lines.
+    // layer's error after the first three lines. Nothing in the output form.
     void AddFileHeader();
     // Opens a block of item states: "===", the site lines, "SiteType: Kestle",
     // an empty line.
