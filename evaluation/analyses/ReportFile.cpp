@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr uint32_t cChunk = 1024;
+// Stored files are copied in pieces this large: a results file of several
+// megabytes costs a system call per piece on each side.
+constexpr uint32_t cChunk = 65536;
 // Of the epoch file only the first line of one read of this size counts.
 constexpr uint32_t cEpochRead = 64;
 
@@ -271,9 +273,9 @@ void ReportFile::AddFile(const FileLocation& file) {
     Flush();
     FileReadingPath path;
     path.OpenExisting(file);
-    byte buffer[cChunk];
+    std::vector<byte> buffer(cChunk);
     bool first = true;
-    for (FileReadingLoop loop(Data(buffer, cChunk), path, 0); loop.Unfinished(); ++loop) {
+    for (FileReadingLoop loop(Data(buffer.data(), cChunk), path, 0); loop.Unfinished(); ++loop) {
         if (first && !loop.Chunk().IsEmpty() && loop.Chunk()[0] == 0) throw BadReportComponent();
         first = false;
         m_output->Receive(loop.Chunk());

@@ -109,7 +109,7 @@ public:
     // "KestleContext: " and the id, or for id 0 the "RetrievedProperties"
     // subtype line.
     void AddActivatedAnalysisResultsHeader(const Site* site, unsigned long long analysisId);
-    // Copies the stored file unchanged in 1024-byte chunks; BadReportComponent
+    // Copies the stored file unchanged in 64 KiB pieces; BadReportComponent
     // (nothing written) when it begins with a zero byte; the file layer's
     // errors pass on.
     void AddFile(const FileLocation& file);
@@ -157,7 +157,8 @@ private:
     bool m_versionFlag;
     CompressedFileWriter m_compressor;
     EncryptedFileWriter m_encryptor;
-    FileDataSink m_sink;
+    // The report is posted and deleted: nothing to force on the disk.
+    FileDataSink m_sink{FileDataSink::NoFlush};
     DataTee<2> m_tee;
     DataReceiver* m_output;
     std::string m_pending;
