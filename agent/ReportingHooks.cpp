@@ -6,4 +6,5 @@
 void InstallReportingHooks() {
     ReportingHooks& hooks = ReportingHooks::The();
     hooks.IsEncryptionCompatible = &RegistrationManager::IsEncryptionCompatible;
+    hooks.IsActivationsCompatible = &RegistrationManager::IsActivationsCompatible;
 }

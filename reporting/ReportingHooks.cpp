@@ -9,6 +9,7 @@ bool NotCompatible() { return false; }
 const ReportingHooks& ReportingHooks::Defaults() {
     static const ReportingHooks defaults{
         .IsEncryptionCompatible = NotCompatible,
+        .IsActivationsCompatible = NotCompatible,
     };
     return defaults;
 }

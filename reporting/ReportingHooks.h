@@ -1,8 +1,8 @@
 // ReportingHooks: what reporting asks of agent control, which lies above it:
-// whether the registration server accepts encrypted uploads. One
-// process-wide table of function pointers; agent start-up fills it in
-// (InstallReportingHooks, agent/ReportingHooks.h). Until then the server is
-// taken for one that does not accept encryption (false). Filled on the main
+// whether the registration server accepts encrypted uploads, and whether it
+// takes analysis activations. One process-wide table of function pointers;
+// agent start-up fills it in (InstallReportingHooks, agent/ReportingHooks.h).
+// Until then the server is taken for one that accepts neither (false). Filled on the main
 // thread before the service loop and read there afterwards; a test that
 // replaces entries puts them back with a ReportingHooksOverride.
 #pragma once
@@ -10,6 +10,8 @@
 struct ReportingHooks {
     // The registration server's version accepts encrypted reports and archives.
     bool (*IsEncryptionCompatible)();
+    // The registration server's version takes analysis activations.
+    bool (*IsActivationsCompatible)();
 
     // The table reporting calls; modifiable by start-up and tests.
     static ReportingHooks& The();

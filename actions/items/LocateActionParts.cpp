@@ -10,12 +10,12 @@ namespace {
 
 constexpr uint32_t cActionPart = 0x4026;  // application/x-tavrel-itclient-action
 
+}  // namespace
+
 bool IsSingleActionPart(const ActionContent& content) {
     return content.m_type.Code() == MIMEType::cMultipartRelated && content.m_parts.GetLength() == 1 &&
            content.m_parts[0].m_type.Code() == cActionPart;
 }
-
-}  // namespace
 
 bool LocateActionParts(const MessageLocation& item, Range<uint32_t>& script, Range<uint32_t>& description,
                        Stringy& subject) {

@@ -11,7 +11,12 @@
 #include "foundation/strings/Stringy.h"
 #include "formats/mime/MIMEType.h"
 
+class ActionContent;
 class MessageLocation;
+
+// A multipart/related item whose one part is an
+// application/x-tavrel-itclient-action script: an action item.
+bool IsSingleActionPart(const ActionContent& content);
 
 // Both ranges are set to zero first. For an action item: script is the
 // action part's body and description the description's body (zero when the

@@ -1,9 +1,13 @@
 #include "evaluation/analyses/ReportFile.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
+#include "evaluation/MessageLocation.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
+#include "foundation/time/TimeObject.h"
+#include "foundation/time/TimeZone.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "runtime/files/FileErrors.h"
@@ -12,11 +16,20 @@
 #include "runtime/files/FileReadingLoop.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacement.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/processes/ComputerName.h"
+#include "runtime/storage/StoragePath.h"
+#include "runtime/unix/UnixLocal8Bit.h"
 #include "sites/Site.h"
 
 namespace {
 
-constexpr uint32_t cChunk = 1024;
+// Stored files are copied in pieces this large: a results file of several
+// megabytes costs a system call per piece on each side.
+constexpr uint32_t cChunk = 65536;
+// Of the epoch file only the first line of one read of this size counts.
+constexpr uint32_t cEpochRead = 64;
 
 // The lines of a text file, each with its line break (LF or CR LF; the last
 // line may have none). Reads in 4096-byte chunks.
@@ -82,15 +95,107 @@ bool IsTimedTypeLine(const std::string& line, uint64_t id) {
 
 }  // namespace
 
+ReportFile::ReportFile(const FileLocation& epochFile, unsigned long rangeStart, unsigned long rangeEnd,
+                       const Instant& instant, bool versionFlag, X509* certificate, DataReceiver& copySink)
+    : m_form(Form::Full),
+      m_location(StoragePath::GetDataLocation(), StoragePath::cRESERVED_FILENAME_REPORT),
+      m_epochFile(&epochFile),
+      m_rangeStart(rangeStart),
+      m_rangeEnd(rangeEnd),
+      m_instant(&instant),
+      m_versionFlag(versionFlag),
+      m_output(&m_tee) {
+    DataReceiver& file = m_sink(m_file, 0);
+    if (certificate)
+        m_tee(m_compressor(m_encryptor(file, certificate, EVP_aes_256_cbc())), copySink);
+    else
+        m_tee(file, copySink);
+}
+
+ReportFile::ReportFile(const Site*, const FileLocation& epochFile, unsigned long rangeStart, unsigned long rangeEnd,
+                       const Instant& instant)
+    : m_form(Form::Site),
+      m_location(StoragePath::GetDataLocation(), StoragePath::cRESERVED_FILENAME_REPORT),
+      m_epochFile(&epochFile),
+      m_rangeStart(rangeStart),
+      m_rangeEnd(rangeEnd),
+      m_instant(&instant),
+      m_versionFlag(true),
+      m_output(&m_sink(m_file, 0)) {
+    CreateReportFile();
+}
+
 ReportFile::ReportFile(DataReceiver& output, unsigned long rangeStart, unsigned long rangeEnd, bool versionFlag)
-    : m_output(output), m_rangeStart(rangeStart), m_rangeEnd(rangeEnd), m_versionFlag(versionFlag) {}
+    : m_form(Form::Output), m_rangeStart(rangeStart), m_rangeEnd(rangeEnd), m_versionFlag(versionFlag),
+      m_output(&output) {}
+
+ReportFile::~ReportFile() {
+    if (m_form == Form::Output) return;
+    try {
+        m_file.Close();
+        FileUtilities::ForceNonexistence(m_location);
+    } catch (const std::exception&) {
+        // A destructor cannot report; a file left behind is truncated by the
+        // next report.
+    }
+}
+
+void ReportFile::CreateReportFile() {
+    m_file.OpenNewOrAsNew(m_location, AdviceFileTypes::Miscellany());
+    m_output->Start();
+}
+
+void ReportFile::Write(ConstData bytes) {
+    m_pending.append(reinterpret_cast<const char*>(bytes.Start()), bytes.Length());
+    if (m_pending.size() >= cWriteBlock) Flush();
+}
+
+void ReportFile::Flush() {
+    if (m_pending.empty()) return;
+    m_output->Receive(ConstData(reinterpret_cast<const byte*>(m_pending.data()), static_cast<uint32_t>(m_pending.size())));
+    m_pending.clear();
+}
 
 void ReportFile::WriteLine(const char* name, ConstData value) {
-    m_output << ConstData(name) << ConstData(": ") << value << ConstData("\r\n");
+    Write(ConstData(name));
+    Write(ConstData(": "));
+    Write(value);
+    Write(ConstData("\r\n"));
+}
+
+void ReportFile::EnsureHeader() {
+    if (m_form == Form::Full && !m_file.IsOpen()) AddFileHeader();
+}
+
+void ReportFile::AddFileHeader() {
+    // The output form's owner writes its own header.
+    if (m_form == Form::Output) return;
+    if (!m_file.IsOpen()) CreateReportFile();
+    WriteLine("ResultsMessageVersion", m_versionFlag ? "1.4" : "1.3");
+    WriteLine("ComputerID", ConstData(std::to_string(OptionsManager::The().ComputerId())));
+    WriteLine("ComputerName", ComputerName().Get().AsConstData());
+    byte epoch[cEpochRead];
+    Buffer read{Data(epoch, cEpochRead)};
+    {
+        FileReadingPath path;
+        path.OpenExisting(*m_epochFile);
+        FileReader reader(path, 0);
+        reader >> read;
+    }
+    uint32_t length = 0;
+    while (length < read.UsedLength() && epoch[length] != '\r' && epoch[length] != '\n') ++length;
+    WriteLine("ActionSiteEpoch", ConstData(epoch, length));
+    WriteLine("Date", TimeToText(*m_instant, TimeZone::Local()));
+    WriteLine("ReportSequenceRangeStart", ConstData(std::to_string(m_rangeStart)));
+    WriteLine("ReportSequenceRangeEnd", ConstData(std::to_string(m_rangeEnd)));
+    WriteLine("Charset", UnixPlatform::IANAEncodingName(Local8Bit{}).Name());
+    Write(ConstData("\r\n"));
+    FlushIfOutputForm();
 }
 
 void ReportFile::WriteBlockHeader(const Site* site) {
-    m_output << ConstData("===\r\n");
+    EnsureHeader();
+    Write(ConstData("===\r\n"));
     WriteLine("SiteName", site ? site->Name().AsConstData() : ConstData(""));
     WriteLine("SiteVersion", ConstData(std::to_string(site ? site->GetVersion() : 0)));
     if (site) {
@@ -100,11 +205,19 @@ void ReportFile::WriteBlockHeader(const Site* site) {
     WriteLine("SiteURL", site ? site->SiteLocatorDecoded().AsConstData() : ConstData(""));
 }
 
+void ReportFile::AddSiteHeader(const Site* site) {
+    WriteBlockHeader(site);
+    WriteLine("SiteType", "Kestle");
+    Write(ConstData("\r\n"));
+    FlushIfOutputForm();
+}
+
 void ReportFile::AddQuestionResultsHeader(const Site* site, bool actionResults) {
     WriteBlockHeader(site);
     WriteLine("SiteType", "Questions");
     WriteLine("SiteSubType", actionResults ? "ActionResults" : "RetrievedProperties");
-    m_output << ConstData("\r\n");
+    Write(ConstData("\r\n"));
+    FlushIfOutputForm();
 }
 
 void ReportFile::AddActivatedAnalysisResultsHeader(const Site* site, unsigned long long analysisId) {
@@ -114,18 +227,58 @@ void ReportFile::AddActivatedAnalysisResultsHeader(const Site* site, unsigned lo
         WriteLine("KestleContext", ConstData(std::to_string(analysisId)));
     else
         WriteLine("SiteSubType", "RetrievedProperties");
-    m_output << ConstData("\r\n");
+    Write(ConstData("\r\n"));
+    FlushIfOutputForm();
+}
+
+void ReportFile::WriteItemLine(char mark, unsigned long long id) {
+    char line[24];
+    line[0] = mark;
+    char* end = std::to_chars(line + 1, line + sizeof line - 2, id).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    Write(ConstData(reinterpret_cast<const byte*>(line), static_cast<uint32_t>(end - line)));
+    FlushIfOutputForm();
+}
+
+void ReportFile::AddKestleStateDiff(const MessageLocation& item) {
+    AddKestleStateDiff(item.Id(), item.Has(Notation::cRelevant));
+}
+
+void ReportFile::AddKestleStateDiff(unsigned long long id, bool relevant) { WriteItemLine(relevant ? '+' : '-', id); }
+
+void ReportFile::AddKestleStateAbsolute(const MessageLocation& item) {
+    AddKestleStateAbsolute(item.Id(), item.Has(Notation::cRelevant));
+}
+
+void ReportFile::AddKestleStateAbsolute(unsigned long long id, bool relevant) {
+    WriteItemLine(relevant ? '=' : '!', id);
+}
+
+void ReportFile::ReportEnd() {
+    if (!m_file.IsOpen()) return;
+    Write(ConstData("===\r\n"));
+    Flush();
+    m_output->ReceiveEnd();
+    m_file.Close();
+}
+
+void ReportFile::ReportClose() {
+    Flush();
+    m_file.Close();
 }
 
 void ReportFile::AddFile(const FileLocation& file) {
+    EnsureHeader();
+    Flush();
     FileReadingPath path;
     path.OpenExisting(file);
-    byte buffer[cChunk];
+    std::vector<byte> buffer(cChunk);
     bool first = true;
-    for (FileReadingLoop loop(Data(buffer, cChunk), path, 0); loop.Unfinished(); ++loop) {
+    for (FileReadingLoop loop(Data(buffer.data(), cChunk), path, 0); loop.Unfinished(); ++loop) {
         if (first && !loop.Chunk().IsEmpty() && loop.Chunk()[0] == 0) throw BadReportComponent();
         first = false;
-        m_output << loop.Chunk();
+        m_output->Receive(loop.Chunk());
     }
 }
 
@@ -137,14 +290,15 @@ void ReportFile::AddQuestionResultsDifferences(const FileLocation& newResults, A
     while (results.Next(line)) {
         const uint64_t id = LeadingId(line);
         if (list.GetReportSequence(id) >= m_rangeStart) {
-            m_output << ConstData(line);
+            Write(ConstData(line));
             continue;
         }
         if (!m_versionFlag || id == 0 || id == lastUnchangedMarker) continue;
         if (!list.IsStatisticalProperty(id) || list.IsTimedValue(id)) continue;
-        m_output << ConstData(std::to_string(id) + "u: \r\n");
+        Write(ConstData(std::to_string(id) + "u: \r\n"));
         lastUnchangedMarker = id;
     }
+    FlushIfOutputForm();
 }
 
 void ReportFile::UpdatePropertyReportSequenceNumbers(AnalysisPropertyList& list, const FileLocation& newResults,
