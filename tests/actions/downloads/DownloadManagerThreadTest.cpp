@@ -115,12 +115,17 @@ TEST_F(DownloadManagerThreadTest, ResetKeepsOnlyTheRunningJobsFolders) {
     WriteWholeFile(m_storage / "h/8/0", "A");
     WriteWholeFile(m_storage / "stray", "x");
     m_manager.Reset();
-    // The running job's folder and its group stay (the job, told to cancel,
-    // removes its own folder when it notices); everything else is gone.
+    // The running job's folder and its group stay; everything else is gone.
+    // The job, told to cancel, removes its own folder when it notices, and
+    // on a busy machine that can come before Reset looks into the group:
+    // then the empty group goes too.
     EXPECT_TRUE(m_manager.JobOpen());
-    EXPECT_EQ("g\n", RunCommand("ls -A '" + m_storage.Path() + "'").output);
-    EXPECT_EQ(std::string::npos, RunCommand("ls -A '" + m_storage / "g" + "'").output.find("6"));
+    const std::string left = RunCommand("ls -A '" + m_storage.Path() + "' 2>&1").output;
+    EXPECT_TRUE(left == "g\n" || left.empty()) << left;
+    EXPECT_FALSE(PathExists(m_storage / "g/6"));
     EXPECT_FALSE(PathExists(m_storage / "g/loose"));
+    EXPECT_FALSE(PathExists(m_storage / "h"));
+    EXPECT_FALSE(PathExists(m_storage / "stray"));
     while (PathExists(m_storage / "g/5")) std::this_thread::yield();
 }
 
