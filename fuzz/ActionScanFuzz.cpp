@@ -35,6 +35,8 @@
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "fuzz/FuzzBytes.h"
+#include "fuzz/RelevantListCheck.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 
@@ -99,22 +101,6 @@ Scratch& TheScratch() {
     return scratch;
 }
 
-// Reads the input front to back; past its end every byte is 0.
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint64_t Take(size_t count) {
-        uint64_t value = 0;
-        for (size_t i = 0; i < count; ++i) value = (value << 8) | (m_at < m_size ? m_data[m_at++] : 0);
-        return value;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 // An (index, id) that the scan handed out must be an item of the index.
 void CheckItem(uint32_t index, uint64_t id) {
     const AdviceList& list = AdviceList::TheAdviceList();
@@ -139,20 +125,7 @@ void Removal(ActionUIRemoval, uint64_t id) {
 }
 
 void CheckList() {
-    RelevantActionList& list = ActionManager::The().GetRelevantActionList();
-    bool scanFound = list.ScanCursor() == list.end(), savedFound = list.SavedCursor() == list.end();
-    const RelevantActionItem* previous = nullptr;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (entry == list.ScanCursor()) scanFound = true;
-        if (entry == list.SavedCursor()) savedFound = true;
-        if (previous) {
-            const bool ordered = previous->ActionId() < entry->ActionId() ||
-                                 (previous->ActionId() == entry->ActionId() && previous->Index() < entry->Index());
-            if (!ordered) std::abort();
-        }
-        previous = &*entry;
-    }
-    if (!scanFound || !savedFound) std::abort();
+    CheckRelevantActionList();
     if (ActionManager::The().CurrentItemIndex() >= AdviceList::TheAdviceList().GetLength()) std::abort();
 }
 
@@ -198,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     ui.Hooks().PostRemoval = &Removal;
     const ActionScanner::Taker savedTaker = ActionScanner::SetTaker(&Take);
     ActionManager& actions = ActionManager::The();
-    Bytes bytes(input, size);
+    FuzzBytes bytes(input, size);
     for (uint32_t i = 0; i < list.GetLength(); ++i) {
         MessageLocation& item = list.Record(i);
         item.PatchFlags(static_cast<MessageFlags>(bytes.Take(4)));

@@ -29,6 +29,7 @@
 #include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/readers/MergeAdvisoryReceiver.h"
+#include "fuzz/FuzzBytes.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
@@ -100,22 +101,6 @@ Scratch& TheScratch() {
     return scratch;
 }
 
-// Reads the input front to back; past its end every byte is 0.
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint64_t Take(size_t count) {
-        uint64_t value = 0;
-        for (size_t i = 0; i < count; ++i) value = (value << 8) | (m_at < m_size ? m_data[m_at++] : 0);
-        return value;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 bool Flag(uint8_t value) { return value <= 1; }
 
 // running: the record of the running action, whose origin the manager sets
@@ -156,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     Scratch& scratch = TheScratch();
     AdviceList& list = AdviceList::TheAdviceList();
     ActionManagerOverride manager;
-    Bytes bytes(input, size);
+    FuzzBytes bytes(input, size);
     for (const auto& [id, i] : scratch.at) {
         MessageLocation& item = list.Record(i);
         item.PatchFlags(static_cast<MessageFlags>(bytes.Take(4)));

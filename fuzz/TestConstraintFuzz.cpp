@@ -22,6 +22,7 @@
 #include "actions/lifecycle/TestConstraint.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
+#include "fuzz/RelevantListCheck.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
 
@@ -63,22 +64,7 @@ private:
 
 RelevantActionList& List() { return ActionManager::The().GetRelevantActionList(); }
 
-void Check() {
-    RelevantActionList& list = List();
-    bool scanFound = list.ScanCursor() == list.end(), savedFound = list.SavedCursor() == list.end();
-    const RelevantActionItem* previous = nullptr;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (entry == list.ScanCursor()) scanFound = true;
-        if (entry == list.SavedCursor()) savedFound = true;
-        if (previous) {
-            const bool ordered = previous->ActionId() < entry->ActionId() ||
-                                 (previous->ActionId() == entry->ActionId() && previous->Index() < entry->Index());
-            if (!ordered) std::abort();
-        }
-        previous = &*entry;
-    }
-    if (!scanFound || !savedFound) std::abort();
-}
+void Check() { CheckRelevantActionList(); }
 
 // The entry n steps from the start (wrapping); end() for an empty list.
 RelevantActionList::iterator Nth(uint8_t n) {
