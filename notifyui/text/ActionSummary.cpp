@@ -1,6 +1,7 @@
 #include "notifyui/text/ActionSummary.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "notifyui/text/FormattedDeadline.h"
@@ -72,11 +73,10 @@ constexpr const char* cPhrasePart[2][cPhrases] = {
      "At least one of these actions will be run automatically in {DeadlineText}."},
 };
 
-bool HasDeadlineVariable(const std::string& text) { return text.find("{DeadlineText}") != std::string::npos; }
-
-Sentence MakeSentence(const std::string& english) {
+// english must live for the process: the sentence keeps views of it.
+Sentence MakeSentence(const char* english) {
     const UStringRef<UTF8> key = EncodingCast<UStringRef<UTF8>>(english);
-    return Sentence{UFormat(key, key), HasDeadlineVariable(english)};
+    return Sentence{UFormat(key, key), std::strstr(english, "{DeadlineText}") != nullptr};
 }
 
 using OneActionTable = std::array<Sentence, 2 * cEffects * cPhrases>;
@@ -123,7 +123,7 @@ const SeveralActionsTable& SeveralActionsSentences() {
                     for (uint32_t phrase = 0; phrase < cPhrases; ++phrase) {
                         const uint32_t i = SeveralIndex(all, save, Effect(effect), Phrase(phrase));
                         made->english[i] = SeveralEnglish(all, save, Effect(effect), Phrase(phrase));
-                        made->sentences[i] = MakeSentence(made->english[i]);
+                        made->sentences[i] = MakeSentence(made->english[i].c_str());
                     }
                 }
             }

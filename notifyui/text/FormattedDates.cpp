@@ -19,7 +19,9 @@ AutoUString<UTF8> DayName(ConstData name) {
 namespace UnixPlatform {
 
 AutoUString<UTF8> FormattedLocalTime(Instant instant) {
-    const TimeObject local(instant, TimeZone::Local());
+    // The offset of that moment, not of now: a deadline across a summer-time
+    // change would otherwise read an hour off.
+    const TimeObject local(instant, TimeZone::Local(instant));
     const AutoUString<UTF8> date = FormattedDateRecord(local.date);
     const AutoUString<UTF8> time = FormattedTimeOfDay(local.time);
     return MakeUString(AppendArgument(AppendArgument(UFormat("{date} {time}"), date), time));

@@ -10,9 +10,9 @@ namespace {
 
 LocalizedStrings::Text Fixed(const char* english) { return MakeLocalString(UFormat(english)); }
 
-// The time of day of a moment in the local zone.
+// The time of day of a moment in the local zone, at that moment's offset.
 AutoUString<UTF8> LocalTimeOfDay(Instant instant) {
-    return UnixPlatform::FormattedTimeOfDay(TimeObject(instant, TimeZone::Local()).time);
+    return UnixPlatform::FormattedTimeOfDay(TimeObject(instant, TimeZone::Local(instant)).time);
 }
 
 LocalizedStrings::Text Between(const char* english, Instant start, Instant end) {
