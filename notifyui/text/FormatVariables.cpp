@@ -33,7 +33,26 @@ const std::array<FormatBinding, 6>& ReservedTable() {
     return table;
 }
 
+// Up to this many pairs a walk in order beats the binary search.
+constexpr ptrdiff_t cLinearSearchLimit = 8;
+
+bool SameBytes(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+    const uint32_t length = a.Length();
+    if (length != b.Length()) return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (a.begin[i] != b.begin[i]) return false;
+    }
+    return true;
+}
+
+// The first pair (in the sorted order) whose name is name.
 const FormatBinding* FindBinding(UStringRef<UTF8> name, const FormatBinding* begin, const FormatBinding* end) {
+    if (end - begin <= cLinearSearchLimit) {
+        for (const FormatBinding* pair = begin; pair < end; ++pair) {
+            if (SameBytes(pair->name, name)) return pair;
+        }
+        return nullptr;
+    }
     const FormatBinding* found = std::lower_bound(
         begin, end, name, [](const FormatBinding& pair, UStringRef<UTF8> sought) { return LessUTF8(pair.name, sought); });
     if (found == end || !(found->name == name)) return nullptr;

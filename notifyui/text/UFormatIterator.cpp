@@ -1,7 +1,5 @@
 #include "notifyui/text/UFormatIterator.h"
 
-#include <cstring>
-
 #include "notifyui/text/FormatErrors.h"
 
 UFormatIterator::UFormatIterator(UStringRef<UTF8> format)
@@ -20,16 +18,17 @@ void UFormatIterator::GetNextSegment() {
         m_next = m_current;
         return;
     }
-    const size_t left = static_cast<size_t>(end - m_current);
-    const auto* open = static_cast<const uint8_t*>(std::memchr(m_current, '{', left));
+    // Texts and names are short: a plain scan beats the library call.
+    const uint8_t* open = m_current;
+    while (open < end && *open != '{') ++open;
     if (open != m_current) {
-        const uint8_t* stop = open ? open : end;
-        m_segment = UFormatSegment{false, UStringRef<UTF8>{m_current, stop, false}};
-        m_next = stop;
+        m_segment = UFormatSegment{false, UStringRef<UTF8>{m_current, open, false}};
+        m_next = open;
         return;
     }
-    const auto* close = static_cast<const uint8_t*>(std::memchr(open + 1, '}', left - 1));
-    if (!close) throw BadFormatStringError();
+    const uint8_t* close = open + 1;
+    while (close < end && *close != '}') ++close;
+    if (close == end) throw BadFormatStringError();
     m_segment = UFormatSegment{true, UStringRef<UTF8>{open + 1, close, false}};
     m_next = close + 1;
 }

@@ -32,6 +32,34 @@ std::string Compose(const std::string& key, const std::string& format, const std
     }
 }
 
+// The same through UFormat and FormatPlusArguments, with the format as the
+// translation of the key in a context of its own when the two differ (the
+// untranslated text takes a one-walk path of its own).
+std::string ComposeThroughUFormat(const std::string& key, const std::string& format,
+                                  const std::vector<std::string>& values) {
+    const std::string xlat = key + "\t" + format + "\n";
+    const FormatOverrideSet set(View(xlat));
+    FormatOverrideContext context;
+    std::optional<FormatOverrideScope> scope;
+    if (format != key) scope.emplace(set, context);
+    const FormatPlusArguments<0> text = UFormat(View(key), View(key), context);
+    try {
+        switch (values.size()) {
+        case 0:
+            return Text(MakeUString(text));
+        case 1:
+            return Text(MakeUString(AppendArgument(text, View(values[0]))));
+        case 2:
+            return Text(MakeUString(AppendArgument(AppendArgument(text, View(values[0])), View(values[1]))));
+        default:
+            return Text(MakeUString(AppendArgument(
+                AppendArgument(AppendArgument(text, View(values[0])), View(values[1])), View(values[2]))));
+        }
+    } catch (const DebuggableException& e) {
+        return e.what();
+    }
+}
+
 TEST(FormatEngine, ComposesTheFormatTextsAndRefusesTheFaultyOnes) {
     struct Case {
         std::string key;
@@ -75,7 +103,9 @@ TEST(FormatEngine, ComposesTheFormatTextsAndRefusesTheFaultyOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + " / " + c.format);
-        EXPECT_EQ(Compose(c.key, c.format.empty() ? c.key : c.format, c.values), c.expected);
+        const std::string format = c.format.empty() ? c.key : c.format;
+        EXPECT_EQ(Compose(c.key, format, c.values), c.expected);
+        EXPECT_EQ(ComposeThroughUFormat(c.key, format, c.values), c.expected);
     }
 }
 
