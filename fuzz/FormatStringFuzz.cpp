@@ -1,0 +1,64 @@
+// The format engine on arbitrary key, translation and values (the input cut
+// at 0 bytes: key, translation, then up to four values): composing gives a
+// text or one of the engine's own exceptions, never anything else; a key
+// composed as its own format writes every literal byte of it; the result
+// then goes to the local encoding, which must never fail.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "notifyui/text/FormatErrors.h"
+#include "notifyui/text/UFormat.h"
+
+namespace {
+
+std::vector<UStringRef<UTF8>> Split(const uint8_t* data, size_t size) {
+    std::vector<UStringRef<UTF8>> parts;
+    const uint8_t* start = data;
+    for (const uint8_t* p = data; p <= data + size; ++p) {
+        if (p < data + size && *p != 0) continue;
+        parts.push_back(UStringRef<UTF8>{start, p, false});
+        start = p + 1;
+        if (parts.size() == 6) break;
+    }
+    return parts;
+}
+
+bool IsEngineError(const DebuggableException& error) {
+    return dynamic_cast<const BadFormatStringError*>(&error) || dynamic_cast<const ImproperFormatVariableName*>(&error) ||
+           dynamic_cast<const UndefinedFormatVariable*>(&error) || dynamic_cast<const TooManyFormatArguments*>(&error) ||
+           dynamic_cast<const TooFewFormatArguments*>(&error);
+}
+
+void Compose(UStringRef<UTF8> key, UStringRef<UTF8> format, const std::vector<UStringRef<UTF8>>& values) {
+    std::vector<FormatBinding> bindings(values.size());
+    MakeFormatParameterBindings(key, values.data(), static_cast<uint32_t>(values.size()), bindings.data());
+    const AutoUString<UTF8> text =
+        ComposeFormat(format, FormatBindings{bindings.data(), bindings.data() + bindings.size()});
+    // Composing never loses the format's literal text.
+    uint64_t literal = 0;
+    for (UFormatIterator at(format); !at.AtEnd(); ++at) {
+        if (!at.Segment().variable) literal += at.Segment().text.Length();
+    }
+    if (text.Length() < literal) std::abort();
+    MakeLocalString(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 16384) return 0;
+    std::vector<UStringRef<UTF8>> parts = Split(data, size);
+    while (parts.size() < 2) parts.push_back(UStringRef<UTF8>{});
+    const std::vector<UStringRef<UTF8>> values(parts.begin() + 2, parts.end());
+    for (const UStringRef<UTF8> format : {parts[0], parts[1]}) {
+        try {
+            Compose(parts[0], format, values);
+        } catch (const DebuggableException& error) {
+            if (!IsEngineError(error)) std::abort();
+        }
+    }
+    MakeLocalString(parts[0]);
+    return 0;
+}
