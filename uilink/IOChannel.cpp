@@ -418,6 +418,9 @@ void IOChannel::Kill(const IOChannelStatus& reason) {
         if (m_readThread) m_readThread->Abandon();
         m_writeThread = nullptr;
         m_readThread = nullptr;
+        // The threads of this start may still fail later: that must not
+        // kill the channel once it was started again.
+        ++m_generation;
         m_killed = true;
         m_killEventLogged = !m_processStarted;
         m_killReason = reason;

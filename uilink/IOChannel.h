@@ -152,7 +152,8 @@ private:
     PortableThread* m_writeThread = nullptr;
     PortableThread* m_readThread = nullptr;
     std::shared_ptr<Pipes> m_pipes;
-    // Counts the starts that set up pipes; each pipe thread knows its own.
+    // Counts the starts that set up pipes and the kills; each pipe thread
+    // knows the value of its start and ends when it changed.
     uint64_t m_generation = 0;
     UIMessageQueue& m_incoming;
     UIMessageQueue m_outgoing;

@@ -178,6 +178,7 @@ int s_pipeCalls = 0;
 int s_failingPipe = 0;
 int s_closeCalls = 0;
 int s_failingClose = 0;
+std::set<int> s_piped;
 std::vector<int> s_closed;
 
 int CountedPipe(int ends[2]) {
@@ -185,9 +186,14 @@ int CountedPipe(int ends[2]) {
         errno = EMFILE;
         return -1;
     }
-    return UIChannelCalls::Real().Pipe(ends);
+    const int result = UIChannelCalls::Real().Pipe(ends);
+    if (result == 0) s_piped.insert({ends[0], ends[1]});
+    return result;
 }
+// Only the ends of this start count: threads of earlier channels may close
+// their own meanwhile.
 int CountedClose(int fd) {
+    if (!s_piped.count(fd)) return UIChannelCalls::Real().Close(fd);
     s_closed.push_back(fd);
     if (++s_closeCalls == s_failingClose) {
         UIChannelCalls::Real().Close(fd);
@@ -231,6 +237,7 @@ TEST(IOChannelStart, FailuresBeforeTheProgramRunsAreReported) {
         s_failingPipe = row.failingPipe;
         s_failingClose = row.failingClose;
         s_closed.clear();
+        s_piped.clear();
         calls.Calls().Pipe = &CountedPipe;
         calls.Calls().Close = &CountedClose;
         if (row.forkFails) calls.Calls().Fork = &FailingFork;

@@ -3,7 +3,7 @@ pipes: standard input carries the agent's frames, standard output ours (a
 4-byte big-endian length, then the bytes).
 
 Arguments: the argument zero the agent gave, then the agent's arguments; the
-first of those, when present, names a folder to record into.
+first of those, when it names a folder, is where it records.
 
 It first sends three frames: its argument vector (NUL-separated), its
 environment as /proc/self/environ has it, and its ids ("uid gid euid egid"
@@ -46,7 +46,7 @@ def read_exact(count):
 
 
 def record(folder, name, data):
-    if folder is None:
+    if folder is None or not os.path.isdir(folder):
         return
     temporary = os.path.join(folder, name + ".tmp")
     with open(temporary, "wb") as out:
