@@ -23,7 +23,8 @@ uint32_t s_interruptEvery = 0;
 uint32_t s_calls = 0;
 
 ssize_t StreamRead(int, void* buffer, size_t count) {
-    if (s_interruptEvery != 0 && ++s_calls % s_interruptEvery == 0) {
+    // Never two interruptions in a row: a read is made again after one.
+    if (s_interruptEvery != 0 && ++s_calls % (s_interruptEvery + 1) == 0) {
         errno = EINTR;
         return -1;
     }
