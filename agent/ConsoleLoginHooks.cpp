@@ -1,7 +1,7 @@
 #include "agent/ConsoleLoginHooks.h"
 
 #include "actions/items/ConsoleLoginHooks.h"
-#include "uilink/UILoginCounts.h"
+#include "uilink/IOMan.h"
 
 void InstallConsoleLoginHooks() {
     ConsoleLoginHooks& hooks = ConsoleLoginHooks::The();

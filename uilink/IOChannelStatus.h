@@ -16,6 +16,29 @@ struct IOChannelStatus {
     static constexpr uint32_t cStarted = 0;
     // The configuration turned the UI off; nothing was started.
     static constexpr uint32_t cDisabled = 21;
+    // Start failures, all before the program runs.
+    static constexpr uint32_t cEmptyUserName = 1;
+    static constexpr uint32_t cUnknownUser = 3;
+    static constexpr uint32_t cWriterThreadFailed = 13;
+    static constexpr uint32_t cReaderThreadFailed = 14;
+    static constexpr uint32_t cPipeToChildFailed = 15;
+    static constexpr uint32_t cPipeFromChildFailed = 16;
+    static constexpr uint32_t cForkFailed = 17;
+    static constexpr uint32_t cCloseToChildReadFailed = 18;
+    static constexpr uint32_t cCloseFromChildWriteFailed = 19;
+    // The user's session folder could not be made (removed, created, given
+    // to the user); nothing was started.
+    static constexpr uint32_t cSessionFolderFailed = 20;
+    // A running channel's ends: the writer's, then the reader's.
+    static constexpr uint32_t cEmptyOutgoingMessage = 24;
+    static constexpr uint32_t cSendFailed = 25;
+    static constexpr uint32_t cWriterLoopFailed = 26;
+    static constexpr uint32_t cReaderLoopFailed = 27;
+    static constexpr uint32_t cLengthReadFailed = 30;
+    static constexpr uint32_t cFrameTooLong = 31;
+    static constexpr uint32_t cBodyReadFailed = 32;
+    static constexpr uint32_t cLengthWriteFailed = 34;
+    static constexpr uint32_t cBodyWriteFailed = 35;
 
     // Whether no further start attempt will be made soon.
     bool GetFinalTry() const { return tryCount >= cMaxIOChannelRetryCount; }

@@ -1,5 +1,7 @@
 #include "uilink/UIConnect.h"
 
+#include <sys/time.h>
+
 #include <atomic>
 #include <iterator>
 
@@ -7,6 +9,7 @@
 #include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/time/Instant.h"
+#include "runtime/control/ControlManager.h"
 #include "sites/Site.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
@@ -91,28 +94,58 @@ void UIConnect::RemoveAdviceIndices(int first, int end) {
     ActionManager::The().RemoveAdviceIndices(static_cast<unsigned long>(first), static_cast<unsigned long>(end));
 }
 
+unsigned long UIConnect::GetSiteCount() {
+    unsigned long count = 0;
+    for (const Site* site = Site::list; site; site = site->Next()) ++count;
+    return count;
+}
+
+Site* UIConnect::GetSite(unsigned long n) {
+    Site* site = Site::list;
+    for (; site && n > 0; --n) site = site->Next();
+    return site;
+}
+
+bool UIConnect::ProgressGetStopped() { return ControlManager::The().GetStopRequest(); }
+
+Stringy UIConnect::GetTechSupportSite() { return Stringy("https://support.ziv.example/"); }
+
+Stringy UIConnect::GetTechSupportReplyTo() { return Stringy("support@ziv.example"); }
+
 namespace {
 
-constexpr uint64_t cMinimalStandardModulus = 2147483647;  // 2^31 - 1
-constexpr uint64_t cMinimalStandardMultiplier = 16807;
-uint64_t s_randomState = 0;
+constexpr int64_t cMinimalStandardModulus = 2147483647;  // 2^31 - 1
+constexpr int64_t cMinimalStandardMultiplier = 16807;
+// Schrage's decomposition of the modulus: m = a q + r.
+constexpr int64_t cSchrageQuotient = 127773;
+constexpr int64_t cSchrageRemainder = 2836;
+bool s_randomSeeded = false;
+int64_t s_randomState = 1;
 
 }  // namespace
 
-uint32_t UIConnect::GetRandomNumber(const Site& site) {
-    if (s_randomState == 0) {
-        // FNV-1a over the site's URL text, mixed with the time, folded into
-        // the generator's range 1 .. 2^31 - 2.
-        uint64_t hash = 1469598103934665603ull;
-        for (const char* c = site.UrlText().CString(); *c; ++c) {
-            hash ^= static_cast<unsigned char>(*c);
-            hash *= 1099511628211ull;
-        }
-        hash ^= static_cast<uint64_t>(Instant::Now().Microseconds());
-        s_randomState = hash % (cMinimalStandardModulus - 1) + 1;
-    }
-    s_randomState = s_randomState * cMinimalStandardMultiplier % cMinimalStandardModulus;
-    return static_cast<uint32_t>(s_randomState);
+uint32_t GetSomeBits(const Site& site) {
+    const uint32_t processing = static_cast<uint32_t>(site.Statistics().processingTime.Microseconds()) & 0xFFF;
+    timeval now{};
+    uint32_t clock = 0;
+    if (gettimeofday(&now, nullptr) == 0) clock = (static_cast<uint32_t>(now.tv_usec) & 0xFFFF) << 12;
+    return ((processing + clock) << 3) + (site.Statistics().passCount & 0x7);
 }
 
-void UIConnect::ResetRandomNumbers() { s_randomState = 0; }
+void UIConnect::SeedRandomNumbers(uint32_t seed) {
+    s_randomState = static_cast<int64_t>(seed) % cMinimalStandardModulus;
+    if (s_randomState == 0) s_randomState = 1;
+    s_randomSeeded = true;
+}
+
+uint32_t UIConnect::GetRandomNumber(const Site& site) {
+    if (!s_randomSeeded) SeedRandomNumbers(GetSomeBits(site));
+    const int64_t high = s_randomState / cSchrageQuotient;
+    const int64_t low = s_randomState % cSchrageQuotient;
+    int64_t next = cMinimalStandardMultiplier * low - cSchrageRemainder * high;
+    if (next < 0) next += cMinimalStandardModulus;
+    s_randomState = next;
+    return static_cast<uint32_t>(next);
+}
+
+void UIConnect::ResetRandomNumbers() { s_randomSeeded = false; }

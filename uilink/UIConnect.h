@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "foundation/strings/Stringy.h"
 #include "runtime/control/ControlCommand.h"
 #include "runtime/threads/MilliSecondSleep.h"
 #include "uilink/UIData.h"
@@ -56,28 +57,50 @@ public:
     static void LocationRelevant(const MessageLocation& item, bool relevant);
     // The index handles [first, end) went: forwarded to the action manager.
     static void RemoveAdviceIndices(int first, int end);
+    // The number of sites in the process-wide site list, and the site at a
+    // position of it (0 the first; null when n is not below the count).
+    static unsigned long GetSiteCount();
+    static Site* GetSite(unsigned long n);
     // Nothing to do on this platform.
     static void MessageFileClosing(MessageFile&) {}
     static void LocationDelete(const MessageLocation&, bool, bool) {}
     static void LocationChanged(const MessageLocation&) {}
     static void SiteDataChanged() {}
     static void MessageSiteStatus() {}
+    static void ResetImportantCount() {}
+    static void NewSite(const Site&) {}
+    static void ProgressDownloadMessage(const char*) {}
     // The gather progress display and the site refresh: no display on this
     // platform. Transfers are handed ProgressSetRangeOnce as their progress
-    // callback (true: go on) and ProgressGetStopped as their stop test
-    // (false: not stopped); neither ever stops one.
+    // callback (true: go on) and ProgressGetStopped as their stop test,
+    // which a stop request of run control ends.
     static void ProgressSetSiteMessage(const Site&, uint32_t, uint32_t) {}
     static void ProgressSetRange(unsigned long) {}
     static bool ProgressSetRangeOnce(unsigned long) { return true; }
     static void ProgressClearRange() {}
     static bool ProgressActive() { return false; }
-    static bool ProgressGetStopped() { return false; }
+    static bool ProgressSetAmount(unsigned long) { return true; }
+    static bool ProgressGetStopped();
     static void ProgressSyncSite() {}
     static void UpdateSite(const Site&) {}
-    // A number of the minimal-standard generator (x' = 16807 x mod 2^31 - 1),
-    // seeded once per process from the first site asked with and the time;
-    // never 0.
+    // Where users of this agent find help; nothing in the agent asks.
+    static Stringy GetTechSupportSite();
+    static Stringy GetTechSupportReplyTo();
+
+    // The agent's one pseudo-random generator, the minimal standard one
+    // (x' = 16807 x mod 2^31 - 1, Schrage's method): 1 .. 2^31 - 2, never 0.
+    // Seeded on the first call in the process from the site asked with and
+    // the clock (GetSomeBits). Main thread only (no lock).
     static uint32_t GetRandomNumber(const Site& site);
+    // Seeds the generator: the seed is reduced modulo 2^31 - 1 and 0 becomes
+    // 1, since the generator stays at 0 for ever from 0.
+    static void SeedRandomNumbers(uint32_t seed);
     // For tests: the next GetRandomNumber seeds itself again.
     static void ResetRandomNumbers();
 };
+
+// The seed material of the generator: the low 12 bits of the site's
+// processing time in microseconds plus the microseconds of the clock (low 16
+// bits) shifted left by 12, all shifted left by 3, plus the low 3 bits of
+// the site's count of finished evaluations.
+uint32_t GetSomeBits(const Site& site);

@@ -3,14 +3,31 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+namespace {
+
+unsigned RealSleep(unsigned seconds) { return sleep(seconds); }
+int RealWait(timeval* timeout) { return select(0, nullptr, nullptr, nullptr, timeout); }
+
+constexpr MilliSecondSleepCalls cRealCalls{&RealSleep, &RealWait};
+
+}  // namespace
+
+MilliSecondSleepCalls& MilliSecondSleepCalls::The() {
+    static MilliSecondSleepCalls calls = cRealCalls;
+    return calls;
+}
+
+const MilliSecondSleepCalls& MilliSecondSleepCalls::Real() { return cRealCalls; }
+
 void MilliSecondSleep(uint32_t milliseconds) {
     const uint32_t cMillisecondsPerSecond = 1000;
+    const MilliSecondSleepCalls& calls = MilliSecondSleepCalls::The();
     if (milliseconds >= cMillisecondsPerSecond) {
-        sleep(milliseconds / cMillisecondsPerSecond);
+        calls.Sleep(milliseconds / cMillisecondsPerSecond);
         milliseconds %= cMillisecondsPerSecond;
     }
     timeval timeout{};
     timeout.tv_sec = 0;
     timeout.tv_usec = static_cast<suseconds_t>(milliseconds) * 1000;
-    select(0, nullptr, nullptr, nullptr, &timeout);
+    calls.Wait(&timeout);
 }
