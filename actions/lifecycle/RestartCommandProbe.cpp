@@ -1,7 +1,5 @@
 #include "actions/lifecycle/RestartCommandProbe.h"
 
-#include <cstdlib>
-
 #include "actions/script/ActionSyntaxError.h"
 
 bool ProbeRestartCommand(ConstData line, RestartCommand& command) {
@@ -22,9 +20,7 @@ bool ProbeRestartCommand(ConstData line, RestartCommand& command) {
     RestartCommand found;
     found.kind = kind;
     if (const char* delay = parser.FirstArgumentToken(false)) {
-        // strtoul's overflow value is capped like any other large number.
-        const unsigned long seconds = std::strtoul(delay, nullptr, 10);
-        found.seconds = seconds > cMaxRestartSeconds ? cMaxRestartSeconds : static_cast<uint32_t>(seconds);
+        found.seconds = RestartDelaySeconds(delay);
         found.hasSeconds = true;
     }
     command = found;

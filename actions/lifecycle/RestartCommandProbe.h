@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "actions/script/ActionShellParser.h"
+#include "actions/script/RestartDelaySeconds.h"
 #include "foundation/bytes/ConstData.h"
 
 // The restart or shutdown a line asks for.
@@ -23,10 +24,6 @@ struct RestartCommand {
     // The line had a first argument.
     bool hasSeconds = false;
 };
-
-// The longest delay a restart line can ask for: the largest positive 32-bit
-// number, the limit the script command applies too.
-constexpr uint32_t cMaxRestartSeconds = 0x7FFFFFFFu;
 
 // True, with command filled in, when line (up to its first CR or LF) is the
 // command "restart" or "shutdown" (keyword case ignored, as in scripts);

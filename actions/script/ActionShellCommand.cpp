@@ -18,6 +18,7 @@
 #include "actions/script/ActionCommandHooks.h"
 #include "actions/script/ConditionText.h"
 #include "actions/script/DownloadCommandThread.h"
+#include "actions/script/RestartDelaySeconds.h"
 #include "actions/script/ThreadCommandState.h"
 #include "actions/script/WaitCommandThread.h"
 #include "evaluation/InspectorLoader.h"
@@ -60,9 +61,6 @@
 namespace {
 
 using CT = ActionShellParser::CommandType;
-
-// The longest post-action delay: the largest positive 32-bit number.
-constexpr unsigned long cMaxPostActionSeconds = 0x7FFFFFFFul;
 
 constexpr char cSucceeded[] = "Command succeeded";
 constexpr char cFailed[] = "Command failed";
@@ -367,10 +365,7 @@ bool ActionShellCommand::RestartOrShutdown(ExecuteContext& context) {
     TextTokens tokens(text.AsConstData());
     const char* delay = tokens.First();
     if (!delay) return true;
-    // A text that is no number reads as 0; strtoul's overflow value is capped too.
-    unsigned long seconds = std::strtoul(delay, nullptr, 10);
-    if (seconds > cMaxPostActionSeconds) seconds = cMaxPostActionSeconds;
-    context.postActionSeconds = static_cast<uint32_t>(seconds);
+    context.postActionSeconds = RestartDelaySeconds(delay);
     context.postActionForce = true;
     return true;
 }

@@ -4,12 +4,16 @@
 // into the content index of the action site, its relevance evaluated by our
 // engine library, its download job ready in a real job folder. The cycles:
 // the first finds the new list's cursor at its end and starts the pass
-// over; the user accepts its request; the next cycle scans the entry,
-// evaluates it, verifies the signature, empties the site's download
-// folder, moves the job's files in (the job folder goes) and starts the run; then the script runs as a real child
-// in the site's folder until "ending action". The notation's flags, codes,
-// counters and lines are checked at each step, with the log lines, the
-// report hooks and what the UI link is sent.
+// over; the next scans the entry, evaluates it, verifies the signature,
+// empties the site's download folder, moves the job's files in (the job
+// folder goes) and starts the run; then the script runs as a real child in
+// the site's folder until "ending action". Two ways in: a request the user
+// accepted (which skips the download steps), and the plain way with a
+// mirror download URL configured, where the evaluation asks the download
+// manager for the job (ready) and taking the action moves the file its
+// prefetch field names into "__Download" for the script to read. The
+// notation's flags, codes, counters and lines are checked at each step,
+// with the log lines, the report hooks and what the UI link is sent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +42,7 @@
 #include "evaluation/notations/NotationReference.h"
 #include "formats/url/URL.h"
 #include "runtime/TestConfigFile.h"
+#include "runtime/options/OptionsManager.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
@@ -117,6 +122,7 @@ protected:
         m_logins.Hooks().ExistsUILocalLogin = NoLogin;
         m_logins.Hooks().ExistsUIRemoteLogin = NoLogin;
         ActionManager::SetClock(FixedNow);
+        m_savedMirror = OptionsManager::The().MirrorDownloadUrl();
         m_savedStorage = ClientDownloadManager::The().GetStoragePath();
         ClientDownloadManager::The().SetStoragePath(FileLocation(m_downloads.c_str()));
         m_site = std::make_unique<Site>(Stringy("actionsite"), URL(ConstData(cSiteUrl)),
@@ -132,18 +138,20 @@ protected:
         Site::ReleaseAll();
         SiteMapHolder::ReleaseAll();
         ClientDownloadManager::The().SetStoragePath(m_savedStorage);
+        OptionsManager::The().SetMirrorDownloadUrl(m_savedMirror);
         AdviceListReceiver::context = nullptr;
         std::filesystem::current_path(m_startDirectory);
     }
 
-    // The one action, signed and merged; its index position.
-    uint32_t Load(const std::string& script) {
+    // The one action, signed and merged, with more header fields of its
+    // own ("Name: value\r\n" each); its index position.
+    uint32_t Load(const std::string& script, const std::string& fields = "") {
         std::string item = "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; "
                            "boundary=R\r\nX-Kestle-Id: " + std::to_string(cId) +
                            "\r\nSubject: Fix%20it\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n"
                            "\r\nSite-Context: " + std::string(cSiteUrl) +
                            "\r\nKestle-Context: 17\r\nContent-Type: application/x-Sh\r\n"
-                           "Action-Requires-Downloads: 1\r\n\r\n" + script + "\r\n--R--\r\n";
+                           "Action-Requires-Downloads: 1\r\n" + fields + "\r\n" + script + "\r\n--R--\r\n";
         pki->Sign("Content-Type: multipart/digest; boundary=TOP\r\n\r\n--TOP\r\n" + item + "--TOP--\r\n", "dbname", {},
                   "content");
         const std::string path = m_site->SiteDirectory().FullPathName() + std::string("/content.zkm");
@@ -177,6 +185,14 @@ protected:
         }
         return true;
     }
+    // The action log lines of the action, in the order written.
+    static std::vector<std::string> ActionLines() {
+        const std::string prefix = "ActionLogMessage: (action 31 ) ";
+        std::vector<std::string> lines;
+        for (const std::string& entry : testsupport::ClientLogEntries())
+            if (entry.rfind(prefix, 0) == 0) lines.push_back(entry.substr(prefix.size()));
+        return lines;
+    }
     std::string DownloadFolder() const { return m_site->DownloadDirectory().FullPathName(); }
     std::string JobFolder() const { return m_downloads + "/actionsite/" + std::to_string(cId); }
 
@@ -200,6 +216,7 @@ protected:
     std::unique_ptr<MessageFile> m_file;
     uint32_t m_at = 0;
     FileLocation m_savedStorage;
+    Stringy m_savedMirror;
     std::string m_startDirectory;
 };
 
@@ -283,6 +300,89 @@ TEST_F(ActionEndToEndTest, OneActionFromRelevanceToItsEnd) {
     EXPECT_GE(gSeen.reportsPending, 1);
     EXPECT_EQ(manager.CreateDeleteCount(), 2u);
     // The end-of-action record: no post-action message, so its removal.
+    const std::pair<ActionUIRemoval, uint64_t> message{ActionUIRemoval::Message, cId};
+    EXPECT_NE(std::find(gSeen.removals.begin(), gSeen.removals.end(), message), gSeen.removals.end());
+}
+
+TEST_F(ActionEndToEndTest, DownloadedFileMovedForTheScriptThatReadsIt) {
+    const std::string copy = m_dir / "copied";
+    const std::string payload = "payload from the mirror\n";
+    // The relay mirrors downloads: the evaluation asks the download manager
+    // for the action's job.
+    OptionsManager::The().SetMirrorDownloadUrl(Stringy("http://mirror.example.com:52311/mirror/"));
+    // One file from the header field; the script copies what it finds under
+    // the file's name in the download folder.
+    m_at = Load("#!/bin/sh\r\ncp __Download/payload.txt " + copy + "\r\n",
+                "Action-Download-Prefetch: 24, sha1:2d5469f340cdf1498c4ef664532b1b5e8cf2b3f3, "
+                "http://relay.example.com:52311/files/payload.txt\r\n");
+    ActionManager& manager = ActionManager::The();
+
+    // Relevant: the evaluation lists it (received, relevant).
+    MessageLocation& item = Index().Record(m_at);
+    item.PatchFlags(item.Flags() | Notation::cRelevant | Notation::cBeenReceived);
+    manager.AddRelevantAction(item, m_at, false);
+    NotationActionState block = Block();
+    EXPECT_EQ(block.flagWord, cStateSet | cKindAction);
+    EXPECT_EQ(block.stateCode, 0);
+    EXPECT_EQ(block.runCount, 0);
+
+    // The job fetched its one file ("1", the first entry's) and wrote its
+    // success marker; the site's download folder holds a file of an earlier
+    // action.
+    std::filesystem::create_directories(JobFolder());
+    testsupport::WriteWholeFile(JobFolder() + "/1", payload);
+    testsupport::WriteWholeFile(JobFolder() + "/0", "1");
+    std::filesystem::create_directories(DownloadFolder());
+    testsupport::WriteWholeFile(DownloadFolder() + "/left_over", "old");
+
+    // The first cycle starts the pass over.
+    DoWork();
+    EXPECT_FALSE(manager.IsActiveAction());
+    EXPECT_EQ(manager.GetRelevantActionList().ScanCursor(), manager.GetRelevantActionList().begin());
+    EXPECT_EQ(Block(), block);
+    EXPECT_TRUE(testsupport::PathExists(JobFolder() + "/1"));
+
+    // Scanned, evaluated (its job ready), verified, its file moved under the
+    // name from its URL, its run begun; nobody was asked.
+    DoWork();
+    ASSERT_TRUE(manager.IsActiveAction());
+    EXPECT_FALSE(manager.GetActiveAction()->Aborted());
+    EXPECT_EQ(manager.GetActiveAction()->ActionId(), cId);
+    EXPECT_EQ(manager.CurrentItemIndex(), m_at);
+    EXPECT_EQ(ActionLines(),
+              (std::vector<std::string>{"JobReady - ok to start", "action signature verified", "starting action"}));
+    EXPECT_FALSE(testsupport::PathExists(JobFolder()));
+    EXPECT_FALSE(testsupport::PathExists(DownloadFolder() + "/left_over"));
+    EXPECT_EQ(testsupport::ReadWholeFile(DownloadFolder() + "/payload.txt"), payload);
+    block = Block();
+    EXPECT_EQ(block.flagWord & cStateSet, 0);
+    EXPECT_EQ(block.flagWord & cHandled, cHandled);
+    EXPECT_EQ(block.flagWord & cUserAllowedRun, 0);
+    EXPECT_EQ(block.stateCode, 0);
+    EXPECT_EQ(block.tryCount, 1);
+    EXPECT_EQ(block.runCount, 1);
+    EXPECT_EQ(block.currentLine, 0);
+    EXPECT_EQ(block.tryStart, cNow);
+    EXPECT_EQ(gSeen.offersAndRequests, 0u);
+    ASSERT_EQ(gSeen.starts.size(), 1u);
+    EXPECT_EQ(gSeen.starts[0].id, cId);
+
+    // The script, a real child in the site's folder, read the moved file.
+    ASSERT_TRUE(StepToEnd());
+    EXPECT_EQ(testsupport::ReadWholeFile(copy), payload);
+    EXPECT_EQ(ActionLines(), (std::vector<std::string>{"JobReady - ok to start", "action signature verified",
+                                                        "starting action", "ending action"}));
+    block = Block();
+    EXPECT_FALSE(ActionStateBlock::IsStateSet(block));
+    EXPECT_EQ(block.stateCode, 0);
+    EXPECT_EQ(block.flagWord & cHandled, cHandled);
+    EXPECT_EQ(block.tryCount, 1);
+    EXPECT_EQ(block.runCount, 1);
+    // Two lines and the line after them.
+    EXPECT_EQ(block.currentLine, 4);
+    EXPECT_EQ(block.stopLine, 4);
+    EXPECT_GE(gSeen.reportsPending, 1);
+    EXPECT_EQ(manager.CreateDeleteCount(), 2u);
     const std::pair<ActionUIRemoval, uint64_t> message{ActionUIRemoval::Message, cId};
     EXPECT_NE(std::find(gSeen.removals.begin(), gSeen.removals.end(), message), gSeen.removals.end());
 }
