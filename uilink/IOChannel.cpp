@@ -380,26 +380,26 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
 }
 
 bool IOChannel::StartThread(bool reader) {
-    ThreadHolder* holder = nullptr;
-    {
-        AccessLocker locker(m_stateLock);
-        holder = new ThreadHolder{this, m_pipes, m_generation};
-    }
     AddReference();
-    PortableThread* thread =
-        PortableThread::CreatePortableThreadSuspended(reader ? &ReadThreadEntry : &WriteThreadEntry, holder);
-    if (thread) {
-        {
-            AccessLocker locker(m_stateLock);
-            (reader ? m_readThread : m_writeThread) = thread;
-        }
-        if (thread->Start()) return true;
+    {
+        // The record is published and started under the state lock: a pipe
+        // thread of this start that fails meanwhile kills the channel, and
+        // Kill abandons the published records under the same lock, so it
+        // never abandons (and frees) a record whose Start is still running.
+        // The new thread waits on the lock in ThreadGoesOn until then.
         AccessLocker locker(m_stateLock);
-        PortableThread*& handle = reader ? m_readThread : m_writeThread;
-        if (handle == thread) handle = nullptr;
-        thread->Abandon();
+        ThreadHolder* holder = new ThreadHolder{this, m_pipes, m_generation};
+        PortableThread* thread =
+            PortableThread::CreatePortableThreadSuspended(reader ? &ReadThreadEntry : &WriteThreadEntry, holder);
+        if (thread) {
+            PortableThread*& handle = reader ? m_readThread : m_writeThread;
+            handle = thread;
+            if (thread->Start()) return true;
+            handle = nullptr;
+            thread->Abandon();
+        }
+        delete holder;
     }
-    delete holder;
     RemoveReference();
     return false;
 }
@@ -475,12 +475,24 @@ bool IOChannel::ProcessStarted() const {
 
 void IOChannel::SetInitialized() {
     bool started = false;
+    bool remote = false;
     {
         AccessLocker locker(m_stateLock);
         m_state = cInitialized;
         started = m_processStarted;
+        remote = m_remoteDisplay;
     }
-    if (started) m_manager.IncrementDisplayCount(m_remoteDisplay);
+    if (started) m_manager.IncrementDisplayCount(remote);
+}
+
+uint32_t IOChannel::GetTryCount() const {
+    AccessLocker locker(m_stateLock);
+    return m_tryCount;
+}
+
+void IOChannel::SetTryCount(uint32_t count) {
+    AccessLocker locker(m_stateLock);
+    m_tryCount = count;
 }
 
 uint32_t IOChannel::GetState() const {

@@ -10,8 +10,10 @@
 // Threads: the I/O manager's thread constructs, starts, kills, unkills and
 // initialises the channel and posts to its outgoing queue; the two pipe
 // threads are the channel's own. The state lock guards the kill state and
-// the pipe and thread handles and is never held across a blocking call; the
-// display-count call to the I/O manager is made after it is released.
+// the pipe and thread handles, and a thread record's Start and Abandon (a
+// failing pipe thread's kill abandons them): it is never held across a
+// blocking call; the display-count call to the I/O manager is made after it
+// is released.
 // Reference counted: the I/O manager's list and each running pipe thread
 // hold one reference; whoever brings the count to 0 deletes the channel, so
 // a channel is always made with new. Nothing throws except the frame
@@ -106,8 +108,9 @@ public:
     uint32_t ChannelKey() const { return m_channelKey; }
     const std::string& UserName() const { return m_userName; }
     int UserHandle() const { return m_userHandle; }
-    uint32_t GetTryCount() const { return m_tryCount; }
-    void SetTryCount(uint32_t count) { m_tryCount = count; }
+    // Under the state lock: a failing pipe thread reads it for its kill reason.
+    uint32_t GetTryCount() const;
+    void SetTryCount(uint32_t count);
     bool FailedBeforeLaunch() const;
     bool ProcessStarted() const;
     bool RemoteDisplay() const { return m_remoteDisplay; }

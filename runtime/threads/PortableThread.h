@@ -6,6 +6,8 @@
 // the function has returned. Exceptions escaping the function are swallowed;
 // the per-thread exit routines run as the thread's last step. The abandoned
 // and completed flags are atomic: the owner writes one, the thread the other.
+// Start and Abandon are the owner's and must not overlap: an owner that may
+// call them from two threads serialises them itself.
 #pragma once
 
 #include <atomic>

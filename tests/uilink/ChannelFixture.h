@@ -2,6 +2,7 @@
 // I/O manager's incoming queue and counters, and a channel for one user,
 // started against the fake UI (XZIVClientUI beside the test programs) over
 // real pipes. Waiting is for what the far side does: polls with a deadline.
+// A scene ends only after its channel's pipe threads did.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,9 +55,13 @@ public:
         m_channel = new IOChannel(0, m_incoming, m_manager, user);
         m_channel->AddReference();
     }
+    // Kills the channel and waits until its pipe threads have let go (each
+    // holds a reference until it dropped its pipes): they use the scene's
+    // queue and manager and the calls table a test may be about to put back.
     ~ChannelScene() {
         IOChannelStatus reason;
         m_channel->Kill(reason);
+        EXPECT_TRUE(WaitFor([&] { return m_channel->GetRefCount() == 1; })) << "pipe threads still running";
         m_channel->RemoveReference();
     }
     ChannelScene(const ChannelScene&) = delete;

@@ -190,8 +190,7 @@ int CountedPipe(int ends[2]) {
     if (result == 0) s_piped.insert({ends[0], ends[1]});
     return result;
 }
-// Only the ends of this start count: threads of earlier channels may close
-// their own meanwhile.
+// Only the ends of this start count.
 int CountedClose(int fd) {
     if (!s_piped.count(fd)) return UIChannelCalls::Real().Close(fd);
     s_closed.push_back(fd);
