@@ -364,17 +364,21 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
         calls.Close(fromChild[0]);
         return Failure(IOChannelStatus::cCloseFromChildWriteFailed, false);
     }
+    uint64_t generation = 0;
     {
         AccessLocker locker(m_stateLock);
         m_pipes = std::make_shared<Pipes>(fromChild[0], toChild[1]);
-        ++m_generation;
+        generation = ++m_generation;
     }
     if (!StartThread(true)) return Failure(IOChannelStatus::cReaderThreadFailed, false);
     if (!StartThread(false)) return Failure(IOChannelStatus::cWriterThreadFailed, false);
     {
         AccessLocker locker(m_stateLock);
         m_remoteDisplay = false;
-        m_processStarted = true;
+        // A pipe thread may have killed the channel already (a child that
+        // failed at once): a process marked started then would count a
+        // display that no kill takes back.
+        if (m_generation == generation) m_processStarted = true;
     }
     return Failure(IOChannelStatus::cStarted, false);
 }
