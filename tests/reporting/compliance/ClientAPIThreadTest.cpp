@@ -170,8 +170,9 @@ TEST_F(ClientAPIThreadTest, RequesterResultsWithACountingClock) {
 TEST_F(ClientAPIThreadTest, UnprivilegedPythonRequesterTalksToTheRunningThread) {
     ClientAPIThread thread;
     ASSERT_TRUE(thread.Start());
-    const std::string requester = "setpriv --reuid=65534 --regid=65534 --clear-groups " + ShellQuote(ZIV_PYTHON) +
-                                  " " +
+    // The system's interpreter: the test's own may live where "nobody"
+    // cannot reach it; the peer needs only the standard library.
+    const std::string requester = "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
                                   ShellQuote(std::string(ZIV_TEST_SOURCE_DIR) +
                                              "/reporting/compliance/compliance_peer.py") +
                                   " request " + ShellQuote(RequestDir()) + " " + ShellQuote(ResponseDir()) + " ";
