@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/CommandOutput.h"
@@ -17,9 +18,13 @@ namespace {
 
 constexpr uint32_t cItems = 1000;
 
+// __FILE__ is relative to the build directory when ccache rewrote the
+// paths (CCACHE_BASEDIR): the build directory holds bench/<program>.
 std::string SourceDirectory() {
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind("/bench/"));
+    std::filesystem::path file = __FILE__;
+    if (file.is_relative()) file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
+    const std::string text = file.lexically_normal().string();
+    return text.substr(0, text.rfind("/bench/"));
 }
 
 struct Inputs {
@@ -29,10 +34,13 @@ struct Inputs {
         directory = name;
         // An Open request just under 64 KiB, its URL full of references.
         std::string url = "http://relay.example/content?";
-        while (url.size() < cMaxRequestLength - 400) url += "a=<1>&b=\"2\";";
-        request = CreateComplianceRequestOpen(url.c_str(), "compliance.xml", 3);
+        while (ComplianceRequestDocument(CreateComplianceRequestOpen((url + "a=<1>&b=\"2\";").c_str(), "c.xml", 3))
+                   .size() <= cMaxRequestLength) {
+            url += "a=<1>&b=\"2\";";
+        }
+        request = CreateComplianceRequestOpen(url.c_str(), "c.xml", 3);
         requestText = ComplianceRequestDocument(request);
-        if (requestText.size() > cMaxRequestLength || requestText.size() < 60000) std::abort();
+        if (requestText.size() > cMaxRequestLength || requestText.size() < cMaxRequestLength - 64) std::abort();
         FILE* out = std::fopen((directory + "/request.xml").c_str(), "wb");
         std::fwrite(requestText.data(), 1, requestText.size(), out);
         std::fclose(out);
@@ -41,7 +49,7 @@ struct Inputs {
     ClientComplianceResponse Build(const ClientComplianceRequest& read) const {
         ClientComplianceResponse built(cComplianceTypeProgress);
         built.m_progressState = ClientComplianceResponse::cStateComplete;
-        if (read.URL.GetLength() < 60000) std::abort();
+        if (read.URL.GetLength() < 30000) std::abort();
         for (uint32_t i = 0; i < cItems; ++i) {
             const std::string number = std::to_string(i);
             built.Add(StringPL(("Designator " + number).c_str()), StringPL(("value <" + number + "> & more").c_str()),

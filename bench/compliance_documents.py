@@ -22,7 +22,7 @@ def one_round():
     else:
         root = ET.fromstring(request_bytes)
     fields = {child.tag: child.text or "" for child in root}
-    assert fields["RequestType"] == "Open" and len(fields["RequestURL"]) > 60000
+    assert fields["RequestType"] == "Open" and len(fields["RequestURL"]) > 30000
     response = ET.Element("ZIVClientComplianceResponse", Version="1.0")
     ET.SubElement(response, "ResponseType").text = "Progress"
     ET.SubElement(response, "ResponseProgressState").text = "1"
