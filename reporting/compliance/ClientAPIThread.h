@@ -1,0 +1,73 @@
+// ClientAPIThread: the agent's side of the compliance file exchange, on a
+// thread of its own. It polls for "request.xml" every 200 ms, answers at
+// once from what it knows (an Open or Close with its type alone, a Progress
+// with the stored complete response, the error code or the percent), and
+// leaves Open and Close requests for the main thread, which takes them with
+// GetNewRequest and reports back with SetProgressPercent, SetError and
+// SetCompleteResponse. The thread never evaluates anything itself.
+//
+// Threads: Main runs on the compliance thread; the four operations above on
+// the main thread. Every shared field is under m_lock, and answers to
+// Progress requests are built and written while it is held. Nothing here
+// throws: a file error ends one pass of the loop, and the requester times
+// out. The object must outlive its thread; Stop (tests and shutdown) makes
+// Main return after its current pass.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "reporting/compliance/ClientComplianceRequest.h"
+#include "reporting/compliance/ClientComplianceResponse.h"
+#include "runtime/threads/AccessLock.h"
+#include "runtime/threads/PortableThread.h"
+
+class ClientAPIThread {
+public:
+    static constexpr uint32_t cPollMilliseconds = 200;
+    using Sleeper = std::function<void(uint32_t milliseconds)>;
+
+    // sleep waits between passes (null: the real clock).
+    explicit ClientAPIThread(Sleeper sleep = nullptr);
+    // Stops the thread and waits for it when one was started.
+    ~ClientAPIThread();
+    ClientAPIThread(const ClientAPIThread&) = delete;
+    ClientAPIThread& operator=(const ClientAPIThread&) = delete;
+
+    // Starts Main on a thread kept by this object; false when it cannot start.
+    bool Start();
+    // Makes Main return after its current pass; waits for that when started.
+    void Stop();
+
+    // Main thread: the request waiting to be taken, once.
+    bool GetNewRequest(ClientComplianceRequest& request);
+    // Main thread: each ignored while a new request waits to be taken, so a
+    // report about an abandoned request never answers its successor.
+    void SetProgressPercent(uint32_t percent);
+    void SetError(int32_t error);
+    void SetCompleteResponse(const ClientComplianceResponse& response);
+
+    // The thread body: the start-up clean-up, then a pass every 200 ms.
+    void Main();
+    // The start-up clean-up: when the lock file is free, old request and
+    // response files are deleted; while another process holds it, nothing.
+    static void CleanUpAtStart();
+    // One pass: reads a request and answers it; false when there was none.
+    bool RunPass();
+
+private:
+    static void ThreadFunction(void* self);
+
+    AccessLock m_lock;
+    ClientComplianceRequest m_currentRequest;
+    ClientComplianceResponse m_completeResponse{cComplianceTypeProgress};
+    uint32_t m_progressPercent = 0;
+    bool m_complete = false;
+    bool m_newRequest = false;
+    int32_t m_error = 0;
+
+    Sleeper m_sleep;
+    std::atomic<bool> m_stop{false};
+    PortableThread* m_thread = nullptr;
+};

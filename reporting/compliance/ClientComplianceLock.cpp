@@ -1,0 +1,20 @@
+#include "reporting/compliance/ClientComplianceLock.h"
+
+#include "reporting/compliance/ClientComplianceLocations.h"
+
+ClientComplianceLock& ClientComplianceLock::The() {
+    static ClientComplianceLock lock;
+    return lock;
+}
+
+bool ClientComplianceLock::Lock() {
+    if (m_lock) return false;
+    try {
+        auto lock = std::make_unique<InterProcessLock>(ClientComplianceLocations::LockFile().FullPathName());
+        if (!lock->Lock()) return false;
+        m_lock = std::move(lock);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

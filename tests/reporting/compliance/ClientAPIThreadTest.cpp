@@ -1,0 +1,197 @@
+// The compliance thread and the requester: passes of the thread driven one
+// by one (answers, the main thread's reports, the stale complete answer a
+// new request must not get), the start-up clean-up against a Python holder
+// of the lock file, the requester's waits and results with a counting
+// clock, and a whole exchange with the Python requester running as an
+// unprivileged user against the running thread.
+#include "reporting/compliance/ClientAPIThread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "reporting/compliance/ClientComplianceFiles.h"
+#include "reporting/compliance/ClientComplianceIO.h"
+#include "reporting/compliance/ClientComplianceLocations.h"
+#include "support/PeerProcess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::PathExists;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+
+class ClientAPIThreadTest : public ::testing::Test {
+protected:
+    ClientAPIThreadTest() {
+        ::chmod(m_dir.Path().c_str(), 0755);
+        ::mkdir(RequestDir().c_str(), 01777);
+        ::chmod(RequestDir().c_str(), 01777);
+        ::mkdir(ResponseDir().c_str(), 0755);
+    }
+    std::string RequestDir() const { return m_dir / "RequestDir"; }
+    std::string ResponseDir() const { return m_dir / "ResponseDir"; }
+    // Writes the request and runs one pass; the answer read back.
+    ClientComplianceResponse Ask(ClientAPIThread& thread, const ClientComplianceRequest& request) {
+        ClientComplianceRequestIOWrite(request);
+        EXPECT_TRUE(thread.RunPass());
+        EXPECT_FALSE(ClientComplianceRequestExists());
+        return ClientComplianceResponseIORead();
+    }
+    static ClientComplianceRequest Open() { return CreateComplianceRequestOpen("http://site/", "doc.xml", 0); }
+
+    TempDir m_dir;
+    ClientComplianceLocationsOverride m_locations{RequestDir().c_str(), ResponseDir().c_str()};
+};
+
+TEST_F(ClientAPIThreadTest, PassesAnswerFromWhatTheMainThreadReported) {
+    ClientAPIThread thread;
+    EXPECT_FALSE(thread.RunPass());
+    ClientComplianceResponse answer = Ask(thread, CreateComplianceRequestProgress());
+    EXPECT_EQ(answer.m_progressState, 3u);
+    EXPECT_EQ(answer.m_progressPercent, 0u);
+
+    answer = Ask(thread, Open());
+    EXPECT_EQ(answer.m_type, cComplianceTypeOpen);
+    thread.SetProgressPercent(40);  // before the main thread took it: ignored
+    ClientComplianceRequest taken;
+    ASSERT_TRUE(thread.GetNewRequest(taken));
+    EXPECT_FALSE(thread.GetNewRequest(taken));
+    EXPECT_EQ(std::string(taken.DOC.AsChar()), "doc.xml");
+    EXPECT_EQ(Ask(thread, CreateComplianceRequestProgress()).m_progressPercent, 0u);
+    thread.SetProgressPercent(66);
+    answer = Ask(thread, CreateComplianceRequestProgress());
+    EXPECT_EQ(answer.m_progressState, 3u);
+    EXPECT_EQ(answer.m_progressPercent, 66u);
+
+    ClientComplianceResponse complete(cComplianceTypeProgress);
+    complete.m_progressState = ClientComplianceResponse::cStateComplete;
+    complete.Add("d", "1", "", "");
+    thread.SetCompleteResponse(complete);
+    answer = Ask(thread, CreateComplianceRequestProgress());
+    EXPECT_EQ(answer.m_progressState, 1u);
+    ASSERT_EQ(answer.GetComplianceCount(), 1u);
+    // Delivered once; afterwards in progress at 0.
+    answer = Ask(thread, CreateComplianceRequestProgress());
+    EXPECT_EQ(answer.m_progressState, 3u);
+    EXPECT_EQ(answer.GetComplianceCount(), 0u);
+
+    ASSERT_EQ(Ask(thread, Open()).m_type, cComplianceTypeOpen);
+    ASSERT_TRUE(thread.GetNewRequest(taken));
+    thread.SetError(-13);
+    answer = Ask(thread, CreateComplianceRequestProgress());
+    EXPECT_EQ(answer.m_progressState, 2u);
+    EXPECT_EQ(answer.m_progressError, -13);
+}
+
+TEST_F(ClientAPIThreadTest, ANewRequestNeverGetsTheOldOnesCompleteAnswer) {
+    for (ClientComplianceRequest next : {Open(), CreateComplianceRequestClose()}) {
+        SCOPED_TRACE(next.type);
+        ClientAPIThread thread;
+        Ask(thread, Open());
+        ClientComplianceRequest taken;
+        ASSERT_TRUE(thread.GetNewRequest(taken));
+        ClientComplianceResponse complete(cComplianceTypeProgress);
+        complete.m_progressState = ClientComplianceResponse::cStateComplete;
+        complete.Add("old", "1", "", "");
+        thread.SetCompleteResponse(complete);
+        EXPECT_EQ(Ask(thread, next).m_type, next.type);
+        // Reports about the replaced request are ignored until it is taken.
+        thread.SetCompleteResponse(complete);
+        const ClientComplianceResponse answer = Ask(thread, CreateComplianceRequestProgress());
+        EXPECT_EQ(answer.m_progressState, 3u);
+        EXPECT_EQ(answer.GetComplianceCount(), 0u);
+    }
+}
+
+TEST_F(ClientAPIThreadTest, StartUpCleanUpWaitsForTheLockHolder) {
+    const std::string lockFile = RequestDir() + "/lockfile";
+    ClientComplianceRequestIOWrite(CreateComplianceRequestClose());
+    ClientComplianceResponseIOWrite(ClientComplianceResponse(cComplianceTypeOpen));
+    {
+        testsupport::PeerProcess holder(
+            {ZIV_PYTHON, std::string(ZIV_TEST_SOURCE_DIR) + "/reporting/compliance/compliance_peer.py", "hold-lock",
+             lockFile},
+            true);
+        ASSERT_EQ(holder.FirstLine(), "locked");
+        ClientAPIThread::CleanUpAtStart();
+        EXPECT_TRUE(ClientComplianceRequestExists());
+        // The request is read in the first pass.
+        ClientAPIThread thread;
+        EXPECT_TRUE(thread.RunPass());
+        EXPECT_EQ(ClientComplianceResponseIORead().m_type, cComplianceTypeClose);
+        ClientComplianceRequest taken;
+        EXPECT_TRUE(thread.GetNewRequest(taken));
+    }
+    ClientComplianceRequestIOWrite(CreateComplianceRequestClose());
+    ClientAPIThread::CleanUpAtStart();
+    EXPECT_FALSE(ClientComplianceRequestExists());
+    EXPECT_FALSE(PathExists(ResponseDir() + "/response.xml"));
+}
+
+TEST_F(ClientAPIThreadTest, RequesterResultsWithACountingClock) {
+    std::vector<uint32_t> waits;
+    ClientComplianceResponse response;
+    // No agent: the request stays.
+    EXPECT_EQ(ClientComplianceIO(Open(), response, [&](uint32_t ms) { waits.push_back(ms); }), -3);
+    EXPECT_EQ(waits, (std::vector<uint32_t>{1000, 2000, 4000, 3000}));
+    EXPECT_EQ(response.m_type, cComplianceTypeOpen);
+
+    // An agent that takes the request and never answers readably.
+    waits.clear();
+    EXPECT_EQ(ClientComplianceIO(Open(), response,
+                                 [&](uint32_t ms) {
+                                     waits.push_back(ms);
+                                     ClientComplianceRequestIORelease();
+                                     testsupport::WriteWholeFile(ResponseDir() + "/response.xml", "<cut");
+                                 }),
+              -7);
+    EXPECT_EQ(waits.size(), 4u);
+
+    // An agent that answers in the second wait.
+    int calls = 0;
+    ClientAPIThread thread;
+    EXPECT_EQ(ClientComplianceIO(Open(), response,
+                                 [&](uint32_t) {
+                                     if (++calls == 2) thread.RunPass();
+                                 }),
+              0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(response.m_type, cComplianceTypeOpen);
+
+    ClientComplianceLocationsOverride missing((m_dir / "none").c_str(), ResponseDir().c_str());
+    EXPECT_EQ(ClientComplianceIO(Open(), response, [](uint32_t) {}), -17);
+}
+
+TEST_F(ClientAPIThreadTest, UnprivilegedPythonRequesterTalksToTheRunningThread) {
+    ClientAPIThread thread;
+    ASSERT_TRUE(thread.Start());
+    // The system's interpreter: the test's own may live where "nobody"
+    // cannot reach it; the peer needs only the standard library.
+    const std::string requester = "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
+                                  ShellQuote(std::string(ZIV_TEST_SOURCE_DIR) +
+                                             "/reporting/compliance/compliance_peer.py") +
+                                  " request " + ShellQuote(RequestDir()) + " " + ShellQuote(ResponseDir()) + " ";
+    auto result = RunCommand(requester + "Open http://site/ doc.xml 0");
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "0\t2\t0\t0\tOpen\n");
+    ClientComplianceRequest taken;
+    ASSERT_TRUE(thread.GetNewRequest(taken));
+    EXPECT_EQ(std::string(taken.URL.AsChar()), "http://site/");
+    thread.SetProgressPercent(33);
+    result = RunCommand(requester + "Progress - - 0");
+    EXPECT_EQ(result.output, "0\t3\t0\t33\tProgress\n");
+    ClientComplianceResponse complete(cComplianceTypeProgress);
+    complete.m_progressState = ClientComplianceResponse::cStateComplete;
+    complete.Add("d", "a&<b>", "", "c");
+    thread.SetCompleteResponse(complete);
+    result = RunCommand(requester + "Progress - - 0");
+    EXPECT_EQ(result.output, "0\t1\t0\t0\tProgress\nitem\td\ta&<b>\t\tc\n");
+    thread.Stop();
+}
+
+}  // namespace
