@@ -29,10 +29,10 @@ void QuestionAsker::Reset() {
 
 void QuestionAsker::Start(uint32_t) {
     Reset();
-    if (m_showTiming) {
-        m_timer.Reset();
-        m_timer.Start();
-    }
+    // The clock starts with the question's first text: the interactive
+    // console starts a question at its prompt, and the time the user takes
+    // to type is no part of the evaluation.
+    m_timer.Reset();
     try {
         m_guard->Start();
     } catch (const DebuggableException&) {
@@ -41,6 +41,7 @@ void QuestionAsker::Start(uint32_t) {
 }
 
 void QuestionAsker::Receive(ConstData text) {
+    if (m_showTiming && !m_timer.Running()) m_timer.Start();
     try {
         m_guard->Receive(text);
     } catch (const DebuggableException&) {
@@ -60,6 +61,7 @@ void QuestionAsker::WriteError() {
 }
 
 void QuestionAsker::ReceiveEnd(uint32_t) {
+    if (m_showTiming && !m_timer.Running()) m_timer.Start();
     if (m_echo) LineBreak();
     Answer();
 }
