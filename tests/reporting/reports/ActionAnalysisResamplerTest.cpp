@@ -1,8 +1,10 @@
 // Resampling the action results of an action site: group leaders and an
 // old-style analysis merged into the content index from a real content
-// file, evaluated by our engine library into the ".qtp" files of their
-// analysis ids in the action site's local directory; the progress records
-// the UI link would receive captured through the action UI hook table.
+// file, evaluated by the recording build of our engine library (whose
+// record shows the expressions it was given, and that a pass with nothing
+// due gives it none) into the ".qtp" files of their analysis ids in the
+// action site's local directory; the progress records the UI link would
+// receive captured through the action UI hook table.
 #include "reporting/reports/ActionAnalysisResampler.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionUIHooks.h"
+#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "sites/Notation.h"
@@ -56,11 +59,30 @@ Instant Later() { return Instant::Now() + TimeInterval::Seconds(100000); }
 class ActionAnalysisResamplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        static bool recording = false;
+        if (!recording) {
+            RawInspectorEvaluator::ForgetForTesting();
+            ASSERT_TRUE(RawInspectorEvaluator::LoadEngine(
+                FileLocation(testsupport::BuiltEngine("recording").c_str()), "libEngine.so"));
+            recording = true;
+        }
+        setenv("ZIV_ENGINE_RECORD", m_record.c_str(), 1);
         gPosted.clear();
         m_ui.Hooks().PostActionProgress = &Capture;
         ActionAnalysisResampler::SetClock(&Later);
     }
-    void TearDown() override { ActionAnalysisResampler::SetClock(nullptr); }
+    void TearDown() override {
+        unsetenv("ZIV_ENGINE_RECORD");
+        ActionAnalysisResampler::SetClock(nullptr);
+    }
+
+    // The engine calls since the last call.
+    std::string TakeRecord() {
+        std::string record;
+        if (std::filesystem::exists(m_record)) record = testsupport::ReadWholeFile(m_record);
+        std::filesystem::remove(m_record);
+        return record;
+    }
 
     void Load(const std::vector<std::string>& items) {
         m_content.AddFile(m_content.actionSite, "actions.zkm", ContentFile(items));
@@ -91,6 +113,7 @@ protected:
     testconfig::ClientFileOverride m_config{m_configDir / "client.ini",
                                             testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::AnalysisContent m_content;
+    std::string m_record = m_content.dir / "engine.log";
     ActionUIHooksOverride m_ui;
 };
 
@@ -115,8 +138,16 @@ TEST_F(ActionAnalysisResamplerTest, GroupResultsGoToTheAnalysisFileAndProgressOn
     Item(80).SetOffer(true);
     State(80, F::cHandled, 0, 1, 1);
 
+    TakeRecord();
     ActionAnalysisResampler::ResampleActionAnalysis(true);
 
+    // The status line as the engine got it (its quotes escaped in the record).
+    const std::string record = TakeRecord();
+    for (const char* expression :
+         {"action 60 as string & \\\"notexpired=\\\" & \\\"True\\\" & \\\":relevant=\\\" & \\\"False\\\" & \\\":\\\"",
+          "action 70 as string & ", "action 90 as string & "})
+        EXPECT_NE(record.find(expression), std::string::npos) << expression << "\n" << record;
+    EXPECT_EQ(record.find("action 80 as string"), std::string::npos);
     for (uint64_t id : {60, 70, 90}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(std::filesystem::exists(Results(id | cBit)));
@@ -139,6 +170,7 @@ TEST_F(ActionAnalysisResamplerTest, GroupResultsGoToTheAnalysisFileAndProgressOn
     // Nothing changed since: the next pass evaluates and writes nothing.
     for (uint64_t id : {60, 70, 90}) std::filesystem::remove(Results(id | cBit));
     ActionAnalysisResampler::ResampleActionAnalysis(true);
+    EXPECT_EQ(TakeRecord(), "");
     for (uint64_t id : {60, 70, 80, 90}) EXPECT_FALSE(std::filesystem::exists(Results(id | cBit)));
     EXPECT_EQ(gPosted.size(), 2u);
 }
