@@ -1627,31 +1627,35 @@ bool ActionShellCommand::UnsubscribeCommand() {
     return true;
 }
 
-bool ActionShellCommand::GatherScheduleSeconds() {
+bool ActionShellCommand::ParseGatherSeconds(ConstData text, uint32_t& seconds) {
     // Only a whole decimal number of seconds within 32 bits, from 1 up, is a
     // schedule: a sign, a fraction, trailing text or nothing at all is refused
-    // rather than read as 0 or wrapped around.
-    const std::string text = MakeString(GetArgument());
-    const size_t begin = text.find_first_not_of(" \t");
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    uint64_t seconds = 0;
-    bool valid = begin != std::string::npos;
-    for (size_t i = begin; valid && i <= end; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') {
-            valid = false;
-            break;
-        }
-        seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
-        if (seconds > 0xFFFFFFFFull) valid = false;
+    // rather than read as 0 or wrapped around. Blanks around it are allowed.
+    const char* at = text.Chars();
+    const char* end = at + text.Length();
+    while (at < end && ArgParser::IsWhiteSpace(*at)) ++at;
+    while (end > at && ArgParser::IsWhiteSpace(end[-1])) --end;
+    if (at == end) return false;
+    uint64_t value = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*at - '0');
+        if (value > 0xFFFFFFFFull) return false;
     }
-    if (!valid || seconds == 0) {
+    if (value == 0) return false;
+    seconds = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ActionShellCommand::GatherScheduleSeconds() {
+    uint32_t seconds = 0;
+    if (!ParseGatherSeconds(GetArgument(), seconds)) {
         LogEchoFailure("Invalid gather schedule seconds", GetArgument());
         return false;
     }
     if (m_site) {
         m_site->SetScheduleOption(1);
-        m_site->SetUserRepeat(static_cast<unsigned long>(seconds));
+        m_site->SetUserRepeat(seconds);
     }
     return true;
 }

@@ -132,6 +132,10 @@ public:
     static std::string StoredSettingName(const char* name);
     // 1 to 64 bytes of ASCII letters, digits, '_' and '-'.
     static bool IsValidSiteTag(const char* tag);
+    // The seconds of "site gather schedule seconds": a decimal from 1 to
+    // 4294967295, white space around it allowed; false for anything else
+    // (seconds then unchanged).
+    static bool ParseGatherSeconds(ConstData text, uint32_t& seconds);
 
     uint64_t ActionId() const { return m_actionId; }
     uint64_t OriginId() const { return m_originId; }
