@@ -55,9 +55,9 @@ public:
             std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
             uint64_t id = 1;
             for (uint32_t i = 0; i < cActions; ++i) text += "--TOP\r\n" + Action(id++);
-            for (uint32_t i = 0; i < cGroups; ++i) {
-                text += "--TOP\r\nContent-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: " + std::to_string(id++) +
-                        "\r\nX-Action-Component-Type: Group Header\r\n\r\n--G\r\n" + Action(id++) + "--G--\r\n";
+            for (uint32_t i = 0; i < cGroups; ++i, id += 2) {
+                text += "--TOP\r\nContent-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: " + std::to_string(id) +
+                        "\r\nX-Action-Component-Type: Group Header\r\n\r\n--G\r\n" + Action(id + 1) + "--G--\r\n";
             }
             text += "--TOP--\r\n";
             FILE* out = std::fopen(path.c_str(), "wb");

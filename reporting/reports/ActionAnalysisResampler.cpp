@@ -6,6 +6,7 @@
 #include "actions/items/ActionContentFiller.h"
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
+#include "actions/items/MessageFormatError.h"
 #include "actions/items/SubActions.h"
 #include "actions/lifecycle/ActionEvaluationSteps.h"
 #include "actions/lifecycle/ActionUIContent.h"
@@ -169,7 +170,13 @@ void ActionAnalysisResampler::ResampleOneActionAnalysis(bool force, uint32_t ind
     NotationReference notation(item);
     uint16_t kind = notation->ActionState().flagWord & ActionStateFlags::cKindMask;
     if (kind == 0) {
-        DetermineKestleType(item, notation);
+        try {
+            DetermineKestleType(item, notation);
+        } catch (const MessageFormatError&) {
+            // A malformed item has no results to compute; it must not end
+            // the pass for the items after it.
+            return;
+        }
         kind = notation->ActionState().flagWord & ActionStateFlags::cKindMask;
     }
     if (kind & ActionStateFlags::cKindAction) lastActionIndex = index;
@@ -247,6 +254,9 @@ void ActionAnalysisResampler::ResampleOldStyleAnalysis(uint32_t index, MessageLo
     } catch (const FileIOError& error) {
         LogItemError("Error running old style analysis: ", error);
     } catch (const MessageFileError& error) {
+        LogItemError("Error running old style analysis: ", error);
+    } catch (const MessageFormatError& error) {
+        // A malformed analysis ends its own work only, as a file error does.
         LogItemError("Error running old style analysis: ", error);
     }
 }

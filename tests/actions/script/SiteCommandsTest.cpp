@@ -210,6 +210,22 @@ TEST_F(SiteCommandsTest, AdministratorsAndAdministrativeRights) {
     EXPECT_EQ(gColumnUpdates, 2);
 }
 
+TEST_F(SiteCommandsTest, TheClientResetTakesTheEffectiveDatesOfEveryStore) {
+    for (const std::string& line :
+         {"setting x=1 on " + cDate + " for client", "setting y=2 on " + cDate + " for current site",
+          "administrator add jane on " + cDate, "custom site subscribe lab as Lab on " + cDate})
+        ASSERT_TRUE(RunLine(line)) << line;
+    const std::pair<std::string, std::string> names[] = {
+        {"Client", "x"}, {"Sites\\S", "y"}, {"Administrators", "jane"}, {"CustomSites", "lab"}};
+    for (const auto& [subsection, name] : names) ASSERT_EQ(Stored(subsection, name, "effective date"), cDate.substr(1, cDate.size() - 2));
+    EXPECT_TRUE(ActionShellCommand::ResetSettingsEffectiveDates());
+    for (const auto& [subsection, name] : names) {
+        SCOPED_TRACE(subsection);
+        EXPECT_NE(Stored(subsection, name, "effective date"), cDate.substr(1, cDate.size() - 2));
+        EXPECT_TRUE(Stored(subsection, name));
+    }
+}
+
 TEST_F(SiteCommandsTest, CustomSiteTagsAreCheckedBeforeAnythingIsStored) {
     const std::string tag64(64, 'T');
     EXPECT_TRUE(RunLine("custom site subscribe " + tag64 + " as \"Blue%20Sky\" on " + cDate));
