@@ -3,6 +3,8 @@
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"
 #include "agent/RegistrationManager.h"
+#include "agent/SiteSubscription.h"
+#include "reporting/reports/ReportManager.h"
 #include "reporting/uploads/ArchiveManager.h"
 #include "reporting/uploads/ArchiveReader.h"
 
@@ -21,4 +23,7 @@ void InstallActionCommandHooks() {
     hooks.SyncToServerTime = &RegistrationManager::SyncToServerTime;
     hooks.ExtractArchive = &ExtractArchiveFile;
     hooks.ArchiveNow = [](uint64_t computerId) { return ArchiveManager::The().ArchiveNow(computerId); };
+    hooks.ForceColumnUpdate = [] { ReportManager::The().SetForceColumnUpdate(); };
+    hooks.UnsubscribeSite = [](const Site* site) { ReportManager::The().UnsubscribeSite(site); };
+    hooks.AddSiteFromMasthead = &AddSiteFromMasthead;
 }

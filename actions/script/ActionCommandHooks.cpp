@@ -6,6 +6,10 @@ void QueueNothing(ClientCommandID, uint32_t, uint32_t) {}
 bool ClockNotSet() { return false; }
 void NoReaderToExtract(const FileLocation&, const FileLocation&) { throw NoArchiveReader(); }
 std::string NoArchiveManager(uint64_t) { return "Archive manager not available"; }
+void NoReport() {}
+void NoUnsubscribeReport(const Site*) {}
+void NoOperatorSites() {}
+Site* NoSiteFromMasthead(const FileLocation&) { return nullptr; }
 
 }  // namespace
 
@@ -15,6 +19,10 @@ const ActionCommandHooks& ActionCommandHooks::Defaults() {
         .SyncToServerTime = ClockNotSet,
         .ExtractArchive = NoReaderToExtract,
         .ArchiveNow = NoArchiveManager,
+        .ForceColumnUpdate = NoReport,
+        .UnsubscribeSite = NoUnsubscribeReport,
+        .ResolveOperatorSites = NoOperatorSites,
+        .AddSiteFromMasthead = NoSiteFromMasthead,
     };
     return defaults;
 }

@@ -1,12 +1,15 @@
 // ActionCommandHooks: what the action commands ask of agent control and of
 // reporting, which lie above the actions: the action-command slot the
 // service loop dispatches (notify client), setting the system clock from the
-// server's time (set clock), the archive reader (extract) and an archive at
-// once (archive now). One process-wide table of function pointers; agent
+// server's time (set clock), the archive reader (extract), an archive at
+// once (archive now), the report manager's column update and unsubscribe
+// fragment, the operator sites' resolution and subscribing a site from a
+// masthead (the setting, administration and site commands). One process-wide table of function pointers; agent
 // start-up fills it in (InstallActionCommandHooks, agent/ActionCommandHooks.h).
 // Until then nothing is queued, the clock is never set (false), no archive
-// can be extracted (NoArchiveReader) and no archive is made (a refusal
-// text). Filled on the main thread before the service loop and read there
+// can be extracted (NoArchiveReader), no archive is made (a refusal
+// text), the report and the operator sites are left alone and no masthead
+// makes a site (null). Filled on the main thread before the service loop and read there
 // afterwards; a test that replaces entries puts them back with an
 // ActionCommandHooksOverride.
 #pragma once
@@ -17,6 +20,8 @@
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlCommand.h"
+
+class Site;
 
 // Thrown by the extraction of a process whose start-up installed no archive reader.
 ZIV_EXCEPTION_CLASS(NoArchiveReader, DebuggableException);
@@ -33,6 +38,15 @@ struct ActionCommandHooks {
     // Builds and submits an archive for the computer now: "" when it did,
     // else the text of the refusal or failure.
     std::string (*ArchiveNow)(uint64_t computerId);
+    // Asks the next report to carry the property columns again.
+    void (*ForceColumnUpdate)();
+    // Writes the unsubscribe report fragment for the site, before it goes.
+    void (*UnsubscribeSite)(const Site* site);
+    // Brings the operator sites in line with the administrator settings.
+    void (*ResolveOperatorSites)();
+    // The site subscribed or found from the masthead file; null when the
+    // masthead gives none. Throws what reading the masthead throws.
+    Site* (*AddSiteFromMasthead)(const FileLocation& masthead);
 
     // The table the commands call; modifiable by start-up and tests.
     static ActionCommandHooks& The();

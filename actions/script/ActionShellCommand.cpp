@@ -1,9 +1,12 @@
 #include "actions/script/ActionShellCommand.h"
 
 #include <pwd.h>
+#include <strings.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,12 +29,18 @@
 #include "evaluation/OriginKestleID.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "evaluation/WinVersion.h"
+#include "crypto/trust/FipsModeDecision.h"
 #include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
+#include "evaluation/content/MessageFileLoop.h"
 #include "evaluation/modules/NewModule.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/walk/AdvicePool.h"
 #include "evaluation/walk/NewEvaluationContext.h"
+#include "foundation/bytes/ByteSet.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
+#include "foundation/strings/PercentCoding.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeObject.h"
 #include "formats/url/HideURLCredentials.h"
@@ -49,12 +58,15 @@
 #include "runtime/logs/Log.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
+#include "runtime/options/PlatformSettings.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/threads/PortableThread.h"
 #include "runtime/unix/ChildLauncher.h"
 #include "runtime/unix/RestartPending.h"
 #include "runtime/unix/UnixUserAccounting.h"
+#include "sites/Notation.h"
 #include "sites/Site.h"
+#include "sites/subscribing/ResolveCustomSites.h"
 #include "transport/http/HeaderHandler.h"
 #include "transport/http/TransportStatus.h"
 
@@ -194,27 +206,38 @@ bool ActionShellCommand::Execute(ExecuteContext& context) {
         case CT::Utility:
             return Utility();
 
-        // Commands whose handlers are not built yet: the setting,
-        // administration and site commands. Until their handlers take their
-        // place here, each fails the way an unsupported command does, without
-        // a log line.
         case CT::KestleDelete:
+            return KestleTrash(true);
         case CT::KestleRestore:
+            return KestleTrash(false);
         case CT::EnableGathering:
+            return EnableGathering();
         case CT::Unsubscribe:
+            return UnsubscribeCommand();
         case CT::Subscribe:
+            return SubscribeCommand();
         case CT::SiteForceEvaluation:
+            return ForceSiteEvaluation();
         case CT::SiteGatherScheduleSeconds:
+            return GatherScheduleSeconds();
         case CT::Setting:
+            return SettingCommand(false);
         case CT::SettingDelete:
+            return SettingCommand(true);
         case CT::AdministratorAdd:
+            return AdministratorCommand(true);
         case CT::AdministratorDelete:
+            return AdministratorCommand(false);
         case CT::AdministrativeRightsEnable:
+            return AdministrativeRights(true);
         case CT::AdministrativeRightsDisable:
+            return AdministrativeRights(false);
         case CT::RelaySelect:
+            return RelaySelect();
         case CT::CustomSiteSubscribe:
+            return CustomSiteCommand(true);
         case CT::CustomSiteUnsubscribe:
-            return false;
+            return CustomSiteCommand(false);
 
         // Recognised but without an implementation on this platform, and the
         // block keywords, which ProcessBlockControl consumes before a line
@@ -1229,4 +1252,464 @@ bool ActionShellCommand::RequestArchive() {
     }
     LogEchoSuccess(GetArgument());
     return true;
+}
+
+// ---- setting, administration and site commands ---------------------------------
+
+namespace {
+
+constexpr char cAdministratorsSubsection[] = "Administrators";
+constexpr char cCustomSitesSubsection[] = "CustomSites";
+constexpr char cAdministrativeRights[] = "__AdministrativeRights";
+constexpr char cAdministratorAllowed[] = "allow";
+// "Failed setting up FIPS compatible OpenSSL".
+constexpr StopReason cFipsSetupFailed = 28;
+constexpr size_t cMaxSiteTagLength = 64;
+
+bool EqualsFolded(const std::string& text, const char* fixed) { return strcasecmp(text.c_str(), fixed) == 0; }
+
+void LogFipsLine(const char* line) { Log::MakeEntry(line); }
+
+}  // namespace
+
+std::string ActionShellCommand::StoredSettingName(const char* name) {
+    static const ByteSet keep = ByteSet::Range('a', 'z')
+                                    .AddRange('A', 'Z')
+                                    .AddRange('0', '9')
+                                    .Add(static_cast<byte>('_'))
+                                    .Add(static_cast<byte>(' '))
+                                    .Add(static_cast<byte>('-'));
+    std::string stored = PercentEncode(ConstData(PercentDecode(ConstData(name))), keep);
+    // The store's names spell their escapes in upper case; every '%' here is one.
+    for (size_t at = stored.find('%'); at != std::string::npos; at = stored.find('%', at + 1)) {
+        for (size_t digit = at + 1; digit <= at + 2 && digit < stored.size(); ++digit)
+            stored[digit] = static_cast<char>(std::toupper(static_cast<unsigned char>(stored[digit])));
+    }
+    return stored;
+}
+
+bool ActionShellCommand::IsValidSiteTag(const char* tag) {
+    const size_t length = std::strlen(tag);
+    if (length == 0 || length > cMaxSiteTagLength) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(tag[i]);
+        if (!(std::isalnum(c) && c < 0x80) && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+Site* ActionShellCommand::SiteEndingWith(const std::string& tag) {
+    for (Site* site = Site::list; site; site = site->Next()) {
+        const std::string locator = MakeString(site->SiteLocatorDecoded().AsConstData());
+        if (locator.size() < tag.size()) continue;
+        if (strcasecmp(locator.c_str() + (locator.size() - tag.size()), tag.c_str()) == 0) return site;
+    }
+    return nullptr;
+}
+
+bool ActionShellCommand::InSiteList(const Site* site) {
+    for (const Site* listed = Site::list; listed; listed = listed->Next())
+        if (listed == site) return true;
+    return false;
+}
+
+bool ActionShellCommand::WriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection,
+                                           const std::string& name, const std::string* value, const char* dateText,
+                                           bool& returnedTrue) {
+    const Instant effective(TextToTime(ConstData(dateText)));
+    bool changed = false;
+    returnedTrue = value ? store.Set(ConstData(subsection), ConstData(name), ConstData(*value), effective, &changed)
+                         : store.Clear(ConstData(subsection), ConstData(name), effective, &changed, false);
+    return returnedTrue || changed;
+}
+
+bool ActionShellCommand::SettingCommand(bool remove) {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    const ConstData echo = text.AsConstData();
+    TextTokens tokens(echo);
+    const char* first = tokens.First();
+    std::string name;
+    std::string value;
+    if (remove) {
+        if (!first) return false;
+        name = first;
+    } else {
+        if (!first || !*first || *first == '=') {
+            LogEchoFailure("Missing setting name", echo);
+            return false;
+        }
+        const char* equals = std::strchr(first, '=');
+        if (!equals) {
+            LogEchoFailure("Missing setting value", echo);
+            return false;
+        }
+        name.assign(first, equals);
+        value = PercentDecode(ConstData(equals + 1));
+    }
+    const char* on = tokens.Next();
+    if (!on || std::strcmp(on, "on") != 0) {
+        LogEchoFailure("Missing 'on' keyword", echo);
+        return false;
+    }
+    const char* date = tokens.Next();
+    if (!date) {
+        LogEchoFailure("Missing effective date", echo);
+        return false;
+    }
+    const char* forWord = tokens.Next();
+    if (!forWord || std::strcmp(forWord, "for") != 0) {
+        LogEchoFailure("Missing 'for' keyword", echo);
+        return false;
+    }
+    const char* scope = tokens.Next();
+    if (!scope) {
+        LogEchoFailure("syntax error", echo);
+        return false;
+    }
+
+    UnixPlatform::UnixSettingStore* store = nullptr;
+    std::string subsection;
+    bool relaySelection = false;
+    bool fipsChanged = false;
+    const std::string decoded = PercentDecode(ConstData(name));
+    if (std::strcmp(scope, "client") == 0) {
+        if (EqualsFolded(decoded, SettingKey(ClientSettingId::LockState))) {
+            if (remove) return false;
+            const bool console =
+                OptionsManager::The().GetActionLockController() == OptionsManager::ActionLockControllerConsole;
+            if (!console || !(EqualsFolded(value, "true") || EqualsFolded(value, "false"))) {
+                LogEchoFailure("invalid setting command for action lock", echo);
+                return false;
+            }
+        }
+        relaySelection = EqualsFolded(decoded, SettingKey(ClientSettingId::RelayServer1)) ||
+                         EqualsFolded(decoded, SettingKey(ClientSettingId::RelayServer2)) ||
+                         EqualsFolded(decoded, SettingKey(ClientSettingId::RelaySelectAutomatic));
+        fipsChanged = !remove && EqualsFolded(decoded, SettingKey(ClientSettingId::CryptographyFipsMode));
+        store = &UnixPlatform::ZIVSettingStore();
+        subsection = cClientSubsection;
+    } else {
+        const Site* site = nullptr;
+        if (std::strcmp(scope, "current") == 0) {
+            const char* siteWord = tokens.Next();
+            if (!siteWord || std::strcmp(siteWord, "site") != 0) {
+                LogEchoFailure("Missing 'site' keyword", echo);
+                return false;
+            }
+            site = m_site;
+        } else if (std::strcmp(scope, "site") == 0) {
+            const char* tag = tokens.Next();
+            if (tag && *tag) site = SiteEndingWith(tag);
+        }
+        if (site) {
+            store = &UnixPlatform::ZIVSitesStore();
+            subsection = MakeString(site->Name().AsConstData());
+        }
+    }
+    if (!store) {
+        LogEchoFailure("Invalid command syntax", echo);
+        return false;
+    }
+
+    bool returnedTrue = false;
+    bool done = false;
+    try {
+        done = WriteDatedSetting(*store, subsection, StoredSettingName(name.c_str()), remove ? nullptr : &value, date,
+                                 returnedTrue);
+    } catch (const DebuggableException&) {
+        if (remove) LogEchoFailure("Invalid effective date", echo);
+        return false;
+    }
+    if (returnedTrue && fipsChanged) {
+        bool refreshed = false;
+        try {
+            refreshed = RefreshFipsModeFromConfiguration(UnixPlatform::ActionMasthead(), &LogFipsLine);
+        } catch (const DebuggableException&) {
+            refreshed = false;
+        }
+        if (!refreshed) {
+            LogEchoFailure("Error reconfiguring fips mode", echo);
+            ControlManager::The().SetStopRequest(cFipsSetupFailed);
+            return false;
+        }
+    }
+    if (!done) {
+        LogEchoFailure(remove ? "Error deleting setting" : "Error writing setting", echo);
+        return false;
+    }
+    if (relaySelection) ControlManager::The().ForceRelaySelect();
+    LogEchoSuccess(echo);
+    return true;
+}
+
+bool ActionShellCommand::AdministratorCommand(bool add) {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    const ConstData echo = text.AsConstData();
+    TextTokens tokens(echo);
+    const char* user = tokens.First();
+    if (!user) return false;
+    const char* on = tokens.Next();
+    if (!on || std::strcmp(on, "on") != 0) {
+        LogEchoFailure("Missing 'on' keyword", echo);
+        return false;
+    }
+    const char* date = tokens.Next();
+    if (!date) {
+        LogEchoFailure("Missing effective date", echo);
+        return false;
+    }
+    const std::string allowed = cAdministratorAllowed;
+    bool done = false;
+    try {
+        bool returnedTrue = false;
+        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cAdministratorsSubsection, StoredSettingName(user),
+                                 add ? &allowed : nullptr, date, returnedTrue);
+    } catch (const DebuggableException&) {
+        done = false;
+    }
+    if (!done) {
+        LogEchoFailure("Error writing setting", echo);
+        return false;
+    }
+    ActionCommandHooks::The().ForceColumnUpdate();
+    ActionCommandHooks::The().ResolveOperatorSites();
+    LogEchoSuccess(echo);
+    return true;
+}
+
+bool ActionShellCommand::AdministrativeRights(bool enable) {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    const ConstData echo = text.AsConstData();
+    TextTokens tokens(echo);
+    const char* on = tokens.First();
+    if (!on || std::strcmp(on, "on") != 0) {
+        LogEchoFailure("Missing 'on' keyword", echo);
+        return false;
+    }
+    const char* date = tokens.Next();
+    if (!date) {
+        LogEchoFailure("Missing effective date", echo);
+        return false;
+    }
+    const std::string value = enable ? "enabled" : "disabled";
+    bool done = false;
+    try {
+        bool returnedTrue = false;
+        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cClientSubsection, cAdministrativeRights, &value,
+                                 date, returnedTrue);
+    } catch (const DebuggableException&) {
+        done = false;
+    }
+    if (!done) {
+        LogEchoFailure("Error writing setting to settings store", echo);
+        return false;
+    }
+    ActionCommandHooks::The().ResolveOperatorSites();
+    LogEchoSuccess(echo);
+    return true;
+}
+
+bool ActionShellCommand::CustomSiteCommand(bool subscribe) {
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    const ConstData echo = text.AsConstData();
+    TextTokens tokens(echo);
+    const char* tag = tokens.First();
+    if (!tag) return false;
+    std::string siteName;
+    if (subscribe) {
+        const char* as = tokens.Next();
+        if (!as || std::strcmp(as, "as") != 0) {
+            LogEchoFailure("Missing 'as' keyword", echo);
+            return false;
+        }
+    }
+    if (!IsValidSiteTag(tag)) {
+        LogEchoFailure("Invalid sitetag", echo);
+        return false;
+    }
+    if (subscribe) {
+        const char* name = tokens.Next();
+        if (!name || !*name) {
+            LogEchoFailure("Missing sitename", echo);
+            return false;
+        }
+        siteName = PercentDecode(ConstData(name));
+    }
+    const char* on = tokens.Next();
+    if (!on || std::strcmp(on, "on") != 0) {
+        LogEchoFailure("Missing 'on' keyword", echo);
+        return false;
+    }
+    const char* date = tokens.Next();
+    if (!date) {
+        LogEchoFailure("Missing effective date", echo);
+        return false;
+    }
+    const char* failure =
+        subscribe ? "Error writing custom site designator to registry" : "Error writing custom site setting to registry";
+    bool done = false;
+    try {
+        bool returnedTrue = false;
+        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cCustomSitesSubsection, tag,
+                                 subscribe ? &siteName : nullptr, date, returnedTrue);
+    } catch (const DebuggableException&) {
+        done = false;
+    }
+    if (!done) {
+        LogEchoFailure(failure, echo);
+        return false;
+    }
+    ActionCommandHooks::The().ForceColumnUpdate();
+    try {
+        ResolveCustomSites();
+    } catch (const DebuggableException&) {
+        // The setting is stored; the next resolution at start-up or after the
+        // next custom-site command brings the sites in line.
+    }
+    LogEchoSuccess(echo);
+    return true;
+}
+
+bool ActionShellCommand::SubscribeCommand() {
+    if (!m_site || !m_site->IsMasterActionSite()) return false;
+    Stringy text;
+    if (!SubstituteArgument(text)) return false;
+    std::string path = MakeString(text.AsConstData());
+    std::erase(path, '"');
+    Site* site = nullptr;
+    try {
+        if (FileItem().TryToGet(FileLocation(path.c_str())))
+            site = ActionCommandHooks::The().AddSiteFromMasthead(FileLocation(path.c_str()));
+    } catch (const DebuggableException&) {
+        LogEchoFailure("Failed reading masthead", text.AsConstData());
+        return false;
+    }
+    if (!site) {
+        LogEchoFailure("Masthead not found", text.AsConstData());
+        return false;
+    }
+    site->MarkForAutomaticGather();
+    site->SetActionAfterGather(1);
+    ControlManager::The().SetGatherSelectedPending(true);
+    LogEchoSuccess(text.AsConstData());
+    return true;
+}
+
+bool ActionShellCommand::UnsubscribeCommand() {
+    if (m_site && m_site->IsAnyActionSite()) {
+        LogEchoFailure("Cannot unsubscribe from action site", GetArgument());
+        return false;
+    }
+    if (!m_site || !InSiteList(m_site)) {
+        LogEchoFailure("Site not found", GetArgument());
+        return false;
+    }
+    AdvicePool* pool = AdvicePool::Exists() ? &AdvicePool::TheAdvicePool() : nullptr;
+    if (pool) pool->StopIdle();
+    ScopeExit restart([pool] {
+        if (pool) pool->StartIdle();
+    });
+    Site& site = *m_site;
+    ActionCommandHooks::The().UnsubscribeSite(&site);
+    LogMessage::SiteUnsubscribe(site);
+    // The site and its items go: nothing of this command may look at them again.
+    m_site = nullptr;
+    Site::DeleteSite(site);
+    return true;
+}
+
+bool ActionShellCommand::ParseGatherSeconds(ConstData text, uint32_t& seconds) {
+    // Only a whole decimal number of seconds within 32 bits, from 1 up, is a
+    // schedule: a sign, a fraction, trailing text or nothing at all is refused
+    // rather than read as 0 or wrapped around. Blanks around it are allowed.
+    const char* at = text.Chars();
+    const char* end = at + text.Length();
+    while (at < end && ArgParser::IsWhiteSpace(*at)) ++at;
+    while (end > at && ArgParser::IsWhiteSpace(end[-1])) --end;
+    if (at == end) return false;
+    uint64_t value = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*at - '0');
+        if (value > 0xFFFFFFFFull) return false;
+    }
+    if (value == 0) return false;
+    seconds = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ActionShellCommand::GatherScheduleSeconds() {
+    uint32_t seconds = 0;
+    if (!ParseGatherSeconds(GetArgument(), seconds)) {
+        LogEchoFailure("Invalid gather schedule seconds", GetArgument());
+        return false;
+    }
+    if (m_site) {
+        m_site->SetScheduleOption(1);
+        m_site->SetUserRepeat(seconds);
+    }
+    return true;
+}
+
+bool ActionShellCommand::ForceSiteEvaluation() {
+    if (!m_site || !InSiteList(m_site)) {
+        LogEchoFailure("Site not found", GetArgument());
+        return false;
+    }
+    for (MessageFileLoop files(m_site); files.Unfinished(); ++files) files.Current().SetPeriodResetPending(true);
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::EnableGathering() {
+    OptionsManager::The().SetGatherManualOnly(false);
+    ControlManager::The().SetGatherAllPending(true);
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::RelaySelect() {
+    ControlManager::The().ForceRelaySelect();
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::KestleTrash(bool toTrash) {
+    AdviceList& index = AdviceList::TheAdviceList();
+    uint32_t found = index.GetLength();
+    for (uint32_t i = 0; i < index.GetLength(); ++i) {
+        const MessageLocation& item = index[i];
+        if (item.Has(Notation::cLeaf) && item.GetSite() == m_site && item.Id() == m_originId) {
+            found = i;
+            break;
+        }
+    }
+    if (found == index.GetLength()) {
+        LogEchoFailure("Kestle not found", GetArgument());
+        return false;
+    }
+    bool inTrash = false;
+    try {
+        NotationReference notation(index[found]);
+        inTrash = (notation->Flags() & Notation::cInTrash) != 0;
+    } catch (const DebuggableException&) {
+        LogEchoFailure(toTrash ? "Unable to load notation reference." : "Error reading notation.", GetArgument());
+        return false;
+    }
+    if (inTrash != toTrash) index.SetInTrash(found, toTrash, false);
+    LogEchoSuccess(GetArgument());
+    return true;
+}
+
+bool ActionShellCommand::ResetSettingsEffectiveDates() {
+    UnixPlatform::UnixSettingStore& settings = UnixPlatform::ZIVSettingStore();
+    const bool client = settings.ResetDates();
+    const bool sites = UnixPlatform::ZIVSitesStore().ResetDates();
+    const bool administrators = settings.ResetDates(ConstData(cAdministratorsSubsection));
+    const bool customSites = settings.ResetDates(ConstData(cCustomSitesSubsection));
+    return client && sites && administrators && customSites;
 }

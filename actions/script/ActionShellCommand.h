@@ -45,6 +45,9 @@ class DownloadConfiguration;
 class DownloadList;
 class PortableThread;
 class Site;
+namespace UnixPlatform {
+class UnixSettingStore;
+}
 
 class ActionShellCommand : public ActionShellParser {
 public:
@@ -119,6 +122,21 @@ public:
     void LogEchoPaused(ConstData text) const;
     void LogEchoNotPaused(ConstData text) const;
 
+    // Resets the effective dates of every setting of the client store and of
+    // the sites store, then of the client store's "Administrators" and
+    // "CustomSites" subsections (the client reset); true when all four did.
+    static bool ResetSettingsEffectiveDates();
+    // A setting or administrator name as the store keeps it: percent-decoded,
+    // then every byte but ASCII letters, digits, '_', ' ' and '-' written as
+    // '%' and two upper-case hexadecimal digits ("a.b" is "a%2Eb").
+    static std::string StoredSettingName(const char* name);
+    // 1 to 64 bytes of ASCII letters, digits, '_' and '-'.
+    static bool IsValidSiteTag(const char* tag);
+    // The seconds of "site gather schedule seconds": a decimal from 1 to
+    // 4294967295, white space around it allowed; false for anything else
+    // (seconds then unchanged).
+    static bool ParseGatherSeconds(ConstData text, uint32_t& seconds);
+
     uint64_t ActionId() const { return m_actionId; }
     uint64_t OriginId() const { return m_originId; }
     uint32_t AdviceIndex() const { return m_adviceIndex; }
@@ -190,6 +208,29 @@ private:
     bool PauseWhile(bool& paused);
     bool NotifyClient();
     bool SetScheduleOption(uint32_t option);
+
+    // Handlers of the setting, administration and site commands. The dated
+    // writes count as done when the store returns true or reports a change;
+    // a date TextToTime cannot read throws out of WriteDatedSetting.
+    bool SettingCommand(bool remove);
+    bool AdministratorCommand(bool add);
+    bool AdministrativeRights(bool enable);
+    bool CustomSiteCommand(bool subscribe);
+    bool SubscribeCommand();
+    // Deletes the action's own site: m_site is null afterwards.
+    bool UnsubscribeCommand();
+    bool GatherScheduleSeconds();
+    bool ForceSiteEvaluation();
+    bool EnableGathering();
+    bool RelaySelect();
+    bool KestleTrash(bool toTrash);
+    // Writes the value (deletes the name when value is null) at the date;
+    // returnedTrue tells whether the store's operation itself returned true.
+    static bool WriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection, const std::string& name,
+                                  const std::string* value, const char* dateText, bool& returnedTrue);
+    // The first listed site whose decoded URL ends with the tag (ASCII case folded).
+    static Site* SiteEndingWith(const std::string& tag);
+    static bool InSiteList(const Site* site);
 
     // Handlers of the module commands and archive now. A module name is one
     // path component (CheckModuleName); module delete and module add refuse

@@ -96,7 +96,7 @@ void AdviceList::Unregister(AdviceListReceiver* receiver) {
 
 void AdviceList::SetUserRead(unsigned long index, bool value) { Record(index).SetUserRead(value); }
 void AdviceList::SetUserNotify(unsigned long index, bool value) { Record(index).SetUserNotify(value); }
-void AdviceList::SetInTrash(unsigned long index, bool value) { Record(index).SetInTrash(value); }
+void AdviceList::SetInTrash(unsigned long index, bool value, bool log) { Record(index).SetInTrash(value, log); }
 void AdviceList::SetAnalysis(unsigned long index, bool value) { Record(index).SetAnalysis(value); }
 void AdviceList::SetInDisplay(unsigned long index, bool value) {
     Record(index).SetTransient(MessageLocation::cInDisplay, value);

@@ -56,7 +56,8 @@ public:
 
     void SetUserRead(unsigned long index, bool value);
     void SetUserNotify(unsigned long index, bool value);
-    void SetInTrash(unsigned long index, bool value);
+    // log false: the trash change writes no log line.
+    void SetInTrash(unsigned long index, bool value, bool log = true);
     void SetAnalysis(unsigned long index, bool value);
     // Transient: the item is shown.
     void SetInDisplay(unsigned long index, bool value);

@@ -318,10 +318,10 @@ TEST_F(ActionShellCommandTest, LogLinesNameTheKeywordTheTextAndTheItem) {
     EXPECT_TRUE(fresh->Echo().IsEmpty());
 }
 
-TEST_F(ActionShellCommandTest, UnsupportedAndNotYetHandledCommandsFailWithoutALine) {
+TEST_F(ActionShellCommandTest, UnsupportedCommandsFailWithoutALine) {
     const char* const lines[] = {
         "regset \"[HKEY]\" \"a\"=1", "script x", "rundetached x", "action uses wow64 redirection true",
-        "setting \"a\"=\"b\" on \"now\" for client",
+        "setting \"a\"=\"b\" on \"not a date\" for client",
     };
     auto command = Command();
     for (const char* line : lines) {
@@ -336,6 +336,41 @@ TEST_F(ActionShellCommandTest, UnsupportedAndNotYetHandledCommandsFailWithoutALi
     EXPECT_TRUE(RunLine(*command, "site gather schedule disable"));
     EXPECT_EQ(m_site.Schedule().option, 3u);
     EXPECT_TRUE(ClientLogEntries().empty());
+}
+
+TEST_F(ActionShellCommandTest, KestleDeleteAndRestoreMoveTheOriginItemOnce) {
+    auto inTrash = [this](uint64_t id) {
+        NotationReference notation(Index()[m_at.at(id)]);
+        return (notation->Flags() & Notation::cInTrash) != 0;
+    };
+    auto command = Command(cWideItem);
+    EXPECT_TRUE(RunLine(*command, "kestle delete"));
+    EXPECT_TRUE(inTrash(cWideItem));
+    EXPECT_TRUE(Index()[m_at.at(cWideItem)].Has(Notation::cInTrash));
+    EXPECT_FALSE(inTrash(cActionItem));
+    // Already in the trash: it succeeds and leaves the item as it is.
+    Instant trashed;
+    {
+        NotationReference notation(Index()[m_at.at(cWideItem)]);
+        trashed = notation->DateFalse();
+    }
+    EXPECT_TRUE(RunLine(*command, "kestle delete now"));
+    EXPECT_TRUE(ClientLogHas("Command succeeded kestle delete now (kestle " + std::to_string(cWideItem) + ")"));
+    {
+        NotationReference notation(Index()[m_at.at(cWideItem)]);
+        EXPECT_EQ(notation->DateFalse(), trashed);
+    }
+    EXPECT_TRUE(RunLine(*command, "kestle restore"));
+    EXPECT_FALSE(inTrash(cWideItem));
+    EXPECT_TRUE(RunLine(*command, "kestle restore"));
+    EXPECT_FALSE(inTrash(cWideItem));
+
+    // The whole 64-bit origin id names the item: its low half names none.
+    ActionShellCommand cut(42, m_at.at(cWideItem), &m_site, cWideItem & 0xFFFFFFFFull, m_configuration, m_parameters,
+                           m_downloads);
+    EXPECT_FALSE(RunLine(cut, "kestle delete"));
+    EXPECT_TRUE(ClientLogHas("Command failed (Kestle not found) kestle delete "));
+    EXPECT_FALSE(inTrash(cWideItem));
 }
 
 TEST_F(ActionShellCommandTest, CreatingAndDestroyingTheCommandEmptiesTheModuleStage) {
