@@ -1,8 +1,10 @@
 #include "reporting/reports/ReportManager.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "actions/items/ActionStateFlags.h"
+#include "actions/lifecycle/ActionManager.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/analyses/ReportFile.h"
 #include "evaluation/content/AdviceList.h"
@@ -10,19 +12,27 @@
 #include "evaluation/content/MessageFileLoop.h"
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/walk/AdvicePool.h"
+#include "foundation/streams/DataReceiver.h"
 #include "foundation/bytes/Ascii.h"
+#include "foundation/time/RetryTimer.h"
 #include "reporting/ReportingHooks.h"
 #include "reporting/reports/DetermineKestleType.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
 #include "sites/gathering/GatheredFileListCheck.h"
+#include "reporting/usage/ClientMeasureLogger.h"
+#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/Download.h"
+#include "transport/http/PostHeaderHandler.h"
 
 namespace {
 
@@ -59,6 +69,33 @@ void RemoveQuietly(const FileLocation& file) {
         // The error that brought us here is the one to report.
     }
 }
+
+// The retry timer's clock is the manager's.
+class ManagerRetrySource : public RetrySource {
+public:
+    Instant Now() const override { return ::Now(); }
+};
+
+const ManagerRetrySource& TheRetrySource() {
+    static const ManagerRetrySource source;
+    return source;
+}
+
+TimeInterval Seconds(uint32_t seconds) { return TimeInterval::Seconds(seconds); }
+
+// now is more than seconds after since, or earlier than it (the clock went
+// back).
+bool PassedOrWentBack(Instant now, Instant since, uint32_t seconds) {
+    return now < since || now > since + Seconds(seconds);
+}
+
+bool StopRequested() { return ControlManager::The().GetStopRequest(); }
+
+constexpr const char* cReportContentType = "application/x-tavrel-itclient-report";
+constexpr const char* cReportAgent = "Tavrel ZIVClient";
+constexpr const char* cStatusHeader = "x-tavrel-itclient-status:";
+// How long the retry timer's settings are trusted before they are read again.
+constexpr uint32_t cTimerSettingsSeconds = 3600;
 
 bool StoredRangeInside(const PersistentMessageLocationData& inner, uint32_t begin, uint32_t end) {
     return begin < end && inner.rangeStart >= begin && inner.rangeEnd <= end;
@@ -219,5 +256,255 @@ void ReportManager::NotifyDeletionAction(uint64_t actionId, const Site&) {
         } catch (const std::exception&) {
             // A results file that cannot go is reported once more at most.
         }
+    }
+}
+
+void ReportManager::MarkEveryFileForReport() {
+    for (const Site* site = Site::list; site; site = site->Next())
+        for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(true);
+}
+
+void ReportManager::SetRefreshPending() {
+    MarkEveryFileForReport();
+    m_state.forceColumnUpdate = true;
+    m_state.refreshPending = true;
+    m_state.partialRefresh = false;
+    OptionsManager::The().SetFullReportNeeded(true);
+}
+
+void ReportManager::SetPartialRefresh(uint32_t start) {
+    if (m_state.refreshPending) return;
+    MarkEveryFileForReport();
+    m_state.partialRefresh = true;
+    m_state.partialRefreshStart = start;
+}
+
+void ReportManager::DoWork(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    const OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    if (m_state.reportPending || m_state.forceReport) {
+        if (m_state.forceReport || PassedOrWentBack(now, m_state.lastDoWorkSend, options.MinimumReportInterval())) {
+            SendChanges(logger, credentials);
+            m_state.lastDoWorkSend = Now();
+        }
+    }
+    if (PassedOrWentBack(now, m_state.lastAnalysisResample, options.MinimumAnalysisInterval()))
+        ResampleActionAnalysis(true);
+}
+
+bool ReportManager::SendChanges(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    return SendChangesOnce(true, logger, credentials);
+}
+
+bool ReportManager::SendAll(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    SetRefreshPending();
+    return SendChanges(logger, credentials);
+}
+
+void ReportManager::ResampleActionAnalysis(bool /*force*/) {
+    // The action analyses' resampling is called from here.
+    m_state.lastAnalysisResample = Now();
+}
+
+bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    EMsg::VerboseMessage("Entering Reporting Logic.");
+    const ControlManager& control = ControlManager::The();
+    if (control.GetClientResetPending()) {
+        EMsg::VerboseMessage("Not sending report because client reset is pending.");
+        m_state.forceReport = false;
+        return false;
+    }
+    if (control.IsUnregistered()) {
+        EMsg::VerboseMessage("Not sending report because client is not registered.");
+        m_state.forceReport = false;
+        return false;
+    }
+    OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    if (!m_state.forceReport) {
+        const Instant last = m_state.lastSendAttempt;
+        const TimeInterval gap = now < last ? last - now : now - last;
+        if (gap < Seconds(options.MinimumReportInterval())) {
+            EMsg::VerboseMessage("Not sending report because client minimum report interval has not yet been reached.");
+            return false;
+        }
+    }
+    if (AdvicePool::TheAdvicePool().MergeInProgress()) {
+        EMsg::VerboseMessage("Not sending report because digest merge in progress.");
+        return false;
+    }
+    if (m_state.lastReportFailure != Instant::Never() && now < GetReportRetryTimer().NextTry()) {
+        EMsg::VerboseMessage("Not sending report; waiting for retry interval to timeout.");
+        return false;
+    }
+    const OptionsManager::ReportEncryption encryption = options.GetReportEncryption();
+    const bool encryptionCompatible = ReportingHooks::The().IsEncryptionCompatible();
+    if (encryption == OptionsManager::ReportEncryptionRequired && !encryptionCompatible) {
+        m_state.forceReport = false;
+        EMsg::VerboseMessage("Not sending report; encryption required and server is not compatible.");
+        return false;
+    }
+    if (encryption == OptionsManager::ReportEncryptionNone) m_state.skipOptionalEncryptionOnce = false;
+    m_state.skipOptionalEncryptionOnce = false;
+
+    if (options.GetFullReportNeeded()) SetRefreshPending();
+    ActionManager::The().PrepareForReport();
+    AdvicePool::TheAdvicePool().ClearCaches();
+    const bool activations = IsActivationsCompatible();
+    Stringy url;
+    options.BuildReportUrl(url);
+    const Site* master = MasterActionSite();
+    const FileLocation epoch = master ? FileLocation(master->SiteDirectory(), cActionSiteEpochFile) : FileLocation();
+
+    const uint32_t rangeEnd = options.GetReportSequenceNumber();
+    const uint32_t rangeStart =
+        m_state.refreshPending ? 0 : (m_state.partialRefresh ? m_state.partialRefreshStart : rangeEnd);
+
+    try {
+        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, nullptr, DataReceiver::ignore);
+        ResampleActionAnalysis(true);
+        AdviceList& index = AdviceList::TheAdviceList();
+        const Site* headerSite = nullptr;
+        for (const Site* site = Site::list; site; site = site->Next()) {
+            const Site* header = site->IsAnyActionSite() || site->IsCustomSite() ? master : site;
+            for (uint32_t i = 0; i < index.GetLength(); ++i) {
+                MessageLocation& item = index.Record(i);
+                if (item.GetSite() != site || !index.IsLeafOrGroupLeader(item, i)) continue;
+                const bool marked = item.File().StoredFlag();
+                if (!ReportThisKestle(marked, item, rangeStart)) continue;
+                if (headerSite != header) {
+                    headerSite = header;
+                    report.AddSiteHeader(header);
+                }
+                if (!marked || item.Has(Notation::cUserNotify))
+                    report.AddKestleStateDiff(item);
+                else
+                    report.AddKestleStateAbsolute(item);
+            }
+            AddProblematicFiles(site, &headerSite, report);
+        }
+        report.ReportEnd();
+        if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
+            EMsg::VerboseMessage("Not sending report because nothing changed on client.");
+            m_state.reportPending = false;
+            return false;
+        }
+
+        EMsg::DebugMessage("ReportManager - Attempting to post report");
+        const bool fullReportWasNeeded = options.GetFullReportNeeded();
+        options.SetFullReportNeeded(true);
+        m_state.lastSendAttempt = Now();
+        if (!PostReport(url.CString(), report.GetPath(), credentials)) {
+            NoteFailedPost(Now());
+            if (!fullReportWasNeeded) options.SetFullReportNeeded(false);
+            return false;
+        }
+        m_state.lastSendAttempt = Now();
+        if (!commit) return false;
+        RecordPostedReport(rangeEnd, logger);
+        return true;
+    } catch (const FileIOError& error) {
+        m_state.forceReport = false;
+        m_state.lastSendAttempt = now;
+        Log::MakeEntry((std::string("Error building or posting report: ") + error.what()).c_str());
+    } catch (const std::exception&) {
+        Log::MakeEntry("Error building or posting report.");
+    }
+    return false;
+}
+
+void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger) {
+    OptionsManager& options = OptionsManager::The();
+    m_state.reportPending = false;
+    ResetLastReportFailureTime();
+    GetReportRetryTimer().MarkSuccess(Now());
+
+    if (m_state.refreshPending) options.SetLastFullReportSequenceNumber(sequence);
+    m_state.forceColumnUpdate = false;
+    m_state.refreshPending = false;
+    m_state.partialRefresh = false;
+    options.SetReportSequenceNumber(sequence + 1);
+    logger.RecordEventReport(Now(), sequence + 1);
+    EMsg::DebugMessage("ReportManager - report sent successfully.");
+
+    AdviceList& index = AdviceList::TheAdviceList();
+    for (uint32_t i = 0; i < index.GetLength(); ++i) {
+        MessageLocation& item = index.Record(i);
+        if (!item.Has(Notation::cUserNotify)) continue;
+        {
+            NotationReference notation(item);
+            if (notation->ActionState().flagWord & ActionStateFlags::cKindAction) continue;
+            notation.SetMutable()->SetReportSequence(sequence);
+        }
+        index.SetUserNotify(i, false);
+    }
+    for (Site* site = Site::list; site; site = site->Next()) {
+        RemoveQuietly(StoragePath::GetSiteDeletedStoreLocation(site->Name()));
+        for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(false);
+        if (site->Changed()) site->Save();
+    }
+    options.SetFullReportNeeded(false);
+}
+
+bool ReportManager::PostReport(const char* url, const char* path, AuthenticationHandler& credentials) {
+    if (!url || !*url) return false;
+    PostHeaderHandler headers(cReportAgent, {cStatusHeader, nullptr, nullptr, nullptr, nullptr, nullptr},
+                              cReportContentType);
+    TransportStatus status;
+    try {
+        Download post(url, path);
+        int reserved = 0;
+        status = post.DoDownload(FileLocation(), reserved, false, headers, credentials, nullptr, nullptr,
+                                 &StopRequested);
+    } catch (const std::exception&) {
+        status = TransportStatus(cTransportServerUnavailable);
+    }
+    const Stringy& answer = headers.Captured(0);
+    if (status.GetSuccess() && std::atoi(answer.CString()) == 1) {
+        Log::MakeEntry("Report posted successfully.");
+        return true;
+    }
+    Log::MakeEntry((std::string("Error posting report to: ") + url).c_str());
+    EMsg::PostReportError(!answer.IsEmpty() ? answer.CString() : status.GetText().CString());
+    return false;
+}
+
+RetryTimer& ReportManager::GetReportRetryTimer() {
+    const OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    State& state = m_state;
+    if (!state.retryTimer) {
+        state.timerMinimum = options.MinimumReportInterval();
+        state.timerResist = options.GetResistFailureIntervalSeconds();
+        state.timerSettingsRead = now;
+        state.retryTimer = std::make_shared<RetryTimer>(Seconds(state.timerMinimum), Seconds(state.timerResist),
+                                                        Seconds(state.timerMinimum), Instant::Never(),
+                                                        Instant::Never(), TheRetrySource());
+        return *state.retryTimer;
+    }
+    if (PassedOrWentBack(now, state.timerSettingsRead, cTimerSettingsSeconds)) {
+        const uint32_t minimum = options.MinimumReportInterval();
+        const uint32_t resist = options.GetResistFailureIntervalSeconds();
+        if (minimum != state.timerMinimum || resist != state.timerResist)
+            state.retryTimer->SetRetryTimes(Seconds(minimum), Seconds(resist), Seconds(minimum));
+        state.timerMinimum = minimum;
+        state.timerResist = resist;
+        state.timerSettingsRead = now;
+    }
+    return *state.retryTimer;
+}
+
+void ReportManager::NoteFailedPost(Instant now) {
+    m_state.lastSendAttempt = now;
+    GetReportRetryTimer().MarkFailure(now);
+    if (m_state.lastReportFailure == Instant::Never()) {
+        EMsg::DebugMessage("ReportManager - Post Report First Failure.");
+        m_state.lastReportFailure = now;
+    } else if (PassedOrWentBack(now, m_state.lastReportFailure, OptionsManager::The().GetResistFailureIntervalSeconds())) {
+        EMsg::DebugMessage("ReportManager - Post Report Failure limit exceeded. Triggering registration.");
+        m_state.lastReportFailure = Instant::Never();
+        ControlManager::The().ForceRegister();
+    } else {
+        EMsg::DebugMessage("ReportManager - Post Report Failure.  Waiting for limit to be exceeded.");
     }
 }

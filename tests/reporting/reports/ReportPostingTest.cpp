@@ -1,0 +1,292 @@
+// The report manager's post to the test relay's report service, its timing
+// (DoWork over an injected clock) and the run of failed posts that forces a
+// new registration.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reporting/reports/ReportManager.h"
+#include "reporting/usage/ClientMeasureLogger.h"
+#include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/processes/ProcessTable.h"
+#include "runtime/storage/StoragePath.h"
+#include "support/ClientLogEntries.h"
+#include "support/RuntimeStateOverrides.h"
+#include "support/TestRelay.h"
+#include "support/TestSupport.h"
+#include "transport/http/AuthenticationHandler.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+
+// 2026-12-27 10:01:39 UTC.
+constexpr int64_t cStartSeconds = 1798365699;
+Instant gNow;
+Instant Now() { return gNow; }
+Instant AtSeconds(int64_t seconds) { return Instant(seconds * 1000000); }
+
+void Set(const std::string& key, const std::string& value) {
+    ASSERT_TRUE(SetSettingValueString(key.c_str(), value.c_str())) << key;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+class ReportManagerFixture : public testconfig::EmptyClientFileTest {
+protected:
+    void SetUp() override {
+        gNow = AtSeconds(cStartSeconds);
+        ReportManager::SetClock(&Now);
+        m_wasForcedToRegister = ControlManager::The().GetForceRegister();
+    }
+    void TearDown() override {
+        ReportManager::SetClock(nullptr);
+        ControlManager::The().ClearClientResetPending();
+        if (!m_wasForcedToRegister && ControlManager::The().GetForceRegister()) ControlManager::The().Registered();
+    }
+    std::string Events() const { return testsupport::PathExists(m_events) ? ReadWholeFile(m_events) : ""; }
+
+    static std::string Made(const std::string& path) {
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    bool m_wasForcedToRegister = false;
+    testsupport::StoragePathOverride m_storage{Made(dir / "root")};
+    testsupport::LogOverride m_log{&Now};
+    std::string m_events = dir / "events.txt";
+    testsupport::EMsgOverride m_emsg{4294967295u, m_events, &Now};
+    ReportManagerOverride m_manager;
+};
+
+// ---- the post --------------------------------------------------------------
+
+class ReportPostTest : public ReportManagerFixture {
+protected:
+    static void SetUpTestSuite() { s_relay = new testsupport::TestRelay({}); }
+    static void TearDownTestSuite() {
+        delete s_relay;
+        s_relay = nullptr;
+    }
+    std::string Url() const { return s_relay->URL("/cgi-bin/quellport/PostResults.exe"); }
+
+    static testsupport::TestRelay* s_relay;
+};
+
+testsupport::TestRelay* ReportPostTest::s_relay = nullptr;
+
+TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
+    const std::string report = dir / "__report";
+    testsupport::WriteWholeFile(report, std::string("ResultsMessageVersion: 1.4\r\n\r\n===\r\n") + '\0' + "\xff end");
+    const struct {
+        const char* answer;
+        bool accepted;
+        // The post-report event's text; empty: none.
+        const char* eventText;
+    } rows[] = {
+        {"accept", true, ""},
+        {"refuse", false, "0"},
+        {"bare", false, "Success"},
+        {"error", false, "1"},
+        {"silent", false, nullptr},
+    };
+    AuthenticationHandler credentials;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        s_relay->SetReportAnswer(row.answer);
+        const size_t before = s_relay->PostedReports().size();
+        const std::string eventsBefore = Events();
+        EXPECT_EQ(ReportManager::The().PostReport(Url().c_str(), report.c_str(), credentials), row.accepted);
+
+        const std::vector<testsupport::TestRelay::PostedReport> posts = s_relay->PostedReports();
+        ASSERT_EQ(posts.size(), before + 1);
+        const testsupport::TestRelay::PostedReport& post = posts.back();
+        EXPECT_EQ(post.body, ReadWholeFile(report));
+        EXPECT_EQ(post.head.rfind("POST /cgi-bin/quellport/PostResults.exe HTTP/1.", 0), 0u) << post.head;
+        const std::string fixed =
+            "User-Agent: (Tavrel ZIVClient " + std::string(cClientVersionText) +
+            ")\r\nx-tavrel-itclient: 1\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n"
+            "content-type:application/x-tavrel-itclient-report\r\n";
+        EXPECT_NE(post.head.find(fixed), std::string::npos) << post.head;
+
+        const std::string newEvents = Events().substr(eventsBefore.size());
+        if (row.accepted) {
+            EXPECT_TRUE(testsupport::ClientLogHas("Report posted successfully."));
+            EXPECT_EQ(newEvents.find("PostReportError"), std::string::npos) << newEvents;
+        } else {
+            EXPECT_TRUE(testsupport::ClientLogHas("Error posting report to: " + Url()));
+            if (row.eventText) EXPECT_NE(newEvents.find(row.eventText), std::string::npos) << newEvents;
+            EXPECT_FALSE(newEvents.empty());
+        }
+    }
+    // No URL: nothing posted, nothing logged.
+    const size_t before = s_relay->PostedReports().size();
+    EXPECT_FALSE(ReportManager::The().PostReport("", report.c_str(), credentials));
+    EXPECT_EQ(s_relay->PostedReports().size(), before);
+}
+
+// ---- timing ----------------------------------------------------------------
+
+class ReportTimingTest : public ReportManagerFixture {
+protected:
+    // How many reports DoWork started so far.
+    size_t Sends() const { return Count(Events(), "Entering Reporting Logic."); }
+    void DoWorkAt(int64_t microsecondsAfterStart) {
+        gNow = AtSeconds(cStartSeconds) + TimeInterval(microsecondsAfterStart);
+        AuthenticationHandler credentials;
+        ReportManager::The().DoWork(m_logger, credentials);
+    }
+    ClientMeasureLogger m_logger{FileLocation((dir / "m.log").c_str()), FileLocation((dir / "m.tmp").c_str()),
+                                 FileLocation((dir / "m.tim").c_str()), ClientMeasureLogger::cDefaultIntervalSeconds,
+                                 ProcessTable::TheProcessTable()};
+};
+
+TEST_F(ReportTimingTest, APendingReportGoesOncePerIntervalAndAtOnceWhenTheClockGoesBack) {
+    Set("_ZIVClient_Report_MinimumInterval", "15");
+    Set("_ZIVClient_Report_MinimumAnalysisInterval", "5");
+    // Each report stops at its first gate and leaves the pending flag set.
+    ControlManager::The().SetSoftClientResetPending();
+    ReportManager::The().SetReportPending();
+    constexpr int64_t s = 1000000;
+    DoWorkAt(0);
+    EXPECT_EQ(Sends(), 1u);
+    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, Now());
+    DoWorkAt(14 * s);
+    DoWorkAt(15 * s);
+    EXPECT_EQ(Sends(), 1u);
+    DoWorkAt(15 * s + 1);
+    EXPECT_EQ(Sends(), 2u);
+    const Instant resampled = ReportManager::The().MutableState().lastAnalysisResample;
+    EXPECT_EQ(resampled, Now());  // more than 5 s after the first
+    DoWorkAt(20 * s + 1);
+    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, resampled);  // exactly 5 s
+    DoWorkAt(29 * s);
+    EXPECT_EQ(Sends(), 2u);
+    // The clock is set back: the report and the resampling go at once.
+    DoWorkAt(10 * s);
+    EXPECT_EQ(Sends(), 3u);
+    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, Now());
+    // Nothing pending: nothing sent, however long it has been.
+    ReportManager::The().ClearReportPending();
+    DoWorkAt(100 * s);
+    EXPECT_EQ(Sends(), 3u);
+}
+
+TEST_F(ReportTimingTest, AForcedReportGoesEveryCycle) {
+    Set("_ZIVClient_Report_MinimumInterval", "15");
+    ControlManager::The().SetSoftClientResetPending();
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ReportManager::The().ForceReport();
+        DoWorkAt(cycle * 1000000);
+        EXPECT_EQ(Sends(), static_cast<size_t>(cycle + 1));
+        // The reset gate takes the force request.
+        EXPECT_FALSE(ReportManager::The().ForceReportPending());
+    }
+    const std::string events = Events();
+    EXPECT_EQ(Count(events, "Not sending report because client reset is pending."), 4u);
+}
+
+// ---- the gates -------------------------------------------------------------
+
+TEST_F(ReportTimingTest, GatesStopInTheirOrder) {
+    Set("_ZIVClient_Report_MinimumInterval", "15");
+    ReportManager& manager = ReportManager::The();
+    AuthenticationHandler credentials;
+    ControlManager::The().SetHardClientResetPending();
+    manager.ForceReport();
+    EXPECT_FALSE(manager.SendChangesOnce(true, m_logger, credentials));
+    EXPECT_FALSE(manager.ForceReportPending());
+    ControlManager::The().ClearClientResetPending();
+
+    // Within the minimum interval of the last attempt, in either direction.
+    manager.MutableState().lastSendAttempt = Now() + TimeInterval::Seconds(14);
+    EXPECT_FALSE(manager.SendChangesOnce(true, m_logger, credentials));
+    manager.MutableState().lastSendAttempt = Now() - TimeInterval::Seconds(14);
+    EXPECT_FALSE(manager.SendChangesOnce(true, m_logger, credentials));
+
+    // After a failed post, nothing before the retry timer's next try.
+    manager.MutableState().lastSendAttempt = Now() - TimeInterval::Seconds(100);
+    manager.NoteFailedPost(Now() - TimeInterval::Seconds(100));
+    manager.GetReportRetryTimer().MarkFailure(Now());
+    EXPECT_FALSE(manager.SendChangesOnce(true, m_logger, credentials));
+
+    const std::string events = Events();
+    const char* sentences[] = {
+        "Not sending report because client reset is pending.",
+        "Not sending report because client minimum report interval has not yet been reached.",
+        "Not sending report because client minimum report interval has not yet been reached.",
+        "Not sending report; waiting for retry interval to timeout.",
+    };
+    size_t at = 0;
+    for (const char* sentence : sentences) {
+        SCOPED_TRACE(sentence);
+        at = events.find(sentence, at);
+        ASSERT_NE(at, std::string::npos) << events;
+        ++at;
+    }
+    EXPECT_EQ(Count(events, "Entering Reporting Logic."), 4u);
+}
+
+// ---- failed posts ----------------------------------------------------------
+
+TEST_F(ReportTimingTest, ARunOfFailedPostsForcesRegistrationAfterTheInterval) {
+    Set("_ZIVClient_RelaySelect_ResistFailureIntervalSeconds", "600");
+    ReportManager& manager = ReportManager::The();
+    ASSERT_EQ(manager.LastReportFailure(), Instant::Never());
+    if (ControlManager::The().GetForceRegister()) ControlManager::The().Registered();
+    const Instant start = Now();
+
+    manager.NoteFailedPost(start);
+    EXPECT_EQ(manager.LastReportFailure(), start);
+    manager.NoteFailedPost(start + TimeInterval::Seconds(300));
+    EXPECT_EQ(manager.LastReportFailure(), start);
+    manager.NoteFailedPost(start + TimeInterval::Seconds(600));
+    EXPECT_FALSE(ControlManager::The().GetForceRegister());  // exactly 600 s: not yet
+    manager.NoteFailedPost(start + TimeInterval::Seconds(601));
+    EXPECT_TRUE(ControlManager::The().GetForceRegister());
+    EXPECT_EQ(manager.LastReportFailure(), Instant::Never());
+    EXPECT_EQ(manager.LastSendAttempt(), start + TimeInterval::Seconds(601));
+
+    const std::string events = Events();
+    const size_t first = events.find("ReportManager - Post Report First Failure.");
+    const size_t waiting = events.find("ReportManager - Post Report Failure.  Waiting for limit to be exceeded.");
+    const size_t limit = events.find("ReportManager - Post Report Failure limit exceeded. Triggering registration.");
+    ASSERT_NE(first, std::string::npos) << events;
+    ASSERT_NE(waiting, std::string::npos) << events;
+    ASSERT_NE(limit, std::string::npos) << events;
+    EXPECT_LT(first, waiting);
+    EXPECT_LT(waiting, limit);
+    EXPECT_EQ(Count(events, "Waiting for limit to be exceeded."), 2u);
+
+    // The run starts over; a clock set back ends a run at once.
+    ControlManager::The().Registered();
+    manager.NoteFailedPost(start + TimeInterval::Seconds(700));
+    manager.NoteFailedPost(start + TimeInterval::Seconds(650));
+    EXPECT_TRUE(ControlManager::The().GetForceRegister());
+}
+
+TEST_F(ReportTimingTest, RefreshRequests) {
+    ReportManager& manager = ReportManager::The();
+    manager.SetPartialRefresh(7);
+    EXPECT_TRUE(manager.PartialRefreshPending());
+    EXPECT_EQ(manager.PartialRefreshStart(), 7u);
+    manager.SetRefreshPending();
+    EXPECT_TRUE(manager.RefreshPending());
+    EXPECT_FALSE(manager.PartialRefreshPending());
+    EXPECT_TRUE(manager.ForceColumnUpdatePending());
+    // A partial refresh while a full one is pending changes nothing.
+    manager.SetPartialRefresh(3);
+    EXPECT_FALSE(manager.PartialRefreshPending());
+    EXPECT_EQ(manager.PartialRefreshStart(), 7u);
+}
+
+}  // namespace
