@@ -329,7 +329,7 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
             return false;
         }
     }
-    if (AdvicePool::TheAdvicePool().MergeInProgress()) {
+    if (AdvicePool::Exists() && AdvicePool::TheAdvicePool().MergeInProgress()) {
         EMsg::VerboseMessage("Not sending report because digest merge in progress.");
         return false;
     }
@@ -349,7 +349,7 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
 
     if (options.GetFullReportNeeded()) SetRefreshPending();
     ActionManager::The().PrepareForReport();
-    AdvicePool::TheAdvicePool().ClearCaches();
+    if (AdvicePool::Exists()) AdvicePool::TheAdvicePool().ClearCaches();
     const bool activations = IsActivationsCompatible();
     Stringy url;
     options.BuildReportUrl(url);

@@ -19,6 +19,7 @@
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/http/AuthenticationHandler.h"
+#include "transport/http/HeaderHandler.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
     } rows[] = {
         {"accept", true, ""},
         {"refuse", false, "0"},
-        {"bare", false, "Success"},
+        {"bare", false, "Success."},
         {"error", false, "1"},
         {"silent", false, nullptr},
     };
@@ -123,7 +124,9 @@ TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
             EXPECT_EQ(newEvents.find("PostReportError"), std::string::npos) << newEvents;
         } else {
             EXPECT_TRUE(testsupport::ClientLogHas("Error posting report to: " + Url()));
-            if (row.eventText) EXPECT_NE(newEvents.find(row.eventText), std::string::npos) << newEvents;
+            if (row.eventText) {
+                EXPECT_NE(newEvents.find(row.eventText), std::string::npos) << newEvents;
+            }
             EXPECT_FALSE(newEvents.empty());
         }
     }
@@ -156,24 +159,29 @@ TEST_F(ReportTimingTest, APendingReportGoesOncePerIntervalAndAtOnceWhenTheClockG
     ControlManager::The().SetSoftClientResetPending();
     ReportManager::The().SetReportPending();
     constexpr int64_t s = 1000000;
+    const auto resampledAt = [](int64_t microseconds) {
+        return ReportManager::The().MutableState().lastAnalysisResample ==
+               AtSeconds(cStartSeconds) + TimeInterval(microseconds);
+    };
     DoWorkAt(0);
     EXPECT_EQ(Sends(), 1u);
-    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, Now());
+    EXPECT_TRUE(resampledAt(0));
+    DoWorkAt(5 * s);
+    EXPECT_TRUE(resampledAt(0));  // exactly the analysis interval: not yet
+    DoWorkAt(5 * s + 1);
+    EXPECT_TRUE(resampledAt(5 * s + 1));
     DoWorkAt(14 * s);
     DoWorkAt(15 * s);
-    EXPECT_EQ(Sends(), 1u);
+    EXPECT_EQ(Sends(), 1u);  // exactly the report interval: not yet
     DoWorkAt(15 * s + 1);
     EXPECT_EQ(Sends(), 2u);
-    const Instant resampled = ReportManager::The().MutableState().lastAnalysisResample;
-    EXPECT_EQ(resampled, Now());  // more than 5 s after the first
-    DoWorkAt(20 * s + 1);
-    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, resampled);  // exactly 5 s
     DoWorkAt(29 * s);
     EXPECT_EQ(Sends(), 2u);
+    EXPECT_TRUE(resampledAt(29 * s));
     // The clock is set back: the report and the resampling go at once.
     DoWorkAt(10 * s);
     EXPECT_EQ(Sends(), 3u);
-    EXPECT_EQ(ReportManager::The().MutableState().lastAnalysisResample, Now());
+    EXPECT_TRUE(resampledAt(10 * s));
     // Nothing pending: nothing sent, however long it has been.
     ReportManager::The().ClearReportPending();
     DoWorkAt(100 * s);
