@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "reporting/reports/ReportManager.h"
+
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/notations/NotationReference.h"
+#include "runtime/options/OptionsManager.h"
+#include "sites/gathering/GatheredFileListCheck.h"
+#include "support/AnalysisContent.h"
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingValueAccess.h"
@@ -134,6 +140,84 @@ TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
     const size_t before = s_relay->PostedReports().size();
     EXPECT_FALSE(ReportManager::The().PostReport("", report.c_str(), credentials));
     EXPECT_EQ(s_relay->PostedReports().size(), before);
+}
+
+// ---- a whole report ------------------------------------------------------
+
+std::string Plain(uint64_t id) {
+    return "X-Kestle-Id: " + std::to_string(id) + "\r\nContent-Type: text/plain\r\n\r\nfixlet\r\n";
+}
+
+class ReportSendTest : public ReportPostTest {
+protected:
+    ReportSendTest() {
+        m_content.AddFile(m_content.contentSite, "content.zkm", testsupport::ContentFile({Plain(30), Plain(31)}));
+        testsupport::WriteWholeFile(std::string(m_content.actionSite.SiteDirectory().FullPathName()) + "/" +
+                                        cActionSiteEpochFile,
+                                    "epoch-1\n");
+        OptionsManager::The().SetReportUrl(Stringy(Url().c_str()));
+        Set("_ZIVClient_Report_MinimumInterval", "15");
+    }
+    uint32_t At(uint64_t id) {
+        AdviceList& index = AdviceList::TheAdviceList();
+        for (uint32_t i = 0; i < index.GetLength(); ++i)
+            if (index[i].Id() == id) return i;
+        ADD_FAILURE() << "no item " << id;
+        return 0;
+    }
+    bool Notified(uint64_t id) { return AdviceList::TheAdviceList()[At(id)].Has(Notation::cUserNotify); }
+    bool Send() {
+        AuthenticationHandler credentials;
+        gNow = gNow + TimeInterval::Seconds(16);
+        return ReportManager::The().SendChangesOnce(true, m_logger, credentials);
+    }
+    std::string FullReportMarker() const {
+        return std::string(StoragePath::GetGlobalLocation().FullPathName()) + "/__fullReportNeeded";
+    }
+
+    testsupport::AnalysisContent m_content;
+    ClientMeasureLogger m_logger{FileLocation((dir / "m.log").c_str()), FileLocation((dir / "m.tmp").c_str()),
+                                 FileLocation((dir / "m.tim").c_str()), ClientMeasureLogger::cDefaultIntervalSeconds,
+                                 ProcessTable::TheProcessTable()};
+};
+
+TEST_F(ReportSendTest, APostedReportAdvancesTheNumberAndAFailedOneKeepsEveryMark) {
+    OptionsManager& options = OptionsManager::The();
+    AdviceList& index = AdviceList::TheAdviceList();
+    // Nothing changed: nothing posted, the pending flag goes.
+    for (uint64_t id : {30, 31}) index.SetUserNotify(At(id), false);
+    ReportManager::The().SetReportPending();
+    const size_t posts = s_relay->PostedReports().size();
+    EXPECT_FALSE(Send());
+    EXPECT_FALSE(ReportManager::The().ReportPending());
+    EXPECT_EQ(s_relay->PostedReports().size(), posts);
+    EXPECT_NE(Events().find("Not sending report because nothing changed on client."), std::string::npos);
+
+    index.Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
+    index.SetUserNotify(At(30), true);
+    const uint32_t sequence = options.GetReportSequenceNumber();
+    s_relay->SetReportAnswer("refuse");
+    EXPECT_FALSE(Send());
+    ASSERT_EQ(s_relay->PostedReports().size(), posts + 1) << Events().substr(Events().size() > 3000 ? Events().size() - 3000 : 0);
+    EXPECT_TRUE(Notified(30));
+    EXPECT_EQ(options.GetReportSequenceNumber(), sequence);
+    EXPECT_FALSE(testsupport::PathExists(FullReportMarker()));  // put back as it was: absent
+    EXPECT_NE(ReportManager::The().LastReportFailure(), Instant::Never());
+
+    // The retry timer's next try has passed: the report goes.
+    ReportManager::The().ResetLastReportFailureTime();
+    s_relay->SetReportAnswer("accept");
+    EXPECT_TRUE(Send());
+    const std::vector<testsupport::TestRelay::PostedReport> sent = s_relay->PostedReports();
+    ASSERT_EQ(sent.size(), posts + 2);
+    EXPECT_FALSE(Notified(30));
+    EXPECT_EQ(options.GetReportSequenceNumber(), sequence + 1);
+    {
+        NotationReference notation(index.Record(At(30)));
+        EXPECT_EQ(notation->ReportSequence(), sequence);
+    }
+    EXPECT_FALSE(testsupport::PathExists(FullReportMarker()));
+    EXPECT_NE(Events().find("ReportManager - report sent successfully."), std::string::npos);
 }
 
 // ---- timing ----------------------------------------------------------------
