@@ -1,5 +1,6 @@
 #include "reporting/reports/ReportManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,8 +19,12 @@
 #include "foundation/time/RetryTimer.h"
 #include "reporting/ReportingHooks.h"
 #include "reporting/reports/DetermineKestleType.h"
+#include "reporting/reports/ReportSequenceData.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileAppendingDataSink.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/control/ControlManager.h"
@@ -96,6 +101,24 @@ constexpr const char* cReportAgent = "Tavrel ZIVClient";
 constexpr const char* cStatusHeader = "x-tavrel-itclient-status:";
 // How long the retry timer's settings are trusted before they are read again.
 constexpr uint32_t cTimerSettingsSeconds = 3600;
+
+// The name without its extension (".qtp", ".qid" and ".usd" are 4 bytes).
+ConstData Stem(const char* name) {
+    const ConstData whole(name);
+    return whole.Sub(0, whole.Length() - 4);
+}
+
+// A results file or fragment into the report; one that cannot be added is
+// deleted and passed over.
+bool AddOrDrop(ReportFile& report, const FileLocation& file) {
+    try {
+        report.AddFile(file);
+        return true;
+    } catch (const FileIOError&) {
+        RemoveQuietly(file);
+        return false;
+    }
+}
 
 bool StoredRangeInside(const PersistentMessageLocationData& inner, uint32_t begin, uint32_t end) {
     return begin < end && inner.rangeStart >= begin && inner.rangeEnd <= end;
@@ -360,8 +383,22 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
     const uint32_t rangeStart =
         m_state.refreshPending ? 0 : (m_state.partialRefresh ? m_state.partialRefreshStart : rangeEnd);
 
+    // The plain copy goes into a file of its own number, never over one.
+    FileAppendingDataSink copySink;
+    DataReceiver* copy = &DataReceiver::ignore;
     try {
-        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, nullptr, DataReceiver::ignore);
+        const FileLocation copies = options.GetCarbonCopyLocation();
+        if (copies.FullPathName()[0] != 0) {
+            FileUtilities::ForceDirectoryExistence(copies);
+            const FileLocation copyFile(copies, CarbonCopyName(rangeEnd, ".txt").CString());
+            if (!FileItem().TryToGet(copyFile)) copy = &copySink(copyFile, AdviceFileTypes::Text());
+        }
+    } catch (const std::exception&) {
+        copy = &DataReceiver::ignore;
+    }
+
+    try {
+        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, nullptr, *copy);
         ResampleActionAnalysis(true);
         AdviceList& index = AdviceList::TheAdviceList();
         const Site* headerSite = nullptr;
@@ -383,6 +420,7 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
             }
             AddProblematicFiles(site, &headerSite, report);
         }
+        if (master) AddActionResults(*master, report, rangeStart, rangeEnd);
         report.ReportEnd();
         if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
             EMsg::VerboseMessage("Not sending report because nothing changed on client.");
@@ -402,6 +440,19 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
         m_state.lastSendAttempt = Now();
         if (!commit) return false;
         RecordPostedReport(rangeEnd, logger);
+        if (master) {
+            const FileLocation local = master->LocalDirectory();
+            FileLoop fragments;
+            for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
+                RemoveQuietly(fragments.Current());
+            FileLoop results;
+            for (results.WildcardStart(local, "__*.qtp"); results.Unfinished(); ++results) {
+                const std::string reported = MakeString(Stem(results.Item().Name())) + ".qid";
+                FileUtilities::ForceMoveFile(results.Current(), FileLocation(local, reported.c_str()));
+            }
+        }
+        SequenceData().Save();
+        options.SetFullReportNeeded(false);
         return true;
     } catch (const FileIOError& error) {
         m_state.forceReport = false;
@@ -443,7 +494,66 @@ void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& l
         for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(false);
         if (site->Changed()) site->Save();
     }
-    options.SetFullReportNeeded(false);
+}
+
+ReportSequenceData& ReportManager::SequenceData() {
+    if (!m_state.sequenceData)
+        m_state.sequenceData =
+            std::make_shared<ReportSequenceData>(StoragePath::GetGlobalLocation(), "ReportSequenceData");
+    return *m_state.sequenceData;
+}
+
+void ReportManager::AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd) {
+    const FileLocation local = master.LocalDirectory();
+    ReportSequenceData& data = SequenceData();
+    try {
+        FileLoop fragments;
+        for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
+            if (!fragments.Item().IsDirectory()) AddOrDrop(report, fragments.Current());
+        data.MarkAsUnused();
+        bool header = false;
+        const auto add = [&](const FileLocation& file, ConstData stem) {
+            if (!header) {
+                report.AddQuestionResultsHeader(&master, true);
+                header = true;
+            }
+            if (AddOrDrop(report, file)) data.UpdateLastReportNumber(stem, rangeEnd);
+        };
+        FileLoop fresh;
+        for (fresh.WildcardStart(local, "__*.qtp"); fresh.Unfinished(); ++fresh)
+            add(fresh.Current(), Stem(fresh.Item().Name()));
+        if (rangeStart == rangeEnd) return;
+        FileLoop reported;
+        for (reported.WildcardStart(local, "__*.qid"); reported.Unfinished(); ++reported) {
+            const ConstData stem = Stem(reported.Item().Name());
+            const std::string twin = MakeString(stem) + ".qtp";
+            if (FileItem().TryToGet(FileLocation(local, twin.c_str()))) continue;
+            if (data.SequenceShouldBeReported(stem, rangeStart)) add(reported.Current(), stem);
+        }
+        data.PurgeUnusedEntries();
+    } catch (const FileIOError& error) {
+        Log::MakeEntry((std::string("Error collecting parts for report: ") + error.what()).c_str());
+        EMsg::DebugMessage("Error collecting other report data.");
+        throw;
+    }
+}
+
+Stringy ReportManager::CarbonCopyName(uint32_t sequence, const char* extension) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", sequence);
+    return Stringy(digits) + extension;
+}
+
+void ReportManager::CarbonCopyEncryptedReport(const FileLocation& report, const FileLocation& directory,
+                                              uint32_t sequence) {
+    try {
+        FileUtilities::ForceDirectoryExistence(directory);
+        const FileLocation copy(directory, CarbonCopyName(sequence, ".enc").CString());
+        if (FileItem().TryToGet(copy)) return;
+        FileUtilities::CopyFile(report, copy);
+    } catch (const std::exception&) {
+        // A copy is a convenience for the administrator; the report goes on.
+    }
 }
 
 bool ReportManager::PostReport(const char* url, const char* path, AuthenticationHandler& credentials) {

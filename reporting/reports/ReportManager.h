@@ -23,6 +23,8 @@
 #include "foundation/time/Instant.h"
 
 class AuthenticationHandler;
+class FileLocation;
+class ReportSequenceData;
 class ClientMeasureLogger;
 class MessageLocation;
 class RetryTimer;
@@ -133,6 +135,14 @@ public:
     // logged and keeps every mark for the next attempt.
     bool SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials);
 
+    // Copies the posted (encrypted) report into directory, made when
+    // missing, as the 8 lower-case hexadecimal digits of sequence and
+    // ".enc"; an existing copy is kept. Swallows every file error.
+    static void CarbonCopyEncryptedReport(const FileLocation& report, const FileLocation& directory,
+                                          uint32_t sequence);
+    // "<8 lower-case hexadecimal digits of sequence><extension>".
+    static Stringy CarbonCopyName(uint32_t sequence, const char* extension);
+
     // Re-evaluates the action status analyses when due (force: now) and
     // stamps the time; DoWork and every report call it.
     void ResampleActionAnalysis(bool force);
@@ -178,6 +188,7 @@ public:
         bool skipOptionalEncryptionOnce = false;
         bool certificateFailureLogged = false;
         std::shared_ptr<RetryTimer> retryTimer;
+        std::shared_ptr<ReportSequenceData> sequenceData;
         uint32_t timerMinimum = 0;
         uint32_t timerResist = 0;
         Instant timerSettingsRead;
@@ -192,6 +203,11 @@ private:
 
     // Sets the re-report mark of every content file of every site.
     static void MarkEveryFileForReport();
+    // The report sequence data, loaded on first use.
+    ReportSequenceData& SequenceData();
+    // The action results and unsubscribe fragments waiting in the master
+    // action site's local directory, into the report.
+    void AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd);
     // The bookkeeping after a successful, committed post of the report
     // numbered sequence.
     void RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger);

@@ -11,11 +11,13 @@
 
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
+#include "reporting/reports/ReportSequenceData.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/gathering/GatheredFileListCheck.h"
 #include "support/AnalysisContent.h"
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/ClientConfigurationFixture.h"
+#include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/processes/ProcessTable.h"
@@ -218,6 +220,99 @@ TEST_F(ReportSendTest, APostedReportAdvancesTheNumberAndAFailedOneKeepsEveryMark
     }
     EXPECT_FALSE(testsupport::PathExists(FullReportMarker()));
     EXPECT_NE(Events().find("ReportManager - report sent successfully."), std::string::npos);
+}
+
+// The report's text as the relay received it.
+std::string PostedText(const testsupport::TempDir& dir, const std::string& body) {
+    const std::string file = dir / "posted.bin";
+    testsupport::WriteWholeFile(file, body);
+    const testsupport::ProcessResult result = testsupport::RunPython("reporting/reports/report_body.py", {file});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+TEST_F(ReportSendTest, PartialAndFullRefreshNumbersResultsAndCarbonCopies) {
+    OptionsManager& options = OptionsManager::The();
+    const std::string local = m_content.actionSite.LocalDirectory().FullPathName();
+    const std::string copies = dir / "copies";
+    ASSERT_TRUE(UnixPlatform::ZIVGlobalOptionStore().SetString("CarbonCopyPath", ConstData(copies)));
+    options.SetReportSequenceNumber(10);
+    const uint32_t lastFull = options.GetLastFullReportSequenceNumber();
+    // Recorded numbers: __1 at 8 (reported), __2 at 5 (too old), __3 never.
+    {
+        ReportSequenceData data(StoragePath::GetGlobalLocation(), "ReportSequenceData");
+        data.UpdateLastReportNumber(ConstData("__1"), 8);
+        data.UpdateLastReportNumber(ConstData("__2"), 5);
+        data.Save();
+    }
+    for (const char* name : {"__1.qid", "__2.qid", "__3.qid"}) testsupport::WriteWholeFile(local + "/" + name, std::string(name) + " old\r\n");
+    testsupport::WriteWholeFile(local + "/__4.qtp", "__4 new\r\n");
+    // An earlier copy of report 10 stays as it is.
+    std::filesystem::create_directories(copies);
+    testsupport::WriteWholeFile(copies + "/0000000a.txt", "earlier");
+
+    ReportManager::The().SetPartialRefresh(7);
+    AdviceList::TheAdviceList().Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
+    const size_t posts = s_relay->PostedReports().size();
+    ASSERT_TRUE(Send()) << Events();
+    std::vector<testsupport::TestRelay::PostedReport> sent = s_relay->PostedReports();
+    ASSERT_EQ(sent.size(), posts + 1);
+    std::string text = PostedText(dir, sent.back().body);
+    EXPECT_NE(text.find("ReportSequenceRangeStart: 7\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ReportSequenceRangeEnd: 10\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("__1.qid old"), std::string::npos) << text;
+    EXPECT_EQ(text.find("__2.qid old"), std::string::npos) << text;
+    EXPECT_NE(text.find("__3.qid old"), std::string::npos) << text;
+    EXPECT_NE(text.find("__4 new"), std::string::npos) << text;
+    EXPECT_EQ(options.GetReportSequenceNumber(), 11u);
+    EXPECT_EQ(options.GetLastFullReportSequenceNumber(), lastFull);
+    EXPECT_FALSE(ReportManager::The().PartialRefreshPending());
+    // The new results are now the reported ones.
+    EXPECT_FALSE(testsupport::PathExists(local + "/__4.qtp"));
+    EXPECT_EQ(ReadWholeFile(local + "/__4.qid"), "__4 new\r\n");
+    EXPECT_EQ(ReadWholeFile(copies + "/0000000a.txt"), "earlier");
+
+    // A full report: range start 0, its number becomes the last full one, and
+    // its plain copy is written under the next number.
+    ReportManager::The().SetRefreshPending();
+    ASSERT_TRUE(Send()) << Events();
+    sent = s_relay->PostedReports();
+    text = PostedText(dir, sent.back().body);
+    EXPECT_NE(text.find("ReportSequenceRangeStart: 0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ReportSequenceRangeEnd: 11\r\n"), std::string::npos) << text;
+    EXPECT_EQ(options.GetLastFullReportSequenceNumber(), 11u);
+    EXPECT_EQ(options.GetReportSequenceNumber(), 12u);
+    EXPECT_EQ(ReadWholeFile(copies + "/0000000b.txt"), text);
+    EXPECT_FALSE(testsupport::PathExists(FullReportMarker()));
+}
+
+TEST_F(ReportSendTest, AFailedFullReportPutsTheMarkerBack) {
+    ReportManager::The().SetRefreshPending();
+    ASSERT_TRUE(testsupport::PathExists(FullReportMarker()));
+    s_relay->SetReportAnswer("silent");
+    AdviceList::TheAdviceList().Record(At(31)).SetRelevant(true, At(31), LogMessage::cEvaluated);
+    AdviceList::TheAdviceList().SetUserNotify(At(31), true);
+    EXPECT_FALSE(Send());
+    EXPECT_TRUE(testsupport::PathExists(FullReportMarker()));
+    EXPECT_TRUE(ReportManager::The().RefreshPending());
+    EXPECT_TRUE(Notified(31));
+    s_relay->SetReportAnswer("accept");
+}
+
+TEST(CarbonCopyTest, EncryptedCopiesAreNamedByTheNumberAndNeverOverwritten) {
+    testsupport::TempDir dir;
+    const std::string report = dir / "report";
+    testsupport::WriteWholeFile(report, "first");
+    const std::string copies = dir / "enc";
+    ReportManager::CarbonCopyEncryptedReport(FileLocation(report.c_str()), FileLocation(copies.c_str()), 0x1234abcd);
+    EXPECT_EQ(ReadWholeFile(copies + "/1234abcd.enc"), "first");
+    testsupport::WriteWholeFile(report, "second");
+    ReportManager::CarbonCopyEncryptedReport(FileLocation(report.c_str()), FileLocation(copies.c_str()), 0x1234abcd);
+    EXPECT_EQ(ReadWholeFile(copies + "/1234abcd.enc"), "first");
+    ReportManager::CarbonCopyEncryptedReport(FileLocation(report.c_str()), FileLocation(copies.c_str()), 7);
+    EXPECT_EQ(ReadWholeFile(copies + "/00000007.enc"), "second");
+    // A directory that cannot be made is no error.
+    ReportManager::CarbonCopyEncryptedReport(FileLocation(report.c_str()), FileLocation((report + "/x").c_str()), 7);
 }
 
 // ---- timing ----------------------------------------------------------------
