@@ -4,9 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include <openssl/err.h>
+
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
+#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/OpenSSLError.h"
+#include "crypto/trust/EncryptionCertificate.h"
+#include "crypto/trust/FipsContextState.h"
 #include "evaluation/MessageLocation.h"
+#include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/analyses/ReportFile.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -14,6 +21,7 @@
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/AdvicePool.h"
+#include "evaluation/walk/NewEvaluationContext.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/time/RetryTimer.h"
@@ -31,6 +39,7 @@
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
 #include "sites/gathering/GatheredFileListCheck.h"
@@ -95,6 +104,9 @@ bool PassedOrWentBack(Instant now, Instant since, uint32_t seconds) {
 }
 
 bool StopRequested() { return ControlManager::The().GetStopRequest(); }
+
+// The properties are evaluated outside any content item.
+constexpr uint32_t cNoReportItem = 0xFFFFFFFF;
 
 constexpr const char* cReportContentType = "application/x-tavrel-itclient-report";
 constexpr const char* cReportAgent = "Tavrel ZIVClient";
@@ -368,6 +380,40 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
         return false;
     }
     if (encryption == OptionsManager::ReportEncryptionNone) m_state.skipOptionalEncryptionOnce = false;
+    const bool required = encryption == OptionsManager::ReportEncryptionRequired;
+    const bool skipped = m_state.skipOptionalEncryptionOnce;
+    const Site* master = MasterActionSite();
+    AutoX509 certificate;
+    if (required ||
+        (encryption == OptionsManager::ReportEncryptionOptional && !skipped && encryptionCompatible)) {
+        try {
+            ClientCpuBudget::The().ForceBalance(0, 0);
+            certificate = LoadEncryptionCertificate(
+                StoragePath::GetSiteMastheadLocation(master ? master->Name() : Stringy()));
+            ClientCpuBudget::The().ForceBalance(0, 0);
+            ERR_clear_error();
+            SetEncryptReportContext(true, true, "");
+        } catch (const std::exception&) {
+            m_state.lastSendAttempt = now;
+            SetEncryptReportContext(false, true, "Failing to load encryption certificate from masthead.");
+            if (required) {
+                Log::MakeEntry(
+                    "Not sending report; encryption required and failure loading encryption certificate from "
+                    "masthead.");
+                m_state.forceReport = false;
+                m_state.skipOptionalEncryptionOnce = false;
+                return false;
+            }
+            if (!m_state.certificateFailureLogged) {
+                Log::MakeEntry(
+                    "Failed to load encryption certificate from masthead; optional encryption; sending report in "
+                    "cleartext.");
+                m_state.certificateFailureLogged = true;
+            }
+        }
+    } else if (!skipped) {
+        SetEncryptReportContext(false, false, "");
+    }
     m_state.skipOptionalEncryptionOnce = false;
 
     if (options.GetFullReportNeeded()) SetRefreshPending();
@@ -376,7 +422,6 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
     const bool activations = IsActivationsCompatible();
     Stringy url;
     options.BuildReportUrl(url);
-    const Site* master = MasterActionSite();
     const FileLocation epoch = master ? FileLocation(master->SiteDirectory(), cActionSiteEpochFile) : FileLocation();
 
     const uint32_t rangeEnd = options.GetReportSequenceNumber();
@@ -398,7 +443,7 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
     }
 
     try {
-        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, nullptr, *copy);
+        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, certificate.Get(), *copy);
         ResampleActionAnalysis(true);
         AdviceList& index = AdviceList::TheAdviceList();
         const Site* headerSite = nullptr;
@@ -421,6 +466,19 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
             AddProblematicFiles(site, &headerSite, report);
         }
         if (master) AddActionResults(*master, report, rangeStart, rangeEnd);
+
+        PropertyManager& properties = PropertyManager::The();
+        const bool propertiesDue = properties.PrepareToEvaluateProperties(now, activations);
+        if (m_state.forceReport || m_state.partialRefresh || m_state.forceColumnUpdate ||
+            FileItem().TryToGet(FileLocation(report.GetPath())) || propertiesDue) {
+            m_state.forceReport = false;
+            logger.RewindToMark(rangeStart);
+            {
+                NewEvaluationContext scope(master ? master->GetSiteMap() : nullptr, cNoReportItem, true);
+                properties.EvaluateProperties(m_state.ignorePropertySchedules, report, rangeStart, rangeEnd);
+            }
+            m_state.ignorePropertySchedules = false;
+        }
         report.ReportEnd();
         if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
             EMsg::VerboseMessage("Not sending report because nothing changed on client.");
@@ -440,6 +498,9 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
         m_state.lastSendAttempt = Now();
         if (!commit) return false;
         RecordPostedReport(rangeEnd, logger);
+        const FileLocation encryptedCopies = options.GetEncryptedCarbonCopyPath();
+        if (certificate.Get() && encryptedCopies.FullPathName()[0] != 0)
+            CarbonCopyEncryptedReport(FileLocation(report.GetPath()), encryptedCopies, rangeEnd);
         if (master) {
             const FileLocation local = master->LocalDirectory();
             FileLoop fragments;
@@ -452,8 +513,19 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
             }
         }
         SequenceData().Save();
+        PropertyManager::The().UpdateReported();
         options.SetFullReportNeeded(false);
         return true;
+    } catch (const OpenSSLError& error) {
+        const std::string line = std::string("Openssl error while building report: ") + error.what();
+        Log::MakeEntry(line.c_str());
+        SetEncryptReportContext(false, true, line.c_str());
+        if (certificate.Get() && encryption == OptionsManager::ReportEncryptionOptional) {
+            m_state.skipOptionalEncryptionOnce = true;
+        } else {
+            m_state.forceReport = false;
+            m_state.lastSendAttempt = now;
+        }
     } catch (const FileIOError& error) {
         m_state.forceReport = false;
         m_state.lastSendAttempt = now;

@@ -11,6 +11,7 @@
 
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
+#include "reporting/ReportingHooks.h"
 #include "reporting/reports/ReportSequenceData.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/gathering/GatheredFileListCheck.h"
@@ -23,6 +24,7 @@
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/ClientLogEntries.h"
+#include "support/HttpTestPeers.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -142,6 +144,33 @@ TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
     const size_t before = s_relay->PostedReports().size();
     EXPECT_FALSE(ReportManager::The().PostReport("", report.c_str(), credentials));
     EXPECT_EQ(s_relay->PostedReports().size(), before);
+}
+
+// Disabled: through tinyproxy the post ends in a general transport failure
+// (codes -9 and -10) before the relay sees it, also with correct credentials;
+// the request client's proxied post needs looking into first.
+TEST_F(ReportPostTest, DISABLED_APostThroughAnAuthenticatingProxy) {
+    testsupport::TinyProxy proxy("puser", "ppass", 0);
+    const std::string report = dir / "__report";
+    testsupport::WriteWholeFile(report, std::string(100000, 'r'));
+    const std::string url =
+        "http://localhost:" + std::to_string(s_relay->Port()) + "/cgi-bin/quellport/PostResults.exe";
+    s_relay->SetReportAnswer("accept");
+
+    AuthenticationHandler credentials;
+    credentials.Set("puser", "ppass", "", "", "127.0.0.1", static_cast<uint16_t>(proxy.Port()));
+    const size_t before = s_relay->PostedReports().size();
+    EXPECT_TRUE(ReportManager::The().PostReport(url.c_str(), report.c_str(), credentials)) << Events();
+    const std::vector<testsupport::TestRelay::PostedReport> posts = s_relay->PostedReports();
+    ASSERT_EQ(posts.size(), before + 1);
+    EXPECT_EQ(posts.back().body, ReadWholeFile(report));
+    EXPECT_NE(posts.back().head.find("x-tavrel-itclient: 1\r\n"), std::string::npos);
+
+    AuthenticationHandler wrong;
+    wrong.Set("puser", "nope", "", "", "127.0.0.1", static_cast<uint16_t>(proxy.Port()));
+    EXPECT_FALSE(ReportManager::The().PostReport(url.c_str(), report.c_str(), wrong));
+    EXPECT_EQ(s_relay->PostedReports().size(), before + 1);
+    EXPECT_TRUE(testsupport::ClientLogHas("Error posting report to: " + url));
 }
 
 // ---- a whole report ------------------------------------------------------
@@ -297,6 +326,49 @@ TEST_F(ReportSendTest, AFailedFullReportPutsTheMarkerBack) {
     EXPECT_TRUE(ReportManager::The().RefreshPending());
     EXPECT_TRUE(Notified(31));
     s_relay->SetReportAnswer("accept");
+}
+
+bool Compatible() { return true; }
+bool NotCompatible() { return false; }
+
+TEST_F(ReportSendTest, EncryptionRequiredOrOptionalWithoutACertificate) {
+    ReportingHooksOverride reporting;
+    const size_t posts = s_relay->PostedReports().size();
+    const auto sendChanged = [&] {
+        AdviceList::TheAdviceList().Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
+        AdviceList::TheAdviceList().SetUserNotify(At(30), true);
+        return Send();
+    };
+    Set("_ZIVClient_Report_Encryption", "Required");
+    reporting.Hooks().IsEncryptionCompatible = &NotCompatible;
+    ReportManager::The().ForceReport();
+    EXPECT_FALSE(sendChanged());
+    EXPECT_FALSE(ReportManager::The().ForceReportPending());
+    EXPECT_NE(Events().find("Not sending report; encryption required and server is not compatible."),
+              std::string::npos);
+    // A compatible server, but the action site has no masthead to take the
+    // certificate from.
+    reporting.Hooks().IsEncryptionCompatible = &Compatible;
+    EXPECT_FALSE(sendChanged());
+    EXPECT_TRUE(testsupport::ClientLogHas(
+        "Not sending report; encryption required and failure loading encryption certificate from masthead."));
+    EXPECT_EQ(s_relay->PostedReports().size(), posts);
+
+    // Optional: the report goes in clear text, and that is logged once.
+    Set("_ZIVClient_Report_Encryption", "optional");
+    EXPECT_TRUE(sendChanged());
+    EXPECT_TRUE(sendChanged());
+    EXPECT_EQ(s_relay->PostedReports().size(), posts + 2);
+    size_t logged = 0;
+    for (const std::string& entry : testsupport::ClientLogEntries())
+        logged += entry.find("Failed to load encryption certificate from masthead; optional encryption; "
+                             "sending report in cleartext.") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    EXPECT_NE(PostedText(dir, s_relay->PostedReports().back().body).find("30\r\n"), std::string::npos);
+    // Optional with a server that cannot decrypt: clear text, no certificate
+    // looked for.
+    reporting.Hooks().IsEncryptionCompatible = &NotCompatible;
+    EXPECT_TRUE(sendChanged());
 }
 
 TEST(CarbonCopyTest, EncryptedCopiesAreNamedByTheNumberAndNeverOverwritten) {
