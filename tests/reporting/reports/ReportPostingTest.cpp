@@ -316,6 +316,8 @@ TEST_F(ReportSendTest, PartialAndFullRefreshNumbersResultsAndCarbonCopies) {
 }
 
 TEST_F(ReportSendTest, AFailedFullReportPutsTheMarkerBack) {
+    const std::string results = std::string(m_content.actionSite.LocalDirectory().FullPathName()) + "/__5.qtp";
+    testsupport::WriteWholeFile(results, "__5 new\r\n");
     ReportManager::The().SetRefreshPending();
     ASSERT_TRUE(testsupport::PathExists(FullReportMarker()));
     s_relay->SetReportAnswer("silent");
@@ -325,6 +327,8 @@ TEST_F(ReportSendTest, AFailedFullReportPutsTheMarkerBack) {
     EXPECT_TRUE(testsupport::PathExists(FullReportMarker()));
     EXPECT_TRUE(ReportManager::The().RefreshPending());
     EXPECT_TRUE(Notified(31));
+    EXPECT_EQ(ReadWholeFile(results), "__5 new\r\n");
+    EXPECT_NE(PostedText(dir, s_relay->PostedReports().back().body).find("__5 new"), std::string::npos);
     s_relay->SetReportAnswer("accept");
 }
 
