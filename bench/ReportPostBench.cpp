@@ -30,9 +30,14 @@ const std::string& ReportFileName() {
     static testsupport::TempDir dir;
     static const std::string path = [] {
         std::string text = "ResultsMessageVersion: 1.4\r\nReportSequenceRangeStart: 0\r\n\r\n===\r\n";
-        for (uint32_t i = 0; i < cItems; ++i) text += (i % 2 ? "=" : "!") + std::to_string(1000000 + i) + "\r\n";
+        for (uint32_t i = 0; i < cItems; ++i) {
+            text += i % 2 ? '=' : '!';
+            text += std::to_string(1000000 + i);
+            text += "\r\n";
+        }
         const std::string file = dir / "__report";
-        testsupport::WriteWholeFile(file, text + "===\r\n");
+        text += "===\r\n";
+        testsupport::WriteWholeFile(file, text);
         return file;
     }();
     return path;
