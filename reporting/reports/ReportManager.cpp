@@ -1,28 +1,52 @@
 #include "reporting/reports/ReportManager.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include <openssl/err.h>
+
 #include "actions/items/ActionStateFlags.h"
+#include "actions/lifecycle/ActionManager.h"
+#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/OpenSSLError.h"
+#include "crypto/trust/EncryptionCertificate.h"
+#include "crypto/trust/FipsContextState.h"
 #include "evaluation/MessageLocation.h"
+#include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/analyses/ReportFile.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/content/MessageFileLoop.h"
 #include "evaluation/notations/NotationFile.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/walk/AdvicePool.h"
+#include "evaluation/walk/NewEvaluationContext.h"
+#include "foundation/streams/DataReceiver.h"
 #include "foundation/bytes/Ascii.h"
+#include "foundation/time/RetryTimer.h"
 #include "reporting/ReportingHooks.h"
 #include "reporting/reports/DetermineKestleType.h"
+#include "reporting/reports/ReportSequenceData.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileAppendingDataSink.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileLoop.h"
+#include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
+#include "runtime/threads/ClientCpuBudget.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
 #include "sites/gathering/GatheredFileListCheck.h"
+#include "reporting/usage/ClientMeasureLogger.h"
+#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/Download.h"
+#include "transport/http/PostHeaderHandler.h"
 
 namespace {
 
@@ -57,6 +81,54 @@ void RemoveQuietly(const FileLocation& file) {
         FileUtilities::ForceNonexistence(file);
     } catch (const std::exception&) {
         // The error that brought us here is the one to report.
+    }
+}
+
+// The retry timer's clock is the manager's.
+class ManagerRetrySource : public RetrySource {
+public:
+    Instant Now() const override { return ::Now(); }
+};
+
+const ManagerRetrySource& TheRetrySource() {
+    static const ManagerRetrySource source;
+    return source;
+}
+
+TimeInterval Seconds(uint32_t seconds) { return TimeInterval::Seconds(seconds); }
+
+// now is more than seconds after since, or earlier than it (the clock went
+// back).
+bool PassedOrWentBack(Instant now, Instant since, uint32_t seconds) {
+    return now < since || now > since + Seconds(seconds);
+}
+
+bool StopRequested() { return ControlManager::The().GetStopRequest(); }
+
+// The properties are evaluated outside any content item.
+constexpr uint32_t cNoReportItem = 0xFFFFFFFF;
+
+constexpr const char* cReportContentType = "application/x-tavrel-itclient-report";
+constexpr const char* cReportAgent = "Tavrel ZIVClient";
+constexpr const char* cStatusHeader = "x-tavrel-itclient-status:";
+// How long the retry timer's settings are trusted before they are read again.
+constexpr uint32_t cTimerSettingsSeconds = 3600;
+
+// The name without its extension (".qtp", ".qid" and ".usd" are 4 bytes).
+ConstData Stem(const char* name) {
+    const ConstData whole(name);
+    return whole.Sub(0, whole.Length() - 4);
+}
+
+// A results file or fragment into the report; one that cannot be added is
+// deleted and passed over.
+bool AddOrDrop(ReportFile& report, const FileLocation& file) {
+    try {
+        report.AddFile(file);
+        return true;
+    } catch (const FileIOError&) {
+        RemoveQuietly(file);
+        return false;
     }
 }
 
@@ -219,5 +291,402 @@ void ReportManager::NotifyDeletionAction(uint64_t actionId, const Site&) {
         } catch (const std::exception&) {
             // A results file that cannot go is reported once more at most.
         }
+    }
+}
+
+void ReportManager::MarkEveryFileForReport() {
+    for (const Site* site = Site::list; site; site = site->Next())
+        for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(true);
+}
+
+void ReportManager::SetRefreshPending() {
+    MarkEveryFileForReport();
+    m_state.forceColumnUpdate = true;
+    m_state.refreshPending = true;
+    m_state.partialRefresh = false;
+    OptionsManager::The().SetFullReportNeeded(true);
+}
+
+void ReportManager::SetPartialRefresh(uint32_t start) {
+    if (m_state.refreshPending) return;
+    MarkEveryFileForReport();
+    m_state.partialRefresh = true;
+    m_state.partialRefreshStart = start;
+}
+
+void ReportManager::DoWork(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    const OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    if (m_state.reportPending || m_state.forceReport) {
+        if (m_state.forceReport || PassedOrWentBack(now, m_state.lastDoWorkSend, options.MinimumReportInterval())) {
+            SendChanges(logger, credentials);
+            m_state.lastDoWorkSend = Now();
+        }
+    }
+    if (PassedOrWentBack(now, m_state.lastAnalysisResample, options.MinimumAnalysisInterval()))
+        ResampleActionAnalysis(true);
+}
+
+bool ReportManager::SendChanges(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    return SendChangesOnce(true, logger, credentials);
+}
+
+bool ReportManager::SendAll(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    SetRefreshPending();
+    return SendChanges(logger, credentials);
+}
+
+void ReportManager::ResampleActionAnalysis(bool /*force*/) {
+    // The action analyses' resampling is called from here.
+    m_state.lastAnalysisResample = Now();
+}
+
+bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    EMsg::VerboseMessage("Entering Reporting Logic.");
+    const ControlManager& control = ControlManager::The();
+    if (control.GetClientResetPending()) {
+        EMsg::VerboseMessage("Not sending report because client reset is pending.");
+        m_state.forceReport = false;
+        return false;
+    }
+    if (control.IsUnregistered()) {
+        EMsg::VerboseMessage("Not sending report because client is not registered.");
+        m_state.forceReport = false;
+        return false;
+    }
+    OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    if (!m_state.forceReport) {
+        const Instant last = m_state.lastSendAttempt;
+        const TimeInterval gap = now < last ? last - now : now - last;
+        if (gap < Seconds(options.MinimumReportInterval())) {
+            EMsg::VerboseMessage("Not sending report because client minimum report interval has not yet been reached.");
+            return false;
+        }
+    }
+    if (AdvicePool::Exists() && AdvicePool::TheAdvicePool().MergeInProgress()) {
+        EMsg::VerboseMessage("Not sending report because digest merge in progress.");
+        return false;
+    }
+    if (m_state.lastReportFailure != Instant::Never() && now < GetReportRetryTimer().NextTry()) {
+        EMsg::VerboseMessage("Not sending report; waiting for retry interval to timeout.");
+        return false;
+    }
+    const OptionsManager::ReportEncryption encryption = options.GetReportEncryption();
+    const bool encryptionCompatible = ReportingHooks::The().IsEncryptionCompatible();
+    if (encryption == OptionsManager::ReportEncryptionRequired && !encryptionCompatible) {
+        m_state.forceReport = false;
+        EMsg::VerboseMessage("Not sending report; encryption required and server is not compatible.");
+        return false;
+    }
+    if (encryption == OptionsManager::ReportEncryptionNone) m_state.skipOptionalEncryptionOnce = false;
+    const bool required = encryption == OptionsManager::ReportEncryptionRequired;
+    const bool skipped = m_state.skipOptionalEncryptionOnce;
+    const Site* master = MasterActionSite();
+    AutoX509 certificate;
+    if (required ||
+        (encryption == OptionsManager::ReportEncryptionOptional && !skipped && encryptionCompatible)) {
+        try {
+            ClientCpuBudget::The().ForceBalance(0, 0);
+            certificate = LoadEncryptionCertificate(
+                StoragePath::GetSiteMastheadLocation(master ? master->Name() : Stringy()));
+            ClientCpuBudget::The().ForceBalance(0, 0);
+            ERR_clear_error();
+            SetEncryptReportContext(true, true, "");
+        } catch (const std::exception&) {
+            m_state.lastSendAttempt = now;
+            SetEncryptReportContext(false, true, "Failing to load encryption certificate from masthead.");
+            if (required) {
+                Log::MakeEntry(
+                    "Not sending report; encryption required and failure loading encryption certificate from "
+                    "masthead.");
+                m_state.forceReport = false;
+                m_state.skipOptionalEncryptionOnce = false;
+                return false;
+            }
+            if (!m_state.certificateFailureLogged) {
+                Log::MakeEntry(
+                    "Failed to load encryption certificate from masthead; optional encryption; sending report in "
+                    "cleartext.");
+                m_state.certificateFailureLogged = true;
+            }
+        }
+    } else if (!skipped) {
+        SetEncryptReportContext(false, false, "");
+    }
+    m_state.skipOptionalEncryptionOnce = false;
+
+    if (options.GetFullReportNeeded()) SetRefreshPending();
+    ActionManager::The().PrepareForReport();
+    if (AdvicePool::Exists()) AdvicePool::TheAdvicePool().ClearCaches();
+    const bool activations = IsActivationsCompatible();
+    Stringy url;
+    options.BuildReportUrl(url);
+    const FileLocation epoch = master ? FileLocation(master->SiteDirectory(), cActionSiteEpochFile) : FileLocation();
+
+    const uint32_t rangeEnd = options.GetReportSequenceNumber();
+    const uint32_t rangeStart =
+        m_state.refreshPending ? 0 : (m_state.partialRefresh ? m_state.partialRefreshStart : rangeEnd);
+
+    // The plain copy goes into a file of its own number, never over one.
+    FileAppendingDataSink copySink;
+    DataReceiver* copy = &DataReceiver::ignore;
+    try {
+        const FileLocation copies = options.GetCarbonCopyLocation();
+        if (copies.FullPathName()[0] != 0) {
+            FileUtilities::ForceDirectoryExistence(copies);
+            const FileLocation copyFile(copies, CarbonCopyName(rangeEnd, ".txt").CString());
+            if (!FileItem().TryToGet(copyFile)) copy = &copySink(copyFile, AdviceFileTypes::Text());
+        }
+    } catch (const std::exception&) {
+        copy = &DataReceiver::ignore;
+    }
+
+    try {
+        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, certificate.Get(), *copy);
+        ResampleActionAnalysis(true);
+        AdviceList& index = AdviceList::TheAdviceList();
+        const Site* headerSite = nullptr;
+        for (const Site* site = Site::list; site; site = site->Next()) {
+            const Site* header = site->IsAnyActionSite() || site->IsCustomSite() ? master : site;
+            for (uint32_t i = 0; i < index.GetLength(); ++i) {
+                MessageLocation& item = index.Record(i);
+                if (item.GetSite() != site || !index.IsLeafOrGroupLeader(item, i)) continue;
+                const bool marked = item.File().StoredFlag();
+                if (!ReportThisKestle(marked, item, rangeStart)) continue;
+                if (headerSite != header) {
+                    headerSite = header;
+                    report.AddSiteHeader(header);
+                }
+                if (!marked || item.Has(Notation::cUserNotify))
+                    report.AddKestleStateDiff(item);
+                else
+                    report.AddKestleStateAbsolute(item);
+            }
+            AddProblematicFiles(site, &headerSite, report);
+        }
+        if (master) AddActionResults(*master, report, rangeStart, rangeEnd);
+
+        PropertyManager& properties = PropertyManager::The();
+        const bool propertiesDue = properties.PrepareToEvaluateProperties(now, activations);
+        if (m_state.forceReport || m_state.partialRefresh || m_state.forceColumnUpdate ||
+            FileItem().TryToGet(FileLocation(report.GetPath())) || propertiesDue) {
+            m_state.forceReport = false;
+            logger.RewindToMark(rangeStart);
+            {
+                NewEvaluationContext scope(master ? master->GetSiteMap() : nullptr, cNoReportItem, true);
+                properties.EvaluateProperties(m_state.ignorePropertySchedules, report, rangeStart, rangeEnd);
+            }
+            m_state.ignorePropertySchedules = false;
+        }
+        report.ReportEnd();
+        if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
+            EMsg::VerboseMessage("Not sending report because nothing changed on client.");
+            m_state.reportPending = false;
+            return false;
+        }
+
+        EMsg::DebugMessage("ReportManager - Attempting to post report");
+        const bool fullReportWasNeeded = options.GetFullReportNeeded();
+        options.SetFullReportNeeded(true);
+        m_state.lastSendAttempt = Now();
+        if (!PostReport(url.CString(), report.GetPath(), credentials)) {
+            NoteFailedPost(Now());
+            if (!fullReportWasNeeded) options.SetFullReportNeeded(false);
+            return false;
+        }
+        m_state.lastSendAttempt = Now();
+        if (!commit) return false;
+        RecordPostedReport(rangeEnd, logger);
+        const FileLocation encryptedCopies = options.GetEncryptedCarbonCopyPath();
+        if (certificate.Get() && encryptedCopies.FullPathName()[0] != 0)
+            CarbonCopyEncryptedReport(FileLocation(report.GetPath()), encryptedCopies, rangeEnd);
+        if (master) {
+            const FileLocation local = master->LocalDirectory();
+            FileLoop fragments;
+            for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
+                RemoveQuietly(fragments.Current());
+            FileLoop results;
+            for (results.WildcardStart(local, "__*.qtp"); results.Unfinished(); ++results) {
+                const std::string reported = MakeString(Stem(results.Item().Name())) + ".qid";
+                FileUtilities::ForceMoveFile(results.Current(), FileLocation(local, reported.c_str()));
+            }
+        }
+        SequenceData().Save();
+        PropertyManager::The().UpdateReported();
+        options.SetFullReportNeeded(false);
+        return true;
+    } catch (const OpenSSLError& error) {
+        const std::string line = std::string("Openssl error while building report: ") + error.what();
+        Log::MakeEntry(line.c_str());
+        SetEncryptReportContext(false, true, line.c_str());
+        if (certificate.Get() && encryption == OptionsManager::ReportEncryptionOptional) {
+            m_state.skipOptionalEncryptionOnce = true;
+        } else {
+            m_state.forceReport = false;
+            m_state.lastSendAttempt = now;
+        }
+    } catch (const FileIOError& error) {
+        m_state.forceReport = false;
+        m_state.lastSendAttempt = now;
+        Log::MakeEntry((std::string("Error building or posting report: ") + error.what()).c_str());
+    } catch (const std::exception&) {
+        Log::MakeEntry("Error building or posting report.");
+    }
+    return false;
+}
+
+void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger) {
+    OptionsManager& options = OptionsManager::The();
+    m_state.reportPending = false;
+    ResetLastReportFailureTime();
+    GetReportRetryTimer().MarkSuccess(Now());
+
+    if (m_state.refreshPending) options.SetLastFullReportSequenceNumber(sequence);
+    m_state.forceColumnUpdate = false;
+    m_state.refreshPending = false;
+    m_state.partialRefresh = false;
+    options.SetReportSequenceNumber(sequence + 1);
+    logger.RecordEventReport(Now(), sequence + 1);
+    EMsg::DebugMessage("ReportManager - report sent successfully.");
+
+    AdviceList& index = AdviceList::TheAdviceList();
+    for (uint32_t i = 0; i < index.GetLength(); ++i) {
+        MessageLocation& item = index.Record(i);
+        if (!item.Has(Notation::cUserNotify)) continue;
+        {
+            NotationReference notation(item);
+            if (notation->ActionState().flagWord & ActionStateFlags::cKindAction) continue;
+            notation.SetMutable()->SetReportSequence(sequence);
+        }
+        index.SetUserNotify(i, false);
+    }
+    for (Site* site = Site::list; site; site = site->Next()) {
+        RemoveQuietly(StoragePath::GetSiteDeletedStoreLocation(site->Name()));
+        for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(false);
+        if (site->Changed()) site->Save();
+    }
+}
+
+ReportSequenceData& ReportManager::SequenceData() {
+    if (!m_state.sequenceData)
+        m_state.sequenceData =
+            std::make_shared<ReportSequenceData>(StoragePath::GetGlobalLocation(), "ReportSequenceData");
+    return *m_state.sequenceData;
+}
+
+void ReportManager::AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd) {
+    const FileLocation local = master.LocalDirectory();
+    ReportSequenceData& data = SequenceData();
+    try {
+        FileLoop fragments;
+        for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
+            if (!fragments.Item().IsDirectory()) AddOrDrop(report, fragments.Current());
+        data.MarkAsUnused();
+        bool header = false;
+        const auto add = [&](const FileLocation& file, ConstData stem) {
+            if (!header) {
+                report.AddQuestionResultsHeader(&master, true);
+                header = true;
+            }
+            if (AddOrDrop(report, file)) data.UpdateLastReportNumber(stem, rangeEnd);
+        };
+        FileLoop fresh;
+        for (fresh.WildcardStart(local, "__*.qtp"); fresh.Unfinished(); ++fresh)
+            add(fresh.Current(), Stem(fresh.Item().Name()));
+        if (rangeStart == rangeEnd) return;
+        FileLoop reported;
+        for (reported.WildcardStart(local, "__*.qid"); reported.Unfinished(); ++reported) {
+            const ConstData stem = Stem(reported.Item().Name());
+            const std::string twin = MakeString(stem) + ".qtp";
+            if (FileItem().TryToGet(FileLocation(local, twin.c_str()))) continue;
+            if (data.SequenceShouldBeReported(stem, rangeStart)) add(reported.Current(), stem);
+        }
+        data.PurgeUnusedEntries();
+    } catch (const FileIOError& error) {
+        Log::MakeEntry((std::string("Error collecting parts for report: ") + error.what()).c_str());
+        EMsg::DebugMessage("Error collecting other report data.");
+        throw;
+    }
+}
+
+Stringy ReportManager::CarbonCopyName(uint32_t sequence, const char* extension) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", sequence);
+    return Stringy(digits) + extension;
+}
+
+void ReportManager::CarbonCopyEncryptedReport(const FileLocation& report, const FileLocation& directory,
+                                              uint32_t sequence) {
+    try {
+        FileUtilities::ForceDirectoryExistence(directory);
+        const FileLocation copy(directory, CarbonCopyName(sequence, ".enc").CString());
+        if (FileItem().TryToGet(copy)) return;
+        FileUtilities::CopyFile(report, copy);
+    } catch (const std::exception&) {
+        // A copy is a convenience for the administrator; the report goes on.
+    }
+}
+
+bool ReportManager::PostReport(const char* url, const char* path, AuthenticationHandler& credentials) {
+    if (!url || !*url) return false;
+    PostHeaderHandler headers(cReportAgent, {cStatusHeader, nullptr, nullptr, nullptr, nullptr, nullptr},
+                              cReportContentType);
+    TransportStatus status;
+    try {
+        Download post(url, path);
+        int reserved = 0;
+        status = post.DoDownload(FileLocation(), reserved, false, headers, credentials, nullptr, nullptr,
+                                 &StopRequested);
+    } catch (const std::exception&) {
+        status = TransportStatus(cTransportServerUnavailable);
+    }
+    const Stringy& answer = headers.Captured(0);
+    if (status.GetSuccess() && std::atoi(answer.CString()) == 1) {
+        Log::MakeEntry("Report posted successfully.");
+        return true;
+    }
+    Log::MakeEntry((std::string("Error posting report to: ") + url).c_str());
+    EMsg::PostReportError(!answer.IsEmpty() ? answer.CString() : status.GetText().CString());
+    return false;
+}
+
+RetryTimer& ReportManager::GetReportRetryTimer() {
+    const OptionsManager& options = OptionsManager::The();
+    const Instant now = Now();
+    State& state = m_state;
+    if (!state.retryTimer) {
+        state.timerMinimum = options.MinimumReportInterval();
+        state.timerResist = options.GetResistFailureIntervalSeconds();
+        state.timerSettingsRead = now;
+        state.retryTimer = std::make_shared<RetryTimer>(Seconds(state.timerMinimum), Seconds(state.timerResist),
+                                                        Seconds(state.timerMinimum), Instant::Never(),
+                                                        Instant::Never(), TheRetrySource());
+        return *state.retryTimer;
+    }
+    if (PassedOrWentBack(now, state.timerSettingsRead, cTimerSettingsSeconds)) {
+        const uint32_t minimum = options.MinimumReportInterval();
+        const uint32_t resist = options.GetResistFailureIntervalSeconds();
+        if (minimum != state.timerMinimum || resist != state.timerResist)
+            state.retryTimer->SetRetryTimes(Seconds(minimum), Seconds(resist), Seconds(minimum));
+        state.timerMinimum = minimum;
+        state.timerResist = resist;
+        state.timerSettingsRead = now;
+    }
+    return *state.retryTimer;
+}
+
+void ReportManager::NoteFailedPost(Instant now) {
+    m_state.lastSendAttempt = now;
+    GetReportRetryTimer().MarkFailure(now);
+    if (m_state.lastReportFailure == Instant::Never()) {
+        EMsg::DebugMessage("ReportManager - Post Report First Failure.");
+        m_state.lastReportFailure = now;
+    } else if (PassedOrWentBack(now, m_state.lastReportFailure, OptionsManager::The().GetResistFailureIntervalSeconds())) {
+        EMsg::DebugMessage("ReportManager - Post Report Failure limit exceeded. Triggering registration.");
+        m_state.lastReportFailure = Instant::Never();
+        ControlManager::The().ForceRegister();
+    } else {
+        EMsg::DebugMessage("ReportManager - Post Report Failure.  Waiting for limit to be exceeded.");
     }
 }

@@ -8,16 +8,26 @@
 // AddProblematicFiles); and what is left when a site or an action item goes
 // away: the site's unsubscribe fragment ("__0.usd" to "__9.usd" in the
 // master action site's local directory, carried by the next report) and the
-// deletion of an action's stored results. Main thread only.
+// deletion of an action's stored results. It also decides when a report
+// goes out (DoWork's timing), builds and posts it (SendChangesOnce,
+// PostReport) and keeps the run of failed posts that leads to a new
+// registration. Main thread only; the post itself runs on a transport
+// worker the main thread waits for.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"
 
+class AuthenticationHandler;
+class FileLocation;
+class ReportSequenceData;
+class ClientMeasureLogger;
 class MessageLocation;
+class RetryTimer;
 class Notation;
 class ReportFile;
 class Site;
@@ -75,33 +85,115 @@ public:
     }
 
     // The manager sends a report at its next opportunity.
-    void ForceReport() { m_forceReport = true; }
-    bool ForceReportPending() const { return m_forceReport; }
+    void ForceReport() { m_state.forceReport = true; }
+    bool ForceReportPending() const { return m_state.forceReport; }
     // The report was sent.
-    void ClearForceReport() { m_forceReport = false; }
+    void ClearForceReport() { m_state.forceReport = false; }
 
     // Action states changed: a report of changes is due.
-    void SetReportPending() { m_reportPending = true; }
-    bool ReportPending() const { return m_reportPending; }
-    void ClearReportPending() { m_reportPending = false; }
+    void SetReportPending() { m_state.reportPending = true; }
+    bool ReportPending() const { return m_state.reportPending; }
+    void ClearReportPending() { m_state.reportPending = false; }
 
     // The next report evaluates every property once, whatever its schedule.
-    void IgnorePropertySchedules() { m_ignorePropertySchedules = true; }
+    void IgnorePropertySchedules() { m_state.ignorePropertySchedules = true; }
     // Whether that was asked; the request is cleared (the report takes it).
     bool TakeIgnorePropertySchedules() {
-        const bool ignore = m_ignorePropertySchedules;
-        m_ignorePropertySchedules = false;
+        const bool ignore = m_state.ignorePropertySchedules;
+        m_state.ignorePropertySchedules = false;
         return ignore;
     }
     // The next report sends the computer's property (column) values again.
-    void SetForceColumnUpdate() { m_forceColumnUpdate = true; }
-    bool ForceColumnUpdatePending() const { return m_forceColumnUpdate; }
-    void ClearForceColumnUpdate() { m_forceColumnUpdate = false; }
+    void SetForceColumnUpdate() { m_state.forceColumnUpdate = true; }
+    bool ForceColumnUpdatePending() const { return m_state.forceColumnUpdate; }
+    void ClearForceColumnUpdate() { m_state.forceColumnUpdate = false; }
 
-    // Where the time of an unsubscribe fragment comes from; tests set a
-    // fixed one (null: the real clock).
+    // The next report is a full one: every content file is re-reported,
+    // the properties are evaluated, a partial refresh is dropped, and the
+    // marker "__fullReportNeeded" is made (while full reports are enabled).
+    void SetRefreshPending();
+    bool RefreshPending() const { return m_state.refreshPending; }
+    // The next report re-reports from the report number start; ignored while
+    // a full refresh is pending.
+    void SetPartialRefresh(uint32_t start);
+    bool PartialRefreshPending() const { return m_state.partialRefresh; }
+    uint32_t PartialRefreshStart() const { return m_state.partialRefreshStart; }
+
+    // One service-loop step: sends the pending or forced report when the
+    // minimum report interval allows (or the clock went back), and resamples
+    // the action analyses when their interval has passed. What sending
+    // throws passes.
+    void DoWork(ClientMeasureLogger& logger, AuthenticationHandler& credentials);
+    // Sends a report now if nothing stands in the way; true when one was
+    // posted and recorded.
+    bool SendChanges(ClientMeasureLogger& logger, AuthenticationHandler& credentials);
+    // A full report now: SetRefreshPending, then SendChanges.
+    bool SendAll(ClientMeasureLogger& logger, AuthenticationHandler& credentials);
+    // Builds, posts and (with commit) records one report; false whenever no
+    // report was posted and recorded. Each reason not to report is logged
+    // as a verbose event "Not sending report..."; a failed build or post is
+    // logged and keeps every mark for the next attempt.
+    bool SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials);
+
+    // Copies the posted (encrypted) report into directory, made when
+    // missing, as the 8 lower-case hexadecimal digits of sequence and
+    // ".enc"; an existing copy is kept. Swallows every file error.
+    static void CarbonCopyEncryptedReport(const FileLocation& report, const FileLocation& directory,
+                                          uint32_t sequence);
+    // "<8 lower-case hexadecimal digits of sequence><extension>".
+    static Stringy CarbonCopyName(uint32_t sequence, const char* extension);
+
+    // Re-evaluates the action status analyses when due (force: now) and
+    // stamps the time; DoWork and every report call it.
+    void ResampleActionAnalysis(bool force);
+
+    // Posts the file at path to url; true only when the transfer succeeded
+    // and the relay's "x-tavrel-itclient-status:" reads 1. A failure logs
+    // "Error posting report to: <url>" and raises the post-report error
+    // event. Throws nothing for a transfer failure.
+    bool PostReport(const char* url, const char* path, AuthenticationHandler& credentials);
+    // The post retry timer, made on first use from the settings and given
+    // the settings' new values when they changed (looked at once an hour,
+    // or when the clock went back).
+    RetryTimer& GetReportRetryTimer();
+    // After a failed post: the attempt time, the timer's failure, and the run
+    // of failures, which forces a new registration once it lasts longer than
+    // the failure interval.
+    void NoteFailedPost(Instant now);
+    // The run of failed posts is over (registration started, a post
+    // succeeded).
+    void ResetLastReportFailureTime() { m_state.lastReportFailure = Instant::Never(); }
+    Instant LastReportFailure() const { return m_state.lastReportFailure; }
+    Instant LastSendAttempt() const { return m_state.lastSendAttempt; }
+
+    // Where the manager's time comes from; tests set a fixed one (null: the
+    // real clock).
     using Clock = Instant (*)();
     static void SetClock(Clock clock);
+
+    // Everything the manager keeps between calls, so that a test can put it
+    // back (ReportManagerOverride).
+    struct State {
+        bool forceReport = false;
+        bool reportPending = false;
+        bool ignorePropertySchedules = false;
+        bool forceColumnUpdate = false;
+        bool refreshPending = false;
+        bool partialRefresh = false;
+        uint32_t partialRefreshStart = 0;
+        Instant lastDoWorkSend;
+        Instant lastAnalysisResample;
+        Instant lastSendAttempt;
+        Instant lastReportFailure = Instant::Never();
+        bool skipOptionalEncryptionOnce = false;
+        bool certificateFailureLogged = false;
+        std::shared_ptr<RetryTimer> retryTimer;
+        std::shared_ptr<ReportSequenceData> sequenceData;
+        uint32_t timerMinimum = 0;
+        uint32_t timerResist = 0;
+        Instant timerSettingsRead;
+    };
+    State& MutableState() { return m_state; }
 
 private:
     std::vector<Stringy> m_deletedSites;
@@ -109,8 +201,31 @@ private:
 
     ReportManager() = default;
 
-    bool m_forceReport = false;
-    bool m_reportPending = false;
-    bool m_ignorePropertySchedules = false;
-    bool m_forceColumnUpdate = false;
+    // Sets the re-report mark of every content file of every site.
+    static void MarkEveryFileForReport();
+    // The report sequence data, loaded on first use.
+    ReportSequenceData& SequenceData();
+    // The action results and unsubscribe fragments waiting in the master
+    // action site's local directory, into the report.
+    void AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd);
+    // The bookkeeping after a successful, committed post of the report
+    // numbered sequence.
+    void RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger);
+
+    State m_state;
+};
+
+// Scope guard for tests: the manager starts with its initial state and gets
+// the saved one back when the guard goes.
+class ReportManagerOverride {
+public:
+    ReportManagerOverride() : m_saved(ReportManager::The().MutableState()) {
+        ReportManager::The().MutableState() = ReportManager::State();
+    }
+    ~ReportManagerOverride() { ReportManager::The().MutableState() = m_saved; }
+    ReportManagerOverride(const ReportManagerOverride&) = delete;
+    ReportManagerOverride& operator=(const ReportManagerOverride&) = delete;
+
+private:
+    ReportManager::State m_saved;
 };

@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pki as pki_module  # noqa: E402
 import publisher  # noqa: E402
 import server  # noqa: E402
+import reports  # noqa: E402
 import uploads  # noqa: E402
 
 
@@ -61,6 +62,7 @@ def main():
         publisher.write(os.path.join(root, "crl", registrar + "_crl.dat"), authority.crl_text(kind))
     upload_store = uploads.UploadStore(os.path.join(args.work, "uploads"), config.get("uploads"))
     server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"), upload_store)
+    server.Handler.relay.reports = reports.ReportStore(os.path.join(args.work, "reports"), config.get("reports"))
     open(os.path.join(args.work, "requests.log"), "a").close()
 
     description = {

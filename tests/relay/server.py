@@ -14,11 +14,13 @@ Requests (HTTP/1.0 answers, one connection per request):
   GET <any other path>                        a published file
   POST /cgi-bin/quellport/postfile.exe?sha1=<name>&range=<first>,<last>,<total>
                                               one piece of an upload (uploads.py)
+  POST /cgi-bin/quellport/PostResults.exe     a report, kept and answered (reports.py)
   POST /__relay/control                       a JSON object:
       {"site": NAME, "faults": [...]}  replaces the site's faults
       {"site": NAME, "current": V}     makes version V current
       {"site": NAME, "options": {...}} merges answer options
       {"uploads": {...}}               changes the upload switches (uploads.py)
+      {"reports": {...}}               changes the report answer (reports.py)
 Every request is appended to the log file as one line: the path, a tab, the
 raw request head in hexadecimal, a tab, the answer's status, a tab, the body
 bytes sent.
@@ -42,6 +44,7 @@ import time
 import urllib.parse
 
 import archive
+import reports
 import uploads
 
 GATHER_PATH = "/cgi-bin/quellport/ZIVGatherMirror.exe"
@@ -219,6 +222,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == uploads.UPLOAD_PATH:
             uploads.handle_upload(self, query)
             return
+        if path == reports.REPORT_PATH:
+            reports.handle_report(self)
+            return
         if self.path != CONTROL_PATH:
             self.answer(404, [], b"")
             return
@@ -226,6 +232,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         command = json.loads(self.rfile.read(length) or b"{}")
         if "uploads" in command:
             self.relay.uploads.control(command["uploads"])
+            self.answer(200, [], b"ok\n")
+            return
+        if "reports" in command:
+            self.relay.reports.control(command["reports"])
             self.answer(200, [], b"ok\n")
             return
         site = self.relay.sites.get(command.get("site"))

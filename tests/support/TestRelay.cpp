@@ -133,6 +133,20 @@ void TestRelay::SetOption(const std::string& site, const std::string& option, bo
 
 void TestRelay::SetUploads(const std::string& members) { Control("{\"uploads\": {" + members + "}}"); }
 
+void TestRelay::SetReportAnswer(const std::string& answer) {
+    Control("{\"reports\": {\"answer\": " + Quoted(answer) + "}}");
+}
+
+std::vector<TestRelay::PostedReport> TestRelay::PostedReports() const {
+    std::vector<PostedReport> posts;
+    for (int n = 1;; ++n) {
+        const std::string base = m_dir / ("reports/" + std::to_string(n));
+        if (access((base + ".body").c_str(), F_OK) != 0) break;
+        posts.push_back({ReadWholeFile(base + ".head"), ReadWholeFile(base + ".body")});
+    }
+    return posts;
+}
+
 bool TestRelay::Uploaded(const std::string& name, std::string& bytes) const {
     const std::string path = UploadedFile(name);
     if (access(path.c_str(), F_OK) != 0) return false;

@@ -105,6 +105,16 @@ public:
     // Where the relay keeps those bytes (it may not exist).
     std::string UploadedFile(const std::string& name) const { return m_dir / ("uploads/" + name); }
 
+    // How the report service answers the next posts: "accept", "refuse",
+    // "bare", "error" or "silent" (tests/relay/reports.py).
+    void SetReportAnswer(const std::string& answer);
+    // The posts the report service kept so far, oldest first.
+    struct PostedReport {
+        std::string head;
+        std::string body;
+    };
+    std::vector<PostedReport> PostedReports() const;
+
     // One plain GET (HTTP/1.0) of the path: the whole answer, head included.
     std::string Get(const std::string& pathAndQuery) const;
     std::vector<RelayLogEntry> Log() const;
