@@ -22,10 +22,12 @@
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "evaluation/walk/NewEvaluationContext.h"
-#include "foundation/streams/DataReceiver.h"
 #include "foundation/bytes/Ascii.h"
+#include "foundation/containers/ScopeExit.h"
+#include "foundation/streams/DataReceiver.h"
 #include "foundation/time/RetryTimer.h"
 #include "reporting/ReportingHooks.h"
+#include "reporting/reports/ActionAnalysisResampler.h"
 #include "reporting/reports/DetermineKestleType.h"
 #include "reporting/reports/ReportSequenceData.h"
 #include "runtime/files/FileErrors.h"
@@ -323,8 +325,13 @@ void ReportManager::DoWork(ClientMeasureLogger& logger, AuthenticationHandler& c
             m_state.lastDoWorkSend = Now();
         }
     }
-    if (PassedOrWentBack(now, m_state.lastAnalysisResample, options.MinimumAnalysisInterval()))
-        ResampleActionAnalysis(true);
+    if (PassedOrWentBack(now, m_state.lastAnalysisResample, options.MinimumAnalysisInterval())) {
+        try {
+            ResampleActionAnalysis(true);
+        } catch (const FileIOError&) {
+            // The resampler logged it; the next interval tries again.
+        }
+    }
 }
 
 bool ReportManager::SendChanges(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
@@ -336,9 +343,10 @@ bool ReportManager::SendAll(ClientMeasureLogger& logger, AuthenticationHandler& 
     return SendChanges(logger, credentials);
 }
 
-void ReportManager::ResampleActionAnalysis(bool /*force*/) {
-    // The action analyses' resampling is called from here.
-    m_state.lastAnalysisResample = Now();
+void ReportManager::ResampleActionAnalysis(bool force) {
+    // The next pass is timed from this one, whether it finished or threw.
+    ScopeExit stamp([this] { m_state.lastAnalysisResample = Now(); });
+    ActionAnalysisResampler::ResampleActionAnalysis(force);
 }
 
 bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
