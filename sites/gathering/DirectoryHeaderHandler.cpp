@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "transport/http/HeaderLines.h"
+
 namespace {
 
 constexpr uint32_t cSaturated = 0xFFFFFFFF;
@@ -34,22 +36,6 @@ const NumberHeader cNumberHeaders[] = {
     {"x-zivgather-single-fullsite-size:", &DirectoryHeaderHandler::m_singleFullSiteSize},
 };
 
-// Where the value of the header begins (after the name and its spaces and
-// tabs), or null when the header does not occur.
-const char* ValueOf(const char* block, const char* name) {
-    const char* found = FindHeaderAtLineStart(block, name);
-    if (!found) return nullptr;
-    const char* value = found + std::strlen(name);
-    while (*value == ' ' || *value == '\t') ++value;
-    return value;
-}
-
-Stringy TextUpToLineEnd(const char* value) {
-    const char* end = value;
-    while (*end && *end != '\r' && *end != '\n') ++end;
-    return Stringy(value, static_cast<uint32_t>(end - value));
-}
-
 // A relay's number past 32 bits must not wrap into a small, plausible value
 // (a huge archive announced as a tiny one would be chosen over the files).
 uint32_t SaturatingDecimal(const char* value) {
@@ -62,14 +48,6 @@ uint32_t SaturatingDecimal(const char* value) {
 }
 
 }  // namespace
-
-const char* FindHeaderAtLineStart(const char* block, const char* name) {
-    if (!block || !name || !*name) return nullptr;
-    for (const char* at = std::strstr(block, name); at; at = std::strstr(at + 1, name)) {
-        if (at == block || at[-1] == '\r' || at[-1] == '\n') return at;
-    }
-    return nullptr;
-}
 
 DirectoryHeaderHandler::DirectoryHeaderHandler(const char* agent, ContentLengthCallback callback,
                                                uint32_t clientSiteVersion, bool clientValid)
@@ -95,9 +73,9 @@ void DirectoryHeaderHandler::ProcessResponseHeader(const char* block) {
     if (!block) return;
     HeaderHandler::ProcessResponseHeader(block);
     for (const TextHeader& header : cTextHeaders) {
-        if (const char* value = ValueOf(block, header.name)) this->*header.field = TextUpToLineEnd(value);
+        if (const char* value = HeaderValueAtLineStart(block, header.name)) this->*header.field = TextUpToLineEnd(value);
     }
     for (const NumberHeader& header : cNumberHeaders) {
-        if (const char* value = ValueOf(block, header.name)) this->*header.field = SaturatingDecimal(value);
+        if (const char* value = HeaderValueAtLineStart(block, header.name)) this->*header.field = SaturatingDecimal(value);
     }
 }

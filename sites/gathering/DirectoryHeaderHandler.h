@@ -57,6 +57,3 @@ public:
     uint32_t m_singleFullSiteSize = 0;
 };
 
-// The first occurrence of name in block that stands at the block's start or
-// right after a CR or LF; null when there is none (or either is null).
-const char* FindHeaderAtLineStart(const char* block, const char* name);
