@@ -3,13 +3,16 @@
 // the compliance thread from the real request file, then DoWork slices of
 // 100 ms each until the answer is complete. The document's every item asks
 // the engine for a plural expression over a long list, so that the whole
-// document takes several slices. Counters:
+// document takes several slices. The manager's clock is the real one, read
+// through a recorder that keeps its last three readings: a slice that ran
+// out of budget read it last as DoWork ended, before that after the item
+// that passed the budget, and before that as that item began. Counters:
 // - us_per_item: the slices' time over the items (the document's parsing in
 //   the first slice included), the request and response files not;
-// - max_overrun_us: the largest time a slice ran past its 100 ms budget (a
-//   slice ends after the item that passed it, so it stays below one item);
-// - overrun_per_item: max_overrun_us over us_per_item, which must stay
-//   below 1;
+// - max_overrun_us: the largest time a slice ran past its 100 ms budget;
+// - overrun_per_item: the largest overrun of a slice over the time of the
+//   item that ended it (the slice stops after the item that passed the
+//   budget, so this stays below 1);
 // - slices: the slices one document took.
 #include <benchmark/benchmark.h>
 
@@ -77,6 +80,15 @@ std::string Document() {
     return text + "</ZIVClientComplianceDocument>\r\n";
 }
 
+// The real clock, its last three readings kept (the newest last).
+TimeMark g_readings[3];
+TimeMark RecordingClock() {
+    g_readings[0] = g_readings[1];
+    g_readings[1] = g_readings[2];
+    g_readings[2] = TimeMark::Now();
+    return g_readings[2];
+}
+
 // The agent's pieces a request needs: the storage tree, the agent's engine
 // context, a site holding the document, the two exchange directories, the
 // thread (driven pass by pass) and the manager over it with the real clock
@@ -97,7 +109,7 @@ public:
         ::mkdir(RequestDir().c_str(), 0777);
         ::mkdir(ResponseDir().c_str(), 0777);
         m_locations = std::make_unique<ClientComplianceLocationsOverride>(RequestDir().c_str(), ResponseDir().c_str());
-        m_manager = std::make_unique<ClientAPIManager>(&m_thread, &TimeMark::Now, &m_noPause);
+        m_manager = std::make_unique<ClientAPIManager>(&m_thread, &RecordingClock, &m_noPause);
     }
     ~ComplianceSetup() {
         m_manager.reset();
@@ -142,6 +154,7 @@ void EvaluateDocument(benchmark::State& state) {
     ComplianceSetup setup;
     int64_t totalUs = 0;
     int64_t maxOverrunUs = 0;
+    double maxOverrunPerItem = 0;
     int64_t slices = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,7 +165,13 @@ void EvaluateDocument(benchmark::State& state) {
         do {
             const TimeInterval took = setup.Manager().DoWork(cBudget);
             totalUs += took.Microseconds();
-            maxOverrunUs = std::max(maxOverrunUs, took.Microseconds() - cBudget.Microseconds());
+            const int64_t overrunUs = took.Microseconds() - cBudget.Microseconds();
+            if (overrunUs > 0) {
+                const int64_t lastItemUs = (g_readings[1] - g_readings[0]).Microseconds();
+                maxOverrunUs = std::max(maxOverrunUs, overrunUs);
+                maxOverrunPerItem = std::max(maxOverrunPerItem, static_cast<double>(overrunUs) /
+                                                                    static_cast<double>(std::max<int64_t>(lastItemUs, 1)));
+            }
             ++slices;
         } while (setup.Manager().IsProcessingRequestFast());
         state.PauseTiming();
@@ -168,8 +187,8 @@ void EvaluateDocument(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     const double usPerItem = static_cast<double>(totalUs) / (iterations * cItems);
     state.counters["us_per_item"] = usPerItem;
-    state.counters["max_overrun_us"] = static_cast<double>(std::max<int64_t>(maxOverrunUs, 0));
-    state.counters["overrun_per_item"] = static_cast<double>(std::max<int64_t>(maxOverrunUs, 0)) / usPerItem;
+    state.counters["max_overrun_us"] = static_cast<double>(maxOverrunUs);
+    state.counters["overrun_per_item"] = maxOverrunPerItem;
     state.counters["slices"] = static_cast<double>(slices) / iterations;
     state.SetItemsProcessed(state.iterations() * cItems);
 }
