@@ -15,7 +15,8 @@ is a cue:
   short       send two bytes of a length, then exit
   anything else is only recorded.
 At end of file on its input it writes the cues it received (one a line,
-"received") and then "eof" into the record folder, and exits.
+"received"), every frame exactly as it came, length included ("frames"),
+and then "eof" into the record folder, and exits.
 """
 import os
 import struct
@@ -63,6 +64,7 @@ def main():
     ids = [os.getuid(), os.getgid(), os.geteuid(), os.getegid()]
     send((" ".join(map(str, ids)) + "\n" + " ".join(map(str, sorted(os.getgroups())))).encode())
     received = []
+    frames = b""
     while True:
         head = read_exact(4)
         if head is None:
@@ -71,6 +73,7 @@ def main():
         body = read_exact(length) if length else b""
         if body is None:
             break
+        frames += head + body
         cue = body.decode()
         if cue.startswith("frame:"):
             send(b"x" * int(cue[6:]))
@@ -86,6 +89,7 @@ def main():
         else:
             received.append(cue)
     record(folder, "received", "".join(c + "\n" for c in received).encode())
+    record(folder, "frames", frames)
     record(folder, "eof", b"")
 
 
