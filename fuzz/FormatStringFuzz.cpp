@@ -1,10 +1,12 @@
 // The format engine on arbitrary key, translation and values (the input cut
 // at 0 bytes: key, translation, then up to four values): composing gives a
 // text or one of the engine's own exceptions, never anything else; a key
-// composed as its own format writes every literal byte of it; the result
+// composed as its own format writes every literal byte of it; the one-walk
+// path gives what binding and composing give, text or exception; the result
 // then goes to the local encoding, which must never fail.
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,34 @@ bool IsEngineError(const DebuggableException& error) {
            dynamic_cast<const TooFewFormatArguments*>(&error);
 }
 
+// The text composed, or the class name of what was thrown.
+std::string Outcome(const std::function<AutoUString<UTF8>()>& compose) {
+    try {
+        const AutoUString<UTF8> text = compose();
+        return "=" + std::string(reinterpret_cast<const char*>(text.Begin()), text.Length());
+    } catch (const DebuggableException& error) {
+        return error.what();
+    }
+}
+
+// The one walk, where it answers, against binding and then composing.
+void CompareWalks(UStringRef<UTF8> key, UStringRef<UTF8> format, const std::vector<UStringRef<UTF8>>& values) {
+    const uint32_t count = static_cast<uint32_t>(values.size());
+    bool answered = true;
+    const std::string walked = Outcome([&] {
+        AutoUString<UTF8> result;
+        answered = ComposeInOneWalk(key, format, values.data(), count, result);
+        return result;
+    });
+    if (!answered) return;
+    const std::string plain = Outcome([&] {
+        std::vector<FormatBinding> bindings(values.size());
+        MakeFormatParameterBindings(key, values.data(), count, bindings.data());
+        return ComposeFormat(format, FormatBindings{bindings.data(), bindings.data() + bindings.size()});
+    });
+    if (walked != plain) std::abort();
+}
+
 void Compose(UStringRef<UTF8> key, UStringRef<UTF8> format, const std::vector<UStringRef<UTF8>>& values) {
     std::vector<FormatBinding> bindings(values.size());
     MakeFormatParameterBindings(key, values.data(), static_cast<uint32_t>(values.size()), bindings.data());
@@ -53,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (parts.size() < 2) parts.push_back(UStringRef<UTF8>{});
     const std::vector<UStringRef<UTF8>> values(parts.begin() + 2, parts.end());
     for (const UStringRef<UTF8> format : {parts[0], parts[1]}) {
+        CompareWalks(parts[0], format, values);
         try {
             Compose(parts[0], format, values);
         } catch (const DebuggableException& error) {

@@ -37,11 +37,8 @@ FormatPlusArguments<N + 1> AppendArgument(const FormatPlusArguments<N>& text, co
 // TooManyFormatArguments, TooFewFormatArguments; std::bad_alloc.
 template <uint32_t N>
 AutoUString<UTF8> MakeUString(const FormatPlusArguments<N>& text) {
-    // Most texts have no translation: the format is the key itself.
-    if (text.format.begin == text.key.begin && text.format.end == text.key.end) {
-        AutoUString<UTF8> result;
-        if (ComposeKeyAsFormat(text.key, text.arguments.data(), N, result)) return result;
-    }
+    AutoUString<UTF8> result;
+    if (ComposeInOneWalk(text.key, text.format, text.arguments.data(), N, result)) return result;
     FormattedString<N> bound{text.format, {}};
     MakeFormatParameterBindings(text.key, text.arguments.data(), N, bound.bindings.data());
     return MakeUString(bound);

@@ -65,18 +65,6 @@ bool IsAsciiLetterOrDigit(uint8_t c) {
 
 }  // namespace
 
-int CompareUTF8(UStringRef<UTF8> a, UStringRef<UTF8> b) {
-    const uint32_t common = std::min(a.Length(), b.Length());
-    if (common != 0) {
-        const int byBytes = std::memcmp(a.begin, b.begin, common);
-        if (byBytes != 0) return byBytes;
-    }
-    if (a.Length() == b.Length()) return 0;
-    return a.Length() < b.Length() ? -1 : 1;
-}
-
-bool IsFormatVariableNameReserved(UStringRef<UTF8> name) { return !name.IsEmpty() && name.begin[0] == '_'; }
-
 void CheckFormatVariableName(UStringRef<UTF8> name) {
     if (name.IsEmpty()) throw ImproperFormatVariableName();
     if (IsFormatVariableNameReserved(name)) {

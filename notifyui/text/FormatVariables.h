@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/text/UStringRef.h"
 #include "notifyui/text/UFormatIterator.h"
@@ -16,7 +17,24 @@ struct FormatBinding {
 };
 
 // Bytes compared as unsigned bytes, a proper prefix first: <0, 0 or >0.
-int CompareUTF8(UStringRef<UTF8> a, UStringRef<UTF8> b);
+// Inline: the searches of the translations call it for every step, and most
+// keys differ within their first few bytes, settled here without a call.
+inline int CompareUTF8(UStringRef<UTF8> a, UStringRef<UTF8> b) {
+    const uint32_t lengthA = a.Length();
+    const uint32_t lengthB = b.Length();
+    const uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+    constexpr uint32_t cInlineBytes = 8;
+    const uint32_t first = common < cInlineBytes ? common : cInlineBytes;
+    for (uint32_t i = 0; i < first; ++i) {
+        if (a.begin[i] != b.begin[i]) return a.begin[i] < b.begin[i] ? -1 : 1;
+    }
+    if (common > first) {
+        const int byBytes = std::memcmp(a.begin + first, b.begin + first, common - first);
+        if (byBytes != 0) return byBytes;
+    }
+    if (lengthA == lengthB) return 0;
+    return lengthA < lengthB ? -1 : 1;
+}
 inline bool LessUTF8(UStringRef<UTF8> a, UStringRef<UTF8> b) { return CompareUTF8(a, b) < 0; }
 
 struct FormatBindings {
@@ -25,12 +43,23 @@ struct FormatBindings {
 };
 
 // Begins with "_".
-bool IsFormatVariableNameReserved(UStringRef<UTF8> name);
+inline bool IsFormatVariableNameReserved(UStringRef<UTF8> name) { return !name.IsEmpty() && name.begin[0] == '_'; }
 // The test a key's variables pass: ImproperFormatVariableName for an empty
 // name or a free name with a character other than an ASCII letter or digit
 // after the first; UndefinedFormatVariable for a reserved name that is not
 // one of the six.
 void CheckFormatVariableName(UStringRef<UTF8> name);
+// The same, with the common case (a free name of letters and digits) settled
+// inline and everything else left to the full test.
+inline void CheckFormatVariableNameQuickly(UStringRef<UTF8> name) {
+    if (name.IsEmpty() || name.begin[0] == '_') return CheckFormatVariableName(name);
+    for (const uint8_t* p = name.begin + 1; p < name.end; ++p) {
+        const uint8_t c = *p;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+            return CheckFormatVariableName(name);
+        }
+    }
+}
 // The value of a name of the format: the reserved text, or the value of the
 // first binding whose name is not less than it. ImproperFormatVariableName
 // for an empty name, UndefinedFormatVariable when nothing matches.

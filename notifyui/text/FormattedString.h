@@ -26,13 +26,14 @@ AutoUString<UTF8> MakeUString(UFormatIterator start, const UFormatIterator& end,
 // The whole format composed; throws as above.
 AutoUString<UTF8> ComposeFormat(UStringRef<UTF8> format, FormatBindings bindings);
 
-// The untranslated case in one walk: key composed as its own format with
-// values[i] for its i-th free variable. Throws as binding does. Returns
-// false, having written nothing, when the key is beyond the walk's room or
-// names a free variable twice (the sorted bindings settle which value
-// such a name takes); the caller then binds and composes.
-bool ComposeKeyAsFormat(UStringRef<UTF8> key, const UStringRef<UTF8>* values, uint32_t count,
-                        AutoUString<UTF8>& result);
+// Binding and composing in one walk: values[i] for the key's i-th free
+// variable, placed where format names it (format may be the key itself).
+// Throws as binding, then composing, do. Returns false, having written
+// nothing, when the texts are beyond the walk's room or the key names a free
+// variable twice (the sorted bindings settle which value such a name takes);
+// the caller then binds and composes, the plain path this one must match.
+bool ComposeInOneWalk(UStringRef<UTF8> key, UStringRef<UTF8> format, const UStringRef<UTF8>* values, uint32_t count,
+                      AutoUString<UTF8>& result);
 
 template <uint32_t N>
 AutoUString<UTF8> MakeUString(const FormattedString<N>& text) {

@@ -19,6 +19,12 @@ UStringRef<UTF8> View(const char* text) { return EncodingCast<UStringRef<UTF8>>(
 
 std::string Text(const AutoUString<UTF8>& text) { return std::string(reinterpret_cast<const char*>(text.Begin()), text.Length()); }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string made;
+    for (int i = 0; i < times; ++i) made += text;
+    return made;
+}
+
 // The composed text, or the class name of what composing threw.
 std::string Compose(const std::string& key, const std::string& format, const std::vector<std::string>& values) {
     std::vector<UStringRef<UTF8>> views;
@@ -100,6 +106,19 @@ TEST(FormatEngine, ComposesTheFormatTextsAndRefusesTheFaultyOnes) {
         // the one that sorts first.
         {"{n} {n}", "", {"b", "a"}, "a a"},
         {"{x}", "", {""}, ""},
+        {"{n} {n}", "[{n}]", {"b", "a"}, "[a]"},
+        // The key's faults come before the translation's, each in text order.
+        {"{a}{b}", "{a}", {"1"}, "TooManyFormatArguments"},
+        {"{a-b}", "{a}", {"x"}, "ImproperFormatVariableName"},
+        {"{a}{", "{a}", {"x"}, "BadFormatStringError"},
+        {"{a}", "{} {", {"x"}, "ImproperFormatVariableName"},
+        {"{a}", "{_tab}{a}{_lf}{_nl}", {"x"}, "UndefinedFormatVariable"},
+        {"{a}", "{_tab}{a}{_lf}", {"x"}, "\tx\n"},
+        // Texts of more segments than one walk holds.
+        {"{a}", Repeated("{a}.", 20), {"x"}, Repeated("x.", 20)},
+        {Repeated("{_obrace}.", 18) + "{a}{b}{c}", "", {"1", "2", "3"}, Repeated("{.", 18) + "123"},
+        {Repeated("{_obrace}.", 18) + "{a}{b}{c}", "{c}{b}{a}", {"1", "2", "3"}, "321"},
+        {Repeated("{_obrace}.", 20), "", {}, Repeated("{.", 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + " / " + c.format);
