@@ -91,6 +91,18 @@ private:
     ArgParser m_tokens;
 };
 
+// The date of "on <date>" (on is the token read before it); null when the
+// word or the date is missing, with what is missing in missing.
+const char* EffectiveDate(const char* on, TextTokens& tokens, const char*& missing) {
+    if (!on || std::strcmp(on, "on") != 0) {
+        missing = "Missing 'on' keyword";
+        return nullptr;
+    }
+    const char* date = tokens.Next();
+    if (!date) missing = "Missing effective date";
+    return date;
+}
+
 // Deletes the module stage directory and what it holds; a stage that cannot
 // be deleted is left as it is: module add stages every file it commits.
 void DeleteModuleStage() {
@@ -1323,6 +1335,17 @@ bool ActionShellCommand::WriteDatedSetting(UnixPlatform::UnixSettingStore& store
     return returnedTrue || changed;
 }
 
+bool ActionShellCommand::TryWriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection,
+                                              const std::string& name, const std::string* value,
+                                              const char* dateText) {
+    try {
+        bool returnedTrue = false;
+        return WriteDatedSetting(store, subsection, name, value, dateText, returnedTrue);
+    } catch (const DebuggableException&) {
+        return false;
+    }
+}
+
 bool ActionShellCommand::SettingCommand(bool remove) {
     Stringy text;
     if (!SubstituteArgument(text)) return false;
@@ -1347,14 +1370,10 @@ bool ActionShellCommand::SettingCommand(bool remove) {
         name.assign(first, equals);
         value = PercentDecode(ConstData(equals + 1));
     }
-    const char* on = tokens.Next();
-    if (!on || std::strcmp(on, "on") != 0) {
-        LogEchoFailure("Missing 'on' keyword", echo);
-        return false;
-    }
-    const char* date = tokens.Next();
+    const char* missing = nullptr;
+    const char* date = EffectiveDate(tokens.Next(), tokens, missing);
     if (!date) {
-        LogEchoFailure("Missing effective date", echo);
+        LogEchoFailure(missing, echo);
         return false;
     }
     const char* forWord = tokens.Next();
@@ -1450,25 +1469,15 @@ bool ActionShellCommand::AdministratorCommand(bool add) {
     TextTokens tokens(echo);
     const char* user = tokens.First();
     if (!user) return false;
-    const char* on = tokens.Next();
-    if (!on || std::strcmp(on, "on") != 0) {
-        LogEchoFailure("Missing 'on' keyword", echo);
-        return false;
-    }
-    const char* date = tokens.Next();
+    const char* missing = nullptr;
+    const char* date = EffectiveDate(tokens.Next(), tokens, missing);
     if (!date) {
-        LogEchoFailure("Missing effective date", echo);
+        LogEchoFailure(missing, echo);
         return false;
     }
     const std::string allowed = cAdministratorAllowed;
-    bool done = false;
-    try {
-        bool returnedTrue = false;
-        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cAdministratorsSubsection, StoredSettingName(user),
-                                 add ? &allowed : nullptr, date, returnedTrue);
-    } catch (const DebuggableException&) {
-        done = false;
-    }
+    const bool done = TryWriteDatedSetting(UnixPlatform::ZIVSettingStore(), cAdministratorsSubsection, StoredSettingName(user),
+                                 add ? &allowed : nullptr, date);
     if (!done) {
         LogEchoFailure("Error writing setting", echo);
         return false;
@@ -1484,25 +1493,15 @@ bool ActionShellCommand::AdministrativeRights(bool enable) {
     if (!SubstituteArgument(text)) return false;
     const ConstData echo = text.AsConstData();
     TextTokens tokens(echo);
-    const char* on = tokens.First();
-    if (!on || std::strcmp(on, "on") != 0) {
-        LogEchoFailure("Missing 'on' keyword", echo);
-        return false;
-    }
-    const char* date = tokens.Next();
+    const char* missing = nullptr;
+    const char* date = EffectiveDate(tokens.First(), tokens, missing);
     if (!date) {
-        LogEchoFailure("Missing effective date", echo);
+        LogEchoFailure(missing, echo);
         return false;
     }
     const std::string value = enable ? "enabled" : "disabled";
-    bool done = false;
-    try {
-        bool returnedTrue = false;
-        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cClientSubsection, cAdministrativeRights, &value,
-                                 date, returnedTrue);
-    } catch (const DebuggableException&) {
-        done = false;
-    }
+    const bool done = TryWriteDatedSetting(UnixPlatform::ZIVSettingStore(), cClientSubsection, cAdministrativeRights, &value,
+                                 date);
     if (!done) {
         LogEchoFailure("Error writing setting to settings store", echo);
         return false;
@@ -1539,26 +1538,16 @@ bool ActionShellCommand::CustomSiteCommand(bool subscribe) {
         }
         siteName = PercentDecode(ConstData(name));
     }
-    const char* on = tokens.Next();
-    if (!on || std::strcmp(on, "on") != 0) {
-        LogEchoFailure("Missing 'on' keyword", echo);
-        return false;
-    }
-    const char* date = tokens.Next();
+    const char* missing = nullptr;
+    const char* date = EffectiveDate(tokens.Next(), tokens, missing);
     if (!date) {
-        LogEchoFailure("Missing effective date", echo);
+        LogEchoFailure(missing, echo);
         return false;
     }
     const char* failure =
         subscribe ? "Error writing custom site designator to registry" : "Error writing custom site setting to registry";
-    bool done = false;
-    try {
-        bool returnedTrue = false;
-        done = WriteDatedSetting(UnixPlatform::ZIVSettingStore(), cCustomSitesSubsection, tag,
-                                 subscribe ? &siteName : nullptr, date, returnedTrue);
-    } catch (const DebuggableException&) {
-        done = false;
-    }
+    const bool done = TryWriteDatedSetting(UnixPlatform::ZIVSettingStore(), cCustomSitesSubsection, tag,
+                                 subscribe ? &siteName : nullptr, date);
     if (!done) {
         LogEchoFailure(failure, echo);
         return false;

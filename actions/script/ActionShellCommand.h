@@ -228,6 +228,9 @@ private:
     // returnedTrue tells whether the store's operation itself returned true.
     static bool WriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection, const std::string& name,
                                   const std::string* value, const char* dateText, bool& returnedTrue);
+    // The same, false also when the date cannot be read.
+    static bool TryWriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection,
+                                     const std::string& name, const std::string* value, const char* dateText);
     // The first listed site whose decoded URL ends with the tag (ASCII case folded).
     static Site* SiteEndingWith(const std::string& tag);
     static bool InSiteList(const Site* site);
