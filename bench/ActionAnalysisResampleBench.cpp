@@ -11,20 +11,18 @@
 // microseconds per pass.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "actions/lifecycle/ActionUIHooks.h"
+#include "bench/MergedContentFile.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
-#include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
-#include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "reporting/reports/ActionAnalysisResampler.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
@@ -33,8 +31,6 @@ namespace {
 
 constexpr uint32_t cActions = 80000;
 constexpr uint32_t cGroups = 10000;
-
-void Removed(unsigned long long, const Site&) {}
 
 uint64_t gPosted = 0;
 void CountPost(const ActionProgressContent&) { ++gPosted; }
@@ -47,33 +43,16 @@ std::string Action(uint64_t id) {
 class ResampleIndex {
 public:
     ResampleIndex() : m_storage("ziv-resample-bench-") {
-        std::filesystem::create_directories(
-            StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
-                .FullPathName());
-        const std::string path = m_storage.Directory() + "/actions.zkm";
-        {
-            std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
-            uint64_t id = 1;
-            for (uint32_t i = 0; i < cActions; ++i) text += "--TOP\r\n" + Action(id++);
-            for (uint32_t i = 0; i < cGroups; ++i, id += 2) {
-                text += "--TOP\r\nContent-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: " + std::to_string(id) +
-                        "\r\nX-Action-Component-Type: Group Header\r\n\r\n--G\r\n" + Action(id + 1) + "--G--\r\n";
-            }
-            text += "--TOP--\r\n";
-            FILE* out = std::fopen(path.c_str(), "wb");
-            if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
-            std::fclose(out);
+        std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
+        uint64_t id = 1;
+        for (uint32_t i = 0; i < cActions; ++i) text += "--TOP\r\n" + Action(id++);
+        for (uint32_t i = 0; i < cGroups; ++i, id += 2) {
+            text += "--TOP\r\nContent-Type: multipart/digest; boundary=G\r\nX-Kestle-Id: " + std::to_string(id) +
+                    "\r\nX-Action-Component-Type: Group Header\r\n\r\n--G\r\n" + Action(id + 1) + "--G--\r\n";
         }
-        m_file = std::make_unique<MessageFile>(&m_site, FileLocation(path.c_str()));
-        m_file->SetFileMissing(false);
+        text += "--TOP--\r\n";
+        m_file = benchsupport::MergeContentFile(m_site, m_storage.Directory(), text);
         AdviceList& list = AdviceList::TheAdviceList();
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, list, *m_file);
-            if (!list.ReadAdviceFile(receiver)) std::abort();
-        }
-        holder.TransferRemaining(FileLocation((m_storage.Directory() + "/removed").c_str()), &Removed);
-        holder.Commit();
         const Instant analysed = Instant::Now() + TimeInterval::Seconds(3600);
         uint32_t entries = 0;
         for (uint32_t i = 0; i < list.GetLength(); ++i) {

@@ -10,56 +10,34 @@
 // this look-up.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/InspectorActionDataFiller.h"
+#include "bench/MergedContentFile.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
-#include "evaluation/notations/NotationHolder.h"
-#include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "sites/Site.h"
 
 namespace {
 
 constexpr uint32_t cItems = 100000;
 
-void Removed(unsigned long long, const Site&) {}
-
 // The index, built once for every benchmark; item ids are 1 to cItems.
 class ActionIndex {
 public:
     ActionIndex() : m_storage("ziv-actiondata-bench-") {
-        std::filesystem::create_directories(
-            StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
-                .FullPathName());
-        const std::string path = m_storage.Directory() + "/actions.zkm";
-        {
-            std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
-            for (uint32_t id = 1; id <= cItems; ++id) {
-                text += "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
-                        "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
-            }
-            text += "--TOP--\r\n";
-            FILE* out = std::fopen(path.c_str(), "wb");
-            if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
-            std::fclose(out);
+        std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
+        for (uint32_t id = 1; id <= cItems; ++id) {
+            text += "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
+                    "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
         }
-        m_file = std::make_unique<MessageFile>(&m_site, FileLocation(path.c_str()));
-        m_file->SetFileMissing(false);
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, AdviceList::TheAdviceList(), *m_file);
-            if (!AdviceList::TheAdviceList().ReadAdviceFile(receiver)) std::abort();
-        }
-        holder.TransferRemaining(FileLocation((m_storage.Directory() + "/removed").c_str()), &Removed);
-        holder.Commit();
+        text += "--TOP--\r\n";
+        m_file = benchsupport::MergeContentFile(m_site, m_storage.Directory(), text);
         const AdviceList& list = AdviceList::TheAdviceList();
         if (list.GetLength() < cItems) std::abort();
     }

@@ -20,9 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,21 +28,18 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActionScanner.h"
+#include "bench/MergedContentFile.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
-#include "evaluation/notations/NotationHolder.h"
 #include "evaluation/notations/NotationReference.h"
-#include "evaluation/readers/MergeAdvisoryReceiver.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/Site.h"
 
 namespace {
 
 constexpr uint32_t cActions = 10000;
-
-void Removed(unsigned long long, const Site&) {}
 
 // The stopwatch readings of the scans, counted: one at the start of a step
 // and one after each entry considered.
@@ -63,31 +58,14 @@ TimeMark ModelledNow() {
 class ScanList {
 public:
     ScanList() : m_storage("ziv-actionscan-bench-") {
-        std::filesystem::create_directories(
-            StoragePath::SiteNotationLocation(StoragePath::SiteDataLocation(StoragePath::SiteAdviceLocation("S")))
-                .FullPathName());
-        const std::string path = m_storage.Directory() + "/actions.zkm";
-        {
-            std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
-            for (uint32_t id = 1; id <= cActions; ++id) {
-                text += "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
-                        "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
-            }
-            text += "--TOP--\r\n";
-            FILE* out = std::fopen(path.c_str(), "wb");
-            if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
-            std::fclose(out);
+        std::string text = "Content-Type: multipart/digest; boundary=TOP\r\n\r\n";
+        for (uint32_t id = 1; id <= cActions; ++id) {
+            text += "--TOP\r\nContent-Type: multipart/related; boundary=R\r\nX-Kestle-Id: " + std::to_string(id) +
+                    "\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\nscript\r\n--R--\r\n";
         }
-        m_file = std::make_unique<MessageFile>(&m_site, FileLocation(path.c_str()));
-        m_file->SetFileMissing(false);
+        text += "--TOP--\r\n";
+        m_file = benchsupport::MergeContentFile(m_site, m_storage.Directory(), text);
         AdviceList& list = AdviceList::TheAdviceList();
-        NotationHolder holder(*m_file);
-        {
-            MergeAdvisoryReceiver receiver(holder, list, *m_file);
-            if (!list.ReadAdviceFile(receiver)) std::abort();
-        }
-        holder.TransferRemaining(FileLocation((m_storage.Directory() + "/removed").c_str()), &Removed);
-        holder.Commit();
 
         ActionManager& manager = ActionManager::The();
         constexpr uint32_t cAwaitingRestart = static_cast<uint32_t>(ActionStateCode::AwaitingRestart);
