@@ -104,8 +104,10 @@ void Compare(const std::string& fresh, const std::string& last) {
     std::vector<std::string> copied;
     for (const std::string& line : carried) {
         uint64_t id = 0;
-        if (IsMarker(line, list, id)) {
-            if (id == previousMarker || list.GetReportSequence(id) >= cStart) __builtin_trap();
+        // A results line of a changed property may itself read like a
+        // marker; only an unchanged property's marker stands for no line.
+        if (IsMarker(line, list, id) && list.GetReportSequence(id) < cStart) {
+            if (id == previousMarker) __builtin_trap();
             previousMarker = id;
             continue;
         }
