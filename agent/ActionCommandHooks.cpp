@@ -2,7 +2,7 @@
 
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 #include "agent/SiteSubscription.h"
 #include "reporting/reports/ReportManager.h"
 #include "reporting/uploads/ArchiveManager.h"

@@ -2,8 +2,8 @@
 
 #include "actions/lifecycle/ActionLock.h"
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/RegistrationManager.h"
-#include "agent/RelaySelector.h"
+#include "agent/relay/RegistrationManager.h"
+#include "agent/relay/RelaySelector.h"
 #include "evaluation/EvaluationHooks.h"
 #include "reporting/reports/ReportManager.h"
 #include "uilink/UIConnect.h"

@@ -1,6 +1,6 @@
 #include "agent/ReportingHooks.h"
 
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 #include "reporting/ReportingHooks.h"
 
 void InstallReportingHooks() {

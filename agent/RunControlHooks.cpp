@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/CommandPollingManager.h"
-#include "agent/RelaySelector.h"
+#include "agent/commands/CommandPollingManager.h"
+#include "agent/relay/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "reporting/reports/ReportManager.h"

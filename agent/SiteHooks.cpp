@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 #include "agent/SiteSubscription.h"
 #include "evaluation/EvaluateSiteRelevance.h"
 #include "evaluation/MessageLocation.h"

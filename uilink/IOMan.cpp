@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "uilink/UICommandData.h"
+#include "uilink/UILogData.h"
 #include "uilink/UIUserLogoutData.h"
 
 namespace {
@@ -71,6 +73,14 @@ uint32_t IOMan::GetLocalLoginCount() const {
 uint32_t IOMan::GetRemoteLoginCount() const {
     AccessLocker locker(m_lock);
     return m_remoteLoginCount;
+}
+
+void IOMan::ITListenerCommand(const ControlCommand& command) {
+    m_toMain.WriteMessage(std::make_unique<UICommandData>(command));
+}
+
+void IOMan::ITListenerLog(const char* text, bool debug) {
+    m_toMain.WriteMessage(std::make_unique<UILogData>(text ? text : "", debug));
 }
 
 void IOMan::PostLogout() { m_toMain.WriteMessage(std::make_unique<UIUserLogoutData>()); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/control/ControlCommand.h"
 #include "runtime/threads/AccessLock.h"
 #include "uilink/UIDataQueue.h"
 
@@ -42,6 +43,12 @@ public:
     uint32_t GetRemoteDisplayCount() const;
     uint32_t GetLocalLoginCount() const;
     uint32_t GetRemoteLoginCount() const;
+
+    // SKELETON (the I/O manager thread work completes these): what the UDP
+    // listener calls on this manager's thread. A received command goes to
+    // the main thread as a UICommandData, a log line as a UILogData.
+    void ITListenerCommand(const ControlCommand& command);
+    void ITListenerLog(const char* text, bool debug);
 
 private:
     void PostLogout();

@@ -11,7 +11,7 @@
 
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 #include "foundation/containers/ScopeExit.h"
 #include "reporting/uploads/ArchiveManager.h"
 #include "runtime/TestConfigFile.h"

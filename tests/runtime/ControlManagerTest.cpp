@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/CommandPollingManager.h"
-#include "agent/RelaySelector.h"
+#include "agent/commands/CommandPollingManager.h"
+#include "agent/relay/RelaySelector.h"
 #include "agent/RunControlHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorContext.h"

@@ -45,7 +45,7 @@ class LayerCheck(unittest.TestCase):
     def test_each_upward_include_is_refused_with_file_and_line(self):
         cases = [
             ("foundation/strings/P.cpp", "formats/url/URL.h"),
-            ("runtime/control/C.cpp", "agent/RelaySelector.h"),
+            ("runtime/control/C.cpp", "agent/relay/RelaySelector.h"),
             ("crypto/trust/T.h", "sites/masthead/Masthead.h"),
             ("sites/S.cpp", "evaluation/content/AdviceList.h"),
             ("uilink/U.cpp", "agent/X.h"),

@@ -13,7 +13,7 @@
 #include <deque>
 #include <memory>
 
-#include "agent/RelaySelector.h"
+#include "agent/relay/RelaySelector.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "reporting/reports/ReportManager.h"
 #include "sites/GatherManager.h"

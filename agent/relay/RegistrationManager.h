@@ -5,12 +5,33 @@
 // introduced by "?". Class-wide; main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/Instant.h"
 
+class ClientMeasureLogger;
+class FileLocation;
+class Stringy;
+class URL;
+
 class RegistrationManager {
 public:
-    RegistrationManager() = delete;
+    // SKELETON (replaced by the registration work): the process-wide
+    // registration manager, built on first use.
+    static RegistrationManager& The();
+
+    // SKELETON: one registration attempt through the relay at url; true
+    // when the agent is registered. relayRefused is cleared at entry and set
+    // when this relay cannot or will not register the agent; relayForwardFailed
+    // is only ever set, when the relay could not forward the registration.
+    // minHops and maxHops go out only when they lie in 1..254.
+    bool Register(const Stringy& url, bool& relayRefused, bool& relayForwardFailed, uint16_t minHops,
+                  uint16_t maxHops, ClientMeasureLogger& logger);
+    // SKELETON: with a computer id stored, runs the agent unregistered on it
+    // and returns true; false when none is stored.
+    bool UseOldId(bool noFailureMark);
+
 
     using Clock = Instant (*)();
 
@@ -48,4 +69,12 @@ public:
     using SystemClockSetter = bool (*)(Instant time);
     // Tests: the setter SyncToServerTime calls (null: settimeofday).
     static void SetSystemClockSetterForTesting(SystemClockSetter setter);
+
+private:
+    RegistrationManager() = default;
 };
+
+// SKELETON: the registration step of the service loop; true when the agent
+// may go on (registered, or running unregistered on its old computer id).
+// url, location and selectorFlag pass through to RelaySelector::Initialize.
+bool RegisterAgent(const URL& url, const FileLocation& location, bool selectorFlag, ClientMeasureLogger& logger);

@@ -1,4 +1,4 @@
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 
 #include <sys/time.h>
 
@@ -66,3 +66,19 @@ bool RegistrationManager::ServerNeedsBrokenUrls() {
     for (; *text >= '0' && *text <= '9' && major < cFirstUnbrokenMajor; ++text) major = major * 10 + (*text - '0');
     return major < cFirstUnbrokenMajor;
 }
+
+// SKELETON: placeholders until the registration conversation is built.
+RegistrationManager& RegistrationManager::The() {
+    static RegistrationManager manager;
+    return manager;
+}
+
+bool RegistrationManager::Register(const Stringy&, bool& relayRefused, bool&, uint16_t, uint16_t,
+                                   ClientMeasureLogger&) {
+    relayRefused = false;
+    return false;
+}
+
+bool RegistrationManager::UseOldId(bool) { return false; }
+
+bool RegisterAgent(const URL&, const FileLocation&, bool, ClientMeasureLogger&) { return false; }

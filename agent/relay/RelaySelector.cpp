@@ -1,4 +1,4 @@
-#include "agent/RelaySelector.h"
+#include "agent/relay/RelaySelector.h"
 
 RelaySelector& RelaySelector::The() {
     static RelaySelector& selector = *new RelaySelector;
@@ -19,3 +19,13 @@ const HostSelectorEntry& SelectedHostSelectorEntry() { return Selected(); }
 void SetSelectedHostSelectorEntry(const HostSelectorEntry& entry) { Selected() = entry; }
 
 bool IsValidRelay(const FileLocation&, const HostSelectorEntry&) { return true; }
+
+// SKELETON: placeholders until relay selection is built.
+void RelaySelector::Initialize(const URL&, const FileLocation&, bool) {}
+
+bool RelaySelector::DoWork(bool& finished, ClientMeasureLogger&) {
+    finished = false;
+    return false;
+}
+
+void RelaySelector::Uninitialize() {}

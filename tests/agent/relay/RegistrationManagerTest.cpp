@@ -1,4 +1,4 @@
-#include "agent/RegistrationManager.h"
+#include "agent/relay/RegistrationManager.h"
 
 #include <gtest/gtest.h>
 

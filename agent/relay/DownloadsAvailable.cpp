@@ -1,4 +1,4 @@
-#include "agent/DownloadsAvailable.h"
+#include "agent/relay/DownloadsAvailable.h"
 
 #include "actions/downloads/DownloadConfiguration.h"
 #include "formats/url/HideURLCredentials.h"

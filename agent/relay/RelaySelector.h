@@ -8,6 +8,9 @@
 #include "foundation/strings/FileLocation.h"
 #include "runtime/network/HostSelectorEntry.h"
 
+class ClientMeasureLogger;
+class URL;
+
 class RelaySelector {
 public:
     // Built on first use, destroyed at process exit.
@@ -18,6 +21,17 @@ public:
     void SetRetryNow() { m_retryNow = true; }
     bool RetryNow() const { return m_retryNow; }
     void ClearRetryNow() { m_retryNow = false; }
+
+    // SKELETON (replaced by the relay selection work): starts a selection
+    // run for the action site at siteUrl, kept in siteDirectory; with
+    // useSavedRelay the relay selected last time is tried first.
+    void Initialize(const URL& siteUrl, const FileLocation& siteDirectory, bool useSavedRelay);
+    // SKELETON: one selection step; true when a registration succeeded.
+    // finished: the run is over (or the step failed with an exception).
+    bool DoWork(bool& finished, ClientMeasureLogger& logger);
+    // SKELETON: back to no selection run; after a failed step and at a
+    // client reset.
+    void Uninitialize();
 
 private:
     RelaySelector() = default;

@@ -1,7 +1,7 @@
 // The relay availability query against real peers on loopback: nginx
 // publishing action folders the way a relay's download service does, the
 // Python test server answering 404 or 500, and a port nobody listens on.
-#include "agent/DownloadsAvailable.h"
+#include "agent/relay/DownloadsAvailable.h"
 
 #include <gtest/gtest.h>
 

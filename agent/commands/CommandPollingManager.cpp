@@ -1,4 +1,4 @@
-#include "agent/CommandPollingManager.h"
+#include "agent/commands/CommandPollingManager.h"
 
 CommandPollingManager& CommandPollingManager::The() {
     static CommandPollingManager& manager = *new CommandPollingManager;

@@ -1,0 +1,36 @@
+// UDPCommandListener: what the I/O manager drives of the agent's UDP command
+// listener. The listener itself lives with the agent's commands, above this
+// link; the I/O manager builds its one listener through the factory that
+// agent start-up installs (none installed: the I/O manager runs without a
+// listener). All three operations run on the I/O manager's thread; none
+// throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/control/ClientWOLForwardingParameters.h"
+
+class IOMan;
+
+class UDPCommandListener {
+public:
+    virtual ~UDPCommandListener() = default;
+
+    // Closes any socket, then opens and binds one on port with these
+    // forwarding parameters; whether a socket is open afterwards.
+    virtual bool ListenTo(uint16_t port, const ClientWOLForwardingParameters& parameters) = 0;
+    // Closes the socket, if any.
+    virtual void Shutdown() = 0;
+    // One receive-and-forward step, on every cycle of the I/O manager.
+    virtual void GetPendingMessage() = 0;
+};
+
+// Builds the listener for the I/O manager; it passes the commands and log
+// lines it receives to that manager.
+using UDPCommandListenerFactory = std::unique_ptr<UDPCommandListener> (*)(IOMan& manager);
+
+// The installed factory (null: none) and its setter, which returns the one
+// before. Set at start-up before the I/O manager starts.
+UDPCommandListenerFactory GetUDPCommandListenerFactory();
+UDPCommandListenerFactory SetUDPCommandListenerFactory(UDPCommandListenerFactory factory);
