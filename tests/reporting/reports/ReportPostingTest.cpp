@@ -441,10 +441,10 @@ TEST_F(ReportSendTest, TheMarkerStandsDuringEveryPostAndTheUsageLogGetsTheNextNu
     std::string seen;
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.status) + (row.fullReport ? " full" : " changes"));
-        testsupport::PeerProcess peer({ZIV_PYTHON, std::string(ZIV_TEST_SOURCE_DIR) + "/reporting/reports/marker_peer.py",
-                                       FullReportMarker(), record, row.status},
-                                      true);
-        options.SetReportUrl(Stringy(("http://127.0.0.1:" + peer.FirstLine() + "/cgi-bin/quellport/PostResults.exe").c_str()));
+        const std::string script = std::string(ZIV_TEST_SOURCE_DIR) + "/reporting/reports/marker_peer.py";
+        testsupport::PeerProcess peer({ZIV_PYTHON, script, FullReportMarker(), record, row.status}, true);
+        const std::string url = "http://127.0.0.1:" + peer.FirstLine() + "/cgi-bin/quellport/PostResults.exe";
+        options.SetReportUrl(Stringy(url.c_str()));
         if (row.fullReport) ReportManager::The().SetRefreshPending();
         EXPECT_EQ(testsupport::PathExists(FullReportMarker()), row.fullReport);
         AdviceList::TheAdviceList().Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
