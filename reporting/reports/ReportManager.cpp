@@ -40,6 +40,7 @@
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
+#include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "sites/Notation.h"
@@ -131,8 +132,15 @@ bool AddOrDrop(ReportFile& report, const FileLocation& file) {
     } catch (const FileIOError&) {
         RemoveQuietly(file);
         return false;
+    } catch (const BadReportComponent&) {
+        RemoveQuietly(file);
+        return false;
     }
 }
+
+// Whether a site's items go under its own header (a content site) rather
+// than the master action site's (action and custom sites).
+bool IsContentSite(const Site& site) { return !site.IsAnyActionSite() && !site.IsCustomSite(); }
 
 bool StoredRangeInside(const PersistentMessageLocationData& inner, uint32_t begin, uint32_t end) {
     return begin < end && inner.rangeStart >= begin && inner.rangeEnd <= end;
@@ -141,9 +149,12 @@ bool StoredRangeInside(const PersistentMessageLocationData& inner, uint32_t begi
 }  // namespace
 
 ReportManager& ReportManager::The() {
-    static ReportManager& manager = *new ReportManager;
+    // Destroyed at process exit, which the event trace shows.
+    static ReportManager manager;
     return manager;
 }
+
+ReportManager::~ReportManager() { EMsg::DebugMessage("ReportManager destructor"); }
 
 void ReportManager::SetClock(Clock clock) { s_clock = clock; }
 
@@ -452,27 +463,9 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
 
     try {
         ReportFile report(epoch, rangeStart, rangeEnd, now, activations, certificate.Get(), *copy);
+        AddDeletedItems(master, report);
         ResampleActionAnalysis(true);
-        AdviceList& index = AdviceList::TheAdviceList();
-        const Site* headerSite = nullptr;
-        for (const Site* site = Site::list; site; site = site->Next()) {
-            const Site* header = site->IsAnyActionSite() || site->IsCustomSite() ? master : site;
-            for (uint32_t i = 0; i < index.GetLength(); ++i) {
-                MessageLocation& item = index.Record(i);
-                if (item.GetSite() != site || !index.IsLeafOrGroupLeader(item, i)) continue;
-                const bool marked = item.File().StoredFlag();
-                if (!ReportThisKestle(marked, item, rangeStart)) continue;
-                if (headerSite != header) {
-                    headerSite = header;
-                    report.AddSiteHeader(header);
-                }
-                if (!marked || item.Has(Notation::cUserNotify))
-                    report.AddKestleStateDiff(item);
-                else
-                    report.AddKestleStateAbsolute(item);
-            }
-            AddProblematicFiles(site, &headerSite, report);
-        }
+        AddItemStates(master, report, rangeStart);
         if (master) AddActionResults(*master, report, rangeStart, rangeEnd);
 
         PropertyManager& properties = PropertyManager::The();
@@ -555,7 +548,7 @@ void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& l
     m_state.refreshPending = false;
     m_state.partialRefresh = false;
     options.SetReportSequenceNumber(sequence + 1);
-    logger.RecordEventReport(Now(), sequence + 1);
+    logger.RecordEventReport(ProcessTable::TheProcessTable().SamplingTime(), sequence + 1);
     EMsg::DebugMessage("ReportManager - report sent successfully.");
 
     AdviceList& index = AdviceList::TheAdviceList();
@@ -573,6 +566,53 @@ void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& l
         RemoveQuietly(StoragePath::GetSiteDeletedStoreLocation(site->Name()));
         for (MessageFileLoop files(site); files.Unfinished(); ++files) files.Current().SetStoredFlag(false);
         if (site->Changed()) site->Save();
+    }
+}
+
+void ReportManager::AddDeletedItems(const Site* master, ReportFile& report) {
+    // Content sites' stores first, each under its own header; then those of
+    // action and custom sites, under the master action site's.
+    for (bool contentSites : {true, false}) {
+        for (const Site* site = Site::list; site; site = site->Next()) {
+            if (IsContentSite(*site) != contentSites) continue;
+            const FileLocation store = StoragePath::GetSiteDeletedStoreLocation(site->Name());
+            if (!FileItem().TryToGet(store)) continue;
+            report.AddSiteHeader(contentSites ? site : master);
+            AddOrDrop(report, store);
+        }
+    }
+}
+
+void ReportManager::AddItemStates(const Site* master, ReportFile& report, uint32_t rangeStart) {
+    AdviceList& index = AdviceList::TheAdviceList();
+    const Site* headerSite = nullptr;
+    for (Site* site = Site::list; site; site = site->Next()) {
+        const Site* header = IsContentSite(*site) ? site : master;
+        bool written = false;
+        try {
+            for (uint32_t i = 0; i < index.GetLength(); ++i) {
+                MessageLocation& item = index.Record(i);
+                if (item.GetSite() != site || !index.IsLeafOrGroupLeader(item, i)) continue;
+                const bool marked = item.File().StoredFlag();
+                if (!ReportThisKestle(marked, item, rangeStart)) continue;
+                if (headerSite != header) {
+                    headerSite = header;
+                    report.AddSiteHeader(header);
+                }
+                if (!marked || item.Has(Notation::cUserNotify))
+                    report.AddKestleStateDiff(item);
+                else
+                    report.AddKestleStateAbsolute(item);
+                written = true;
+            }
+        } catch (const FileIOError& error) {
+            Log::MakeEntry((std::string("Error building kestle relevance for report: ") + error.what()).c_str());
+            EMsg::DebugMessage("Error reporting Kestle state.");
+            throw;
+        }
+        AddProblematicFiles(site, &headerSite, report);
+        // Reporting an item may have updated its stored state.
+        if (written || site->Changed()) site->Save();
     }
 }
 

@@ -37,8 +37,11 @@ public:
     // At most this many unsubscribe fragments wait at a time.
     static constexpr uint32_t cMaxUnsubscribeFragments = 10;
 
-    // Built on first use, destroyed at process exit.
+    // Built on first use, destroyed at process exit (the debug event
+    // "ReportManager destructor").
     static ReportManager& The();
+    ReportManager(const ReportManager&) = delete;
+    ReportManager& operator=(const ReportManager&) = delete;
 
     // Whether the item's relevance state goes into a report covering
     // sequence numbers from rangeStart; refresh is set for items of content
@@ -200,11 +203,18 @@ private:
     std::vector<uint64_t> m_deletedActions;
 
     ReportManager() = default;
+    ~ReportManager();
 
     // Sets the re-report mark of every content file of every site.
     static void MarkEveryFileForReport();
     // The report sequence data, loaded on first use.
     ReportSequenceData& SequenceData();
+    // The deleted-items stores of every site, each under its site's header.
+    static void AddDeletedItems(const Site* master, ReportFile& report);
+    // The item states of every site, site by site; a site with items written
+    // or marked changed is saved after its items. A file error while writing
+    // an item is logged and passes on.
+    void AddItemStates(const Site* master, ReportFile& report, uint32_t rangeStart);
     // The action results and unsubscribe fragments waiting in the master
     // action site's local directory, into the report.
     void AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd);

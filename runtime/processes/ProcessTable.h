@@ -176,6 +176,10 @@ public:
     bool BeginLoop(const Instant& now, CpuBudget& budget);
     bool BeginLoop(const Instant& now);
 
+    // The time of the latest refresh (what the measure logger was last
+    // given); zero before the first.
+    Instant SamplingTime() const { return m_refreshTime; }
+
     uint32_t GetProcessCount() const { return m_entries.GetLength(); }
     // NoSuchProcessEntry when index >= GetProcessCount().
     const ProcessEntry& GetProcessEntry(uint32_t index) const;

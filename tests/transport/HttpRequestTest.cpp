@@ -445,4 +445,46 @@ TEST_F(HttpRequestTest, KeepsTheProxyAuthorizationUntilAFailure) {
     EXPECT_EQ(origin.WaitForLog(2).size(), 2u);
 }
 
+TEST_F(HttpRequestTest, PostsThroughTheProxyOnceItsChallengeIsAnswered) {
+    // tinyproxy answers a POST without credentials with 407 before it reads
+    // the body, then resets the connection: a small body has all been sent
+    // by then (the reset cuts the answer), a large one is cut while it goes.
+    HttpTestServer origin;
+    testsupport::TinyProxy proxy("puser", "ppass", 0);
+    const std::string url = "http://localhost:" + std::to_string(origin.Port()) + "/echo";
+    size_t requests = 0;
+    for (size_t size : {size_t{100000}, size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        const std::string postFile = m_dir / "post";
+        const std::string body(size, 'p');
+        testsupport::WriteWholeFile(postFile, body);
+        const std::string answer = m_dir / "answer";
+        std::remove(answer.c_str());
+        HeaderHandler headers("A");
+        AuthenticationHandler credentials;
+        credentials.Set("puser", "ppass", "", "", "127.0.0.1", static_cast<uint16_t>(proxy.Port()));
+        int status = 0;
+        EXPECT_EQ(PostHttpWithProgress(url.c_str(), credentials, postFile.c_str(), answer.c_str(), headers, &status,
+                                       30, nullptr, nullptr, m_stop),
+                  cHttpCompleted);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(credentials.proxyAuthorization, "Basic cHVzZXI6cHBhc3M=");
+        const std::string echoed = testsupport::PathExists(answer) ? testsupport::ReadWholeFile(answer) : "";
+        ASSERT_GE(echoed.size(), body.size());
+        EXPECT_EQ(echoed.rfind("POST ", 0), 0u) << echoed.substr(0, 200);
+        EXPECT_EQ(echoed.compare(echoed.size() - body.size(), body.size(), body), 0);
+        ++requests;
+
+        // A wrong password: refused after one answered challenge, nothing
+        // reaches the origin.
+        AuthenticationHandler wrong;
+        wrong.Set("puser", "nope", "", "", "127.0.0.1", static_cast<uint16_t>(proxy.Port()));
+        EXPECT_EQ(PostHttpWithProgress(url.c_str(), wrong, postFile.c_str(), answer.c_str(), headers, &status, 30,
+                                       nullptr, nullptr, m_stop),
+                  cHttpAuthenticationFailed);
+        EXPECT_NE(status, 200);
+        EXPECT_EQ(origin.Log().size(), requests);
+    }
+}
+
 }  // namespace

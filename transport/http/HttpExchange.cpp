@@ -100,6 +100,9 @@ using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 
 std::string Text(const char* text) { return text ? text : ""; }
 
+// A server's or proxy's demand for credentials.
+bool IsChallenge(int status) { return status == 401 || status == 407; }
+
 class ExchangeWorker {
 public:
     explicit ExchangeWorker(ExchangeJob& job) : m_job(job) {}
@@ -124,6 +127,9 @@ private:
     bool SendAll(const char* data, size_t length);
     int SendBody();
     int Receive();
+    // After the body could not be sent: the peer's answer when it refused
+    // the request (status 300 or more), else sendFailure.
+    int ReceiveRefusal(int sendFailure);
     int ReceiveBody(const char* bytes, size_t count);
 
     ExchangeJob& m_job;
@@ -234,6 +240,11 @@ int ExchangeWorker::Run() {
     if (!SendAll(request.data(), request.size())) return Fail(cHttpSendFailed);
     if (m_job.post) {
         int sent = SendBody();
+        // A proxy or server that refuses the request (a 407 challenge, say)
+        // may answer before the body is all there and close, which cuts the
+        // body short: its answer is the outcome, not the failed send. Only a
+        // refusal counts; a success for a body never delivered is none.
+        if (sent == cHttpSendFailed) return ReceiveRefusal(sent);
         if (sent != cHttpCompleted) return sent;
     }
 
@@ -247,6 +258,14 @@ int ExchangeWorker::Run() {
     if (received != cHttpCompleted) return received;
     if (m_output && std::fclose(m_output.release()) != 0) return cHttpOutputFileFailed;
     return cHttpCompleted;
+}
+
+int ExchangeWorker::ReceiveRefusal(int sendFailure) {
+    const int received = Receive();
+    if (received == cHttpStopped) return received;
+    if (m_scanner.Ended() && m_status >= 300) return cHttpCompleted;
+    m_status = 0;
+    return sendFailure;
 }
 
 int ExchangeWorker::ReceiveBody(const char* bytes, size_t count) {
@@ -271,6 +290,10 @@ int ExchangeWorker::Receive() {
     bool skipLineFeed = false;
     for (;;) {
         int count = m_io.Read(m_job.useTls, m_job.socket, buffer, readSize, report);
+        // A challenge's body is of no use: a peer that resets the connection
+        // after the challenge's header (as a proxy does that did not read the
+        // rest of a POST body) has answered all the same.
+        if (count < 0 && m_scanner.Ended() && IsChallenge(m_status)) return cHttpCompleted;
         if (count < 0) return Fail(cHttpReceiveFailed);
         if (count == 0) {
             // A body cut short is a failed transfer, not a short file.

@@ -3,12 +3,17 @@
 // new registration.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "reporting/reports/ReportManager.h"
 
+#include "crypto/masthead/TavrelCertificate.h"
+#include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "reporting/ReportingHooks.h"
@@ -25,6 +30,8 @@
 #include "runtime/storage/StoragePath.h"
 #include "support/ClientLogEntries.h"
 #include "support/HttpTestPeers.h"
+#include "support/MastheadTestPKI.h"
+#include "support/PeerProcess.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
@@ -146,10 +153,9 @@ TEST_F(ReportPostTest, OnlyStatusOneFromASuccessfulTransferIsAccepted) {
     EXPECT_EQ(s_relay->PostedReports().size(), before);
 }
 
-// Disabled: through tinyproxy the post ends in a general transport failure
-// (codes -9 and -10) before the relay sees it, also with correct credentials;
-// the request client's proxied post needs looking into first.
-TEST_F(ReportPostTest, DISABLED_APostThroughAnAuthenticatingProxy) {
+// tinyproxy challenges the first post with 407 and resets the connection
+// without reading the body; the post answers the challenge and goes again.
+TEST_F(ReportPostTest, APostThroughAnAuthenticatingProxy) {
     testsupport::TinyProxy proxy("puser", "ppass", 0);
     const std::string report = dir / "__report";
     testsupport::WriteWholeFile(report, std::string(100000, 'r'));
@@ -332,6 +338,132 @@ TEST_F(ReportSendTest, AFailedFullReportPutsTheMarkerBack) {
     s_relay->SetReportAnswer("accept");
 }
 
+TEST_F(ReportSendTest, DeletedItemStoresGoContentSitesFirstAndLeaveWithASuccess) {
+    for (uint64_t id : {30, 31}) AdviceList::TheAdviceList().SetUserNotify(At(id), false);
+    const auto store = [](const Site& site) {
+        return std::string(StoragePath::GetSiteDeletedStoreLocation(site.Name()).FullPathName());
+    };
+    const std::string content = store(m_content.contentSite);
+    const std::string action = store(m_content.actionSite);
+    const auto storesSent = [&](const std::string& contentStore, const std::string& actionStore,
+                                const char* answer) {
+        testsupport::WriteWholeFile(content, contentStore);
+        testsupport::WriteWholeFile(action, actionStore);
+        ReportManager::The().ResetLastReportFailureTime();
+        s_relay->SetReportAnswer(answer);
+        const size_t before = s_relay->PostedReports().size();
+        const bool sent = Send();
+        EXPECT_EQ(s_relay->PostedReports().size(), before + 1) << Events();
+        return std::make_pair(sent, PostedText(dir, s_relay->PostedReports().back().body));
+    };
+
+    // The action site's name sorts first in the site list, yet the content
+    // site's store comes first, under its own header; the action site's
+    // goes under the master action site's. A failed post keeps both.
+    auto [sent, text] = storesSent("-77\r\n", "-88\r\n", "refuse");
+    EXPECT_FALSE(sent);
+    const size_t contentBlock = text.find("===\r\nSiteName: Content\r\n");
+    const size_t actionBlock = text.find("===\r\nSiteName: ActionSite\r\n");
+    ASSERT_NE(contentBlock, std::string::npos) << text;
+    ASSERT_NE(actionBlock, std::string::npos) << text;
+    EXPECT_LT(contentBlock, actionBlock);
+    const size_t contentLine = text.find("SiteType: Kestle\r\n\r\n-77\r\n", contentBlock);
+    EXPECT_LT(contentLine, actionBlock) << text;
+    EXPECT_NE(text.find("SiteType: Kestle\r\n\r\n-88\r\n", actionBlock), std::string::npos) << text;
+    EXPECT_TRUE(testsupport::PathExists(content));
+    EXPECT_TRUE(testsupport::PathExists(action));
+
+    // A store that cannot go into a report is dropped; the next one goes.
+    std::tie(sent, text) = storesSent(std::string("\0-79\r\n", 6), "-89\r\n", "refuse");
+    EXPECT_EQ(text.find("-79"), std::string::npos) << text;
+    EXPECT_NE(text.find("-89\r\n"), std::string::npos) << text;
+    EXPECT_FALSE(testsupport::PathExists(content));
+    EXPECT_TRUE(testsupport::PathExists(action));
+
+    // A success takes every store.
+    std::tie(sent, text) = storesSent("-78\r\n", "-88\r\n", "accept");
+    EXPECT_TRUE(sent);
+    EXPECT_NE(text.find("-78\r\n"), std::string::npos) << text;
+    EXPECT_FALSE(testsupport::PathExists(content));
+    EXPECT_FALSE(testsupport::PathExists(action));
+}
+
+TEST_F(ReportSendTest, ASiteWithItemsWrittenIsSavedAndAFileErrorAbandonsTheReport) {
+    const std::string data = StoragePath::GetSiteDataFileLocation(m_content.contentSite.Name()).FullPathName();
+    std::filesystem::remove(data);
+    AdviceList& index = AdviceList::TheAdviceList();
+    index.Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
+    index.SetUserNotify(At(30), true);
+    AuthenticationHandler credentials;
+    const size_t posts = s_relay->PostedReports().size();
+    // Without commit none of the bookkeeping runs: the save is the item walk's.
+    gNow = gNow + TimeInterval::Seconds(16);
+    EXPECT_FALSE(ReportManager::The().SendChangesOnce(false, m_logger, credentials));
+    EXPECT_EQ(s_relay->PostedReports().size(), posts + 1);
+    EXPECT_TRUE(testsupport::PathExists(data));
+    EXPECT_TRUE(Notified(30));
+
+    // The report file cannot be made: the first item line fails.
+    const std::string report =
+        std::string(StoragePath::GetDataLocation().FullPathName()) + "/" + StoragePath::cRESERVED_FILENAME_REPORT;
+    std::filesystem::create_directories(report + "/held");
+    EXPECT_FALSE(Send());
+    std::filesystem::remove_all(report);
+    EXPECT_EQ(s_relay->PostedReports().size(), posts + 1);
+    EXPECT_TRUE(testsupport::ClientLogHas("Error building kestle relevance for report: "));
+    EXPECT_TRUE(testsupport::ClientLogHas("Error building or posting report: "));
+    EXPECT_NE(Events().find("Error reporting Kestle state."), std::string::npos);
+    EXPECT_EQ(ReportManager::The().LastSendAttempt(), gNow);
+    EXPECT_TRUE(Notified(30));
+    // The next attempt goes.
+    EXPECT_TRUE(Send()) << Events();
+    EXPECT_FALSE(Notified(30));
+}
+
+TEST_F(ReportSendTest, TheMarkerStandsDuringEveryPostAndTheUsageLogGetsTheNextNumber) {
+    OptionsManager& options = OptionsManager::The();
+    m_logger.Startup();
+    // The usage log takes the process table's time, not the report's.
+    const Instant sampled = AtSeconds(cStartSeconds - 4000);
+    ProcessTable::TheProcessTable().BeginLoop(sampled);
+    const std::string record = dir / "marker.txt";
+    const struct {
+        const char* status;
+        bool fullReport;
+        // What the marker's presence is after the post.
+        bool markerAfter;
+    } rows[] = {
+        {"0", false, false},
+        {"0", true, true},
+        {"1", true, false},
+        {"1", false, false},
+    };
+    std::string seen;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.status) + (row.fullReport ? " full" : " changes"));
+        const std::string script = std::string(ZIV_TEST_SOURCE_DIR) + "/reporting/reports/marker_peer.py";
+        testsupport::PeerProcess peer({ZIV_PYTHON, script, FullReportMarker(), record, row.status}, true);
+        const std::string url = "http://127.0.0.1:" + peer.FirstLine() + "/cgi-bin/quellport/PostResults.exe";
+        options.SetReportUrl(Stringy(url.c_str()));
+        if (row.fullReport) ReportManager::The().SetRefreshPending();
+        EXPECT_EQ(testsupport::PathExists(FullReportMarker()), row.fullReport);
+        AdviceList::TheAdviceList().Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
+        AdviceList::TheAdviceList().SetUserNotify(At(30), true);
+        ReportManager::The().ResetLastReportFailureTime();
+        const uint32_t sequence = options.GetReportSequenceNumber();
+        EXPECT_EQ(Send(), *row.status == '1') << Events();
+        seen += "present\n";
+        EXPECT_EQ(testsupport::PathExists(record) ? ReadWholeFile(record) : "", seen);
+        EXPECT_EQ(testsupport::PathExists(FullReportMarker()), row.markerAfter);
+        if (*row.status == '1') {
+            EXPECT_EQ(options.GetReportSequenceNumber(), sequence + 1);
+            EXPECT_EQ(m_logger.LastReportNumber(), sequence + 1);
+            EXPECT_EQ(m_logger.LastReportTime(), sampled);
+        }
+    }
+    options.SetReportUrl(Stringy(Url().c_str()));
+}
+
 bool Compatible() { return true; }
 bool NotCompatible() { return false; }
 
@@ -373,6 +505,77 @@ TEST_F(ReportSendTest, EncryptionRequiredOrOptionalWithoutACertificate) {
     // looked for.
     reporting.Hooks().IsEncryptionCompatible = &NotCompatible;
     EXPECT_TRUE(sendChanged());
+}
+
+// A masthead carrying an encryption certificate: the posted report opens
+// with `openssl cms -decrypt` and the certificate's key.
+class EncryptedReportSendTest : public ReportSendTest {
+protected:
+    static void SetUpTestSuite() {
+        ReportSendTest::SetUpTestSuite();
+        InitializeOpenSSL(false);
+        s_pki = new mastheadtest::MastheadPKI();
+        s_pki->Owner("owner", "action", mastheadtest::MastheadPKI::StandardOwnerSubject());
+        s_pki->PKI().MakeKey("encryption", true);
+        s_pki->PKI().Issue("encryption", "/CN=Report Encryption", "owner", cryptotest::cLeaf, 40);
+        s_pki->Sign(mastheadtest::MastheadProper(mastheadtest::ProductFamilyHeaders(),
+                                                 {{"text/plain", "Encryption-Certificate",
+                                                   ReadWholeFile(s_pki->PKI().Pem("encryption"))}}),
+                    "owner", {"owner", "action"}, "masthead");
+    }
+    static void TearDownTestSuite() {
+        delete s_pki;
+        s_pki = nullptr;
+        ReportSendTest::TearDownTestSuite();
+    }
+    EncryptedReportSendTest() {
+        const std::string masthead =
+            StoragePath::GetSiteMastheadLocation(m_content.actionSite.Name()).FullPathName();
+        std::filesystem::create_directories(std::filesystem::path(masthead).parent_path());
+        testsupport::WriteWholeFile(masthead, ReadWholeFile(s_pki->Path("masthead")));
+        m_reporting.Hooks().IsEncryptionCompatible = &EncryptingServer;
+    }
+    static bool EncryptingServer() { return true; }
+
+    static mastheadtest::MastheadPKI* s_pki;
+    AutoX509 m_root = s_pki->Load("root");
+    TrustAnchorOverride m_anchor{m_root};
+    ReportingHooksOverride m_reporting;
+};
+
+mastheadtest::MastheadPKI* EncryptedReportSendTest::s_pki = nullptr;
+
+TEST_F(EncryptedReportSendTest, ThePostedReportOpensWithTheCertificatesKey) {
+    const std::string copies = dir / "encrypted";
+    ASSERT_TRUE(UnixPlatform::ZIVGlobalOptionStore().SetString("EncryptedCarbonCopyPath", ConstData(copies)));
+    const uint32_t sequence = OptionsManager::The().GetReportSequenceNumber();
+    for (const char* setting : {"required", "Optional"}) {
+        SCOPED_TRACE(setting);
+        Set("_ZIVClient_Report_Encryption", setting);
+        AdviceList::TheAdviceList().Record(At(31)).SetRelevant(true, At(31), LogMessage::cEvaluated);
+        AdviceList::TheAdviceList().SetUserNotify(At(31), true);
+        ASSERT_TRUE(Send()) << Events();
+    }
+    const std::vector<testsupport::TestRelay::PostedReport> posts = s_relay->PostedReports();
+    ASSERT_GE(posts.size(), 2u);
+    for (size_t back = 0; back < 2; ++back) {
+        SCOPED_TRACE(back);
+        const std::string& body = posts[posts.size() - 1 - back].body;
+        ASSERT_EQ(body.substr(0, 8), std::string("##SE001\0", 8));
+        EXPECT_EQ(body.find("SiteName"), std::string::npos);
+        // The encrypted copy is the posted report, named by its number.
+        EXPECT_EQ(ReadWholeFile(copies + "/" + ReportManager::CarbonCopyName(sequence + 1 - back, ".enc").CString()),
+                  body);
+        testsupport::WriteWholeFile(s_pki->Path("report.se"), body);
+        s_pki->PKI().Run("tail -c +9 report.se | openssl cms -decrypt -inform DER -recip encryption.pem -inkey "
+                         "encryption.key -out report.sc");
+        const std::string text = PostedText(dir, ReadWholeFile(s_pki->Path("report.sc")));
+        EXPECT_NE(text.find("ReportSequenceRangeEnd: " + std::to_string(sequence + 1 - back) + "\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("===\r\nSiteName: Content\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n+31\r\n"), std::string::npos) << text;
+    }
 }
 
 TEST(CarbonCopyTest, EncryptedCopiesAreNamedByTheNumberAndNeverOverwritten) {
@@ -550,6 +753,20 @@ TEST_F(ReportTimingTest, RefreshRequests) {
     manager.SetPartialRefresh(3);
     EXPECT_FALSE(manager.PartialRefreshPending());
     EXPECT_EQ(manager.PartialRefreshStart(), 7u);
+}
+
+TEST_F(ReportTimingTest, TheManagerGoingAtProcessExitLeavesItsEvent) {
+    ReportManager::The();
+    const std::string before = Events();
+    // The child ends as the agent does, through exit and the destructors of
+    // its statics.
+    testsupport::RunInChild([] {
+        std::exit(0);
+        return 1;
+    });
+    const std::string after = Events().substr(before.size());
+    EXPECT_EQ(Count(after, ": DebugMessage (ReportManager destructor)\n"), 1u) << after;
+    EXPECT_EQ(Count(before, "ReportManager destructor"), 0u);
 }
 
 }  // namespace
