@@ -51,11 +51,15 @@ FormatOverrideSet::FormatOverrideSet(UStringRef<UTF8> text) {
 // value's plan, then the slots, filled once every plan's pieces have their
 // final place.
 void FormatOverrideSet::Index() {
+    // Most keys are distinct and most translations a few pieces: room for
+    // that up front spares the growing copies.
+    constexpr size_t cPiecesPerValue = 4;
+    m_entries.reserve(m_pairs.size());
+    m_pieces.reserve(m_pairs.size() * cPiecesPerValue);
     for (size_t i = 0; i < m_pairs.size(); ++i) {
         if (i > 0 && m_pairs[i].key == m_pairs[i - 1].key) continue;
-        Entry entry{m_pairs[i].key, m_pairs[i].value, FormatPlan{}, false};
-        entry.planned = MakeFormatPlan(entry.key, entry.value, m_pieces, entry.plan);
-        m_entries.push_back(entry);
+        Entry& entry = m_entries.emplace_back(Entry{static_cast<uint32_t>(i), false, FormatPlan{}});
+        entry.planned = MakeFormatPlan(m_pairs[i].key, m_pairs[i].value, m_pieces, entry.plan);
     }
     uint32_t pieceAt = 0;
     for (Entry& entry : m_entries) {
@@ -69,7 +73,7 @@ void FormatOverrideSet::Index() {
     m_slots.assign(slots, Slot{0, 0});
     const size_t mask = slots - 1;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        const uint64_t hash = HashOf(m_entries[i].key);
+        const uint64_t hash = HashOf(m_pairs[m_entries[i].pair].key);
         size_t at = hash & mask;
         while (m_slots[at].entry != 0) at = (at + 1) & mask;
         m_slots[at] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(i + 1)};
@@ -86,14 +90,14 @@ const FormatOverrideSet::Entry* FormatOverrideSet::Lookup(UStringRef<UTF8> key) 
         if (slot.entry == 0) return nullptr;
         if (slot.tag != tag) continue;
         const Entry& entry = m_entries[slot.entry - 1];
-        if (entry.key == key) return &entry;
+        if (m_pairs[entry.pair].key == key) return &entry;
     }
 }
 
 bool FormatOverrideSet::Find(UStringRef<UTF8> key, UStringRef<UTF8>& value, const FormatPlan*& plan) const {
     const Entry* entry = Lookup(key);
     if (!entry) return false;
-    value = entry->value;
+    value = m_pairs[entry->pair].value;
     plan = entry->planned ? &entry->plan : nullptr;
     return true;
 }

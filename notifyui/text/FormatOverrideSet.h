@@ -42,11 +42,11 @@ public:
     const std::vector<Pair>& Pairs() const { return m_pairs; }
 
 private:
+    // A distinct key: its first pair and that value's plan.
     struct Entry {
-        UStringRef<UTF8> key;
-        UStringRef<UTF8> value;
-        FormatPlan plan;
+        uint32_t pair;
         bool planned;
+        FormatPlan plan;
     };
     // An open-addressed slot: the high half of the key's hash, and its entry
     // + 1 (0: free).

@@ -26,7 +26,7 @@ bool TakeFreeNames(UStringRef<UTF8> key, UStringRef<UTF8>* names, uint32_t& coun
     for (UFormatIterator at(key); !at.AtEnd(); ++at) {
         const UFormatSegment& segment = at.Segment();
         if (!segment.variable) continue;
-        CheckFormatVariableName(segment.text);
+        CheckFormatVariableNameQuickly(segment.text);
         if (IsFormatVariableNameReserved(segment.text)) continue;
         if (count == cPlannedNames) return false;
         for (uint32_t j = 0; j < count; ++j) {
