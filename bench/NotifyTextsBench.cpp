@@ -72,7 +72,8 @@ void ComposeTexts(benchmark::State& state) {
 }
 BENCHMARK(ComposeTexts);
 
-// The same texts with a translation in force for each: bound, then composed.
+// The same texts with a translation in force for each: looked up, then
+// composed from the pieces its file was cut into when loaded.
 void ComposeTranslatedTexts(benchmark::State& state) {
     const auto& samples = Samples();
     std::string xlat;

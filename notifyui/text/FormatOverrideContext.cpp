@@ -5,12 +5,19 @@ FormatOverrideScope::FormatOverrideScope(const FormatOverrideSet& set, FormatOve
     context.m_scopes.Prepend(this);
 }
 
-UStringRef<UTF8> FormatOverrideContext::Override(UStringRef<UTF8> key, UStringRef<UTF8> defaultText) const {
+UStringRef<UTF8> FormatOverrideContext::Override(UStringRef<UTF8> key, UStringRef<UTF8> defaultText,
+                                                 const FormatPlan*& plan) const {
     UStringRef<UTF8> value;
     for (const FormatOverrideScope* scope : m_scopes) {
-        if (scope->Set().Find(key, value)) return value;
+        if (scope->Set().Find(key, value, plan)) return value;
     }
+    plan = nullptr;
     return defaultText;
+}
+
+UStringRef<UTF8> FormatOverrideContext::Override(UStringRef<UTF8> key, UStringRef<UTF8> defaultText) const {
+    const FormatPlan* plan = nullptr;
+    return Override(key, defaultText, plan);
 }
 
 uint32_t FormatOverrideContext::Count() const {

@@ -17,6 +17,9 @@ public:
     // The first scope's value of key, else the next scope's, else
     // defaultText. Throws nothing.
     UStringRef<UTF8> Override(UStringRef<UTF8> key, UStringRef<UTF8> defaultText) const;
+    // The same, with the plan of the value found (FormatOverrideSet::Find);
+    // null for defaultText.
+    UStringRef<UTF8> Override(UStringRef<UTF8> key, UStringRef<UTF8> defaultText, const FormatPlan*& plan) const;
 
     // The number of scopes in force.
     uint32_t Count() const;

@@ -1,8 +1,9 @@
 #include "notifyui/text/FormatOverrideSet.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "notifyui/text/FormatErrors.h"
 
@@ -21,21 +22,9 @@ const uint8_t* LineEnd(const uint8_t* from, const uint8_t* end) {
     return end;
 }
 
-// How many bytes from `from` on a and b share, up to common; eight at a time
-// where the machine's byte order lets the first differing one be counted.
-uint32_t SharedBytes(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t common) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (from + 8 <= common) {
-            uint64_t wordA;
-            uint64_t wordB;
-            std::memcpy(&wordA, a + from, 8);
-            std::memcpy(&wordB, b + from, 8);
-            if (wordA != wordB) return from + static_cast<uint32_t>(std::countr_zero(wordA ^ wordB) / 8);
-            from += 8;
-        }
-    }
-    while (from < common && a[from] == b[from]) ++from;
-    return from;
+uint64_t HashOf(UStringRef<UTF8> key) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(key.begin), key.Length()));
 }
 
 }  // namespace
@@ -55,37 +44,67 @@ FormatOverrideSet::FormatOverrideSet(UStringRef<UTF8> text) {
         line = stop + 1;
     }
     std::sort(m_pairs.begin(), m_pairs.end(), LessPair);
+    Index();
 }
 
-// A binary search for the first pair not less than key that remembers how
-// many leading bytes key shares with the pairs on either side of the range:
-// every pair between shares at least the smaller count, so each step
-// compares only the bytes after it. Keys with long common beginnings (and a
-// key on many lines) then cost one pass over the key, not one per step.
-bool FormatOverrideSet::Find(UStringRef<UTF8> key, UStringRef<UTF8>& value) const {
-    const uint32_t keyLength = key.Length();
-    size_t low = 0;
-    size_t high = m_pairs.size();
-    uint32_t sharedLow = 0;   // with the pair before low
-    uint32_t sharedHigh = 0;  // with the pair at high
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        const UStringRef<UTF8> probe = m_pairs[middle].key;
-        const uint32_t probeLength = probe.Length();
-        const uint32_t common = std::min(probeLength, keyLength);
-        const uint32_t shared = SharedBytes(probe.begin, key.begin, std::min(sharedLow, sharedHigh), common);
-        const bool less = shared < common ? probe.begin[shared] < key.begin[shared] : probeLength < keyLength;
-        if (less) {
-            low = middle + 1;
-            sharedLow = shared;
-        } else {
-            high = middle;
-            sharedHigh = shared;
-        }
+// Each distinct key with its first value (the one sorting first) and that
+// value's plan, then the slots, filled once every plan's pieces have their
+// final place.
+void FormatOverrideSet::Index() {
+    // Most keys are distinct and most translations a few pieces: room for
+    // that up front spares the growing copies.
+    constexpr size_t cPiecesPerValue = 4;
+    m_entries.reserve(m_pairs.size());
+    m_pieces.reserve(m_pairs.size() * cPiecesPerValue);
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        if (i > 0 && m_pairs[i].key == m_pairs[i - 1].key) continue;
+        Entry& entry = m_entries.emplace_back(Entry{static_cast<uint32_t>(i), false, FormatPlan{}});
+        entry.planned = MakeFormatPlan(m_pairs[i].key, m_pairs[i].value, m_pieces, entry.plan);
     }
-    if (low == m_pairs.size() || !(m_pairs[low].key == key)) return false;
-    value = m_pairs[low].value;
+    uint32_t pieceAt = 0;
+    for (Entry& entry : m_entries) {
+        if (!entry.planned) continue;
+        entry.plan.pieces = m_pieces.data() + pieceAt;
+        pieceAt += entry.plan.pieceCount;
+    }
+    if (m_entries.empty()) return;
+    size_t slots = 2;
+    while (slots < 2 * m_entries.size()) slots *= 2;
+    m_slots.assign(slots, Slot{0, 0});
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const uint64_t hash = HashOf(m_pairs[m_entries[i].pair].key);
+        size_t at = hash & mask;
+        while (m_slots[at].entry != 0) at = (at + 1) & mask;
+        m_slots[at] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(i + 1)};
+    }
+}
+
+const FormatOverrideSet::Entry* FormatOverrideSet::Lookup(UStringRef<UTF8> key) const {
+    if (m_slots.empty()) return nullptr;
+    const uint64_t hash = HashOf(key);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot slot = m_slots[at];
+        if (slot.entry == 0) return nullptr;
+        if (slot.tag != tag) continue;
+        const Entry& entry = m_entries[slot.entry - 1];
+        if (m_pairs[entry.pair].key == key) return &entry;
+    }
+}
+
+bool FormatOverrideSet::Find(UStringRef<UTF8> key, UStringRef<UTF8>& value, const FormatPlan*& plan) const {
+    const Entry* entry = Lookup(key);
+    if (!entry) return false;
+    value = m_pairs[entry->pair].value;
+    plan = entry->planned ? &entry->plan : nullptr;
     return true;
+}
+
+bool FormatOverrideSet::Find(UStringRef<UTF8> key, UStringRef<UTF8>& value) const {
+    const FormatPlan* plan = nullptr;
+    return Find(key, value, plan);
 }
 
 UStringRef<UTF8> FormatOverrideSet::operator[](UStringRef<UTF8> key) const {

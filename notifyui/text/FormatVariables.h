@@ -5,6 +5,7 @@
 // by binary search. Pure functions; the reserved table is built once.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,20 +18,31 @@ struct FormatBinding {
 };
 
 // Bytes compared as unsigned bytes, a proper prefix first: <0, 0 or >0.
-// Inline: the searches of the translations call it for every step, and most
-// keys differ within their first few bytes, settled here without a call.
+// Inline: sorting and searching the translations call it for every step.
+// Eight bytes at a time where the machine's byte order lets a word's
+// numeric order be the bytes' order after a swap: keys often share a long
+// beginning, which a byte loop or a library call per step pays for.
 inline int CompareUTF8(UStringRef<UTF8> a, UStringRef<UTF8> b) {
     const uint32_t lengthA = a.Length();
     const uint32_t lengthB = b.Length();
     const uint32_t common = lengthA < lengthB ? lengthA : lengthB;
-    constexpr uint32_t cInlineBytes = 8;
-    const uint32_t first = common < cInlineBytes ? common : cInlineBytes;
-    for (uint32_t i = 0; i < first; ++i) {
-        if (a.begin[i] != b.begin[i]) return a.begin[i] < b.begin[i] ? -1 : 1;
-    }
-    if (common > first) {
-        const int byBytes = std::memcmp(a.begin + first, b.begin + first, common - first);
+    uint32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= common; i += 8) {
+            uint64_t wordA;
+            uint64_t wordB;
+            std::memcpy(&wordA, a.begin + i, 8);
+            std::memcpy(&wordB, b.begin + i, 8);
+            if (wordA == wordB) continue;
+            return __builtin_bswap64(wordA) < __builtin_bswap64(wordB) ? -1 : 1;
+        }
+    } else if (common > 0) {
+        const int byBytes = std::memcmp(a.begin, b.begin, common);
         if (byBytes != 0) return byBytes;
+        i = common;
+    }
+    for (; i < common; ++i) {
+        if (a.begin[i] != b.begin[i]) return a.begin[i] < b.begin[i] ? -1 : 1;
     }
     if (lengthA == lengthB) return 0;
     return lengthA < lengthB ? -1 : 1;

@@ -105,7 +105,7 @@ bool ComposeInOneWalk(UStringRef<UTF8> key, UStringRef<UTF8> format, const UStri
             if (!segment.variable) {
                 piece = Piece{segment.text.begin, segment.text.Length()};
             } else if (IsFormatVariableNameReserved(segment.text)) {
-                CheckFormatVariableName(segment.text);
+                // The reserved table's search is the name's whole check.
                 const UStringRef<UTF8> value = FormatExpressionValue(segment.text, FormatBindings{});
                 piece = Piece{value.begin, value.Length()};
             } else {

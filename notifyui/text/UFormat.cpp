@@ -57,7 +57,9 @@ AutoUString<Local8Bit> TranscodeReplacing(UStringRef<UTF8> text) {
 }  // namespace
 
 FormatPlusArguments<0> UFormat(UStringRef<UTF8> key, UStringRef<UTF8> defaultText, const FormatOverrideContext& context) {
-    return FormatPlusArguments<0>{key, context.Override(key, defaultText), {}};
+    const FormatPlan* plan = nullptr;
+    const UStringRef<UTF8> format = context.Override(key, defaultText, plan);
+    return FormatPlusArguments<0>{key, format, {}, plan};
 }
 
 FormatPlusArguments<0> UFormat(UStringRef<UTF8> key, UStringRef<UTF8> defaultText) {

@@ -9,7 +9,8 @@
 #include "notifyui/text/FormatOverrideContext.h"
 #include "notifyui/text/FormatPlusArguments.h"
 
-// {key, the context's translation of key, or defaultText}. Throws nothing.
+// {key, the context's translation of key (with its plan), or defaultText}.
+// Throws nothing.
 FormatPlusArguments<0> UFormat(UStringRef<UTF8> key, UStringRef<UTF8> defaultText, const FormatOverrideContext& context);
 // The same with GlobalFormatOverrideContext().
 FormatPlusArguments<0> UFormat(UStringRef<UTF8> key, UStringRef<UTF8> defaultText);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,10 @@ std::string Compose(const std::string& key, const std::string& format, const std
     }
 }
 
-// The same through UFormat and FormatPlusArguments, with the format as the
-// translation of the key in a context of its own when the two differ (the
-// untranslated text takes a one-walk path of its own).
-std::string ComposeThroughUFormat(const std::string& key, const std::string& format,
-                                  const std::vector<std::string>& values) {
-    const std::string xlat = key + "\t" + format + "\n";
-    const FormatOverrideSet set(View(xlat));
-    FormatOverrideContext context;
-    std::optional<FormatOverrideScope> scope;
-    if (format != key) scope.emplace(set, context);
+// The key composed through UFormat and FormatPlusArguments with the
+// translations of context, or the class name of what composing threw.
+std::string ComposeThroughUFormat(const std::string& key, const std::vector<std::string>& values,
+                                  const FormatOverrideContext& context) {
     const FormatPlusArguments<0> text = UFormat(View(key), View(key), context);
     try {
         switch (values.size()) {
@@ -64,6 +59,19 @@ std::string ComposeThroughUFormat(const std::string& key, const std::string& for
     } catch (const DebuggableException& e) {
         return e.what();
     }
+}
+
+// The same with the format as the translation of the key in a context of its
+// own when the two differ (the untranslated text takes a one-walk path of
+// its own, a translation its plan where it has one).
+std::string ComposeThroughUFormat(const std::string& key, const std::string& format,
+                                  const std::vector<std::string>& values) {
+    const std::string xlat = key + "\t" + format + "\n";
+    const FormatOverrideSet set(View(xlat));
+    FormatOverrideContext context;
+    std::optional<FormatOverrideScope> scope;
+    if (format != key) scope.emplace(set, context);
+    return ComposeThroughUFormat(key, values, context);
 }
 
 TEST(FormatEngine, ComposesTheFormatTextsAndRefusesTheFaultyOnes) {
@@ -142,6 +150,51 @@ TEST(FormatEngine, FormatPlusArgumentsBindsAgainstTheKeyAndComposesTheTranslatio
               "x and y");
     EXPECT_THROW(MakeUString(AppendArgument(UFormat(View(other), View(other), context), View("x"))),
                  TooManyFormatArguments);
+}
+
+// Translations composed from the plans made when their file is loaded give
+// what binding against the key and composing the translation give, text or
+// exception: random keys from a small pool (so keys come on several lines
+// with different values), faulty ones among them, with 0 to 3 values.
+TEST(FormatEngine, PlannedTranslationsComposeAsBindingThenComposing) {
+    const std::vector<std::string> fragments = {"{a}", "{b}", "{c}", "{_tab}", "{_obrace}", "{_nl}", "{}", "{a-b}",
+                                                "{-ab}", "{", "}", "x", "\xC3\xA9", " ", "{A1}", "{b}{a}"};
+    std::mt19937 random(51);
+    auto randomText = [&] {
+        std::string text;
+        for (size_t n = random() % 6; n > 0; --n) text += fragments[random() % fragments.size()];
+        return text;
+    };
+    std::vector<std::string> keys;
+    for (int i = 0; i < 60; ++i) keys.push_back(randomText());
+    std::string xlat;
+    for (int line = 0; line < 400; ++line) {
+        const std::string& key = keys[random() % keys.size()];
+        if (!key.empty()) xlat += key + "\t" + randomText() + (line % 3 ? "\n" : "\r");
+    }
+    const FormatOverrideSet set(View(xlat));
+    FormatOverrideContext context;
+    const FormatOverrideScope scope(set, context);
+    const std::vector<std::string> values = {"1", "", "333"};
+    uint32_t planned = 0;
+    uint32_t composedFromPlans = 0;
+    for (const std::string& key : keys) {
+        UStringRef<UTF8> translation;
+        const FormatPlan* plan = nullptr;
+        if (!set.Find(View(key), translation, plan)) continue;
+        planned += plan != nullptr;
+        const std::string format(reinterpret_cast<const char*>(translation.begin), translation.Length());
+        for (size_t count = 0; count <= values.size(); ++count) {
+            SCOPED_TRACE(key + " / " + format + " / " + std::to_string(count));
+            const std::vector<std::string> some(values.begin(), values.begin() + static_cast<ptrdiff_t>(count));
+            const std::string plain = Compose(key, format, some);
+            EXPECT_EQ(ComposeThroughUFormat(key, some, context), plain);
+            composedFromPlans += plan && plan->arguments == count;
+        }
+    }
+    // Enough of the pool is well formed for the plans to be exercised.
+    EXPECT_GT(planned, 10u);
+    EXPECT_GT(composedFromPlans, 10u);
 }
 
 TEST(FormatEngine, SegmentsCoverTheFormatWithoutGapsOrOverlaps) {

@@ -86,6 +86,25 @@ TEST(FormatOverrideSet, LinesKeysAndValues) {
     EXPECT_EQ(set.Pairs().size(), 8u);
 }
 
+// The order of keys and values is the bytes' unsigned order, a proper
+// prefix first, as std::string compares: random texts sharing beginnings
+// of every length around the eight-byte steps, with bytes above 0x7F.
+TEST(FormatOverrideSet, KeysCompareInByteOrder) {
+    std::mt19937 random(51);
+    const std::string bytes = "ab\x7F\x80\xFF";
+    auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (int round = 0; round < 4000; ++round) {
+        std::string shared;
+        for (size_t n = random() % 20; n > 0; --n) shared += bytes[random() % bytes.size()];
+        std::string a = shared;
+        std::string b = shared;
+        for (size_t n = random() % 12; n > 0; --n) a += bytes[random() % bytes.size()];
+        for (size_t n = random() % 12; n > 0; --n) b += bytes[random() % bytes.size()];
+        SCOPED_TRACE(Hex(View(a)) + " / " + Hex(View(b)));
+        ASSERT_EQ(sign(CompareUTF8(View(a), View(b))), sign(a.compare(b)));
+    }
+}
+
 TEST_F(TranslationFile, PairsAgreeWithPythonsReading) {
     std::mt19937 random(51);
     const std::string alphabet = "ab\t\t\r\n\xC3\xA9{}_ ";
