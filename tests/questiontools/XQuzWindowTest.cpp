@@ -23,6 +23,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/EngineTestContext.h"
+#include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -53,25 +54,7 @@ const std::string cTime = "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{
 
 std::string Timeless(const std::string& text) { return std::regex_replace(text, std::regex("T: [0-9]+\n"), "T: #\n"); }
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using EnvironmentVariable = testsupport::EnvironmentVariableOverride;
 
 class XQuzWindowTest : public testing::Test {
 protected:
@@ -229,7 +212,7 @@ TEST_F(XQuzWindowTest, LoadFileShowsTheTextWithoutCarriageReturns) {
     }
     SetArea("kept");
     RunCommand("mkfifo '" + m_dir / "fifo" + "'");
-    for (const std::string& unreadable : {m_dir / "missing", m_dir.Path(), m_dir / "fifo"}) {
+    for (const std::string& unreadable : {m_dir / "missing", m_dir.Path(), m_dir / "fifo", std::string()}) {
         SCOPED_TRACE(unreadable);
         EXPECT_FALSE(m_window->LoadFile(unreadable.c_str()));
         EXPECT_EQ(Area(), "kept");
@@ -314,7 +297,7 @@ TEST_F(XQuzWindowTest, FailuresShowTheirMessageBoxesAndKeepTheArea) {
         FileSystemCallsOverride override;
         if (row.fault) row.fault(override.Calls());
         std::optional<EnvironmentVariable> folder;
-        if (row.tmpdir) folder.emplace("TMPDIR", row.tmpdir);
+        if (row.tmpdir) folder.emplace("TMPDIR", std::string(row.tmpdir));
         m_window->Evaluate(true, false, true);
         RunPending();
         EXPECT_EQ(Area(), "q: 1");
