@@ -69,7 +69,8 @@ protected:
         StoragePath::SetStorageLocation(FileLocation((m_dir / "store").c_str()));
         RunCommand("mkdir -p '" + m_dir / "store" + "' '" + m_temporary + "'");
         WriteWholeFile(m_dir / "config", "");
-        m_argv = {const_cast<char*>("xQuz"), const_cast<char*>("-display"), const_cast<char*>(s_display->Name().c_str()), nullptr};
+        m_argv = {const_cast<char*>("xQuz"), const_cast<char*>("-display"),
+                  const_cast<char*>(s_display->Name().c_str()), nullptr};
         int argc = 3;
         m_window = std::make_unique<XQuzWindow>(argc, m_argv.data());
         ASSERT_EQ(argc, 1);
