@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
