@@ -12,6 +12,7 @@
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
 #include "agent/SiteNamingHooks.h"
+#include "agent/commands/CommandListenerHooks.h"
 #include "evaluation/SiteMastheadReading.h"
 #include "sites/Site.h"
 
@@ -29,4 +30,5 @@ void InstallAgentHooks() {
     InstallActionUIHooks();
     InstallDownloadRelayHooks();
     InstallReportingHooks();
+    InstallCommandListenerHooks();
 }

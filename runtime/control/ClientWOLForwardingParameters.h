@@ -16,4 +16,7 @@ struct ClientWOLForwardingParameters {
     // The first 8 characters of the subnet password, the rest zero bytes.
     uint8_t subnetPassword[cPasswordLength] = {};
     uint32_t packetsPerSecond = 0;
+    // The IPv4 address of the relay the agent registered through: forward
+    // requests are taken from it alone (0: from nobody).
+    uint32_t relayAddress = 0;
 };

@@ -1,0 +1,6 @@
+#include "agent/commands/CommandListenerHooks.h"
+
+#include "agent/commands/ITListener.h"
+#include "uilink/UDPCommandListener.h"
+
+void InstallCommandListenerHooks() { SetUDPCommandListenerFactory(&MakeITListener); }
