@@ -439,6 +439,9 @@ void ControlManager::ListenForCommands() {
             Stringy password = options.GetWolForwardingPassword();
             std::memcpy(wanted.subnetPassword, password.CString(),
                         std::min<uint32_t>(password.GetLength(), ClientWOLForwardingParameters::cPasswordLength));
+            // Forward requests are taken only from the relay the agent
+            // registered through.
+            wanted.relayAddress = RunControlHooks::The().SelectedRelay().address;
             wanted.forwardingEnabled = true;
             parameters = wanted;
             Log::MakeEntry(("Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").").c_str());

@@ -835,12 +835,17 @@ TEST_F(RunControl, TheListenerConfigurationCarriesTheForwardingParameters) {
     SetSettingValueNumeric("_ZIVClient_Comm_WakeOnLanForwardingPacketsPerSecond", 25);
     SetSettingValueString("_ZIVClient_Comm_WakeOnLanForwardingSubnetPassword", "secret-password");
     OptionsManager::The().SetListenPort(52311, "00-14-4f-0a-1b-2c_192.168.1.0/24_192.168.1.17_1");
+    HostSelectorEntry relay;
+    relay.address = 0x0A000105u;
+    SetSelectedHostSelectorEntry(relay);
     ControlManager control(services);
     control.ListenForCommands();
 
     auto configurations = ListenConfigurations();
     ASSERT_EQ(configurations.size(), 1u);
     const UIListenConfigData& c = *configurations[0];
+    // Forward requests will be taken from the registered relay alone.
+    EXPECT_EQ(c.parameters.relayAddress, 0x0A000105u);
     EXPECT_TRUE(c.listen);
     EXPECT_EQ(c.port, 52311);
     EXPECT_TRUE(c.parameters.forwardingEnabled);
