@@ -113,8 +113,9 @@ TEST_F(RelayQueries, VersionSaysWhetherARelayServesThisDeployment) {
         EXPECT_EQ(NewLogEntries("GetRelayInfo"),
                   (std::vector<std::string>{"GetRelayInfo: checking '" + QueryUrl(address, "Version") + "'",
                                             "GetRelayInfo: " + row.said}));
-        if (!row.answer.empty())
+        if (!row.answer.empty()) {
             EXPECT_EQ(LastRequestFields(), "/cgi-bin/quellport/clientregister.exe RequestType=Version");
+        }
     }
     bool downloads = true, control = true;
     EXPECT_FALSE(GetRelayInfo(ConstData(""), siteUrl, downloads, control));
@@ -146,8 +147,9 @@ TEST_F(RelayQueries, TheComputerIdIsADecimalNumberOrNothing) {
         std::vector<std::string> expected{"GetIdOfRelay: checking '" + QueryUrl(address, "GetComputerID") + "'"};
         for (const std::string& line : row.said) expected.push_back("GetIdOfRelay: " + line);
         EXPECT_EQ(NewLogEntries("GetIdOfRelay"), expected);
-        if (!row.answer.empty())
+        if (!row.answer.empty()) {
             EXPECT_EQ(LastRequestFields(), "/cgi-bin/quellport/clientregister.exe RequestType=GetComputerID");
+        }
     }
     EXPECT_EQ(GetIdOfRelay(ConstData(""), siteUrl), 0u);
     EXPECT_EQ(NewLogEntries("GetIdOfRelay"), std::vector<std::string>{"GetIdOfRelay: Empty address"});
@@ -214,7 +216,9 @@ TEST_F(RelayQueries, DownloadChecksGoOnOnlyAfterServerErrors) {
         relay->ScriptQueries("\"downloads\": {\"/first/9/0\": " + row.first + ", \"/second/9/0\": " + row.second + "}");
         DownloadConfiguration configuration;
         EXPECT_EQ(DownloadsAvailable(9, configuration), row.available);
-        if (row.available) EXPECT_EQ(std::string(configuration.GetMirrorUrl().CString()), row.source);
+        if (row.available) {
+            EXPECT_EQ(std::string(configuration.GetMirrorUrl().CString()), row.source);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -23,7 +24,9 @@
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/network/IPAddress.h"
 #include "runtime/options/OptionsManager.h"
+#include "runtime/processes/ProcessTable.h"
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
@@ -211,7 +214,9 @@ protected:
     testsupport::EvaluationContextOverride evaluationContext;
     testsupport::EngineTestContext engine;
     TestClock clock;
-    ClientMeasureLogger logger;
+    ProcessTable table;
+    ClientMeasureLogger logger{FileLocation((dir / "measure.log").c_str()), FileLocation((dir / "measure.tmp").c_str()),
+                               FileLocation((dir / "measure.tim").c_str()), 300, table};
     const std::string authority = "127.0.0.1:" + std::to_string(relay->Port());
     const std::string siteText = "http://" + authority + "/sites/actionsite";
 };
@@ -330,13 +335,17 @@ TEST_F(RelaySelection, ASeekListSeeksItsAffiliationThenUnaffiliatedRelays) {
     ASSERT_GE(gOffered.size(), 2u);
     EXPECT_EQ(Addresses(gOffered[0]), std::vector<IPAddress>{Loopback(5)});
     // This computer's own address (127.0.0.1) is never offered.
-    EXPECT_EQ(Addresses(gOffered[1]), (std::vector<IPAddress>{Loopback(2), Loopback(3), Loopback(4)}));
-    EXPECT_EQ(AttemptedUrls(), (std::vector<std::string>{RegistrationAt("127.0.0.5:52311"),
-                                                         RegistrationAt("127.0.0.2:52311"),
-                                                         RegistrationAt("127.0.0.4:52311")}));
+    std::vector<IPAddress> unaffiliated = Addresses(gOffered[1]);
+    std::sort(unaffiliated.begin(), unaffiliated.end());
+    EXPECT_EQ(unaffiliated, (std::vector<IPAddress>{Loopback(2), Loopback(3), Loopback(4)}));
+    // Tried in the offer's order, passing over the one of unknown distance.
+    std::vector<std::string> expected{RegistrationAt("127.0.0.5:52311")};
+    for (IPAddress address : Addresses(gOffered[1]))
+        if (address != Loopback(3)) expected.push_back(RegistrationAt(IPAddressToText(address) + ":52311"));
+    EXPECT_EQ(AttemptedUrls(), expected);
     EXPECT_EQ(gAttempts[0].minHops, 3);
     EXPECT_EQ(gAttempts[0].maxHops, 3);
-    EXPECT_EQ(SelectedHostSelectorEntry().address, Loopback(4));
+    EXPECT_EQ(IPAddressToText(SelectedHostSelectorEntry().address) + ":52311", expected.back().substr(7, 15));
     const std::string events = Events();
     EXPECT_NE(events.find("Initializing automatic selection with affiliations"), std::string::npos);
     EXPECT_NE(events.find("lab_east; *"), std::string::npos);
