@@ -65,7 +65,8 @@ bool ScriptedRegistration(const Stringy& url, bool& relayRefused, bool& relayFor
     return outcome.registered;
 }
 
-// The candidate lists handed to the offer, and the maximum distance each
+// The candidate lists handed to the offer (in the relay list reader's
+// order, which follows dnspython's set order and so varies between runs), and the maximum distance each
 // address is offered with (3 unless named).
 std::vector<std::vector<HostSelectorEntry>> gOffered;
 std::map<IPAddress, uint8_t> gDistances;
@@ -363,7 +364,11 @@ TEST_F(RelaySelection, ForwardFailuresEndTheAutomaticSearch) {
     // The first forward failure goes on to the root server in the same step
     // (no failover relay set), and the second candidate is never tried.
     EXPECT_TRUE(Step());
-    EXPECT_EQ(AttemptedUrls(), (std::vector<std::string>{RegistrationAt("127.0.0.2:52311"), RegistrationAt(authority)}));
+    // The relay list's offer, then the root server's measurement.
+    ASSERT_EQ(gOffered.size(), 2u);
+    ASSERT_EQ(gOffered[0].size(), 2u);
+    const std::string first = IPAddressToText(gOffered[0][0].address) + ":52311";
+    EXPECT_EQ(AttemptedUrls(), (std::vector<std::string>{RegistrationAt(first), RegistrationAt(authority)}));
 }
 
 TEST_F(RelaySelection, AManualListStopsAtAnEmptyEntryThenFailoverThenRoot) {
@@ -422,6 +427,34 @@ TEST_F(RelaySelection, AThrownStepEndsTheRunWithALogLine) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(RelaySelector::The().State(), RelaySelector::cNotStarted);
     EXPECT_TRUE(testsupport::ClientLogHas("ERROR: Unexpected exception during relay selection."));
+}
+
+TEST_F(RelaySelection, AConfiguredRelayIsMeasuredByTheHostSelectorOnceRegistered) {
+    // The real HostSelector's echo probes over the loopback interface.
+    InnerRelaySelector::SetOfferMakerForTesting(nullptr);
+    gOutcomes = {{true}};
+    bool refused = true;
+    const URLInfo site{ConstData(siteText.c_str())};
+    EXPECT_TRUE(InnerRelaySelector::TryRelayUrl(Stringy(("http://" + authority + "/").c_str()), false, false, site,
+                                                refused, logger));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(AttemptedUrls(), (std::vector<std::string>{RegistrationAt(authority)}));
+    const HostSelectorEntry& selected = SelectedHostSelectorEntry();
+    EXPECT_EQ(selected.address, Loopback(1));
+    EXPECT_EQ(selected.port, relay->Port());
+    EXPECT_LT(selected.maximumDistance, 255);
+
+    // Not registered: nothing is selected.
+    SetSelectedHostSelectorEntry(HostSelectorEntry());
+    gAttempts.clear();
+    gOutcomes = {{false, true}};
+    EXPECT_FALSE(InnerRelaySelector::TryRelayUrl(Stringy(("http://" + authority + "/").c_str()), false, false, site,
+                                                 refused, logger));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(SelectedHostSelectorEntry().name.empty());
+    // No host: nothing is attempted.
+    EXPECT_FALSE(InnerRelaySelector::TryRelayUrl(Stringy("relay-without-scheme"), false, false, site, refused, logger));
+    EXPECT_EQ(gAttempts.size(), 1u);
 }
 
 TEST_F(RelaySelection, CandidatesAreAddressedAsTheirNamesSay) {
