@@ -457,6 +457,38 @@ TEST_F(RelaySelection, AConfiguredRelayIsMeasuredByTheHostSelectorOnceRegistered
     EXPECT_EQ(gAttempts.size(), 1u);
 }
 
+TEST_F(RelaySelection, ARelayBelowTheLocalRelayOrWithoutAnIdIsALoop) {
+    const URLInfo site{ConstData(siteText.c_str())};
+    const Stringy address(authority.c_str());
+    const std::string version = "\"Version\": {\"headers\": [[\"x-tavrel-itclient-status\", \"1\"], "
+                                "[\"x-kestle-site-gather-url\", \"" + siteText + "\"]]}";
+    struct Row {
+        const char* what;
+        std::string id, descendant;
+        bool loop;
+    };
+    for (const Row& row : std::vector<Row>{{"a junk id reads 0", "junk", "false", true},
+                                           {"a descendant", "7", "true", true},
+                                           {"no descendant answer", "7", "", true},
+                                           {"not a descendant", "7", "false", false}}) {
+        SCOPED_TRACE(row.what);
+        std::string descendant = row.descendant.empty()
+                                     ? "{\"headers\": []}"
+                                     : "{\"headers\": [[\"x-tavrel-itclient-isdescendant-result\", \"" +
+                                           row.descendant + "\"]]}";
+        relay->ScriptQueries(version + ", \"GetComputerID\": {\"headers\": [[\"x-tavrel-itclient-getcomputerid-result\", \"" +
+                             row.id + "\"]]}, \"IsDescendant\": " + descendant);
+        EXPECT_EQ(InnerRelaySelector::IsLoop(address, site), row.loop);
+        bool downloads = false, control = false;
+        EXPECT_EQ(InnerRelaySelector::IsRemoteDownloadRelay(true, address, site, downloads, control), !row.loop);
+        EXPECT_TRUE(downloads && control);
+        // Without the loop check the relay is accepted as it is.
+        EXPECT_TRUE(InnerRelaySelector::IsRemoteDownloadRelay(false, address, site, downloads, control));
+    }
+    EXPECT_NE(Events().find("This relay is a decendant.  Rejecting."), std::string::npos);
+    EXPECT_NE(Events().find("This relay is not a decendant.  Accepting."), std::string::npos);
+}
+
 TEST_F(RelaySelection, CandidatesAreAddressedAsTheirNamesSay) {
     const URLInfo site{ConstData(siteText.c_str())};
     HostSelectorEntry entry;
