@@ -306,7 +306,7 @@ void InnerRelaySelector::NextSelection() {
         if (GetForbiddenAddressesCount() > 0) {
             std::vector<IPAddress> own;
             GetForbiddenAddresses(own);
-            EraseAddresses(candidates, ConstArrayOf<IPAddress>(own.data(), own.data() + own.size()));
+            EraseAddresses(candidates, ConstArrayOf<IPAddress>{own.data(), own.data() + own.size()});
         }
         try {
             Stringy gateway;
