@@ -23,7 +23,9 @@
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingValueAccess.h"
+#include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/files/FileItem.h"
 #include "runtime/network/IPAddress.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
@@ -487,6 +489,37 @@ TEST_F(RelaySelection, ARelayBelowTheLocalRelayOrWithoutAnIdIsALoop) {
     }
     EXPECT_NE(Events().find("This relay is a decendant.  Rejecting."), std::string::npos);
     EXPECT_NE(Events().find("This relay is not a decendant.  Accepting."), std::string::npos);
+}
+
+TEST_F(RelaySelection, OnlyARecentLocalRegistrationListChecksForLoops) {
+    const char* section = "SOFTWARE\\Tavrel\\Vornix Server\\ClientRegister";
+    const char* ageSection =
+        "SOFTWARE\\Tavrel\\VornixClient\\Settings\\Client\\_VornixServer_ClientRegister_IsDescendantExpirationAge";
+    EXPECT_FALSE(InnerRelaySelector::LocalRegistrationListIsRecent());
+    const std::string list = dir / "registrations.dat";
+    ASSERT_TRUE(SetRegString(0, section, "RegistrationList Location", list.c_str()));
+    EXPECT_FALSE(InnerRelaySelector::LocalRegistrationListIsRecent());  // no such file
+    testsupport::WriteWholeFile(list, "x");
+    FileItem item(FileLocation(list.c_str()));
+    struct Row {
+        const char* what;
+        const char* age;  // null: none set
+        int64_t hoursOld;
+        bool recent;
+    };
+    for (const Row& row : std::vector<Row>{{"three days by default", nullptr, 71, true},
+                                           {"older than three days", nullptr, 73, false},
+                                           {"a limit of its own", "7200", 1, true},
+                                           {"past a limit of its own", "7200", 3, false},
+                                           {"a limit below an hour counts as an hour", "60", 0, true}}) {
+        SCOPED_TRACE(row.what);
+        if (row.age) {
+            ASSERT_TRUE(SetRegString(0, ageSection, "value", row.age));
+        }
+        item.SetModificationTime(Instant::Now() - TimeInterval::Seconds(row.hoursOld * 3600 + 60));
+        item.Set();
+        EXPECT_EQ(InnerRelaySelector::LocalRegistrationListIsRecent(), row.recent);
+    }
 }
 
 TEST_F(RelaySelection, CandidatesAreAddressedAsTheirNamesSay) {
