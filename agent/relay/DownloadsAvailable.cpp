@@ -1,6 +1,8 @@
 #include "agent/relay/DownloadsAvailable.h"
 
 #include "actions/downloads/DownloadConfiguration.h"
+#include "agent/relay/RelayQueries.h"
+#include "agent/relay/RelayQueryHeaderHandler.h"
 #include "formats/url/HideURLCredentials.h"
 #include "formats/url/URL.h"
 #include "runtime/control/ControlManager.h"
@@ -10,9 +12,6 @@
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/FileRemover.h"
 #include "runtime/storage/TemporaryFileLocation.h"
-#include "sites/GatherManager.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/HeaderHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {
@@ -29,16 +28,15 @@ SourceAnswer AskSource(const Stringy& base, uint64_t actionId) {
     Log::MakeEntry(("DownloadsAvailable: checking for '" + HideURLCredentials(url.AsConstData()) + "'").c_str());
 
     FileLocation body;
-    TemporaryClientDataFileLocation(body, "dla");
+    TemporaryClientDataFileLocation(body, "itc");
     FileRemover remover(body);
-    const OptionsManager& options = OptionsManager::The();
-    AuthenticationHandler credentials;
-    credentials.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), "", "",
-                    options.GetProxyServer().CString(), options.GetProxyPort());
-    HeaderHandler headers(GatherManager::cAgentName);
-    int reserved = 0;
-    const TransportStatus status = Transport::GetURL(URL(url.AsConstData()), body, reserved, headers, credentials,
-                                                     nullptr, nullptr, nullptr);
+    // The relay's status line is asked for like every relay query's; only the
+    // HTTP status and the body's length decide.
+    RelayQueryHeaderHandler headers({"x-tavrel-itclient-status:"});
+    int count = 0;
+    const TransportStatus status = Transport::GetURL(URL(url.AsConstData()), body, count, headers,
+                                                     RelayQueryAuthentication(), nullptr, nullptr,
+                                                     &RelayQueryStopRequested);
 
     SourceAnswer answer;
     answer.definite = headers.m_httpStatus != 0 && (headers.m_httpStatus < 500 || headers.m_httpStatus > 599);

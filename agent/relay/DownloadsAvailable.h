@@ -4,7 +4,8 @@
 // means the source holds the action's files. An HTTP status outside
 // 500..599 is a definite answer that ends the search (a 404 among them); a
 // server error or a source that cannot be reached lets the next one be
-// asked. Main thread only (it reads the options and writes the client log).
+// asked; a stop request abandons the request in progress. Main thread
+// only (it reads the options and writes the client log).
 #pragma once
 
 #include <cstdint>

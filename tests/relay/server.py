@@ -11,6 +11,8 @@ Requests (HTTP/1.0 answers, one connection per request):
       the server date, the site version and the archives by path only.
       A query that does not follow the form is refused with 400 and the
       header "x-relay-refused:" naming what was wrong.
+  GET /cgi-bin/quellport/clientregister.exe?RequestType=Version (also
+      GetComputerID, IsDescendant) and scripted download checks (queries.py)
   GET <any other path>                        a published file
   POST /cgi-bin/quellport/postfile.exe?sha1=<name>&range=<first>,<last>,<total>
                                               one piece of an upload (uploads.py)
@@ -21,6 +23,7 @@ Requests (HTTP/1.0 answers, one connection per request):
       {"site": NAME, "options": {...}} merges answer options
       {"uploads": {...}}               changes the upload switches (uploads.py)
       {"reports": {...}}               changes the report answer (reports.py)
+      {"queries": {...}}               scripts the query answers (queries.py)
 Every request is appended to the log file as one line: the path, a tab, the
 raw request head in hexadecimal, a tab, the answer's status, a tab, the body
 bytes sent.
@@ -44,6 +47,7 @@ import time
 import urllib.parse
 
 import archive
+import queries
 import reports
 import uploads
 
@@ -201,6 +205,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path, _, query = self.path.partition("?")
+        if queries.handle_query(self, path, query):
+            return
         try:
             if path == GATHER_PATH:
                 self.directory(*parse_directory_query(query), explicit=None)
@@ -236,6 +242,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if "reports" in command:
             self.relay.reports.control(command["reports"])
+            self.answer(200, [], b"ok\n")
+            return
+        if "queries" in command:
+            self.relay.queries.control(command["queries"])
             self.answer(200, [], b"ok\n")
             return
         site = self.relay.sites.get(command.get("site"))

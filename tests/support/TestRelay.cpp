@@ -137,6 +137,8 @@ void TestRelay::SetReportAnswer(const std::string& answer) {
     Control("{\"reports\": {\"answer\": " + Quoted(answer) + "}}");
 }
 
+void TestRelay::ScriptQueries(const std::string& members) { Control("{\"queries\": {" + members + "}}"); }
+
 std::vector<TestRelay::PostedReport> TestRelay::PostedReports() const {
     std::vector<PostedReport> posts;
     for (int n = 1;; ++n) {

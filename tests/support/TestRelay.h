@@ -108,6 +108,12 @@ public:
     // How the report service answers the next posts: "accept", "refuse",
     // "bare", "error" or "silent" (tests/relay/reports.py).
     void SetReportAnswer(const std::string& answer);
+    // Scripts the answers of the registration service's queries and the
+    // download checks: members of the control's "queries" object as JSON
+    // text, e.g. "\"Version\": {\"headers\": [[\"x-tavrel-itclient-status\", \"1\"]]}"
+    // (tests/relay/queries.py).
+    void ScriptQueries(const std::string& members);
+
     // The posts the report service kept so far, oldest first.
     struct PostedReport {
         std::string head;

@@ -99,7 +99,7 @@ protected:
     // No temporary body is left in the data folder.
     void ExpectNoTemporaryFiles() const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Path())) {
-            EXPECT_EQ(entry.path().filename().string().rfind("__dla", 0), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().rfind("__itc", 0), std::string::npos) << entry.path();
         }
     }
 
