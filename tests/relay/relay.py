@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pki as pki_module  # noqa: E402
 import publisher  # noqa: E402
 import server  # noqa: E402
+import registration  # noqa: E402
 import reports  # noqa: E402
 import uploads  # noqa: E402
 
@@ -63,6 +64,7 @@ def main():
     upload_store = uploads.UploadStore(os.path.join(args.work, "uploads"), config.get("uploads"))
     server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"), upload_store)
     server.Handler.relay.reports = reports.ReportStore(os.path.join(args.work, "reports"), config.get("reports"))
+    server.Handler.relay.registration = registration.RegistrationScript(config.get("registration"))
     open(os.path.join(args.work, "requests.log"), "a").close()
 
     description = {

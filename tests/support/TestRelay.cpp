@@ -137,6 +137,10 @@ void TestRelay::SetReportAnswer(const std::string& answer) {
     Control("{\"reports\": {\"answer\": " + Quoted(answer) + "}}");
 }
 
+void TestRelay::SetRegistrationAnswers(const std::string& answers) {
+    Control("{\"registration\": {\"answers\": " + answers + "}}");
+}
+
 std::vector<TestRelay::PostedReport> TestRelay::PostedReports() const {
     std::vector<PostedReport> posts;
     for (int n = 1;; ++n) {
