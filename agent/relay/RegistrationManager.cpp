@@ -459,9 +459,13 @@ bool RegisterAgent(const URL& url, const FileLocation& location, bool selectorFl
         if (finished) gSelectionRunning = false;
         if (registered) return true;
         if (control.GetStopRequest()) return false;
-        if (finished) return registration.UseOldId(false);
-        if (control.IsUnregistered()) return true;
-        if (registration.UseOldId(true)) return true;
+        // A selection that gave up marks the failure, so the next
+        // registration backs off; one still retrying does not.
+        if (finished) {
+            if (registration.UseOldId(false)) return true;
+        } else if (control.IsUnregistered() || registration.UseOldId(true)) {
+            return true;
+        }
         gSleeper(RegistrationManager::cPassPauseMilliseconds);
         if (control.GetStopRequest()) {
             EMsg::RegistrationFailed();
