@@ -16,6 +16,7 @@
 #include "agent/ReportingHooks.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "formats/url/URL.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
 #include "reporting/ReportingHooks.h"
@@ -499,6 +500,22 @@ TEST_F(Registration, UseOldIdRunsUnregisteredOnlyWithAnId) {
     EXPECT_TRUE(ControlManager::The().IsUnregistered());
     EXPECT_TRUE(RegistrationManager::IsappLoggingCompatible()) << "unregistered: usage logging on";
     EXPECT_NE(ReadWholeFile(dir / "events.txt").find("Running Unregistered"), std::string::npos);
+}
+
+// A stop request is for good, so the registration step meets one in a
+// child process of its own.
+TEST_F(Registration, TheRegistrationStepGivesUpAtAStop) {
+    const int status = testsupport::RunInChild([this] {
+        ReportManager::The().MutableState().lastReportFailure = gLocal;
+        ControlManager::The().SetStopRequest(StopReason(2));
+        const bool goOn = RegisterAgent(URL(ConstData("http://relay.example/site")), FileLocation("/nowhere"), true,
+                                        logger);
+        if (goOn) return 1;
+        if (ReportManager::The().LastReportFailure() != Instant::Never()) return 2;
+        if (ReadWholeFile(dir / "events.txt").find("RegistrationFailed") == std::string::npos) return 3;
+        return gSleeps.empty() ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Registration, AdapterPiecesArePercentEncodedAndCounted) {
