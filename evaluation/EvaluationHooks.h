@@ -56,7 +56,7 @@ struct EvaluationHooks {
     // The current date as the server sees it.
     Instant (*ApparentServerDate)();
     // Whether the apparent server date reached the date text (a mail-style
-    // date and time); a text that reads as no date never expires: false.
+    // date and time); a text that reads as no date counts as expired: true.
     bool (*IsExpired)(ConstData dateText);
 
     // ---- the report manager ----

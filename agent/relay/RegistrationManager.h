@@ -1,80 +1,149 @@
-// RegistrationManager: what the agent knows of the registration server:
-// its time (until registration records a server date, the server's date is
-// taken as the local clock's), to which it can set the system clock, and
-// whether it is old enough that the relay needs every query field
-// introduced by "?". Class-wide; main thread only.
+// RegistrationManager: the agent's registration with the server through its
+// relay, and what the registration learns: the computer id, listen port,
+// server identity and versions (kept in the global options), the
+// reconciliation of the report sequence with the relay, and the server's
+// date, from which it keeps the apparent server date the agent uses where
+// the server's view of time matters. The server-version tests tell which
+// protocol features the last registration server understands.
+//
+// The process-wide singleton, built on the first call of The() and
+// destroyed at process exit; main thread only (relay selection, the service
+// loop and the hooks they serve). It holds no lock.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"
 
 class ClientMeasureLogger;
 class FileLocation;
-class Stringy;
 class URL;
 
 class RegistrationManager {
 public:
-    // SKELETON (replaced by the registration work): the process-wide
-    // registration manager, built on first use.
+    // The longest part of an answer's body looked at for the relay's
+    // refusal texts, which are short and come first: a relay cannot make
+    // the agent read an endless body into memory.
+    static constexpr uint32_t cMaxBodyBytes = 64 * 1024;
+    // The pause before each attempt, in milliseconds.
+    static constexpr int cAttemptPauseMilliseconds = 500;
+    // The pause between the registration step's passes, in milliseconds.
+    static constexpr int cPassPauseMilliseconds = 120000;
+
     static RegistrationManager& The();
 
-    // SKELETON: one registration attempt through the relay at url; true
-    // when the agent is registered. relayRefused is cleared at entry and set
-    // when this relay cannot or will not register the agent; relayForwardFailed
-    // is only ever set, when the relay could not forward the registration.
-    // minHops and maxHops go out only when they lie in 1..254.
+    // One registration attempt through the relay's registration service at
+    // url (RegisterOnce). True when the agent is registered. relayRefused is
+    // cleared at entry and set when this relay cannot or will not register
+    // the agent; relayForwardFailed is only ever set, when the relay could
+    // not forward the registration upstream. minHops and maxHops go out only
+    // when they lie in 1..254. A failed transfer, a refusal or an answer out
+    // of form is false with its log line; what the HTTP client, the options
+    // store or the file layer throw passes to the caller.
     bool Register(const Stringy& url, bool& relayRefused, bool& relayForwardFailed, uint16_t minHops,
                   uint16_t maxHops, ClientMeasureLogger& logger);
-    // SKELETON: with a computer id stored, runs the agent unregistered on it
-    // and returns true; false when none is stored.
+    bool RegisterOnce(const Stringy& url, bool& relayRefused, bool& relayForwardFailed, uint16_t minHops,
+                      uint16_t maxHops, ClientMeasureLogger& logger);
+
+    // With a computer id stored, runs the agent unregistered on it (marking
+    // a failed registration on the retry timer unless noFailureMark) and
+    // returns true; false when none is stored.
     bool UseOldId(bool noFailureMark);
 
+    // Asks for the system clock to be set to the apparent server date at the
+    // next successful registration, and forces that registration; true.
+    static bool SyncToServerTime();
+    // Pending until the next successful registration.
+    bool SetClockRequested() const { return m_setClockRequested; }
+    // The last answer asked for the computer id to be invalidated.
+    bool InvalidateRequested() const { return m_invalidateRequested; }
 
-    using Clock = Instant (*)();
-
-    // The current date as the server sees it.
+    // The current date as the server sees it: the last server date (or,
+    // before any, the local time at start-up less the stored clock shift)
+    // plus the process run time since it was taken.
     static Instant GetApparentServerDate();
-    // The text (a mail-style date and time; without a zone, local time) is
-    // reached by the apparent server date. A text that reads as no date
-    // never expires anything: false.
+    // Whether the apparent server date reached the text (a mail-style date
+    // and time; without a zone, local time). A text that reads as no date
+    // counts as expired.
     static bool IsExpired(ConstData dateText);
-
-    // True when the last registration server's version (the global option
-    // the registration stores, read on every call) reads with a major
-    // number below 6. An unknown version (none stored, or no leading
-    // number) is not taken for an old server: false.
-    static bool ServerNeedsBrokenUrls();
+    // The process run time in milliseconds.
+    static uint64_t GetMilliSecondsOfElapsedTime();
+    // Stores the local time less serverDate as the global option
+    // "LastKnownClockShift".
+    static void SaveLastKnownClockShift(const Instant& serverDate);
 
     // What the last registration server's version (the global option, read
-    // on every call as a WinVersion; none stored reads as 0.0.0.0) accepts:
-    // encrypted reports and archives from 7.1.1.0 on, uploads above 4.1.3.3,
-    // activation constraints from 6.0.0.165 on. Versions compare over the
-    // parts both give, so a stored "7.1" counts as 7.1.1.0.
-    static bool IsEncryptionCompatible();
-    static bool IsUploadCompatible();
+    // on every call as a WinVersion; none stored reads as 0.0.0.0) accepts.
+    // Versions compare over the parts both give, so "7.1" counts as 7.1.1.0.
+    // Activation constraints from 6.0.0.165 on.
     static bool IsActivationsCompatible();
+    // Encrypted reports and archives from 7.1.1.0 on.
+    static bool IsEncryptionCompatible();
+    // Uploads above 4.1.3.3.
+    static bool IsUploadCompatible();
+    // Usage logging while running unregistered, or from 6.0.0.148 on.
+    static bool IsappLoggingCompatible();
+    // Below 6.0.0.0 the relay needs every query field introduced by "?".
+    static bool ServerNeedsBrokenUrls();
+    // Above 6.0.0.346, unless the client setting asks to register with 5.1
+    // relays: the request type "RegisterMe60".
+    static bool ServerUsesRegisterMe60();
 
-    // Sets the system clock to the server's time as last seen (the apparent
-    // server date); whether the clock was set.
-    static bool SyncToServerTime();
+    // The server's and the local relay's version texts of the last answer.
+    const Stringy& ServerVersion() const { return m_serverVersion; }
+    const Stringy& RelayVersion() const { return m_relayVersion; }
 
-    // Tests: the clock the apparent date is read from (null: the system's).
-    static void SetClockForTesting(Clock clock);
-
-    // What sets the system clock: settimeofday unless a test installs its
-    // own; true when the clock was set.
+    // ---- seams for tests ----
+    // The local clock (Instant::Now unless replaced).
+    using Clock = Instant (*)();
+    // The process run time in milliseconds (TimeMark unless replaced).
+    using ElapsedClock = uint64_t (*)();
+    // Sets the system clock; true when it was set (settimeofday unless replaced).
     using SystemClockSetter = bool (*)(Instant time);
-    // Tests: the setter SyncToServerTime calls (null: settimeofday).
+    // The run-control sleep of the attempts and passes (ControlManager's
+    // unless replaced).
+    using Sleeper = void (*)(int milliseconds);
+
+    // The local clock, with the run time following it (null: the system's
+    // clocks). The apparent date starts again from the new clock, as in a
+    // freshly built manager.
+    static void SetClockForTesting(Clock clock);
+    // Both clocks apart (null: the system's), starting again the same way.
+    static void SetClocksForTesting(Clock clock, ElapsedClock elapsed);
     static void SetSystemClockSetterForTesting(SystemClockSetter setter);
+    static void SetSleeperForTesting(Sleeper sleeper);
+    // Back to the state of a freshly built manager (no server date, no
+    // requests pending, versions empty), with the current seams.
+    void RestartForTesting();
+
+    RegistrationManager(const RegistrationManager&) = delete;
+    RegistrationManager& operator=(const RegistrationManager&) = delete;
 
 private:
-    RegistrationManager() = default;
+    RegistrationManager();
+    // Stores the clock shift once more and sends the debug event.
+    ~RegistrationManager();
+
+    void TakeShiftEstimate();
+    Instant ApparentServerDate() const;
+    void NoteServerDate(const Stringy& dateText);
+    void SetClockFromServer();
+
+    bool m_invalidateRequested = false;
+    Instant m_serverDate = Instant(0);
+    Instant m_shiftEstimate = Instant(0);
+    uint64_t m_elapsedMark = 0;
+    bool m_setClockRequested = false;
+    Stringy m_serverVersion;
+    Stringy m_relayVersion;
 };
 
-// SKELETON: the registration step of the service loop; true when the agent
-// may go on (registered, or running unregistered on its old computer id).
-// url, location and selectorFlag pass through to RelaySelector::Initialize.
+// The registration step of the service loop; true when the agent may go on
+// (registered, or running unregistered on its old computer id). Runs relay
+// selection steps (each ending in Register calls) with a pause of 120 s
+// between passes until one registers, the selection gives up or a stop is
+// requested. url, location and selectorFlag pass through to
+// RelaySelector::Initialize (selectorFlag on the first pass only).
 bool RegisterAgent(const URL& url, const FileLocation& location, bool selectorFlag, ClientMeasureLogger& logger);

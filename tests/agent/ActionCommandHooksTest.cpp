@@ -1,8 +1,7 @@
 // The agent's wiring of the action commands' table: once installed, notify
 // client's command lands in the action-command slot the service loop takes,
-// and set clock sets the system clock (through the test's setter, never the
-// real one) to the server's apparent date, and archive now asks the archive
-// manager.
+// and set clock asks the next registration to set the system clock (never
+// set here), and archive now asks the archive manager.
 #include "agent/ActionCommandHooks.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "agent/ActionCommandSlot.h"
 #include "agent/relay/RegistrationManager.h"
 #include "foundation/containers/ScopeExit.h"
+#include "runtime/control/ControlManager.h"
 #include "reporting/uploads/ArchiveManager.h"
 #include "runtime/TestConfigFile.h"
 #include "support/RuntimeStateOverrides.h"
@@ -20,14 +20,10 @@
 
 namespace {
 
-const Instant cServerDate(1767225600LL * 1000000);
-Instant ServerDate() { return cServerDate; }
-
 std::vector<Instant> gSetTo;
-bool gSetterAnswer = true;
 bool RecordClock(Instant time) {
     gSetTo.push_back(time);
-    return gSetterAnswer;
+    return true;
 }
 
 TEST(ActionCommandHooksWiring, NotifyClientFillsTheSlotOnce) {
@@ -47,22 +43,20 @@ TEST(ActionCommandHooksWiring, NotifyClientFillsTheSlotOnce) {
     EXPECT_EQ(taken.argument1, 4242u);
 }
 
-TEST(ActionCommandHooksWiring, SetClockSetsTheSystemClockToTheServersDate) {
+TEST(ActionCommandHooksWiring, SetClockAsksTheNextRegistrationToSetTheClock) {
     ActionCommandHooksOverride hooks;
     EXPECT_FALSE(ActionCommandHooks::The().SyncToServerTime());
-    RegistrationManager::SetClockForTesting(&ServerDate);
     RegistrationManager::SetSystemClockSetterForTesting(&RecordClock);
     ScopeExit restore([] {
-        RegistrationManager::SetClockForTesting(nullptr);
         RegistrationManager::SetSystemClockSetterForTesting(nullptr);
+        RegistrationManager::The().RestartForTesting();
     });
     InstallActionCommandHooks();
     gSetTo.clear();
-    for (bool answer : {true, false}) {
-        gSetterAnswer = answer;
-        EXPECT_EQ(ActionCommandHooks::The().SyncToServerTime(), answer);
-    }
-    EXPECT_EQ(gSetTo, (std::vector<Instant>{cServerDate, cServerDate}));
+    EXPECT_TRUE(ActionCommandHooks::The().SyncToServerTime());
+    EXPECT_TRUE(RegistrationManager::The().SetClockRequested());
+    EXPECT_TRUE(ControlManager::The().GetForceRegister());
+    EXPECT_TRUE(gSetTo.empty()) << "the clock is set from the next registration's server date";
 }
 
 TEST(ActionCommandHooksWiring, ArchiveNowAsksTheArchiveManager) {

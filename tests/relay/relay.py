@@ -33,6 +33,7 @@ import pki as pki_module  # noqa: E402
 import publisher  # noqa: E402
 import queries  # noqa: E402
 import server  # noqa: E402
+import registration  # noqa: E402
 import reports  # noqa: E402
 import uploads  # noqa: E402
 
@@ -65,6 +66,7 @@ def main():
     server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"), upload_store)
     server.Handler.relay.reports = reports.ReportStore(os.path.join(args.work, "reports"), config.get("reports"))
     server.Handler.relay.queries = queries.QueryScript(config.get("queries"))
+    server.Handler.relay.registration = registration.RegistrationScript(config.get("registration"))
     open(os.path.join(args.work, "requests.log"), "a").close()
 
     description = {

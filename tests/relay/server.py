@@ -17,6 +17,8 @@ Requests (HTTP/1.0 answers, one connection per request):
   POST /cgi-bin/quellport/postfile.exe?sha1=<name>&range=<first>,<last>,<total>
                                               one piece of an upload (uploads.py)
   POST /cgi-bin/quellport/PostResults.exe     a report, kept and answered (reports.py)
+  GET /cgi-bin/quellport/clientregister.exe?RequestType=RegisterMe...
+                                              a registration, answered as scripted (registration.py)
   POST /__relay/control                       a JSON object:
       {"site": NAME, "faults": [...]}  replaces the site's faults
       {"site": NAME, "current": V}     makes version V current
@@ -24,6 +26,7 @@ Requests (HTTP/1.0 answers, one connection per request):
       {"uploads": {...}}               changes the upload switches (uploads.py)
       {"reports": {...}}               changes the report answer (reports.py)
       {"queries": {...}}               scripts the query answers (queries.py)
+      {"registration": {...}}          replaces the registration answers (registration.py)
 Every request is appended to the log file as one line: the path, a tab, the
 raw request head in hexadecimal, a tab, the answer's status, a tab, the body
 bytes sent.
@@ -48,6 +51,7 @@ import urllib.parse
 
 import archive
 import queries
+import registration
 import reports
 import uploads
 
@@ -205,6 +209,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path, _, query = self.path.partition("?")
+        if path == registration.REGISTRATION_PATH and registration.handle_registration(self, query):
+            return
         if queries.handle_query(self, path, query):
             return
         try:
@@ -246,6 +252,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if "queries" in command:
             self.relay.queries.control(command["queries"])
+            self.answer(200, [], b"ok\n")
+            return
+        if "registration" in command:
+            self.relay.registration.control(command["registration"])
             self.answer(200, [], b"ok\n")
             return
         site = self.relay.sites.get(command.get("site"))

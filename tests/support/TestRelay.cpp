@@ -139,6 +139,10 @@ void TestRelay::SetReportAnswer(const std::string& answer) {
 
 void TestRelay::ScriptQueries(const std::string& members) { Control("{\"queries\": {" + members + "}}"); }
 
+void TestRelay::SetRegistrationAnswers(const std::string& answers) {
+    Control("{\"registration\": {\"answers\": " + answers + "}}");
+}
+
 std::vector<TestRelay::PostedReport> TestRelay::PostedReports() const {
     std::vector<PostedReport> posts;
     for (int n = 1;; ++n) {

@@ -121,6 +121,11 @@ public:
     };
     std::vector<PostedReport> PostedReports() const;
 
+    // Replaces the registration service's scripted answers: a JSON array of
+    // answer objects (tests/relay/registration.py), taken one per request,
+    // the last one staying.
+    void SetRegistrationAnswers(const std::string& answers);
+
     // One plain GET (HTTP/1.0) of the path: the whole answer, head included.
     std::string Get(const std::string& pathAndQuery) const;
     std::vector<RelayLogEntry> Log() const;
