@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "agent/relay/ITClientHeaderHandler.h"
 #include "agent/relay/RelayQueries.h"
-#include "agent/relay/RelayQueryHeaderHandler.h"
+#include "sites/GatherManager.h"
 #include "sites/masthead/ConstDataToUint32.h"
 
 namespace {
@@ -25,9 +26,9 @@ void CheckCapture(const std::string& block, const Stringy& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string block(reinterpret_cast<const char*>(data), size);
-    RelayQueryHeaderHandler handler({"x-tavrel-itclient-status:", "x-kestle-site-gather-url:",
-                                     "x-tavrel-itclient-getcomputerid-result:",
-                                     "x-tavrel-itclient-isdescendant-result:"});
+    ITClientHeaderHandler handler(GatherManager::cAgentName,
+                                  {"x-tavrel-itclient-status:", "x-kestle-site-gather-url:",
+                                   "x-tavrel-itclient-getcomputerid-result:", "x-tavrel-itclient-isdescendant-result:"});
     handler.ProcessResponseHeader(block.c_str());
     for (uint32_t i = 0; i < 4; ++i) CheckCapture(block, handler.Captured(i));
 

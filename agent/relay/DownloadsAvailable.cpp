@@ -1,8 +1,8 @@
 #include "agent/relay/DownloadsAvailable.h"
 
 #include "actions/downloads/DownloadConfiguration.h"
+#include "agent/relay/ITClientHeaderHandler.h"
 #include "agent/relay/RelayQueries.h"
-#include "agent/relay/RelayQueryHeaderHandler.h"
 #include "formats/url/HideURLCredentials.h"
 #include "formats/url/URL.h"
 #include "runtime/control/ControlManager.h"
@@ -12,6 +12,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/FileRemover.h"
 #include "runtime/storage/TemporaryFileLocation.h"
+#include "sites/GatherManager.h"
 #include "transport/http/Transport.h"
 
 namespace {
@@ -32,7 +33,7 @@ SourceAnswer AskSource(const Stringy& base, uint64_t actionId) {
     FileRemover remover(body);
     // The relay's status line is asked for like every relay query's; only the
     // HTTP status and the body's length decide.
-    RelayQueryHeaderHandler headers({"x-tavrel-itclient-status:"});
+    ITClientHeaderHandler headers(GatherManager::cAgentName, {"x-tavrel-itclient-status:"});
     int count = 0;
     const TransportStatus status = Transport::GetURL(URL(url.AsConstData()), body, count, headers,
                                                      RelayQueryAuthentication(), nullptr, nullptr,

@@ -1,11 +1,12 @@
 #include "agent/relay/RelayQueries.h"
 
-#include "agent/relay/RelayQueryHeaderHandler.h"
+#include "agent/relay/ITClientHeaderHandler.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
+#include "sites/GatherManager.h"
 #include "sites/masthead/ConstDataToUint32.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
@@ -29,7 +30,7 @@ Stringy QueryUrl(const URLInfo& siteUrl, ConstData authority, const char* reques
     return url;
 }
 
-bool Send(const Stringy& url, RelayQueryHeaderHandler& headers) {
+bool Send(const Stringy& url, ITClientHeaderHandler& headers) {
     int count = 0;
     const TransportStatus status = Transport::GetURL(URL(url.AsConstData()), FileLocation(), count, headers,
                                                      RelayQueryAuthentication(), nullptr, nullptr,
@@ -78,7 +79,7 @@ bool GetRelayInfo(const ConstData& address, const URLInfo& siteUrl, bool& downlo
     downloads = control = false;
     if (address.IsEmpty()) return false;
     const Stringy url = QueryUrl(siteUrl, address, "Version");
-    RelayQueryHeaderHandler headers({cStatusHeader, cGatherUrlHeader});
+    ITClientHeaderHandler headers(GatherManager::cAgentName, {cStatusHeader, cGatherUrlHeader});
     LogLine("GetRelayInfo: checking '" + url + "'");
     const bool sent = Send(url, headers);
     const char* logText = "GetURL failed";
@@ -94,7 +95,7 @@ uint32_t GetIdOfRelay(const ConstData& address, const URLInfo& siteUrl) {
         return 0;
     }
     const Stringy url = QueryUrl(siteUrl, address, "GetComputerID");
-    RelayQueryHeaderHandler headers({cComputerIdHeader});
+    ITClientHeaderHandler headers(GatherManager::cAgentName, {cComputerIdHeader});
     LogLine("GetIdOfRelay: checking '" + url + "'");
     if (!Send(url, headers)) {
         LogLine("GetIdOfRelay: GetURL failed");
@@ -118,7 +119,7 @@ bool IsDencendant(uint32_t computerId, const URLInfo& siteUrl) {
     Stringy url = QueryUrl(siteUrl, authority.AsConstData(), "IsDescendant");
     url += "&ComputerID=";
     url += Stringy(static_cast<unsigned long>(computerId));
-    RelayQueryHeaderHandler headers({cDescendantHeader});
+    ITClientHeaderHandler headers(GatherManager::cAgentName, {cDescendantHeader});
     LogLine("IsDencendant: checking '" + url + "'");
     if (!Send(url, headers)) {
         LogLine("IsDencendant: GetURL failed");

@@ -17,7 +17,7 @@
 #include "foundation/strings/Stringy.h"
 
 class AuthenticationHandler;
-class RelayQueryHeaderHandler;
+class ITClientHeaderHandler;
 class URLInfo;
 
 // The version query: true when the relay answered with a status header;
