@@ -175,7 +175,10 @@ void SendErrorToClient(const ClientUIErrorMessage& error) {
     SendToClient(error);
     SendToClient(error);
     ClientUIState& state = ClientUIState::The();
-    for (int look = 0; look < cErrorWaitSeconds && !state.writeQ.IsEmpty(); ++look) MilliSecondSleep(cOneSecond);
+    // A killed link is never drained: nothing is left to wait for.
+    for (int look = 0; look < cErrorWaitSeconds && !state.writeQ.IsEmpty() && !PipeKilled(); ++look) {
+        MilliSecondSleep(cOneSecond);
+    }
 }
 
 void ExitCleanup(int status) {

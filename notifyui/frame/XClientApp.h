@@ -37,8 +37,8 @@ void CreateHiddenWindow();
 Widget HiddenWindow();
 void HiddenWindowEventHandler(Widget widget, XtPointer clientData, XEvent* event, Boolean* dispatch);
 
-// Queues the error twice for the agent and waits (at most 300 s) until the
-// writer has taken it.
+// Queues the error twice for the agent and waits (at most 300 s, and not
+// once the link is killed) until the writer has taken it.
 void SendErrorToClient(const ClientUIErrorMessage& error);
 // Destroys the application context, waits 2 s for the writer and ends the
 // process with the status; no static destructor runs under the pipe threads.
