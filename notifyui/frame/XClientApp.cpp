@@ -50,7 +50,8 @@ bool PipeKilled() {
 
 int X_ErrorHandler(Display*, XErrorEvent*) { ExitFromHandler(cXErrorStatus); }
 int X_IOErrorHandler(Display*) { ExitFromHandler(0); }
-void Xt_ErrorHandler(String) { ExitFromHandler(cXErrorStatus); }
+// Xt declares its error handler type as not returning.
+__attribute__((noreturn)) void Xt_ErrorHandler(String) { ExitFromHandler(cXErrorStatus); }
 
 void WarningMsgHandler(String name, String type, String className, String defaultText, String* parameters,
                        Cardinal* count) {

@@ -46,7 +46,7 @@ void ScrollSelectedItemIntoView(Widget viewport, Widget list) {
     XtFree(reinterpret_cast<char*>(current));
     int count = 1;
     Arg rows[1];
-    XtSetArg(rows[0], XtNnumberStrings, &count);
+    XtSetArg(rows[0], const_cast<String>(XtNnumberStrings), &count);
     XtGetValues(list, rows, 1);
     Widget vertical = XtNameToWidget(viewport, "vertical");
     if (!vertical) return;
