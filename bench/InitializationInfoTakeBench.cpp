@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -55,8 +56,15 @@ const Fixture& TheFixture() {
         for (size_t i = 0; i < info.m_supportFiles.size(); ++i) {
             const std::string path = made.folder + "/content" + std::to_string(i) + ".b64";
             std::ofstream(path, std::ios::binary) << info.m_supportFiles[i].m_content;
-            made.contentFiles += " " + std::to_string(i);
+            made.contentFiles.push_back(' ');
+            made.contentFiles.append(std::to_string(i));
         }
+        // The scratch folder goes when the benchmark ends.
+        static std::string remove;
+        remove = "rm -rf '" + made.folder + "'";
+        std::atexit([] {
+            if (system(remove.c_str()) != 0) std::abort();
+        });
         return made;
     }();
     return fixture;
