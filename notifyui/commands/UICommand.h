@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// The numbers are those the queue carries; a type above cOpenRequestDialog
+// The numbers are those the queue carries; a type above OpenRequestDialog
 // is ignored by the pass.
 enum class UICommandType : uint32_t {
     TakeAllActions = 0,

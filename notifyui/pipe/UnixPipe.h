@@ -41,8 +41,8 @@ public:
     uint32_t RemoveReference();
     uint32_t GetRefCount() const;
 
-    // One pass of each thread's work, exposed for the fuzz target and tests:
-    // reads frames until one fails (then kills), and writes what is queued.
+    // The two thread bodies, public so that the fuzz target can run the reader
+    // on its own thread: each runs until the link ends, then kills it.
     void ServiceReadLoop();
     void ServiceWriteLoop();
 
