@@ -1,0 +1,21 @@
+# The notifyui tests link the recording double of the dialogs (as objects,
+# so the dialog library's bodies are never pulled in), run the program
+# ZIVClientUI under Xvfb, and need a Python with the X library (the system
+# one, where python3-xlib is installed).
+find_program(ZIV_NOTIFYUI_PYTHON NAMES python3 PATHS /usr/bin /bin NO_DEFAULT_PATH)
+if(NOT ZIV_NOTIFYUI_PYTHON)
+  set(ZIV_NOTIFYUI_PYTHON "${Python3_EXECUTABLE}")
+endif()
+function(ziv_notifyui_test_extras)
+  foreach(program notifyui_tests notifyui_thread_tests)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/notifyui/RecordingDialogs.cpp")
+    target_compile_definitions(${program} PRIVATE
+      ZIV_NOTIFYUI_PYTHON="${ZIV_NOTIFYUI_PYTHON}"
+      ZIV_CLIENT_UI="$<TARGET_FILE:ZIVClientUI>")
+    add_dependencies(${program} ZIVClientUI)
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL ziv_notifyui_test_extras)
