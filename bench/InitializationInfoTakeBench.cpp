@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/CommandOutput.h"
+#include "bench/SupportFiles.h"
 #include "notifyui/dispatch/ClientMessages.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "uilink/messages/InitializationInfo.h"
@@ -35,18 +36,8 @@ const Fixture& TheFixture() {
         Fixture made;
         made.folder = "/tmp/InitializationInfoTakeBenchXXXXXX";
         if (!mkdtemp(made.folder.data())) std::abort();
-        std::set<FileLocation> files;
-        uint32_t seed = 12345;
-        for (uint32_t i = 0; i < cSupportFileCount; ++i) {
-            std::string bytes(cSupportFileSize, '\0');
-            for (char& byte : bytes) {
-                seed = seed * 1103515245u + 12345u;
-                byte = static_cast<char>(seed >> 24);
-            }
-            const std::string path = made.folder + "/source" + std::to_string(i) + ".bin";
-            std::ofstream(path, std::ios::binary) << bytes;
-            files.insert(FileLocation(path.c_str()));
-        }
+        const std::set<FileLocation> files =
+            WriteSupportFiles(made.folder, cSupportFileCount, cSupportFileSize, "source", ".bin");
         InitializationInfo info(files, FileLocation((made.folder + "/ui").c_str()), TimeInterval::Seconds(1800),
                                 NullOr<TimeObject>(), HistoryMode::UI, NullOr<TimeInterval>(), HistoryMode::All,
                                 NullOr<TimeInterval>(), BalloonMode::HalfBalloon, TrayMode::OffersTray, false, true,

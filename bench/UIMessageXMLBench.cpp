@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/ByteCounter.h"
+#include "bench/SupportFiles.h"
 #include "formats/xml/XMLTimeTexts.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "foundation/bytes/AsciiNumeral.h"
@@ -36,18 +37,8 @@ const InitializationInfo& Message() {
         std::setlocale(LC_ALL, "C.UTF-8");
         std::string folder = "/tmp/UIMessageXMLBenchXXXXXX";
         if (!mkdtemp(folder.data())) std::abort();
-        std::set<FileLocation> files;
-        uint32_t seed = 12345;
-        for (uint32_t i = 0; i < cSupportFileCount; ++i) {
-            std::string bytes(cSupportFileSize, '\0');
-            for (char& byte : bytes) {
-                seed = seed * 1103515245u + 12345u;
-                byte = static_cast<char>(seed >> 24);
-            }
-            const std::string path = folder + "/support" + std::to_string(i) + ".xlat";
-            std::ofstream(path, std::ios::binary) << bytes;
-            files.insert(FileLocation(path.c_str()));
-        }
+        const std::set<FileLocation> files =
+            WriteSupportFiles(folder, cSupportFileCount, cSupportFileSize, "support", ".xlat");
         InitializationInfo made(files, FileLocation("/var/opt/ZIVClient/__UISession/1"), TimeInterval::Seconds(1800),
                                 NullOr<TimeObject>(TimeObject(Instant::Now(), TimeZone())), HistoryMode::UI,
                                 TimeInterval::Seconds(30 * 86400), HistoryMode::All, TimeInterval::Seconds(30 * 86400),

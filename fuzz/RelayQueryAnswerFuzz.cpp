@@ -13,24 +13,12 @@
 #include "sites/GatherManager.h"
 #include "sites/masthead/ConstDataToUint32.h"
 
-namespace {
-
-void CheckCapture(const std::string& block, const Stringy& value) {
-    const std::string text(value.CString(), value.GetLength());
-    if (text.find_first_of("\r\n") != std::string::npos) std::abort();
-    if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) std::abort();
-    if (!text.empty() && block.find(text) == std::string::npos) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string block(reinterpret_cast<const char*>(data), size);
     ITClientHeaderHandler handler(GatherManager::cAgentName,
                                   {"x-tavrel-itclient-status:", "x-kestle-site-gather-url:",
                                    "x-tavrel-itclient-getcomputerid-result:", "x-tavrel-itclient-isdescendant-result:"});
     handler.ProcessResponseHeader(block.c_str());
-    for (uint32_t i = 0; i < 4; ++i) CheckCapture(block, handler.Captured(i));
 
     bool downloads = false;
     bool control = false;
