@@ -63,8 +63,9 @@ bool ReadCommand(ControlCommand& command) {
             default:
                 break;
             }
-        } catch (const DebuggableException&) {
-            // One bad record must not hold up the commands behind it.
+        } catch (...) {
+            // One bad record (a log that cannot be written) must not hold up
+            // the commands behind it.
         }
     }
     return false;
