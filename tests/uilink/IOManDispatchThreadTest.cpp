@@ -10,6 +10,9 @@
 
 #include "formats/xml/XMLTimeTexts.h"
 #include "foundation/text/AutoUString.h"
+#include "runtime/TestConfigFile.h"
+#include "support/ClientLogEntries.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "tests/uilink/IOManFixture.h"
 #include "uilink/IOChannel.h"
@@ -132,6 +135,10 @@ TEST(IOManInitialization, NewProgramGetsInitializationThenTheReplayInOrder) {
 }
 
 TEST(IOManInitialization, OversizedSupportFilesAreLeftOutLargestFirst) {
+    testsupport::TempDir storage;
+    testconfig::TestConfigFile config;
+    testsupport::StoragePathOverride storagePath{storage.Path()};
+    testsupport::LogOverride clientLog;
     IOManScene scene;
     // Base64 makes these 1.6 MB and 0.9 MB: together past the frame limit.
     testsupport::WriteWholeFile(scene.Cache() + "/big.xlat", std::string(1200000, 'b'));
@@ -142,6 +149,11 @@ TEST(IOManInitialization, OversizedSupportFilesAreLeftOutLargestFirst) {
     EXPECT_EQ(info.Field("SupportFiles/FileName"),
               "_currentDashboard.html,_currentTechnician.html,_noselection.html,mid.xlat");
     EXPECT_FALSE(scene.Manager().Channels().front()->Killed());
+    const std::vector<std::string> logged = testsupport::ClientLogEntries();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                         "User interface support file left out (too large): big.xlat"),
+              1);
+    EXPECT_EQ(logged.size(), 1u);
 }
 
 TEST(IOManRequests, DelayedDeadlineIsFixedOnceAndALaterProgramGetsTheSame) {

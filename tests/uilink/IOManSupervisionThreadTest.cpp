@@ -69,6 +69,36 @@ TEST(IOManSupervision, ADeadProgramIsRestartedTwiceThenLeftForADay) {
     EXPECT_EQ(scene.Posted<UIUserLoginData>(UIDataType::UserLogin).size(), 4u);
 }
 
+TEST(IOManSupervision, AFreshKillHasEveryChannelCheckRefreshTheSessions) {
+    IOManScene scene;
+    ASSERT_TRUE(scene.UIReady(1));
+    // Without a kill the sessions are read every 30 s only.
+    StoreLocalUserOnConsole("");
+    scene.Advance(3);
+    scene.Cycle();
+    EXPECT_EQ(scene.Manager().Channels().size(), 1u);
+    StoreLocalUserOnConsole("nobody");
+    ASSERT_TRUE(ProgramDies(scene));
+    StoreLocalUserOnConsole("");
+    scene.Advance(3);
+    scene.Cycle();
+    EXPECT_TRUE(scene.Manager().Channels().empty());
+}
+
+TEST(IOManSupervision, TheClockSetBackCountsAsOldEnough) {
+    IOManScene scene;
+    ASSERT_TRUE(scene.UIReady(1));
+    ASSERT_TRUE(ProgramDies(scene));
+    // The kill now lies in the future: old enough to remove the channel at
+    // once, and a fresh one starts.
+    scene.Advance(-10);
+    ASSERT_TRUE(scene.UIReady(2));
+    EXPECT_EQ(OnlyChannel(scene).GetTryCount(), 0u);
+    auto ends = scene.Posted<UISessionErrorData>(UIDataType::SessionError);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1]->status.code, 0u);
+}
+
 TEST(IOManSupervision, TheTryCountGoesBackAfterAnHourOfRunning) {
     IOManScene scene;
     ASSERT_TRUE(scene.UIReady(1));
