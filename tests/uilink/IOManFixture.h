@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -76,8 +77,6 @@ public:
         m_manager = std::make_unique<IOMan>(m_fromMain, m_toMain, m_commands, settings);
         StoreLocalUserOnConsole(user.c_str());
     }
-    // The manager's end as its thread's: every channel killed, their pipe
-    // threads waited for.
     ~IOManScene() {
         StoreLocalUserOnConsole("");
         SessionInfo::RefreshList();
@@ -105,6 +104,13 @@ public:
         m_manager->Process_UIMain_To_IOMan(nullptr);
         m_manager->Process_IThread_To_IOMan();
         m_manager->EnforceDeadlines();
+        // Every channel the manager makes is held until the scene ends, so
+        // that the pipe threads of a removed one are waited for too.
+        for (IOChannel* channel : m_manager->Channels()) {
+            if (std::find(m_known.begin(), m_known.end(), channel) != m_known.end()) continue;
+            channel->AddReference();
+            m_known.push_back(channel);
+        }
     }
     // Cycles until condition holds (or the patience runs out).
     template <typename Condition>
@@ -214,16 +220,20 @@ public:
         return ready;
     }
 
+    // The manager's end as its thread's: every channel killed and its pipe
+    // threads waited for (they use the calls table the scene puts back).
     void EndManager() {
         if (!m_manager) return;
-        for (IOChannel* channel : m_manager->Channels()) {
+        for (IOChannel* channel : m_known) {
             IOChannelStatus reason;
             channel->Kill(reason);
         }
-        for (IOChannel* channel : m_manager->Channels()) {
-            EXPECT_TRUE(WaitFor([&] { return channel->GetRefCount() == 1; })) << "pipe threads still running";
-        }
         m_manager.reset();
+        for (IOChannel* channel : m_known) {
+            EXPECT_TRUE(WaitFor([&] { return channel->GetRefCount() == 1; })) << "pipe threads still running";
+            channel->RemoveReference();
+        }
+        m_known.clear();
     }
 
 private:
@@ -238,6 +248,7 @@ private:
     UIDataQueue m_commands;
     std::unique_ptr<IOMan> m_manager;
     std::deque<std::unique_ptr<UIData>> m_posted;
+    std::vector<IOChannel*> m_known;
     int m_sent = 0;
 };
 
