@@ -21,6 +21,12 @@ ConsoleUserCache& Cache() {
 void UpdateLocalUserOnConsoleFromMainThread() {
     char user[cConsoleUserCacheSize] = {};
     if (!GetLocalUserOnConsole(user, sizeof user, nullptr, 0)) user[0] = '\0';
+    StoreLocalUserOnConsole(user);
+}
+
+void StoreLocalUserOnConsole(const char* name) {
+    char user[cConsoleUserCacheSize] = {};
+    if (name && std::strlen(name) < sizeof user) std::memcpy(user, name, std::strlen(name) + 1);
     ConsoleUserCache& cache = Cache();
     AccessLocker locker(cache.lock);
     if (std::strcmp(user, cache.name) != 0) std::memcpy(cache.name, user, sizeof user);

@@ -16,6 +16,11 @@ inline constexpr uint32_t cConsoleUserCacheSize = UnixPlatform::cConsoleUserSize
 // Main thread: reads the console user (GetLocalUserOnConsole; the empty text
 // when there is none) and stores it when it differs from the cached text.
 void UpdateLocalUserOnConsoleFromMainThread();
+// Main thread: stores name (null: the empty text) as the console user when
+// it differs from the cached text; a name too long for the cache is stored
+// as the empty text (nobody), never cut. The refresh above uses it; tests
+// name the console user with it.
+void StoreLocalUserOnConsole(const char* name);
 // Any thread: false for a null buffer or when size is not above the cached
 // name's length; otherwise copies the name with its NUL into buffer.
 bool GetLocalUserOnConsoleFromMainThread(char* buffer, uint32_t size);

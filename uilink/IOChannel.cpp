@@ -314,6 +314,10 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
     {
         AccessLocker locker(m_stateLock);
         m_failedBeforeLaunch = true;
+        // A start begins a new program: whatever the channel was told
+        // before (an initialisation while it was killed included), the new
+        // program gets nothing until it reports ready.
+        m_state = cNotReady;
     }
     if (mode == UIEnableMode::None) return Failure(IOChannelStatus::cDisabled, true);
     const FileLocation folder(sessionDirectory, std::to_string(m_channelId).c_str());

@@ -1,11 +1,29 @@
+// IOMan's construction, counters, thread and channel supervision. The
+// dispatch in both directions is in IOManToUI.cpp and IOManFromUI.cpp.
 #include "uilink/IOMan.h"
 
 #include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "foundation/bytes/Overflow.h"
+#include "runtime/control/ThreadKiller.h"
+#include "runtime/threads/MilliSecondSleep.h"
+#include "runtime/threads/PortableThread.h"
+#include "uilink/IOChannel.h"
+#include "uilink/SessionGroupHooks.h"
+#include "uilink/SessionInfo.h"
+#include "uilink/UDPCommandListener.h"
+#include "uilink/UIActionData.h"
+#include "uilink/UIActionProgressData.h"
+#include "uilink/UIChannelCalls.h"
 #include "uilink/UICommandData.h"
+#include "uilink/UIConnect.h"
 #include "uilink/UILogData.h"
+#include "uilink/UIOfferData.h"
+#include "uilink/UISessionErrorData.h"
+#include "uilink/UIStartQuietModeData.h"
+#include "uilink/UIUserLoginData.h"
 #include "uilink/UIUserLogoutData.h"
 
 namespace {
@@ -15,15 +33,64 @@ std::unique_ptr<IOMan>& Holder() {
     return holder;
 }
 
+bool EqualsIgnoreCase(const std::string& text, const char* word) { return CompareIgnoreCase(text.c_str(), word) == 0; }
+
 }  // namespace
 
-IOMan::IOMan(UIDataQueue& toMain) : m_toMain(toMain) {}
+IOMan::IOMan(UIDataQueue& toMain) : IOMan(MainToIOManagerQueue(), toMain, CommandQueue(), IOManSettings{}) {}
+
+IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& commands, const IOManSettings& settings)
+    : m_useLocale(settings.useLocale),
+      m_fromMain(fromMain),
+      m_toMain(toMain),
+      m_commands(commands),
+      m_settings(settings),
+      m_userHistoryMode(ParseHistoryMode(settings.userHistoryMode)),
+      m_techHistoryMode(ParseHistoryMode(settings.techHistoryMode)),
+      m_enableMode(ParseUIEnableMode(settings.uiEnableMode)),
+      m_holdMode(ParseUIMissingHoldMode(settings.uiMissingHoldMode)) {}
+
+IOMan::~IOMan() {
+    if (m_thread) m_thread->Abandon();
+    // A channel whose pipe threads still hold it lives on until they let go.
+    for (IOChannel* channel : m_channels) channel->RemoveReference();
+}
 
 IOMan* IOMan::The() { return Holder().get(); }
 
 std::unique_ptr<IOMan> IOMan::Install(std::unique_ptr<IOMan> manager) {
     return std::exchange(Holder(), std::move(manager));
 }
+
+HistoryMode IOMan::ParseHistoryMode(const std::string& text) {
+    if (EqualsIgnoreCase(text, "None")) return HistoryMode::None;
+    if (EqualsIgnoreCase(text, "NonTrivial")) return HistoryMode::NonTrivial;
+    if (EqualsIgnoreCase(text, "All")) return HistoryMode::All;
+    return HistoryMode::UI;
+}
+
+UIEnableMode IOMan::ParseUIEnableMode(const std::string& text) {
+    if (EqualsIgnoreCase(text, "local")) return UIEnableMode::Local;
+    if (EqualsIgnoreCase(text, "none")) return UIEnableMode::None;
+    return UIEnableMode::All;
+}
+
+UIMissingHoldMode IOMan::ParseUIMissingHoldMode(const std::string& text) {
+    if (EqualsIgnoreCase(text, "all")) return UIMissingHoldMode::All;
+    if (EqualsIgnoreCase(text, "none")) return UIMissingHoldMode::None;
+    return UIMissingHoldMode::Failed;
+}
+
+TimeInterval IOMan::HistoryAge(uint64_t days) {
+    constexpr int64_t cMaxSeconds = std::numeric_limits<int64_t>::max() / TimeInterval::cMicrosecondsPerSecond;
+    constexpr uint64_t cSecondsPerDay = 86400;
+    if (!CanMultiply<uint64_t>(days, cSecondsPerDay) || days * cSecondsPerDay > uint64_t{cMaxSeconds}) {
+        return TimeInterval::Seconds(cMaxSeconds);
+    }
+    return TimeInterval::Seconds(static_cast<int64_t>(days * cSecondsPerDay));
+}
+
+// ---- counters ---------------------------------------------------------------
 
 void IOMan::IncrementDisplayCount(bool remote) {
     AccessLocker locker(m_lock);
@@ -75,15 +142,375 @@ uint32_t IOMan::GetRemoteLoginCount() const {
     return m_remoteLoginCount;
 }
 
+void IOMan::SetUseLocale(bool useLocale) {
+    m_useLocale.store(useLocale);
+    m_restartFailedUIs.store(true);
+}
+
 void IOMan::ITListenerCommand(const ControlCommand& command) {
-    m_toMain.WriteMessage(std::make_unique<UICommandData>(command));
+    m_commands.WriteMessage(std::make_unique<UICommandData>(command));
 }
 
 void IOMan::ITListenerLog(const char* text, bool debug) {
-    m_toMain.WriteMessage(std::make_unique<UILogData>(text ? text : "", debug));
+    m_commands.WriteMessage(std::make_unique<UILogData>(text ? text : "", debug));
 }
 
-void IOMan::PostLogout() { m_toMain.WriteMessage(std::make_unique<UIUserLogoutData>()); }
+void IOMan::Post(std::unique_ptr<UIData> record) { m_toMain.WriteMessage(std::move(record)); }
+
+void IOMan::PostLogout() { Post(std::make_unique<UIUserLogoutData>()); }
+
+Instant IOMan::Now() const { return UIChannelCalls::The().Now(); }
+
+// ---- the thread ---------------------------------------------------------------
+
+bool IOMan::StartThread() {
+    if (m_thread) return true;
+    m_thread = PortableThread::CreatePortableThread(&IOMan::ThreadEntry, this);
+    if (!m_thread) m_finished.store(true);
+    return m_thread != nullptr;
+}
+
+void IOMan::ThreadEntry(void* manager) {
+    IOMan& self = *static_cast<IOMan*>(manager);
+    try {
+        self.Run();
+    } catch (...) {
+        // The loop's steps catch their own failures; whatever still escapes
+        // ends the thread, which the main thread sees as finished.
+    }
+    self.m_finished.store(true);
+}
+
+bool IOMan::StopRequested() const { return m_stop.load() || ThreadKiller::m_kill.load(); }
+
+void IOMan::Run() {
+    std::unique_ptr<UDPCommandListener> listener;
+    if (UDPCommandListenerFactory factory = GetUDPCommandListenerFactory()) listener = factory(*this);
+    while (!StopRequested()) {
+        RefreshIOChannels();
+        InitializeNewIOChannels();
+        if (StopRequested()) break;
+        Process_UIMain_To_IOMan(listener.get());
+        if (StopRequested()) break;
+        Process_IThread_To_IOMan();
+        if (StopRequested()) break;
+        if (listener) listener->GetPendingMessage();
+        if (StopRequested()) break;
+        EnforceDeadlines();
+        m_cycles.fetch_add(1);
+        MilliSecondSleep(cCycleSleepMsec);
+    }
+    EndChannels();
+    listener.reset();
+}
+
+void IOMan::EndChannels() {
+    for (IOChannel* channel : m_channels) {
+        IOChannelStatus reason;
+        reason.tryCount = channel->GetTryCount();
+        reason.failedBeforeLaunch = channel->FailedBeforeLaunch();
+        channel->Kill(reason);
+    }
+    const auto threadsGone = [this] {
+        for (IOChannel* channel : m_channels) {
+            if (channel->GetRefCount() > 1) return false;
+        }
+        return true;
+    };
+    for (uint32_t wait = 0; wait < cIOChannelTerminateWaitMsec / cCycleSleepMsec && !threadsGone(); ++wait) {
+        MilliSecondSleep(cCycleSleepMsec);
+    }
+    for (IOChannel* channel : m_channels) {
+        if (channel->GetRefCount() > 1) channel->TerminateUIProcess();
+    }
+}
+
+// ---- supervision ----------------------------------------------------------------
+
+void IOMan::RefreshIOChannels() {
+    Instant now = Now();
+    const auto olderThan = [&now](Instant moment, int64_t seconds) {
+        // A moment after now (the clock went back) counts as old enough.
+        return moment > now || now - moment > TimeInterval::Seconds(seconds);
+    };
+    if (now < m_lastPurge || now - m_lastPurge >= TimeInterval::Seconds(cPurgeIntervalSeconds)) {
+        m_lastPurge = now;
+        PurgeOldDomainGroupCacheEntries(now - TimeInterval::Seconds(3600), now);
+    }
+    if (now >= m_lastChannelCheck && now - m_lastChannelCheck < TimeInterval::Seconds(cChannelCheckSeconds)) return;
+    m_lastChannelCheck = now;
+
+    const bool restartFailed = m_restartFailedUIs.load();
+    bool refreshDue = false;
+    for (IOChannel* channel : m_channels) {
+        if (!channel->Killed()) continue;
+        LogKillEvent(*channel);
+        if (restartFailed) refreshDue = true;
+        const Instant changed = channel->GetStateChangeTime();
+        if (!channel->FailedBeforeLaunch() &&
+            (changed > now || now - changed < TimeInterval::Seconds(cRecentKillSeconds))) {
+            refreshDue = true;
+        }
+    }
+    if (!refreshDue && now >= m_lastSessionRefresh &&
+        now - m_lastSessionRefresh < TimeInterval::Seconds(cSessionRefreshSeconds)) {
+        return;
+    }
+
+    m_lastSessionRefresh = now;
+    SessionInfo::RefreshList();
+    uint32_t local = 0;
+    uint32_t remote = 0;
+    SessionInfo::GetLoginCounts(local, remote);
+    SetLoginCounts(local, remote);
+    const std::list<SessionInfo>& sessions = SessionInfo::GetList();
+    const auto findSession = [&sessions](uint32_t id) -> const SessionInfo* {
+        for (const SessionInfo& session : sessions) {
+            if (session.id == id) return &session;
+        }
+        return nullptr;
+    };
+
+    bool changed = false;
+    for (auto where = m_channels.begin(); where != m_channels.end();) {
+        IOChannel& channel = **where;
+        const SessionInfo* session = findSession(channel.ChannelId());
+        const Instant stateChange = channel.GetStateChangeTime();
+        bool remove = false;
+        if (!session) {
+            // The session is gone: an empty message stops the writer.
+            UIMessage stop;
+            stop.channelId = channel.ChannelId();
+            channel.OutgoingQueue().WriteMessage(stop);
+            remove = true;
+        } else if (channel.Killed()) {
+            remove = restartFailed || olderThan(stateChange, cKilledChannelLifeSeconds);
+        } else if (channel.GetTryCount() > 0 && olderThan(stateChange, cTryCountResetSeconds)) {
+            channel.SetTryCount(0);
+        }
+        if (remove) {
+            RemoveChannel(where++);
+            changed = true;
+        } else {
+            ++where;
+        }
+    }
+    m_restartFailedUIs.store(false);
+
+    for (const SessionInfo& session : sessions) {
+        IOChannel* channel = FindIOChannel(session.id);
+        if (!channel) {
+            channel = new IOChannel(session.id, m_incoming, *this, session.userName);
+            channel->AddReference();
+            m_channels.push_back(channel);
+            TryToStartChannel(*channel, session);
+            changed = true;
+        } else if (channel->Killed() && channel->FailedBeforeLaunch()) {
+            if (olderThan(channel->GetStateChangeTime(), cRetryBeforeLaunchSeconds)) {
+                channel->Unkill();
+                TryToStartChannel(*channel, session);
+                changed = true;
+            }
+        } else if (channel->Killed() && channel->GetTryCount() < cMaxIOChannelRetryCount) {
+            if (olderThan(channel->GetStateChangeTime(), cRetryAfterLaunchSeconds)) {
+                channel->SetTryCount(channel->GetTryCount() + 1);
+                channel->Unkill();
+                TryToStartChannel(*channel, session);
+                changed = true;
+            }
+        }
+    }
+
+    if (changed) {
+        ReturnRequestsWithoutUsers();
+        FindEarliestDeadline();
+    }
+    m_lastSessionRefresh = Now();
+}
+
+void IOMan::RemoveChannel(std::list<IOChannel*>::iterator where) {
+    IOChannel* channel = *where;
+    PurgeDomainGroupCacheEntries(channel->UserHandle(), channel->ChannelId());
+    LogSessionRemoval(*channel);
+    m_channels.erase(where);
+    channel->RemoveReference();
+}
+
+void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
+    const IOChannelStatus status = channel.Start(session, m_settings.program, m_settings.sessionDirectory,
+                                                 m_settings.uiArgument, m_enableMode);
+    if (status.code == IOChannelStatus::cDisabled) {
+        channel.SetDisabled(true);
+    } else if (status.code != IOChannelStatus::cStarted && !channel.Killed()) {
+        channel.Kill(status);
+    }
+    if (channel.ShouldLogUIUserLogin()) Post(std::make_unique<UIUserLoginData>(status, session.userName));
+}
+
+void IOMan::LogKillEvent(IOChannel& channel) {
+    if (channel.GetKillEventLogged()) return;
+    channel.SetKillEventLogged();
+    Post(std::make_unique<UISessionErrorData>(channel.GetKillReason(), channel.UserName()));
+}
+
+void IOMan::LogSessionRemoval(IOChannel& channel) {
+    Post(std::make_unique<UISessionErrorData>(IOChannelStatus{}, channel.UserName()));
+}
+
+void IOMan::InitializeNewIOChannels() {
+    for (IOChannel* channel : m_channels) {
+        const uint32_t state = channel->GetState();
+        if (state == IOChannel::cInitialized) continue;
+        if (state == IOChannel::cReady || channel->Killed() || channel->Disabled()) {
+            try {
+                InitializeIOChannel(*channel);
+            } catch (...) {
+                // Nothing reached the program; it is initialised all the same
+                // (below), as a program that could not be told anything.
+                channel->SetInitialized();
+            }
+        }
+        if (channel->GetState() != IOChannel::cInitialized || channel->Killed() || channel->Disabled()) continue;
+        for (auto where = m_actions.begin(); where != m_actions.end();) {
+            UIActionData& action = **where;
+            if (action.request.waitForUI &&
+                IsApplicableChannel(*channel, action.request.includeRemoteUsers, &action.request.groupList)) {
+                action.taken = true;
+                Post(std::move(*where));
+                where = m_actions.erase(where);
+            } else {
+                ++where;
+            }
+        }
+    }
+}
+
+uint32_t IOMan::GetLoginCountOfInterest(bool remote) const {
+    uint32_t count = 0;
+    for (const IOChannel* channel : m_channels) {
+        if (channel->RemoteDisplay() != remote) continue;
+        switch (m_holdMode) {
+        case UIMissingHoldMode::None:
+            if (channel->ProcessStarted()) ++count;
+            break;
+        case UIMissingHoldMode::Failed:
+            if (channel->ProcessStarted() || channel->Killed()) ++count;
+            break;
+        case UIMissingHoldMode::All:
+            ++count;
+            break;
+        }
+    }
+    return count;
+}
+
+uint32_t IOMan::GetKilledOrDisabledChannelCount(bool remote) const {
+    uint32_t count = 0;
+    for (const IOChannel* channel : m_channels) {
+        if (channel->RemoteDisplay() != remote) continue;
+        if (m_holdMode == UIMissingHoldMode::Failed && channel->Killed()) ++count;
+        if (m_holdMode == UIMissingHoldMode::All && (channel->Killed() || channel->Disabled())) ++count;
+    }
+    return count;
+}
+
+bool IOMan::NobodyOfInterest(const UIActionData& action) const {
+    return GetLoginCountOfInterest(false) == 0 &&
+           (!action.request.includeRemoteUsers || GetLoginCountOfInterest(true) == 0);
+}
+
+void IOMan::MarkUnanswered(UIActionData& action) {
+    if (action.request.commandType == 0) {
+        action.unattended = true;
+    } else {
+        action.taken = true;
+    }
+}
+
+void IOMan::ReturnRequestsWithoutUsers() {
+    for (auto where = m_actions.begin(); where != m_actions.end();) {
+        UIActionData& action = **where;
+        if (action.request.needsUser && NobodyOfInterest(action)) {
+            MarkUnanswered(action);
+            Post(std::move(*where));
+            where = m_actions.erase(where);
+        } else {
+            ++where;
+        }
+    }
+}
+
+IOChannel* IOMan::FindIOChannel(uint32_t id) const {
+    for (IOChannel* channel : m_channels) {
+        if (channel->ChannelId() == id) return channel;
+    }
+    return nullptr;
+}
+
+// ---- groups -----------------------------------------------------------------
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Strip(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool HasPrefix(const std::string& entry, char letter) {
+    return entry.size() >= 2 && (entry[0] == letter || entry[0] == letter - 'a' + 'A') && entry[1] == ':';
+}
+
+}  // namespace
+
+bool IOMan::IsGroupMember(const IOChannel& channel, const std::string& groups) const {
+    std::string rest = Strip(groups);
+    if (rest.empty()) return true;
+    std::list<std::string> localGroups;
+    bool localGroupsRead = false;
+    const auto nextEntry = [&rest]() {
+        const size_t comma = rest.find(',');
+        std::string entry = rest.substr(0, comma);
+        while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+        rest = comma == std::string::npos ? std::string() : Strip(rest.substr(comma + 1));
+        return entry;
+    };
+    while (!rest.empty()) {
+        const std::string entry = nextEntry();
+        if (HasPrefix(entry, 'l')) {
+            if (!localGroupsRead) {
+                GetLocalGroupList(channel.UserHandle(), localGroups);
+                localGroupsRead = true;
+            }
+            const std::string name = entry.substr(2);
+            for (const std::string& group : localGroups) {
+                if (group == name) return true;
+            }
+        } else if (HasPrefix(entry, 'd')) {
+            // The domain group's name is the entry after this one, which the
+            // test consumes.
+            if (rest.empty()) break;
+            const std::string name = nextEntry();
+            if (IsDomainGroupMember(channel.UserHandle(), channel.ChannelId(), name.c_str())) return true;
+        } else if (HasPrefix(entry, 's')) {
+            // The user's own identifier is empty on this platform.
+            if (entry.size() == 2) return true;
+        }
+    }
+    return false;
+}
+
+bool IOMan::IsApplicableChannel(const IOChannel& channel, bool includeRemote, const std::string* groups) const {
+    if (!includeRemote && channel.RemoteDisplay()) return false;
+    if (!groups || groups->empty()) return true;
+    return IsGroupMember(channel, *groups);
+}
+
+// ---- the process-wide queries ---------------------------------------------------
 
 bool ExistsUILocalLogin() {
     const IOMan* manager = IOMan::The();

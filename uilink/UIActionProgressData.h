@@ -17,6 +17,16 @@ public:
 
     // The values as posted; for a start record the progress part of them.
     const ActionProgressContent& Progress() const { return *m_progress; }
+    // A later record of the same progress: its state text, byte counts and
+    // offer flag replace the kept ones (the id stays).
+    void Update(const ActionProgressContent& later) {
+        auto updated = std::make_shared<ActionProgressContent>(*m_progress);
+        updated->stateText = later.stateText;
+        updated->bytesDownloaded = later.bytesDownloaded;
+        updated->bytesToDownload = later.bytesToDownload;
+        updated->isOffer = later.isOffer;
+        m_progress = std::move(updated);
+    }
 
 protected:
     // The start record keeps its whole content here, so that each value is

@@ -41,16 +41,6 @@ void ReadFromIOMan(std::deque<std::unique_ptr<UIData>>& records) {
     records.insert(records.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
 }
 
-namespace {
-
-std::atomic<bool> s_uiUseLocale{false};
-
-}  // namespace
-
-bool GetUIUseLocale() { return s_uiUseLocale.load(); }
-
-void SetUIUseLocale(bool useLocale) { s_uiUseLocale.store(useLocale); }
-
 bool ReadCommand(ControlCommand& command) {
     std::unique_ptr<UIData> record;
     while (CommandQueue().ReadMessage(record)) {
@@ -73,8 +63,9 @@ bool ReadCommand(ControlCommand& command) {
             default:
                 break;
             }
-        } catch (const DebuggableException&) {
-            // One bad record must not hold up the commands behind it.
+        } catch (...) {
+            // One bad record (a log that cannot be written) must not hold up
+            // the commands behind it.
         }
     }
     return false;

@@ -36,9 +36,10 @@ void WriteToIOMan(std::unique_ptr<UIData> record);
 // order, behind what records already holds; the caller owns them then.
 void ReadFromIOMan(std::deque<std::unique_ptr<UIData>>& records);
 
-// Whether the notification program uses the locale. Any thread (one atomic
-// flag, false in a fresh process); the action manager turns it off once the
-// program reported a font or transcoding failure.
+// Whether the notification program uses the locale: the I/O manager's flag,
+// false without one; setting it without one does nothing. Any thread; the
+// action manager turns it off once the program reported a font or
+// transcoding failure.
 bool GetUIUseLocale();
 void SetUIUseLocale(bool useLocale);
 

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-// Record type numbers, one per record class (2 is not used; 14, 17 and 18
-// belong to records the UI link does not have yet).
+// Record type numbers, one per record class (2 is not used).
 namespace UIDataType {
 inline constexpr uint32_t Offer = 0;
 inline constexpr uint32_t Action = 1;
@@ -22,8 +21,11 @@ inline constexpr uint32_t SetRunAtTime = 10;
 inline constexpr uint32_t RemoveOffer = 11;
 inline constexpr uint32_t RemoveAction = 12;
 inline constexpr uint32_t LoadRequest = 13;
+inline constexpr uint32_t PageAvailable = 14;
 inline constexpr uint32_t UserLogout = 15;
 inline constexpr uint32_t UserLogin = 16;
+inline constexpr uint32_t StartQuietMode = 17;
+inline constexpr uint32_t EndQuietMode = 18;
 inline constexpr uint32_t ErrorMessage = 19;
 inline constexpr uint32_t ListenConfig = 20;
 inline constexpr uint32_t Command = 21;

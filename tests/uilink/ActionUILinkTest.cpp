@@ -23,6 +23,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "uilink/IOChannelStatus.h"
+#include "uilink/IOMan.h"
 #include "uilink/UIActionData.h"
 #include "uilink/UIActionProgressData.h"
 #include "uilink/UIActionStartActionProgressData.h"
@@ -109,20 +110,24 @@ void RecordPageRequest(const std::string& link, const std::string& pageName, uin
     gPagesAsked.push_back({link, pageName, channel});
 }
 
-// The character-type locale and the UI's use-locale flag as they were.
+// The character-type locale as it was, and an I/O manager of the test's
+// own (it holds the UI's use-locale flag) in place of the process-wide one.
 class LocaleOverride {
 public:
-    LocaleOverride() : m_locale(std::setlocale(LC_CTYPE, nullptr)), m_useLocale(GetUIUseLocale()) {}
+    LocaleOverride()
+        : m_locale(std::setlocale(LC_CTYPE, nullptr)),
+          m_saved(IOMan::Install(std::make_unique<IOMan>(m_toMain))) {}
     ~LocaleOverride() {
         std::setlocale(LC_CTYPE, m_locale.c_str());
-        SetUIUseLocale(m_useLocale);
+        IOMan::Install(std::move(m_saved));
     }
     LocaleOverride(const LocaleOverride&) = delete;
     LocaleOverride& operator=(const LocaleOverride&) = delete;
 
 private:
     std::string m_locale;
-    bool m_useLocale;
+    UIDataQueue m_toMain;
+    std::unique_ptr<IOMan> m_saved;
 };
 
 // A fresh action manager on the test's clock, the agent's UI wiring, empty

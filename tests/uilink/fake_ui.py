@@ -17,6 +17,9 @@ is a cue:
 At end of file on its input it writes the cues it received (one a line,
 "received"), every frame exactly as it came, length included ("frames"),
 and then "eof" into the record folder, and exits.
+
+With a file "ui-script" in the record folder it is a scripted notification
+program instead (scripted_ui.py).
 """
 import os
 import struct
@@ -58,6 +61,10 @@ def record(folder, name, data):
 def main():
     argv = sys.argv[1:]
     folder = argv[1] if len(argv) > 1 else None
+    if folder and os.path.exists(os.path.join(folder, "ui-script")):
+        import scripted_ui
+        scripted_ui.main(folder)
+        return
     send(b"\0".join(a.encode() for a in argv))
     with open("/proc/self/environ", "rb") as environ:
         send(environ.read())
