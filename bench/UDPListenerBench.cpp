@@ -88,7 +88,7 @@ Instant FixedClock() { return Instant(1700000000LL * 1000000); }
 void BM_ListenerStep(benchmark::State& state) {
     if (!EnterNamespace()) return state.SkipWithError("no network namespace");
     UIDataQueue queue;
-    IOMan manager(queue);
+    IOMan manager(queue, queue, queue, IOManSettings{});
     ITListener listener(manager, &FixedClock);
     ClientWOLForwardingParameters parameters;
     parameters.forwardingEnabled = true;

@@ -103,7 +103,7 @@ std::vector<uint8_t> Datagram(FuzzBytes& in, uint32_t subnet, uint32_t prefix) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in(data, size);
     UIDataQueue queue;
-    IOMan manager(queue);
+    IOMan manager(queue, queue, queue, IOManSettings{});
     WOLActivityTable table;
     WOLActivityLogger logger;
     logger.Configure(in.Take(1) & 1, &manager);

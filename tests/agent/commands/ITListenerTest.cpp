@@ -69,7 +69,7 @@ ClientWOLForwardingParameters Forwarding() {
 std::string OneStep(const std::string& datagrams, const ClientWOLForwardingParameters& parameters = {}) {
     listenertest::IsolatedResult result = InIsolatedNetwork([&] {
         UIDataQueue queue;
-        IOMan manager(queue);
+        IOMan manager(queue, queue, queue, IOManSettings{});
         ITListener listener(manager, &TestClock);
         if (!listener.ListenTo(cPort, parameters)) return std::string("no socket\n");
         Drain(queue);
@@ -115,7 +115,7 @@ TEST(ITListenerTest, CommandFormsAndRepeatWindow) {
 TEST(ITListenerTest, OversizedDatagramLeavesTheRestForTheNextStep) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
         UIDataQueue queue;
-        IOMan manager(queue);
+        IOMan manager(queue, queue, queue, IOManSettings{});
         ITListener listener(manager, &TestClock);
         listener.ListenTo(cPort, {});
         Drain(queue);
@@ -132,7 +132,7 @@ TEST(ITListenerTest, OversizedDatagramLeavesTheRestForTheNextStep) {
 TEST(ITListenerTest, OneStepReadsAtMost64Datagrams) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
         UIDataQueue queue;
-        IOMan manager(queue);
+        IOMan manager(queue, queue, queue, IOManSettings{});
         ITListener listener(manager, &TestClock);
         listener.ListenTo(cPort, {});
         Drain(queue);
@@ -185,7 +185,7 @@ TEST(ITListenerTest, ForwardRequestsOnlyFromTheRelay) {
 TEST(ITListenerTest, SetupAndShutdownLines) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
         UIDataQueue queue;
-        IOMan manager(queue);
+        IOMan manager(queue, queue, queue, IOManSettings{});
         std::string text;
         {
             ITListener listener(manager, &TestClock);
@@ -214,7 +214,7 @@ TEST(ITListenerTest, SetupAndShutdownLines) {
 TEST(ITListenerTest, WindowSurvivesReopen) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
         UIDataQueue queue;
-        IOMan manager(queue);
+        IOMan manager(queue, queue, queue, IOManSettings{});
         ITListener listener(manager, &TestClock);
         listener.ListenTo(cPort, {});
         SendDatagrams(std::to_string(cPort) + " ziv10:5:4:0");
@@ -231,7 +231,7 @@ TEST(ITListenerTest, WindowSurvivesReopen) {
 
 TEST(ITListenerTest, FactoryBuildsAnITListener) {
     UIDataQueue queue;
-    IOMan manager(queue);
+    IOMan manager(queue, queue, queue, IOManSettings{});
     std::unique_ptr<UDPCommandListener> listener = MakeITListener(manager);
     ASSERT_NE(dynamic_cast<ITListener*>(listener.get()), nullptr);
     EXPECT_EQ(&static_cast<ITListener&>(*listener).Manager(), &manager);

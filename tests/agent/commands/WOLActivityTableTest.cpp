@@ -46,7 +46,7 @@ std::string Slots(const std::vector<MACAddress>& macs) {
 
 class WOLActivityTableTest : public ::testing::Test {
 protected:
-    WOLActivityTableTest() : m_manager(m_queue) { m_logger.Configure(true, &m_manager); }
+    WOLActivityTableTest() : m_manager(m_queue, m_queue, m_queue, IOManSettings{}) { m_logger.Configure(true, &m_manager); }
 
     void Request(const std::vector<MACAddress>& macs, Instant now, uint32_t slots = 20) {
         std::string bytes = Slots(macs);

@@ -129,7 +129,8 @@ TEST(WOLForwardingTest, MagicPacketsGoToTheSubnetBroadcastAddress) {
         SCOPED_TRACE(password);
         ChildResult result = InChild([&] {
             UIDataQueue queueA, queueB;
-            IOMan managerA(queueA), managerB(queueB);
+            IOMan managerA(queueA, queueA, queueA, IOManSettings{});
+            IOMan managerB(queueB, queueB, queueB, IOManSettings{});
             ITListener agentA(managerA, &TestClock), agentB(managerB, &TestClock);
             if (!EnterNamespace(pair.A()) || !agentA.ListenTo(cPort, Agent(0x0A320001, password)))
                 return std::string("no agent A\n");
@@ -170,7 +171,8 @@ TEST(WOLForwardingTest, HigherAgentHoldsBackAfterTheLowerOneSentTheSameAddress) 
     ASSERT_TRUE(pair.Ready());
     ChildResult result = InChild([&] {
         UIDataQueue queueA, queueB;
-        IOMan managerA(queueA), managerB(queueB);
+        IOMan managerA(queueA, queueA, queueA, IOManSettings{});
+        IOMan managerB(queueB, queueB, queueB, IOManSettings{});
         ITListener agentA(managerA, &TestClock), agentB(managerB, &TestClock);
         if (!EnterNamespace(pair.A()) || !agentA.ListenTo(cPort, Agent(0x0A320001, "")))
             return std::string("no agent A\n");
