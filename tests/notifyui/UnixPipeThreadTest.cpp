@@ -99,11 +99,21 @@ protected:
     void (*previousPipe)(int) = SIG_DFL;
 };
 
-TEST_F(UnixPipeLink, AFrameReadInPiecesIsAssembled) {
+// The pipe's reads return at most 3 bytes each; the calls are replaced
+// before the pipe threads start, which read them.
+class UnixPipeLinkInPieces : public UnixPipeLink {
+protected:
+    void SetUp() override {
+        calls.Calls().Read = [](int fd, void* buffer, size_t count) {
+            return ::read(fd, buffer, std::min<size_t>(count, 3));
+        };
+        UnixPipeLink::SetUp();
+    }
+
     UIChannelCallsOverride calls;
-    calls.Calls().Read = [](int fd, void* buffer, size_t count) {
-        return ::read(fd, buffer, std::min<size_t>(count, 3));
-    };
+};
+
+TEST_F(UnixPipeLinkInPieces, AFrameReadInPiecesIsAssembled) {
     WriteAll(toProgram[1], Frame("<a>first</a>") + Frame("<b/>"));
     const std::deque<UIMessage> got = Received(2);
     ASSERT_EQ(got.size(), 2u);
