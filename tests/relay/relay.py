@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pki as pki_module  # noqa: E402
 import publisher  # noqa: E402
+import commands  # noqa: E402
 import queries  # noqa: E402
 import server  # noqa: E402
 import registration  # noqa: E402
@@ -66,6 +67,7 @@ def main():
     server.Handler.relay = server.Relay(sites, root, os.path.join(args.work, "requests.log"), upload_store)
     server.Handler.relay.reports = reports.ReportStore(os.path.join(args.work, "reports"), config.get("reports"))
     server.Handler.relay.queries = queries.QueryScript(config.get("queries"))
+    server.Handler.relay.commands = commands.CommandScript(config.get("commands"))
     server.Handler.relay.registration = registration.RegistrationScript(config.get("registration"))
     open(os.path.join(args.work, "requests.log"), "a").close()
 

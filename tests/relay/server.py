@@ -19,6 +19,8 @@ Requests (HTTP/1.0 answers, one connection per request):
   POST /cgi-bin/quellport/PostResults.exe     a report, kept and answered (reports.py)
   GET /cgi-bin/quellport/clientregister.exe?RequestType=RegisterMe...
                                               a registration, answered as scripted (registration.py)
+  GET /cgi-bin/quellport/clientregister.exe?RequestType=FetchCommands...
+                                              a command poll, answered as scripted (commands.py)
   POST /__relay/control                       a JSON object:
       {"site": NAME, "faults": [...]}  replaces the site's faults
       {"site": NAME, "current": V}     makes version V current
@@ -27,6 +29,7 @@ Requests (HTTP/1.0 answers, one connection per request):
       {"reports": {...}}               changes the report answer (reports.py)
       {"queries": {...}}               scripts the query answers (queries.py)
       {"registration": {...}}          replaces the registration answers (registration.py)
+      {"commands": {...}}              scripts the command poll answers (commands.py)
 Every request is appended to the log file as one line: the path, a tab, the
 raw request head in hexadecimal, a tab, the answer's status, a tab, the body
 bytes sent.
@@ -50,6 +53,7 @@ import time
 import urllib.parse
 
 import archive
+import commands
 import queries
 import registration
 import reports
@@ -213,6 +217,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if queries.handle_query(self, path, query):
             return
+        if commands.handle_commands(self, path, query):
+            return
         try:
             if path == GATHER_PATH:
                 self.directory(*parse_directory_query(query), explicit=None)
@@ -252,6 +258,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if "queries" in command:
             self.relay.queries.control(command["queries"])
+            self.answer(200, [], b"ok\n")
+            return
+        if "commands" in command:
+            self.relay.commands.control(command["commands"])
             self.answer(200, [], b"ok\n")
             return
         if "registration" in command:

@@ -143,6 +143,10 @@ void TestRelay::SetRegistrationAnswers(const std::string& answers) {
     Control("{\"registration\": {\"answers\": " + answers + "}}");
 }
 
+void TestRelay::SetCommandAnswers(const std::string& answers) {
+    Control("{\"commands\": {\"answers\": " + answers + "}}");
+}
+
 std::vector<TestRelay::PostedReport> TestRelay::PostedReports() const {
     std::vector<PostedReport> posts;
     for (int n = 1;; ++n) {

@@ -125,6 +125,10 @@ public:
     // answer objects (tests/relay/registration.py), taken one per request,
     // the last one staying.
     void SetRegistrationAnswers(const std::string& answers);
+    // Replaces the command poll's scripted answers: a JSON array of answer
+    // objects (tests/relay/commands.py), taken one per poll, the last one
+    // staying.
+    void SetCommandAnswers(const std::string& answers);
 
     // One plain GET (HTTP/1.0) of the path: the whole answer, head included.
     std::string Get(const std::string& pathAndQuery) const;
