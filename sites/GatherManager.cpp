@@ -38,13 +38,6 @@ TransportStatus SyncWithGather(Site& site, GatherManager::RemovalCallback remove
 
 GatherManager::Synchronizer gSynchronizer = SyncWithGather;
 
-uint32_t UrlChecksum(const Site& site) {
-    ChecksumReceiver checksum;
-    checksum.Start();
-    checksum.Receive(site.UrlText().AsConstData());
-    return checksum.Checksum();
-}
-
 bool AtVersion(const Site& site, uint32_t version, bool multiVersion) {
     const uint32_t siteVersion =
         multiVersion ? CRC(WithoutTrailingZeroes(site.GetManyVersion())) : site.GetVersion();
@@ -328,7 +321,7 @@ bool GatherManager::WouldGatherMatchingSites(bool& found, uint32_t version, bool
     found = false;
     bool wouldGather = false;
     for (const Site* site = Site::list; site; site = site->Next()) {
-        if (UrlChecksum(*site) != urlChecksum) continue;
+        if (SiteUrlChecksum(*site) != urlChecksum) continue;
         if (AtVersion(*site, version, multiVersion)) {
             found = true;
         } else {
@@ -344,7 +337,7 @@ bool GatherManager::GatherMatchingSites(bool& actionSiteMatched, bool& otherSite
     actionSiteMatched = otherSiteMatched = alreadyCurrent = false;
     bool marked = false;
     for (Site* site = Site::list; site; site = site->Next()) {
-        if (UrlChecksum(*site) != urlChecksum) continue;
+        if (SiteUrlChecksum(*site) != urlChecksum) continue;
         if (AtVersion(*site, version, multiVersion)) {
             alreadyCurrent = true;
             continue;
@@ -356,4 +349,11 @@ bool GatherManager::GatherMatchingSites(bool& actionSiteMatched, bool& otherSite
     }
     if (marked) AutomaticGather(true, auth);
     return marked;
+}
+
+uint32_t SiteUrlChecksum(const Site& site) {
+    ChecksumReceiver checksum;
+    checksum.Start();
+    checksum.Receive(site.UrlText().AsConstData());
+    return checksum.Checksum();
 }

@@ -101,3 +101,7 @@ private:
     // Retry times of failed sites, by site name.
     std::map<Stringy, Instant> m_retryAt;
 };
+
+// The checksum by which a gather command names its site: the CRC-32 of the
+// site's URL text.
+uint32_t SiteUrlChecksum(const Site& site);

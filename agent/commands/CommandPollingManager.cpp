@@ -10,7 +10,6 @@
 #include "formats/url/URL.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/FileLocation.h"
-#include "foundation/streams/ChecksumReceiver.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/ReadFile.h"
@@ -61,15 +60,6 @@ const Site* SiteWithUrl(const Stringy& url) {
 
 uint32_t SiteVersionFor(const Site& site, bool multiVersion) {
     return multiVersion ? CRC(WithoutTrailingZeroes(site.GetManyVersion())) : site.GetVersion();
-}
-
-// The checksum by which the service loop finds the site of a gather
-// command again.
-uint32_t UrlChecksum(const Site& site) {
-    ChecksumReceiver checksum;
-    checksum.Start();
-    checksum.Receive(site.UrlText().AsConstData());
-    return checksum.Checksum();
 }
 
 }  // namespace
@@ -245,7 +235,7 @@ ControlCommand CommandPollingManager::GetPendingCommand() {
         // the UDP form carries them.
         if (const Site* site = SiteWithUrl(gather.siteUrl)) {
             command.command = gather.multiVersion ? ClientCommand::GatherHashMV : ClientCommand::GatherHash;
-            command.argument1 = UrlChecksum(*site);
+            command.argument1 = SiteUrlChecksum(*site);
             command.argument2 = gather.version;
         }
     }
