@@ -148,7 +148,23 @@ void IOMan::SetUseLocale(bool useLocale) {
 }
 
 void IOMan::ITListenerCommand(const ControlCommand& command) {
-    m_commands.WriteMessage(std::make_unique<UICommandData>(command));
+    const auto same = [&command](const UIData& queued) {
+        if (queued.Type() != UIDataType::Command) return false;
+        const ControlCommand& other = static_cast<const UICommandData&>(queued).command;
+        return other.command == command.command && other.argument1 == command.argument1 &&
+               other.argument2 == command.argument2;
+    };
+    if (m_commands.WriteOrReplace(std::make_unique<UICommandData>(command), same, cMaxQueuedCommands) ==
+        UIDataQueue::Written::Full)
+        ++m_droppedCommands;
+}
+
+void IOMan::ReportDroppedCommands() {
+    if (m_droppedCommands == 0) return;
+    const std::string line = "ListenerState: command queue full, " + std::to_string(m_droppedCommands) +
+                             " command(s) dropped";
+    m_droppedCommands = 0;
+    ITListenerLog(line.c_str(), false);
 }
 
 void IOMan::ITListenerLog(const char* text, bool debug) {
@@ -194,7 +210,10 @@ void IOMan::Run() {
         if (StopRequested()) break;
         Process_IThread_To_IOMan();
         if (StopRequested()) break;
-        if (listener) listener->GetPendingMessage();
+        if (listener) {
+            listener->GetPendingMessage();
+            ReportDroppedCommands();
+        }
         if (StopRequested()) break;
         EnforceDeadlines();
         m_cycles.fetch_add(1);

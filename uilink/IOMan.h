@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -154,8 +155,16 @@ public:
     // What the UDP listener calls on this manager's thread: a received
     // command goes to the command queue as a UICommandData, a log line as a
     // UILogData (a null text as the empty one).
+    // A command equal to one still queued (same command and arguments)
+    // takes its place; past cMaxQueuedCommands queued commands a new one is
+    // dropped and counted, and the count is logged once at the end of the
+    // listener's step. So a sender cannot fill the queue faster than the
+    // service loop takes one command a cycle.
     void ITListenerCommand(const ControlCommand& command);
     void ITListenerLog(const char* text, bool debug);
+    static constexpr size_t cMaxQueuedCommands = 100;
+    // After the listener's step: logs the commands dropped during it, if any.
+    void ReportDroppedCommands();
 
     // ---- the manager thread's steps (public for the tests and the fuzz
     // target, which drive them without the thread) ----
@@ -263,6 +272,8 @@ private:
     UIDataQueue& m_fromMain;
     UIDataQueue& m_toMain;
     UIDataQueue& m_commands;
+    // Commands dropped during the listener's current step (its thread only).
+    uint32_t m_droppedCommands = 0;
     std::list<IOChannel*> m_channels;
     std::list<std::unique_ptr<UIActionData>> m_actions;
     std::list<std::unique_ptr<UIOfferData>> m_offers;

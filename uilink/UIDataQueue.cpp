@@ -23,3 +23,20 @@ bool UIDataQueue::IsPendingMessage() {
     AccessLocker locker(m_lock);
     return !m_records.empty();
 }
+
+UIDataQueue::Written UIDataQueue::WriteOrReplace(std::unique_ptr<UIData> record,
+                                                 const std::function<bool(const UIData&)>& same, size_t limit) {
+    if (!record) return Written::Added;
+    AccessLocker locker(m_lock);
+    size_t ofType = 0;
+    for (std::unique_ptr<UIData>& queued : m_records) {
+        if (same(*queued)) {
+            queued = std::move(record);
+            return Written::Replaced;
+        }
+        if (queued->Type() == record->Type()) ++ofType;
+    }
+    if (ofType >= limit) return Written::Full;
+    m_records.push_back(std::move(record));
+    return Written::Added;
+}

@@ -5,7 +5,9 @@
 // ReadMessage.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "runtime/threads/AccessLock.h"
@@ -26,6 +28,14 @@ public:
     // in order).
     void ReadMessages(std::deque<std::unique_ptr<UIData>>& records);
     bool IsPendingMessage();
+
+    enum class Written { Added, Replaced, Full };
+    // In one hold of the lock: puts record in the place of the first queued
+    // record for which same is true; else appends it unless limit records of
+    // its type are queued already (then record is dropped). A null record is
+    // not queued (Added).
+    Written WriteOrReplace(std::unique_ptr<UIData> record, const std::function<bool(const UIData&)>& same,
+                           size_t limit);
 
 private:
     AccessLock m_lock;

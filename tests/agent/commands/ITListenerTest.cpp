@@ -92,10 +92,12 @@ TEST(ITListenerTest, CommandFormsAndRepeatWindow) {
         {"ZIV10 with another trailer ignored", "len=21/len=17/ziv10:7:4:1", ""},
         {"same datagram twice gives one", "ziv10:9:4:5 ziv10:9:4:5", "command 4 5 0 9\n"},
         {"id leaves the window after five more",
-         "ziv10:1:4:0 ziv10:2:4:0 ziv10:3:4:0 ziv10:4:4:0 ziv10:5:4:0 ziv10:6:4:0 "
-         "ziv10:2:4:9 ziv10:3:4:9 ziv10:4:4:9 ziv10:5:4:9 ziv10:6:4:9 ziv10:1:4:1",
-         "command 4 0 0 1\ncommand 4 0 0 2\ncommand 4 0 0 3\ncommand 4 0 0 4\ncommand 4 0 0 5\n"
-         "command 4 0 0 6\ncommand 4 1 0 1\n"},
+         "ziv10:1:4:1 ziv10:2:4:2 ziv10:3:4:3 ziv10:4:4:4 ziv10:5:4:5 ziv10:6:4:6 "
+         "ziv10:2:4:9 ziv10:3:4:9 ziv10:4:4:9 ziv10:5:4:9 ziv10:6:4:9 ziv10:1:4:11",
+         "command 4 1 0 1\ncommand 4 2 0 2\ncommand 4 3 0 3\ncommand 4 4 0 4\ncommand 4 5 0 5\n"
+         "command 4 6 0 6\ncommand 4 11 0 1\n"},
+        {"an equal command still queued is replaced", "ziv10:30:4:7 ziv10:31:4:8 ziv10:32:4:7",
+         "command 4 7 0 32\ncommand 4 8 0 31\n"},
         {"command 21 dropped, its id kept", "ziv10:40:21:0 ziv10:40:4:0 ziv10:41:20:3",
          "command 20 3 0 41\n"},
         {"ZIV11 queued whatever its command", "ziv11:50:30:1:2", "command 30 1 2 50\n"},
@@ -137,7 +139,8 @@ TEST(ITListenerTest, OneStepReadsAtMost64Datagrams) {
         listener.ListenTo(cPort, {});
         Drain(queue);
         std::string datagrams;
-        for (int id = 1; id <= 100; ++id) datagrams += " ziv10:" + std::to_string(id) + ":4:0";
+        // Distinct arguments: equal commands would replace each other.
+        for (int id = 1; id <= 100; ++id) datagrams += " ziv10:" + std::to_string(id) + ":4:" + std::to_string(id);
         SendDatagrams(std::to_string(cPort) + datagrams);
         std::string counts;
         for (int step = 0; step < 3; ++step) {
