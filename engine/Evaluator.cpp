@@ -27,6 +27,21 @@ private:
 
 bool Present(const std::string& observed) { return !observed.empty() && observed[0] == '1'; }
 
+// The field at index of an observed network line "a,b,c"; an empty or
+// missing field does not exist.
+std::string Field(const std::string& line, size_t index) {
+    size_t at = 0;
+    for (size_t i = 0; i < index; ++i) {
+        at = line.find(',', at);
+        if (at == std::string::npos) throw NoSuchObject();
+        ++at;
+    }
+    const size_t end = line.find(',', at);
+    std::string field = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (field.empty()) throw NoSuchObject();
+    return field;
+}
+
 // The lines of an observation after its presence byte.
 std::vector<std::string> Lines(const std::string& observed) {
     std::vector<std::string> lines;
@@ -291,6 +306,26 @@ void Evaluator::Evaluate(const Node& node, std::vector<Value>& out) {
             }
             return;
         }
+        case NodeKind::Each: {
+            std::vector<Value> values;
+            Evaluate(*node.children[0], values);
+            const Value* saved = m_it;
+            for (const Value& value : values) {
+                Tick();
+                m_it = &value;
+                if (!node.plural) {
+                    Evaluate(*node.children[1], out);
+                    continue;
+                }
+                try {
+                    Evaluate(*node.children[1], out);
+                } catch (const NoSuchObject&) {
+                    // Of a plural, the values for which it does not exist are left out.
+                }
+            }
+            m_it = saved;
+            return;
+        }
         case NodeKind::It:
             if (!m_it) throw ItUsedWithoutWhose();
             out.push_back(*m_it);
@@ -399,6 +434,44 @@ void Evaluator::ApplyProperty(const Node& node, const Value& object, const Node*
         out.push_back(Text(Type::Version, observed.substr(1)));
         return;
     }
+    if (name == "ip interface" || name == "adapter") {
+        const bool interfaces = name == "ip interface";
+        for (std::string& line : Lines(Observed(interfaces ? InputKind::IpInterfaces : InputKind::Adapters, ""))) {
+            out.push_back(Text(interfaces ? Type::IpInterface : Type::Adapter, std::move(line)));
+        }
+        return;
+    }
+    if (name == "mac address" || name == "cidr string" || name == "loopback" ||
+        (name == "address" && object.type == Type::IpInterface)) {
+        const std::string field = Field(object.text, name == "mac address" ? 0 : name == "cidr string" ? 1
+                                                                               : name == "address"   ? 2
+                                                                                                     : 3);
+        if (name == "loopback") {
+            out.push_back(Boolean(field == "1"));
+            return;
+        }
+        out.push_back(Text(Type::String, field));
+        return;
+    }
+    if (name == "subnet mask") {
+        out.push_back(Text(Type::String, Field(object.text, 1)));
+        return;
+    }
+    if (name == "gateway list") {
+        out.push_back(Text(Type::GatewayList, Field(object.text, 2)));
+        return;
+    }
+    if (name == "address") {
+        // Of a gateway list: each gateway.
+        size_t at = 0;
+        while (at < object.text.size()) {
+            size_t end = object.text.find(' ', at);
+            if (end == std::string::npos) end = object.text.size();
+            if (end > at) out.push_back(Text(Type::String, object.text.substr(at, end - at)));
+            at = end + 1;
+        }
+        return;
+    }
     // header "field" of an item
     std::string field = Single(*argument).text;
     std::string observed = Observed(InputKind::Header, std::to_string(object.index) + "\n" + field);
@@ -472,6 +545,15 @@ void Evaluator::EvaluateObject(const Node& node, std::vector<Value>& out) {
         std::string observed = Observed(InputKind::WakeOnLan, "");
         if (!Present(observed)) throw NoSuchObject();
         out.push_back(Text(Type::String, observed.substr(1)));
+        return;
+    }
+    if (name == "network") {
+        out.push_back(Text(Type::Network, ""));
+        return;
+    }
+    if (name == "main gather service" || name == "relay service") {
+        if (!Present(Observed(InputKind::Service, name))) throw NoSuchObject();
+        out.push_back(Text(Type::Service, name));
         return;
     }
     if (name == "callback probe") {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "engine/NetworkFacts.h"
+
 // The engine's location object that the agent's storage callbacks make
 // through the engine's maker function.
 struct InspectorLocation {
@@ -103,6 +105,48 @@ std::string ObserveWorld(InspectorContext* context, const std::string& key, bool
     }
     auto found = world->find(key);
     return found == world->end() ? cAbsent : Present(found->second);
+}
+
+// The world file's value for the key into value; false when the context
+// has no client folder or the file lacks the key.
+bool WorldOverride(InspectorContext* context, const char* key, bool useCaches,
+                   std::string& value) {
+    if (!context || !context->callbacks.GetGlobalLocation) return false;
+    const std::string observed = ObserveWorld(context, key, useCaches);
+    if (observed == cAbsent) return false;
+    value = observed.substr(1);
+    return true;
+}
+
+// A world list "a;b;c" as the lines "a\nb\nc\n".
+std::string ListLines(const std::string& list) {
+    std::string lines;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find(';', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) lines += list.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string ObserveNetwork(InspectorContext* context, InputKind kind, bool useCaches) {
+    std::string world;
+    const bool interfaces = kind == InputKind::IpInterfaces;
+    if (WorldOverride(context, interfaces ? cWorldInterfacesKey : cWorldAdaptersKey, useCaches, world)) {
+        return Present(ListLines(world));
+    }
+    return Present(interfaces ? ReadIpInterfaces() : ReadAdapters());
+}
+
+// No service of these names runs on this system; the world file may name
+// some.
+std::string ObserveService(InspectorContext* context, const std::string& name, bool useCaches) {
+    std::string world;
+    if (!WorldOverride(context, cWorldServicesKey, useCaches, world)) return cAbsent;
+    const std::string lines = ListLines(world);
+    return ("\n" + lines).find("\n" + name + "\n") == std::string::npos ? cAbsent : "1";
 }
 
 // The site's name: the last part of its directory, which the profile-file
@@ -259,6 +303,11 @@ std::string Observe(InspectorContext* context, InputKind kind, const std::string
         }
         case InputKind::World:
             return ObserveWorld(context, key, useCaches);
+        case InputKind::IpInterfaces:
+        case InputKind::Adapters:
+            return ObserveNetwork(context, kind, useCaches);
+        case InputKind::Service:
+            return ObserveService(context, key, useCaches);
         case InputKind::Action:
             return ObserveAction(context, key);
         case InputKind::ActionLock:

@@ -36,6 +36,9 @@ enum class InputKind : uint8_t {
     ClientVersion,    // "1<version>"
     CurrentUser,      // "1<name>", absent when nobody is logged in
     AppEvents,        // key: an application name; "1" and each usage event's time in microseconds followed by "\n"
+    IpInterfaces,     // "1" and "<mac>,<cidr>,<address>,<loopback 1 or 0>\n" per interface address
+    Adapters,         // "1" and "<address>,<mask>,<gateways separated by spaces>\n" per adapter
+    Service,          // key: the service's name ("relay service"); "1" when it exists
 };
 
 struct Input {
@@ -44,8 +47,19 @@ struct Input {
     std::string observed;
 };
 
-// The test world file, in the client folder: lines "key=value".
+// The test world file, in the client folder: lines "key=value". Beside the
+// keys the "world" inspector reads, these keys stand in for the machine:
+//   network.interfaces=<mac>,<cidr>,<address>,<loopback 1 or 0>;...
+//       the IPv4 addresses of "ip interfaces of network" ("" for none); an
+//       empty field is a property that does not exist
+//   network.adapters=<address>,<mask>,<gateway> <gateway>...;...
+//       "adapters of network", each with its gateways
+//   services=<name>;...   the services that exist ("relay service",
+//       "main gather service"); without the key none does
 constexpr char cWorldFileName[] = "EngineWorld.txt";
+constexpr char cWorldInterfacesKey[] = "network.interfaces";
+constexpr char cWorldAdaptersKey[] = "network.adapters";
+constexpr char cWorldServicesKey[] = "services";
 
 // Observes the input. With useCaches, the world file and the operating
 // system are read once until ClearCaches. Throws NoInspectorContext when the

@@ -36,7 +36,25 @@ const PropertyForm cProperties[] = {
     {"locked", "locked", nullptr, "locked", false},
     {"boot", "boot", "time", "boot time", false},
     {"version", "versions", nullptr, "version", false},
+    {"ip", "ip", "interface", "ip interface", false},
+    {"adapter", "adapters", nullptr, "adapter", false},
+    {"gateway", "gateway", "list", "gateway list", false},
+    {"mac", "mac", "address", "mac address", false},
+    {"cidr", "cidr", "string", "cidr string", false},
+    {"address", "addresses", nullptr, "address", false},
+    {"loopback", "loopbacks", nullptr, "loopback", false},
+    {"subnet", "subnet", "mask", "subnet mask", false},
 };
+
+// The type of the values of a network property, known before its object:
+// a "whose" may stand between the phrase and its "of" ("ip interfaces
+// whose (...) of network"). OperationNotDefined for any other property.
+Type PhraseType(const std::string& name) {
+    if (name == "ip interface") return Type::IpInterface;
+    if (name == "adapter") return Type::Adapter;
+    if (name == "gateway list") return Type::GatewayList;
+    throw OperationNotDefined(ConstData("whose"));
+}
 
 // The type of a op b, for singular operands of those (comparable) types:
 // integers, texts joined by "&", and times and intervals as the clock
@@ -89,6 +107,10 @@ private:
     void Advance(size_t count = 1) { m_position += count; }
     void ExpectWord(const char* word) {
         if (!IsWord(word)) throw ParsingFailure();
+        Advance();
+    }
+    void ExpectOpen() {
+        if (Peek().kind != TokenKind::Open) throw ParsingFailure();
         Advance();
     }
     void ExpectClose() {
@@ -232,7 +254,8 @@ private:
     }
 
     NodePointer Sum() { return Arithmetic(&Parser::Product, "+", "-", "&"); }
-    NodePointer Product() { return Arithmetic(&Parser::Unary, "*", "/", "mod"); }
+    NodePointer Product() { return Arithmetic(&Parser::Operand, "*", "/", "mod"); }
+    NodePointer Operand() { return Unary(); }
 
     NodePointer Arithmetic(NodePointer (Parser::*operand)(), const char* a, const char* b, const char* c) {
         NodePointer left = (this->*operand)();
@@ -276,13 +299,72 @@ private:
                 if (kind != TokenKind::String && kind != TokenKind::Open) continue;
                 return &form;
             }
-            if (!IsWord("of", of)) continue;
-            return &form;
+            if (IsWord("of", of)) return &form;
+            if (IsWord("whose", of) && Peek(of + 1).kind == TokenKind::Open) return &form;
         }
         return nullptr;
     }
 
-    NodePointer Unary() {
+    // The index of the token that closes the parenthesis at the current
+    // token; the end token when it is not closed.
+    size_t MatchingClose() const {
+        size_t depth = 0;
+        for (size_t at = m_position; at < m_tokens.size(); ++at) {
+            if (m_tokens[at].kind == TokenKind::Open) ++depth;
+            if (m_tokens[at].kind == TokenKind::Close && --depth == 0) return at;
+        }
+        return m_tokens.size() - 1;
+    }
+
+    // "(expression) of object": the expression once for each value of the
+    // object, with "it" that value. The object is parsed first, since its
+    // type is the type of "it" in the expression.
+    NodePointer EachOf() {
+        const size_t open = m_position;
+        const size_t close = MatchingClose();
+        m_position = close + 2;
+        NodePointer object = Unary();
+        const size_t end = m_position;
+        m_position = open + 1;
+        m_itTypes.push_back(object->type);
+        NodePointer expression = Expression();
+        m_itTypes.pop_back();
+        if (m_position != close) throw ParsingFailure();
+        m_position = end;
+        NodePointer node = Make(NodeKind::Each, expression->type, object->plural || expression->plural);
+        node->inner = expression->inner;
+        node->children.push_back(std::move(object));
+        node->children.push_back(std::move(expression));
+        return node;
+    }
+
+    // "as string" after a value: every value as its text.
+    NodePointer Casts(NodePointer node) {
+        ChainDepth chain(m_depth);
+        while (IsWord("as")) {
+            chain.Link();
+            Advance();
+            if (!IsWord("string")) throw OperationNotDefined(ConstData("as"));
+            Advance();
+            NodePointer cast = Make(NodeKind::AsString, Type::String, node->plural);
+            cast->children.push_back(std::move(node));
+            node = std::move(cast);
+        }
+        return node;
+    }
+
+    static NodePointer Filter(NodePointer node, NodePointer condition) {
+        RequireBoolean(*condition);
+        NodePointer whose = Make(NodeKind::Whose, node->type, true);
+        whose->inner = node->inner;
+        whose->children.push_back(std::move(node));
+        whose->children.push_back(std::move(condition));
+        return whose;
+    }
+
+    // castable: "as string" may follow; the object of a property is not,
+    // so that a cast applies to the property ("name of it as string").
+    NodePointer Unary(bool castable = true) {
         Depth depth(m_depth);
         if (IsWord("not")) {
             Advance();
@@ -321,6 +403,10 @@ private:
             node->children.push_back(std::move(count));
             return node;
         }
+        if (Peek().kind == TokenKind::Open && IsWord("of", MatchingClose() + 1 - m_position)) {
+            NodePointer node = EachOf();
+            return castable ? Casts(std::move(node)) : std::move(node);
+        }
         size_t words = 0;
         if (const PropertyForm* form = PropertyAt(words)) {
             Advance(words);
@@ -330,17 +416,29 @@ private:
                 RequireSingular(*argument);
                 if (!IsTextual(argument->type)) throw IncompatibleTypes();
             }
+            NodePointer condition;
+            if (IsWord("whose")) {
+                Advance();
+                ExpectOpen();
+                m_itTypes.push_back(PhraseType(form->canonical));
+                condition = Expression();
+                m_itTypes.pop_back();
+                ExpectClose();
+            }
             ExpectWord("of");
-            NodePointer object = Unary();
-            return Property(form->canonical, std::move(object), std::move(argument));
+            NodePointer object = Unary(false);
+            NodePointer node = Property(form->canonical, std::move(object), std::move(argument));
+            if (condition) node = Filter(std::move(node), std::move(condition));
+            return castable ? Casts(std::move(node)) : std::move(node);
         }
-        return Postfix();
+        return Postfix(castable);
     }
 
     static NodePointer Property(const std::string& name, NodePointer object, NodePointer argument) {
         Type from = object->type;
         Type type = Type::String;
         bool defined = false;
+        bool many = false;  // several values of one object
         if (name == "name") {
             defined = from == Type::OperatingSystem || from == Type::Process || from == Type::Site ||
                       from == Type::File || from == Type::User;
@@ -377,43 +475,48 @@ private:
         } else if (name == "version") {
             defined = from == Type::Client;
             type = Type::Version;
+        } else if (name == "ip interface" || name == "adapter") {
+            defined = from == Type::Network;
+            type = PhraseType(name);
+            many = true;
+        } else if (name == "gateway list") {
+            defined = from == Type::Adapter;
+            type = Type::GatewayList;
+        } else if (name == "mac address" || name == "cidr string") {
+            defined = from == Type::IpInterface;
+        } else if (name == "address") {
+            defined = from == Type::IpInterface || from == Type::GatewayList;
+            many = from == Type::GatewayList;
+        } else if (name == "loopback") {
+            defined = from == Type::IpInterface;
+            type = Type::Boolean;
+        } else if (name == "subnet mask") {
+            defined = from == Type::Adapter;
         }
         if (!defined) throw OperationNotDefined(ConstData(name.c_str()));
-        NodePointer node = Make(NodeKind::Property, type, object->plural);
+        NodePointer node = Make(NodeKind::Property, type, object->plural || many);
         node->text = name;
         node->children.push_back(std::move(object));
         if (argument) node->children.push_back(std::move(argument));
         return node;
     }
 
-    NodePointer Postfix() {
+    NodePointer Postfix(bool castable) {
         NodePointer node = Primary();
         ChainDepth chain(m_depth);
-        while (IsWord("whose") || IsWord("as")) {
+        while (IsWord("whose") || (castable && IsWord("as"))) {
             chain.Link();
             if (IsWord("as")) {
-                // "as string": every value as its text.
-                Advance();
-                if (!IsWord("string")) throw OperationNotDefined(ConstData("as"));
-                Advance();
-                NodePointer cast = Make(NodeKind::AsString, Type::String, node->plural);
-                cast->children.push_back(std::move(node));
-                node = std::move(cast);
+                node = Casts(std::move(node));
                 continue;
             }
             Advance();
-            if (Peek().kind != TokenKind::Open) throw ParsingFailure();
-            Advance();
+            ExpectOpen();
             m_itTypes.push_back(node->type);
             NodePointer condition = Expression();
             m_itTypes.pop_back();
             ExpectClose();
-            RequireBoolean(*condition);
-            NodePointer whose = Make(NodeKind::Whose, node->type, true);
-            whose->inner = node->inner;
-            whose->children.push_back(std::move(node));
-            whose->children.push_back(std::move(condition));
-            node = std::move(whose);
+            node = Filter(std::move(node), std::move(condition));
         }
         return node;
     }
@@ -603,6 +706,18 @@ private:
             node->inner = value->type;
             node->children.push_back(std::move(value));
             return node;
+        }
+        if (IsWord("network")) {
+            Advance();
+            return Inspector("network", Type::Network, false);
+        }
+        if (IsWord("main") && IsWord("gather", 1) && IsWord("service", 2)) {
+            Advance(3);
+            return Inspector("main gather service", Type::Service, false);
+        }
+        if (IsWord("relay") && IsWord("service", 1)) {
+            Advance(2);
+            return Inspector("relay service", Type::Service, false);
         }
         if (IsWord("callback") && IsWord("probe", 1)) {
             Advance(2);

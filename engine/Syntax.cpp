@@ -25,6 +25,11 @@ const char* BaseName(Type type) {
         case Type::User: return "user";
         case Type::Client: return "client";
         case Type::Version: return "version";
+        case Type::Network: return "network";
+        case Type::IpInterface: return "ip interface";
+        case Type::Adapter: return "network adapter";
+        case Type::GatewayList: return "gateway list";
+        case Type::Service: return "service";
     }
     return "";
 }

@@ -16,7 +16,12 @@ namespace engine {
 // Time: an instant, in integer (microseconds since 1970, UTC), seen in the
 // zone in zone (seconds east of UTC). Interval: a time interval, in integer
 // (microseconds). User: the console user, its name in text. Client: the
-// agent. Version: a dotted version, in text. Action: one
+// agent. Version: a dotted version, in text. Network: the machine's
+// network. IpInterface: one IPv4 address of an interface, in text its
+// observed line "<mac>,<cidr>,<address>,<loopback>". Adapter: one
+// interface, in text "<address>,<mask>,<gateways>". GatewayList: an
+// adapter's gateways, in text separated by spaces. Service: a service, its
+// name in text. Action: one
 // action's record as the agent's action callbacks gave it, in text (the
 // observed fields). ActionLockState: the computer's action lock.
 enum class Type : uint8_t {
@@ -37,6 +42,11 @@ enum class Type : uint8_t {
     User,
     Client,
     Version,
+    Network,
+    IpInterface,
+    Adapter,
+    GatewayList,
+    Service,
 };
 
 // The name the agent sees for a type ("boolean", "timed(integer)", ...).
@@ -75,6 +85,7 @@ enum class NodeKind : uint8_t {
     Property,  // text: the property; children[0] the object; argument in children[1]
     Object,    // text: the inspector; arguments in children
     AsString,  // children[0]'s values as texts
+    Each,      // children[1] evaluated with "it" each value of children[0]
 };
 
 struct Node {

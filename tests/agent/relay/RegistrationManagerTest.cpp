@@ -16,6 +16,7 @@
 #include "agent/ReportingHooks.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/RawInspectorEvaluator.h"
 #include "formats/url/URL.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
@@ -112,6 +113,9 @@ protected:
         ControlManager::The().ClearClientResetPending();
         testsupport::LoadBuiltEngine();
         AdviceListReceiver::context = &engineContext;
+        // No interface unless a test gives some: the requests carry no
+        // adapter information of the machine the tests run on.
+        SetInterfaces("");
         relay->SetRegistrationAnswers("[]");
         seenRequests = relay->Log().size();
     }
@@ -121,6 +125,12 @@ protected:
         RegistrationManager::SetSystemClockSetterForTesting(nullptr);
         ReportManager::The().MutableState() = savedReports;
         ControlManager::The().ClearClientResetPending();
+    }
+
+    // The engine's world: the machine's IPv4 interfaces.
+    void SetInterfaces(const std::string& interfaces) {
+        engineContext.SetWorld({{"network.interfaces", interfaces}});
+        RawInspectorEvaluator::Clear_Inspector_Caches(nullptr);
     }
 
     std::string Url() const { return relay->URL(cServicePath); }
@@ -572,10 +582,41 @@ TEST_F(Registration, OnlyASubnetOverrideReachesTheAdapterExpression) {
     SetSettingValueString("_ZIVClient_Comm_WakeOnLanSubnetCidrOverride", "1\" or \"1");
     Stringy request("u");
     AppendAdapterInfo(request);
-    EXPECT_EQ(Text(request), "u") << "this engine cannot describe adapters: nothing is added";
+    EXPECT_EQ(Text(request), "u") << "no interface answers the question without a subnet: nothing is added";
     const std::vector<std::string> log = RegistrationLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "RegisterOnce: _ZIVClient_Comm_WakeOnLanSubnetCidrOverride is not an IPv4 subnet; ignored");
+}
+
+TEST_F(Registration, TheEngineDescribesTheInterfacesInTheRequest) {
+    SetInterfaces(
+        "00:14:4f:0a:1b:2c,192.168.1.0/24,192.168.1.17,0;"
+        "00:00:00:00:00:00,127.0.0.0/8,127.0.0.1,1;"  // loopback: never sent
+        ",192.168.9.0/24,192.168.9.4,0;"              // no hardware address: never sent
+        "aa:bb:cc:dd:ee:ff,10.0.0.0/8,10.1.2.3,0;"
+        "02:42:ac:11:00:02,172.17.0.0/16,172.17.0.2,0;"
+        "0e:0e:0e:0e:0e:0e,10.9.0.0/16,10.9.0.1,0");
+    auto adapterFields = [&]() {
+        std::vector<Field> adapters;
+        for (const Field& field : ParseQuery(LastQuery())) {
+            if (field.name == "AdapterInfo") adapters.push_back(field);
+        }
+        return adapters;
+    };
+    relay->SetRegistrationAnswers("[" + cAccept + ", " + cAccept + "]");
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(adapterFields(), (std::vector<Field>{
+                                   {"AdapterInfo", "00:14:4f:0a:1b:2c_192.168.1.0/24_192.168.1.17_0", "quoted"},
+                                   {"AdapterInfo", "aa:bb:cc:dd:ee:ff_10.0.0.0/8_10.1.2.3_0", "quoted"},
+                                   {"AdapterInfo", "02:42:ac:11:00:02_172.17.0.0/16_172.17.0.2_0", "quoted"},
+                               }))
+        << "at most three, in the order the interfaces are listed";
+
+    // With a subnet override, the one interface on that subnet.
+    SetSettingValueString("_ZIVClient_Comm_WakeOnLanSubnetCidrOverride", "10.9.0.0/16");
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(adapterFields(),
+              (std::vector<Field>{{"AdapterInfo", "0e:0e:0e:0e:0e:0e_10.9.0.0/16_10.9.0.1_0", "quoted"}}));
 }
 
 TEST(RegistrationManagerTest, AnEndTimeExpiresOnceTheServerDateReachesIt) {

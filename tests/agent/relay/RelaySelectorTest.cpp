@@ -266,6 +266,38 @@ TEST_F(RelaySelection, TheRootServerRegistersLocallyAndSelectsItself) {
     EXPECT_EQ(gAttempts.size(), 1u);
 }
 
+TEST_F(RelaySelection, TheEngineAnswersTheServiceGatewayAndMaskQuestions) {
+    // The engine itself, not the world answers, over the test world's
+    // stand-ins for the machine.
+    InnerRelaySelector::SetRelevanceEvaluationForTesting(nullptr);
+    engine.SetWorld({{"services", "main gather service"},
+                     {"network.adapters", "127.0.0.1,255.0.0.0,;10.0.0.5,255.255.255.0,10.0.0.1"}});
+    RawInspectorEvaluator::Clear_Inspector_Caches(nullptr);
+    struct Row {
+        const char* question;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"addresses of gateway lists of adapters of network", "10.0.0.1"},
+        {"subnet masks of adapters whose (exists address of gateway lists of it) of network", "255.255.255.0"},
+        {"exists main gather service", "True"},
+        {"exists relay service", "False"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.question);
+        Stringy answer;
+        ASSERT_TRUE(InnerRelaySelector::EvaluateAsString(row.question, answer));
+        EXPECT_EQ(std::string(answer.CString(), answer.GetLength()), row.answer);
+    }
+    // The main gather service makes this computer its own relay.
+    gOutcomes = {{false, false}};
+    SetSettingValueNumeric("_ZIVClient_Register_AttemptCount", 2);
+    Start();
+    bool finished = true;
+    EXPECT_FALSE(Step(finished));
+    EXPECT_EQ(RelaySelector::The().State(), RelaySelector::cRootServer);
+}
+
 TEST_F(RelaySelection, ALocalRelayThatNeverAnswersIsProbedThreeTimesThenBypassed) {
     engine.SetWorld({{"exists relay service", "True"}});
     // The site's port has nobody listening: the local relay is silent.
