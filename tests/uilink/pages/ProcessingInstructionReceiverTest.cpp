@@ -120,17 +120,17 @@ TEST_F(ProcessingInstructionReceiverTest, InstructionsAreFoundWhereverThePageIsS
         {"<?RELEVANCE 1?>", "<?RELEVANCE 1?>"},
         {"<?relevance 1?>|<?Relevance 2?>", "[ 1]|[ 2]"},
         // The four bytes are an instruction with an empty name.
-        {"x<??>y", "x[]y"},
+        {"x<?\?>y", "x[]y"},
         // The '?' of the opening never closes: "<?>" goes on to the next "?>".
         {"<?>echo?>", "<?>echo?>"},
         {"<?echo a<?b?>c", "[ a<?b]c"},
         {"<?echo a?b>c?>", "[ a?b>c]"},
-        {"<?echo??>", "[?]"},
+        {"<?echo?\?>", "[?]"},
         {"<?echo\tt?>", "[\tt]"},
         {"<?echo\nt?>", "[\nt]"},
         {"<?echo?>", "[]"},
         {"<<?echo q?>", "<[ q]"},
-        {"<?echo q??>>", "[ q?]>"},
+        {"<?echo q?\?>>", "[ q?]>"},
         {"last <", "last <"},
         {"<?unknown stays ?>", "<?unknown stays ?>"},
     };
@@ -214,14 +214,7 @@ TEST_F(ProcessingInstructionReceiverTest, NamesAndTextsAgreeWithExpat) {
     testsupport::TempDir dir;
     const std::string path = dir / "page.xml";
     testsupport::WriteWholeFile(path, page);
-    const testsupport::ProcessResult oracle = testsupport::RunPython(
-        "import sys, xml.parsers.expat\n"
-        "p = xml.parsers.expat.ParserCreate()\n"
-        "def pi(target, data):\n"
-        "    sys.stdout.write(target + '\\x01' + data + '\\x02')\n"
-        "p.ProcessingInstructionHandler = pi\n"
-        "p.Parse(open(sys.argv[1], 'rb').read(), True)\n",
-        {path});
+    const testsupport::ProcessResult oracle = testsupport::RunPython("uilink/pages/expat_instructions.py", {path});
     ASSERT_EQ(oracle.exitCode, 0);
 
     const std::string ours = Filter({page}, false);
