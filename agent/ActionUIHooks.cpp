@@ -14,6 +14,7 @@
 #include "uilink/UIRemoveAllData.h"
 #include "uilink/UIRemoveMessageData.h"
 #include "uilink/UIRemoveOfferData.h"
+#include "uilink/pages/PreprocessRelevance.h"
 
 namespace {
 
@@ -61,4 +62,5 @@ void InstallActionUIHooks() {
     hooks.PostStartActionProgress = &PostStartActionProgress;
     hooks.PostRemoval = &PostRemoval;
     hooks.TakeReplies = &TakeActionUIReplies;
+    hooks.MakePageAvailable = &MakePageAvailable;
 }

@@ -42,6 +42,7 @@
 #include "uilink/UISetRunAtTimeData.h"
 #include "uilink/UIUserLoginData.h"
 #include "uilink/UIUserLogoutData.h"
+#include "uilink/pages/PreprocessRelevance.h"
 
 namespace {
 
@@ -318,8 +319,8 @@ TEST_F(ActionUILink, EachRemovalQueuesItsOwnRecordForTheActionId) {
     }
 }
 
-TEST_F(ActionUILink, ThePageHookStaysTheDefaultAndThePostedMessageOfAnActionReachesTheQueue) {
-    EXPECT_EQ(ActionUIHooks::The().MakePageAvailable, ActionUIHooks::Defaults().MakePageAvailable);
+TEST_F(ActionUILink, ThePageHookServesLinksAndThePostedMessageOfAnActionReachesTheQueue) {
+    EXPECT_EQ(ActionUIHooks::The().MakePageAvailable, &MakePageAvailable);
     // The manager's own end-of-action record, with no message stored: the
     // removal of the action's message.
     ActionManager::The().PostPostActionMessage(4711);
