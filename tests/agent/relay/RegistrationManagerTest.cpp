@@ -4,6 +4,7 @@
 // the report sequence reconciliation against the real report manager and
 // measure log, and the apparent server date with the clock setter and the
 // sleeps as seams. No test sets the machine's clock or waits.
+#include "agent/relay/InnerRelaySelector.h"
 #include "agent/relay/RegistrationManager.h"
 
 #include <gtest/gtest.h>
@@ -526,6 +527,44 @@ TEST_F(Registration, TheRegistrationStepGivesUpAtAStop) {
         return gSleeps.empty() ? 0 : 4;
     });
     EXPECT_EQ(status, 0);
+}
+
+// Every registration attempt of a selection refused: with a stored
+// computer id the step lets the agent go on unregistered at once; without
+// one it pauses between passes until a stop ends it. In child processes,
+// since a stop request and the selector's state last for the process.
+bool RefuseEveryAttempt(const Stringy&, bool& relayRefused, bool&, uint16_t, uint16_t, ClientMeasureLogger&) {
+    relayRefused = true;
+    return false;
+}
+
+void StopAtTheSecondPause(int milliseconds) {
+    gSleeps.push_back(milliseconds);
+    if (gSleeps.size() == 2) ControlManager::The().SetStopRequest(StopReason(2));
+}
+
+TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
+    const URL site(ConstData("http://relay.example/site"));
+    const int withId = testsupport::RunInChild([&] {
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
+        OptionsManager::The().SetComputerId(31);
+        if (!RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
+        if (!ControlManager::The().IsUnregistered()) return 2;
+        return gSleeps.empty() ? 0 : 3;
+    });
+    EXPECT_EQ(withId, 0);
+    const int withoutId = testsupport::RunInChild([&] {
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
+        RegistrationManager::SetSleeperForTesting(&StopAtTheSecondPause);
+        OptionsManager::The().SetComputerId(0);
+        if (RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
+        if (ControlManager::The().IsUnregistered()) return 2;
+        if (gSleeps != std::vector<int>{RegistrationManager::cPassPauseMilliseconds,
+                                        RegistrationManager::cPassPauseMilliseconds})
+            return 3;
+        return ReadWholeFile(dir / "events.txt").find("RegistrationFailed") == std::string::npos ? 4 : 0;
+    });
+    EXPECT_EQ(withoutId, 0);
 }
 
 TEST_F(Registration, AdapterPiecesArePercentEncodedAndCounted) {
