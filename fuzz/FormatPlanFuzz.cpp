@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ZeroSeparatedParts.h"
 #include "notifyui/text/FormatErrors.h"
 #include "notifyui/text/UFormat.h"
 
@@ -29,14 +30,7 @@ std::string Outcome(const FormatPlusArguments<0>& text, const std::vector<UStrin
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
-    std::vector<UStringRef<UTF8>> parts;
-    const uint8_t* start = data;
-    for (const uint8_t* p = data; p <= data + size; ++p) {
-        if (p < data + size && *p != 0) continue;
-        parts.push_back(UStringRef<UTF8>{start, p, false});
-        start = p + 1;
-        if (parts.size() == 5) break;
-    }
+    const std::vector<UStringRef<UTF8>> parts = ZeroSeparatedParts(data, size, 5);
     if (parts.size() < 2) return 0;
     // parts[0] is an xlat text; parts[1] a key; the rest values.
     const FormatOverrideSet set(parts[0]);

@@ -10,22 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ZeroSeparatedParts.h"
 #include "notifyui/text/FormatErrors.h"
 #include "notifyui/text/UFormat.h"
 
 namespace {
-
-std::vector<UStringRef<UTF8>> Split(const uint8_t* data, size_t size) {
-    std::vector<UStringRef<UTF8>> parts;
-    const uint8_t* start = data;
-    for (const uint8_t* p = data; p <= data + size; ++p) {
-        if (p < data + size && *p != 0) continue;
-        parts.push_back(UStringRef<UTF8>{start, p, false});
-        start = p + 1;
-        if (parts.size() == 6) break;
-    }
-    return parts;
-}
 
 bool IsEngineError(const DebuggableException& error) {
     return dynamic_cast<const BadFormatStringError*>(&error) || dynamic_cast<const ImproperFormatVariableName*>(&error) ||
@@ -79,7 +68,7 @@ void Compose(UStringRef<UTF8> key, UStringRef<UTF8> format, const std::vector<US
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 16384) return 0;
-    std::vector<UStringRef<UTF8>> parts = Split(data, size);
+    std::vector<UStringRef<UTF8>> parts = ZeroSeparatedParts(data, size, 6);
     while (parts.size() < 2) parts.push_back(UStringRef<UTF8>{});
     const std::vector<UStringRef<UTF8>> values(parts.begin() + 2, parts.end());
     for (const UStringRef<UTF8> format : {parts[0], parts[1]}) {

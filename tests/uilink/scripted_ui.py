@@ -23,17 +23,7 @@ import struct
 import sys
 from xml.dom import minidom
 
-
-def write_all(data):
-    try:
-        while data:
-            data = data[os.write(1, data):]
-    except BrokenPipeError:
-        pass
-
-
-def send(body):
-    write_all(struct.pack(">I", len(body)) + body)
+from fake_ui import send  # the frame writer of the plain fake UI
 
 
 def replace(folder, name, data):
