@@ -545,7 +545,9 @@ void StopAtTheSecondPause(int milliseconds) {
 
 TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
     const URL site(ConstData("http://relay.example/site"));
+    // Each child starts registered, whatever earlier tests of this process left.
     const int withId = testsupport::RunInChild([&] {
+        ControlManager::The().Registered();
         InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
         OptionsManager::The().SetComputerId(31);
         if (!RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
@@ -554,6 +556,7 @@ TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
     });
     EXPECT_EQ(withId, 0);
     const int withoutId = testsupport::RunInChild([&] {
+        ControlManager::The().Registered();
         InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
         RegistrationManager::SetSleeperForTesting(&StopAtTheSecondPause);
         OptionsManager::The().SetComputerId(0);
