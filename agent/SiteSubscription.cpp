@@ -70,3 +70,11 @@ Site* AddCustomSiteFromMasthead(const FileLocation& actionMastheadFile, const ch
     AddSite adding(masthead, name);
     return Subscribe(masthead, adding);
 }
+
+// SKELETON: the masthead helper replaces these bodies.
+bool LoadActionSiteMasthead(Masthead&, const FileLocation&) { return false; }
+Site* AddSiteFromMasthead(const FileLocation& mastheadFile, bool) { return AddSiteFromMasthead(mastheadFile); }
+void ApplyActionSiteMasthead(const Masthead&) {}
+void ResolveOperatorSites() {}
+bool ExistsMatchingSite(uint32_t) { return false; }
+bool GetInspectorSystemData(InspectorSystemData*) { return false; }

@@ -1,0 +1,15 @@
+// ClientMain: the agent's main routine, from the single-instance lock through
+// start-up, the service loop and shutdown. The program entry calls it once on
+// the main thread, before any other thread exists, after the signal handlers
+// and the executable's location are in place.
+#pragma once
+
+#include "foundation/strings/Stringy.h"
+#include "runtime/control/ControlManager.h"
+
+// Runs the agent until a stop is requested or start-up fails, and returns the
+// stop reason; reasonText receives its description (for a missing masthead,
+// followed by the masthead's path in single quotes). serviceContext is null
+// when started from the program entry. Never throws: an exception that
+// escapes becomes a stop reason.
+StopReason ClientMain(void* serviceContext, Stringy& reasonText);
