@@ -296,8 +296,10 @@ void IOMan::RefreshIOChannels() {
         const SessionInfo* session = findSession(channel.ChannelId());
         const Instant stateChange = channel.GetStateChangeTime();
         bool remove = false;
-        if (!session) {
-            // The session is gone: an empty message stops the writer.
+        if (!session || session->userName != channel.UserName()) {
+            // The session is gone, or another user has the console: an empty
+            // message stops the writer, and a new channel starts below for
+            // whoever is there now.
             UIMessage stop;
             stop.channelId = channel.ChannelId();
             channel.OutgoingQueue().WriteMessage(stop);

@@ -15,7 +15,7 @@ bool SessionInfo::RefreshList() {
     if (GetLocalUserOnConsoleFromMainThread(user, sizeof user) && user[0] != '\0') fresh.emplace_back(0, user);
     std::list<SessionInfo>& current = GetList();
     bool same = fresh.size() == current.size();
-    for (auto a = fresh.begin(), b = current.begin(); same && a != fresh.end(); ++a, ++b) same = a->id == b->id;
+    for (auto a = fresh.begin(), b = current.begin(); same && a != fresh.end(); ++a, ++b) same = a->id == b->id && a->userName == b->userName;
     if (same) return false;
     current.swap(fresh);
     return true;

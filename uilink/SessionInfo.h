@@ -18,9 +18,9 @@ public:
     // The session list (empty at program start).
     static std::list<SessionInfo>& GetList();
     // Rebuilds the list from the console-user cache: one session of id 0 for
-    // a non-empty console user, none otherwise. True when the list changed,
-    // judged by the number of sessions and their ids only: another user on
-    // the console under the same id keeps the list (and its first name).
+    // a non-empty console user, none otherwise. True when the list changed:
+    // another number of sessions, another id, or another user under the same
+    // id (the console changed hands, so the old user's program must go).
     static bool RefreshList();
     // Local logins: the number of sessions; remote logins: 0.
     static void GetLoginCounts(uint32_t& local, uint32_t& remote);

@@ -89,7 +89,7 @@ TEST(ConsoleUserCache, HoldsTheConsoleUserForOtherThreads) {
     EXPECT_EQ(Cached(), "");
 }
 
-TEST(SessionList, FollowsTheConsoleByIdOnly) {
+TEST(SessionList, FollowsTheConsoleUser) {
     Console console;
     SessionInfo::RefreshList();
     ASSERT_TRUE(SessionInfo::GetList().empty());
@@ -108,10 +108,12 @@ TEST(SessionList, FollowsTheConsoleByIdOnly) {
     EXPECT_EQ(remote, 0u);
     EXPECT_FALSE(SessionInfo::RefreshList());
 
-    // Another user under the same id with no empty refresh between: no change.
+    // Another user under the same id with no empty refresh between is a
+    // change: the list takes the new name.
     console.LogIn("bob");
+    EXPECT_TRUE(SessionInfo::RefreshList());
+    EXPECT_EQ(SessionInfo::GetList().front().userName, "bob");
     EXPECT_FALSE(SessionInfo::RefreshList());
-    EXPECT_EQ(SessionInfo::GetList().front().userName, "ann");
 
     console.LogIn(nullptr);
     EXPECT_TRUE(SessionInfo::RefreshList());

@@ -205,6 +205,30 @@ TEST(IOManSupervision, ALogoutEndsTheProgramAndRemovesItsChannel) {
     EXPECT_FALSE(scene.Posted<UIData>(UIDataType::UserLogout).empty());
 }
 
+TEST(IOManSupervision, AnotherUserOnTheConsoleGetsAProgramOfTheirOwn) {
+    // The console changes hands between two refreshes with no empty one
+    // between: the first user's program must not go on serving the second.
+    const std::string user = "zivconsolesecond";
+    std::system(("userdel " + user + " >/dev/null 2>&1").c_str());
+    ASSERT_EQ(std::system(("useradd -M -s /bin/false " + user).c_str()), 0);
+    struct Remover {
+        std::string name;
+        ~Remover() { std::system(("userdel " + name + " >/dev/null 2>&1").c_str()); }
+    } remover{user};
+    IOManScene scene;
+    ASSERT_TRUE(scene.UIReady(1));
+    EXPECT_EQ(OnlyChannel(scene).UserName(), "nobody");
+    StoreLocalUserOnConsole(user.c_str());
+    scene.Advance(30);
+    EXPECT_TRUE(scene.CycleUntil([&] {
+        return scene.Manager().Channels().size() == 1 && scene.Manager().Channels().front()->UserName() == user;
+    }));
+    // The first program saw its pipe end.
+    EXPECT_TRUE(uilinktest::WaitFor([&] { return testsupport::PathExists(scene.Record() + "/eof-1"); }));
+    EXPECT_EQ(scene.Starts(), 2);
+    scene.EndManager();
+}
+
 TEST(IOManSupervision, ATwentyCharacterUserGetsItsProgram) {
     const std::string user = "zivtwentycharsuser01";
     ASSERT_EQ(user.size(), 20u);
