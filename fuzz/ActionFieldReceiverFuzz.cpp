@@ -7,9 +7,6 @@
 // ended, the current site and the origin item id are the ones from before,
 // the clause count stays within its bounds and a false clause has stopped
 // the reading.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -19,35 +16,14 @@
 #include "actions/items/ActionParameterTable.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/OriginKestleID.h"
-#include "evaluation/RawInspectorEvaluator.h"
-#include "foundation/streams/LineMaker.h"
 #include "formats/mime/ContentTypeReceiver.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/url/URL.h"
+#include "foundation/streams/LineMaker.h"
+#include "fuzz/BuiltEngine.h"
 #include "sites/SiteMapHolder.h"
 
 namespace {
-
-class BoundedContext : public InspectorContext, public InspectorInterrupter {
-public:
-    bool TooSoon() override { return ++m_ticks < cMaxTicks; }
-    void ThrowInterruptingEvent() override { throw InspectorInterruption(); }
-    void Restart() { m_ticks = 0; }
-
-private:
-    static constexpr uint32_t cMaxTicks = 20000;
-    uint32_t m_ticks = 0;
-};
-
-bool BindEngine() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return false;
-    std::string path(self, static_cast<size_t>(length));
-    path = path.substr(0, path.rfind('/'));
-    path = path.substr(0, path.rfind('/')) + "/lib/libEngine.so";
-    return RawInspectorEvaluator::LoadEngine(FileLocation(path.c_str()), "libEngine.so");
-}
 
 // One site an input's "site-context" may name.
 const SiteMap* RegisterSite() {
@@ -86,7 +62,7 @@ void ReadOnce(ConstData header, uint32_t chunk, bool testAllClauses, bool groupM
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool bound = BindEngine();
+    static bool bound = LoadBuiltEngine();
     if (!bound) __builtin_trap();
     static BoundedContext context;
     static const SiteMap* outer = RegisterSite();

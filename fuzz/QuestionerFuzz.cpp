@@ -3,53 +3,27 @@
 // the text is cut, and no answer, error or copied line may hold a line break
 // byte. The built engine library beside this program (<build>/lib) answers,
 // over a context that reads nothing and interrupts long work.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdint>
 #include <string>
 
 #include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/quzGuardReceiver.h"
 #include "foundation/streams/LineMaker.h"
+#include "fuzz/BuiltEngine.h"
 #include "questiontools/QuestionAsker.h"
 #include "questiontools/Questioner.h"
 
 namespace {
 
-class BoundedContext : public InspectorContext, public InspectorInterrupter {
-public:
-    bool TooSoon() override { return ++m_ticks < cMaxTicks; }
-    void ThrowInterruptingEvent() override { throw InspectorInterruption(); }
-    void Restart() { m_ticks = 0; }
-
-private:
-    static constexpr uint32_t cMaxTicks = 20000;
-    uint32_t m_ticks = 0;
-};
-
 class Document : public LineReceiver {
 public:
     void Receive(ConstData text) override {
-        for (uint32_t i = 0; i < text.Length(); ++i) {
-            if (text[i] == '\r' || text[i] == '\n') __builtin_trap();
-        }
+        TrapOnLineBreak(text);
         out.append(text.Chars(), text.Length());
     }
     void ReceiveLineBreak(Range<uint32_t>) override { out += '\n'; }
     std::string out;
 };
-
-bool BindEngine() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return false;
-    std::string path(self, static_cast<size_t>(length));
-    path = path.substr(0, path.rfind('/'));
-    path = path.substr(0, path.rfind('/')) + "/lib/libEngine.so";
-    return RawInspectorEvaluator::LoadEngine(FileLocation(path.c_str()), "libEngine.so");
-}
 
 std::string Answer(BoundedContext& context, ConstData input, uint32_t step, bool evaluate) {
     context.Restart();
@@ -73,7 +47,7 @@ std::string Answer(BoundedContext& context, ConstData input, uint32_t step, bool
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool bound = BindEngine();
+    static bool bound = LoadBuiltEngine();
     if (!bound) __builtin_trap();
     if (size < 1 || size > 4096) return 0;
     static BoundedContext context;
