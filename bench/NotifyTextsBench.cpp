@@ -52,19 +52,19 @@ const std::vector<Sample>& Samples() {
     return samples;
 }
 
+// The sample's text with its zero, one or two values put in.
+AutoUString<UTF8> Compose(const FormatPlusArguments<0>& text, const Sample& s) {
+    if (s.values.empty()) return MakeUString(text);
+    if (s.values.size() == 1) return MakeUString(AppendArgument(text, View(s.values[0])));
+    return MakeUString(AppendArgument(AppendArgument(text, View(s.values[0])), View(s.values[1])));
+}
+
 void ComposeTexts(benchmark::State& state) {
     const auto& samples = Samples();
     for (auto _ : state) {
         for (const Sample& s : samples) {
             const FormatPlusArguments<0> text = UFormat(View(s.key), View(s.key));
-            AutoUString<UTF8> result;
-            if (s.values.empty()) {
-                result = MakeUString(text);
-            } else if (s.values.size() == 1) {
-                result = MakeUString(AppendArgument(text, View(s.values[0])));
-            } else {
-                result = MakeUString(AppendArgument(AppendArgument(text, View(s.values[0])), View(s.values[1])));
-            }
+            const AutoUString<UTF8> result = Compose(text, s);
             benchmark::DoNotOptimize(result.Begin());
         }
     }
@@ -84,14 +84,7 @@ void ComposeTranslatedTexts(benchmark::State& state) {
     for (auto _ : state) {
         for (const Sample& s : samples) {
             const FormatPlusArguments<0> text = UFormat(View(s.key), View(s.key), context);
-            AutoUString<UTF8> result;
-            if (s.values.empty()) {
-                result = MakeUString(text);
-            } else if (s.values.size() == 1) {
-                result = MakeUString(AppendArgument(text, View(s.values[0])));
-            } else {
-                result = MakeUString(AppendArgument(AppendArgument(text, View(s.values[0])), View(s.values[1])));
-            }
+            const AutoUString<UTF8> result = Compose(text, s);
             benchmark::DoNotOptimize(result.Begin());
         }
     }
