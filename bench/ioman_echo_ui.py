@@ -5,25 +5,12 @@ and for every "ActionRequest" it reads it notes the moment it read it
 answers "ActionTaken" for its id. Argument: the folder."""
 import os
 import re
-import struct
 import sys
 import time
 
-
-def send(body):
-    data = struct.pack(">I", len(body)) + body
-    while data:
-        data = data[os.write(1, data):]
-
-
-def read_exact(count):
-    data = b""
-    while len(data) < count:
-        piece = os.read(0, count - len(data))
-        if not piece:
-            return None
-        data += piece
-    return data
+# The frames are those of the tests' stand-in program.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "uilink"))
+from fake_ui import read_exact, send  # noqa: E402
 
 
 def main():
@@ -34,7 +21,7 @@ def main():
         head = read_exact(4)
         if head is None:
             return
-        (length,) = struct.unpack(">I", head)
+        length = int.from_bytes(head, "big")
         body = read_exact(length) if length else b""
         if body is None:
             return
