@@ -64,18 +64,35 @@ ClientWOLForwardingParameters Forwarding() {
     return parameters;
 }
 
-// Opens a listener in a fresh namespace, sends the datagrams, runs one step
-// and returns what reached the I/O manager during the step.
-std::string OneStep(const std::string& datagrams, const ClientWOLForwardingParameters& parameters = {}) {
-    listenertest::IsolatedResult result = InIsolatedNetwork([&] {
-        UIDataQueue queue;
-        IOMan manager(queue, queue, queue, IOManSettings{});
-        ITListener listener(manager, &TestClock);
-        if (!listener.ListenTo(cPort, parameters)) return std::string("no socket\n");
+// A listener with the I/O manager it reports to, in the caller's namespace.
+struct Scene {
+    UIDataQueue queue;
+    IOMan manager{queue, queue, queue, IOManSettings{}};
+    ITListener listener{manager, &TestClock};
+
+    // Listens on the test port; what opening reported is left out.
+    bool Open(const ClientWOLForwardingParameters& parameters = {}) {
+        const bool opened = listener.ListenTo(cPort, parameters);
         Drain(queue);
-        if (SendDatagrams(std::to_string(cPort) + " " + datagrams) != 0) return std::string("sender failed\n");
+        return opened;
+    }
+    // Sends the datagrams (none for an empty text), runs one step and
+    // returns what reached the I/O manager during it.
+    std::string Step(const std::string& datagrams) {
+        if (!datagrams.empty() && SendDatagrams(std::to_string(cPort) + " " + datagrams) != 0) {
+            return "sender failed\n";
+        }
         listener.GetPendingMessage();
         return Drain(queue);
+    }
+};
+
+// One step of a fresh listener in a fresh namespace over the datagrams.
+std::string OneStep(const std::string& datagrams, const ClientWOLForwardingParameters& parameters = {}) {
+    listenertest::IsolatedResult result = InIsolatedNetwork([&] {
+        Scene scene;
+        if (!scene.Open(parameters)) return std::string("no socket\n");
+        return scene.Step(datagrams);
     });
     EXPECT_EQ(result.exitCode, 0);
     return result.text;
@@ -116,16 +133,10 @@ TEST(ITListenerTest, CommandFormsAndRepeatWindow) {
 
 TEST(ITListenerTest, OversizedDatagramLeavesTheRestForTheNextStep) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
-        UIDataQueue queue;
-        IOMan manager(queue, queue, queue, IOManSettings{});
-        ITListener listener(manager, &TestClock);
-        listener.ListenTo(cPort, {});
-        Drain(queue);
-        SendDatagrams(std::to_string(cPort) + " big:513 ziv10:90:4:0");
-        listener.GetPendingMessage();
-        std::string text = "first\n" + Drain(queue);
-        listener.GetPendingMessage();
-        return text + "second\n" + Drain(queue);
+        Scene scene;
+        scene.Open();
+        std::string text = "first\n" + scene.Step("big:513 ziv10:90:4:0");
+        return text + "second\n" + scene.Step("");
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.text, "first\nsecond\ncommand 4 0 0 90\n");
@@ -133,19 +144,14 @@ TEST(ITListenerTest, OversizedDatagramLeavesTheRestForTheNextStep) {
 
 TEST(ITListenerTest, OneStepReadsAtMost64Datagrams) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
-        UIDataQueue queue;
-        IOMan manager(queue, queue, queue, IOManSettings{});
-        ITListener listener(manager, &TestClock);
-        listener.ListenTo(cPort, {});
-        Drain(queue);
+        Scene scene;
+        scene.Open();
         std::string datagrams;
         // Distinct arguments: equal commands would replace each other.
         for (int id = 1; id <= 100; ++id) datagrams += " ziv10:" + std::to_string(id) + ":4:" + std::to_string(id);
-        SendDatagrams(std::to_string(cPort) + datagrams);
         std::string counts;
         for (int step = 0; step < 3; ++step) {
-            listener.GetPendingMessage();
-            std::string text = Drain(queue);
+            const std::string text = scene.Step(step == 0 ? datagrams.substr(1) : "");
             counts += std::to_string(std::count(text.begin(), text.end(), '\n')) + " ";
         }
         return counts;
@@ -216,17 +222,11 @@ TEST(ITListenerTest, SetupAndShutdownLines) {
 
 TEST(ITListenerTest, WindowSurvivesReopen) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
-        UIDataQueue queue;
-        IOMan manager(queue, queue, queue, IOManSettings{});
-        ITListener listener(manager, &TestClock);
-        listener.ListenTo(cPort, {});
-        SendDatagrams(std::to_string(cPort) + " ziv10:5:4:0");
-        listener.GetPendingMessage();
-        listener.ListenTo(cPort, {});
-        Drain(queue);
-        SendDatagrams(std::to_string(cPort) + " ziv10:5:4:0 ziv10:6:4:0");
-        listener.GetPendingMessage();
-        return Drain(queue);
+        Scene scene;
+        scene.Open();
+        scene.Step("ziv10:5:4:0");
+        scene.Open();
+        return scene.Step("ziv10:5:4:0 ziv10:6:4:0");
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.text, "command 4 0 0 6\n");
