@@ -38,9 +38,6 @@ public:
         settings["_ZIVClient_Cryptography_FipsMode"] = "none";
         settings["_ZIVClient_EMsg_Detail"] = "10";
         settings["_ZIVClient_EMsg_File"] = m_dir / "events.txt";
-        // Registration retries pause between passes; the tests that need the
-        // relay's refusals stop the agent at the first pause.
-        Configure();
     }
 
     std::string Store() const { return m_dir / "store"; }
@@ -48,8 +45,10 @@ public:
     std::string Data() const { return Store() + "/__ZIVData"; }
     std::string Path(const std::string& name) const { return m_dir / name; }
 
-    // Writes the configuration with the settings and global options below.
+    // Writes the configuration with the settings and global options below,
+    // replacing what earlier runs stored.
     void Configure() {
+        m_configured = true;
         m_config.Clear();
         m_config.SetGlobalOption("StoragePath", Store());
         m_config.SetGlobalOption("LibPath", Lib());
@@ -60,9 +59,11 @@ public:
 
     // Runs ClientMain in a child with the masthead at mastheadPath; before
     // it, arrange runs in the child. The stop reason, and the reason text.
+    // The first run writes the configuration; later ones keep what the
+    // agent stored (its computer id, counters and relay).
     int Run(const std::string& mastheadPath, std::string& reasonText,
             const std::function<void()>& arrange = [] {}) {
-        Configure();
+        if (!m_configured) Configure();
         const std::string textFile = m_dir / "reason.txt";
         std::remove(textFile.c_str());
         const int status = testsupport::RunInChild([&] {
@@ -104,6 +105,7 @@ public:
 private:
     testsupport::TempDir m_dir;
     testconfig::TestConfigFile m_config;
+    bool m_configured = false;
 };
 
 }  // namespace clienttest
