@@ -166,6 +166,34 @@ TEST_F(ClientRun, AMastheadWhoseKeysStillVerifyTheListReplacesTheStoredOne) {
     EXPECT_EQ(ReadWholeFile(Fixture("weekly-action")), stored);
 }
 
+TEST_F(ClientRun, AMastheadReplacementThatCannotBeWrittenStops) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    ASSERT_EQ(0, Run(text));
+    // Something that is no file where the alternate copy of the masthead goes.
+    const std::string alternate = world.Data() + "/ActionSite/__Local/masthead";
+    testsupport::RunCommand("rm -f " + testsupport::ShellQuote(alternate) + "; mkdir -p " +
+                            testsupport::ShellQuote(alternate + "/in-the-way"));
+
+    Install(Fixture("weekly-action"));
+    EXPECT_EQ(25, Run(text));
+    EXPECT_EQ("Unexpected error loading sites", text);
+    const std::string all = world.LogText();
+    EXPECT_NE(std::string::npos, all.find(ShutdownLine(text), all.rfind("Starting client version"))) << all;
+    EXPECT_NE(std::string::npos, world.Events().rfind("Uninitialize() complete"));
+}
+
+TEST_F(ClientRun, AnActionSiteThatCannotBeMadeStops) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    // A file where the action site's directory belongs.
+    testsupport::RunCommand("mkdir -p " + testsupport::ShellQuote(world.Data()));
+    testsupport::WriteWholeFile(world.Data() + "/ActionSite", "in the way");
+    std::string text;
+    EXPECT_EQ(24, Run(text));
+    EXPECT_EQ("Failed loading action site", text);
+    EXPECT_TRUE(world.Logged(ShutdownLine(text))) << world.LogText();
+}
+
 TEST_F(ClientRun, AFailedFirstRegistrationStopsBeforeTheUI) {
     Install(gRelay->MastheadFile("ActionSite"));
     std::string text;
