@@ -101,6 +101,9 @@ protected:
 };
 
 TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
+    // The setting left open: the FIPS decision reads the masthead's header
+    // before anything verifies it.
+    world.settings.erase("_ZIVClient_Cryptography_FipsMode");
     Install(gRelay->MastheadFile("ActionSite"));
     std::string text;
     EXPECT_EQ(0, Run(text)) << "a service-manager stop is the exit status 0";
@@ -108,7 +111,8 @@ TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
 
     const std::string log = world.LogText();
     const std::string events = world.Events();
-    EXPECT_TRUE(world.Logged("FIPS mode disabled by setting.")) << log;
+    EXPECT_TRUE(world.Logged("FIPS mode disabled by default.")) << log;
+    EXPECT_TRUE(world.Logged("Cryptographic module initialized successfully.")) << log;
     EXPECT_TRUE(world.Logged(ShutdownLine("Service manager stop request"))) << log;
     // A new agent's first computer id resets it before the loop.
     EXPECT_LT(Position(log, "Computer id changed, starting client reset"), Position(log, "Client resetting")) << log;
