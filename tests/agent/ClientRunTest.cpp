@@ -104,9 +104,13 @@ TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
     // The setting left open: the FIPS decision reads the masthead's header
     // before anything verifies it.
     world.settings.erase("_ZIVClient_Cryptography_FipsMode");
+    // The action running at the last stop is no longer in the content.
+    world.globals["LastActiveActionId"] = "4242";
     Install(gRelay->MastheadFile("ActionSite"));
     std::string text;
     EXPECT_EQ(0, Run(text)) << "a service-manager stop is the exit status 0";
+    EXPECT_EQ("0", world.Config().Stored(testconfig::cGlobalSection, "LastActiveActionId").value_or("none"))
+        << "the interrupted action's id is cleared";
     EXPECT_EQ("Service manager stop request", text);
 
     const std::string log = world.LogText();
