@@ -178,7 +178,9 @@ bool ActionSiteNeverGathered() {
     const Site* site = ActionManager::The().GetActionSite();
     if (!site) return false;
     const SiteMap* map = SiteMapHolder::SearchForSiteName(site->Name());
-    return map && map->LastGather() == Instant::Never();
+    // A site's record stores 0 for a site never gathered (or marked for
+    // gathering again); Never is taken too.
+    return map && (map->LastGather() == Instant() || map->LastGather() == Instant::Never());
 }
 
 AuthenticationHandler& RegistrationCredentials() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/lifecycle/ActionManager.h"
 #include "agent/ReportingHooks.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "evaluation/AdviceListReceiver.h"
@@ -30,6 +31,7 @@
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
+#include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
@@ -223,6 +225,30 @@ TEST_F(Registration, AFirstRegistrationSendsEveryFieldInOrderUnencoded) {
         << requests[0].request;
     EXPECT_EQ(gSleeps, (std::vector<int>{500, 500})) << "each attempt pauses through run control";
     EXPECT_FALSE(RegistrationManager::The().InvalidateRequested());
+}
+
+TEST_F(Registration, ANewIdResetsOnlyAnAgentWhoseActionSiteWasGathered) {
+    // A new agent's action site was never gathered: its first computer id
+    // needs no reset; once the site was gathered, a changed id resets.
+    Site* site = new Site(Stringy("ActionSite"), URL(ConstData("http://127.0.0.1:1/actionsite")),
+                          SiteType(SiteType::cMasterActionSiteText), Stringy());
+    ActionManager::The().SetActionSite(site);
+    ScopeExit release([site] {
+        ActionManager::The().SetActionSite(nullptr);
+        delete site;
+    });
+    ControlManager::The().ClearClientResetPending();
+    OptionsManager::The().SetComputerId(0);
+    relay->SetRegistrationAnswers("[" + Answer({{"x-tavrel-itclient-computerid", "81,3,52311"}}) + "]");
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(OptionsManager::The().ComputerId(), 81u);
+    EXPECT_FALSE(ControlManager::The().GetClientResetPending()) << "a never-gathered action site keeps it";
+
+    site->FinishedSync(true);
+    relay->SetRegistrationAnswers("[" + Answer({{"x-tavrel-itclient-computerid", "82,3,52311"}}) + "]");
+    ASSERT_TRUE(Register());
+    EXPECT_TRUE(ControlManager::The().GetClientResetPending());
+    ControlManager::The().ClearClientResetPending();
 }
 
 TEST_F(Registration, AnInvalidSequenceNumberAsksTheNextAttemptToInvalidate) {
