@@ -260,6 +260,87 @@ def scenario_system_menu_close(name):
         agent.stop()
 
 
+def request_window(name, timeout=10, visible=True):
+    """The request dialog's shell window (by its title), or None once gone."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        arguments = ['xdotool', 'search'] + (['--onlyvisible'] if visible else []) + ['--name', '^Action Requests$']
+        found = subprocess.run(arguments, env={'DISPLAY': name}, capture_output=True, text=True)
+        if found.returncode == 0 and found.stdout.split():
+            return int(found.stdout.split()[0])
+        time.sleep(0.2)
+    return None
+
+
+def form_children(name, window):
+    """The request dialog's widgets as windows, in reading order (top to
+    bottom, left to right), each (x, y, width, height) on the screen."""
+    connection = xdisplay.Display(name)
+    try:
+        shell = connection.create_resource_object('window', window)
+        form = shell.query_tree().children[0]
+        root = connection.screen().root
+        boxes = []
+        for child in form.query_tree().children:
+            if child.get_attributes().map_state != X.IsViewable:
+                continue
+            geometry = child.get_geometry()
+            at = child.translate_coords(root, 0, 0)
+            boxes.append((-at.x, -at.y, geometry.width, geometry.height))
+        return sorted(boxes, key=lambda box: (box[1], box[0]))
+    finally:
+        connection.close()
+
+
+def click(name, box, dx=8, dy=5):
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(box[0] + dx), str(box[1] + dy), 'click', '1'],
+                   env={'DISPLAY': name}, check=True)
+
+
+def scenario_request_dialog(name):
+    agent = start(name)
+    try:
+        agent.send(initialization() +
+                   '<ActionRequest><ID>51</ID><Title>First</Title><Cancellable>true</Cancellable></ActionRequest>'
+                   '<ActionRequest><ID>52</ID><Title>Second</Title></ActionRequest>')
+        window = request_window(name)
+        check(window, 'no window titled "Action Requests"')
+        names = subprocess.run(['xprop', '-id', str(window), 'WM_NAME', 'WM_PROTOCOLS'], env={'DISPLAY': name},
+                               capture_output=True, text=True).stdout
+        check('"Action Requests"' in names, names)
+        check('WM_DELETE_WINDOW' in names, names)
+        tree = subprocess.run(['xwininfo', '-tree', '-id', str(window)], env={'DISPLAY': name},
+                              capture_output=True, text=True).stdout
+        check('"Action Requests"' in tree and ' children' in tree, tree)
+        # One screenshot of the dialog, kept as the test's artefact.
+        dump = os.path.join(WORKDIR, 'ActionRequestDialog.xwd')
+        subprocess.run(['xwd', '-silent', '-id', str(window), '-out', dump], env={'DISPLAY': name}, check=True)
+        picture = os.path.join(WORKDIR, 'ActionRequestDialog.png')
+        subprocess.run(['convert', dump, picture], check=True)
+        check(os.path.getsize(picture) > 0, 'empty screenshot')
+        boxes = form_children(name, window)
+        # title, description, list label, list, four buttons (the details
+        # button is not mapped: no preview), snooze label, snooze list, snooze button
+        check(len(boxes) == 10, 'widgets shown: %r' % boxes)
+        viewport, take, snooze = boxes[3], boxes[6], boxes[9]
+        click(name, viewport, dx=60)  # the first row, right of the scroll bar
+        time.sleep(0.3)
+        click(name, take)
+        taken = agent.receive()
+        check(taken.tagName == 'ActionTaken', 'after Take Action: %s' % taken.tagName)
+        check(field(taken, 'ID') == '51' and field(taken, 'IsCancel') == 'false', taken.toxml())
+        time.sleep(1.5)  # the command is carried out and the dialog enabled again on the next tick
+        click(name, snooze)
+        first, second = agent.receive(), agent.receive()
+        check((first.tagName, second.tagName) == ('RemindTime', 'RemindInterval'),
+              'after Snooze: %s %s' % (first.tagName, second.tagName))
+        check(request_window(name, timeout=3) is None, 'the dialog is still shown after Snooze')
+        agent.close()
+        check(agent.wait_exit(6) == 0, 'status when the agent closes its end')
+    finally:
+        agent.stop()
+
+
 def main():
     server, name = start_xvfb()
     try:
@@ -275,6 +356,8 @@ def main():
             scenario_long_frame(name)
         elif SCENARIO == 'system-menu-close':
             scenario_system_menu_close(name)
+        elif SCENARIO == 'request-dialog':
+            scenario_request_dialog(name)
         else:
             raise Failure('unknown scenario ' + SCENARIO)
     except Failure as failure:
