@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& display) {
     int ends[2];
     if (::pipe(ends) != 0) return;
     m_pid = ::fork();
@@ -19,8 +19,13 @@ XvfbServer::XvfbServer() {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset", "-screen", "0",
-                 "640x480x24", static_cast<char*>(nullptr));
+        if (!display.empty()) {
+            ::execlp("Xvfb", "Xvfb", display.c_str(), "-nolock", "-displayfd", fd, "-nolisten", "tcp", "-noreset",
+                     "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+        } else {
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset", "-screen", "0",
+                     "640x480x24", static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     ::close(ends[1]);
