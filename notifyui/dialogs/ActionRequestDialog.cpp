@@ -203,7 +203,7 @@ void BuildWidgets(DialogState& s) {
     Widgets& w = s.w;
     Arg shellArgs[2];
     XtSetArg(shellArgs[0], XtNtitle, s.texts.title.c_str());
-    XtSetArg(shellArgs[1], XtNinternational, ClientUIState::The().international);
+    XtSetArg(shellArgs[1], const_cast<String>(XtNinternational), ClientUIState::The().international);
     w.shell = XtAppCreateShell(nullptr, nullptr, applicationShellWidgetClass, ClientDisplay(), shellArgs, 2);
     w.form = XtCreateManagedWidget("form", formWidgetClass, w.shell, nullptr, 0);
     w.actionTitle = Resources()
