@@ -575,7 +575,13 @@ void PostponeListSelect(Widget, XEvent*, String*, Cardinal*) {
         XtFree(reinterpret_cast<char*>(current));
     }
     RestoreActionSelection(s);
-    UpdateActionDescription(s);
+    try {
+        UpdateActionDescription(s);
+    } catch (...) {
+        // No exception may unwind through the toolkit's C frames; a text
+        // that cannot be composed (a faulty translation) leaves the dialog
+        // as it was, and the next update tries again.
+    }
 }
 
 // The widgets are gone with the shell; their variables must not outlive it.

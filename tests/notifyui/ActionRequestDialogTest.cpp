@@ -434,6 +434,25 @@ TEST_F(RequestDialog, TheButtonRowsRightEdgesLineUp) {
     EXPECT_LT(right("takeAllActions"), DialogDriver::X(W("actionDetails")));
 }
 
+// A translation that names a value the text does not have cannot be
+// composed: the click that needs it leaves the dialog as it was, and the
+// program runs on.
+class RequestDialogFaultyTranslation : public RequestDialog {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.Ready());
+        Initialize("{actionTitle}\t{noSuchValue}\n");
+    }
+};
+
+TEST_F(RequestDialogFaultyTranslation, AClickThatCannotBeShownChangesNothing) {
+    Send(Action(1, "One"));
+    ASSERT_EQ(Label("actiontitle"), "There is 1 pending action.");
+    ClickRow(0);
+    EXPECT_EQ(Label("actiontitle"), "There is 1 pending action.");
+    EXPECT_TRUE(IsActionRequestDialogShown());
+}
+
 TEST(RequestDialogTranslated, LongTranslatedLabelsWidenTheDialog) {
     TempDir base;
     ClientUIStateScope state;
