@@ -20,6 +20,7 @@ void IgnoreChange(const MessageLocation&) {}
 void IgnoreDelete(const MessageLocation&, bool, bool) {}
 void IgnoreClosing(MessageFile&) {}
 void IgnoreRemoval(int, int) {}
+void NoSampling() {}
 
 const EvaluationHooks cDefaults = {
     .ActionOfInterestIndex = &NoActionOfInterest,
@@ -36,6 +37,7 @@ const EvaluationHooks cDefaults = {
     .ApparentServerDate = &Instant::Now,
     .IsExpired = &NothingExpires,
     .ForceColumnUpdate = &NoReport,
+    .SampleProcessTable = &NoSampling,
     .SelectedRelayName = &NoRelay,
     .LocationRelevant = &IgnoreRelevance,
     .LocationChanged = &IgnoreChange,
