@@ -185,6 +185,7 @@ TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTim
 }
 
 TEST(ProcessSampling, WaitsForStartUpAndThenServesSubstitutions) {
+    testconfig::TestConfigFile config;
     // In a child: the table and the enabling mark are the process's own.
     const int child = testsupport::RunInChild([] {
         EvaluationHooksOverride hooks;
