@@ -17,6 +17,8 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/RunControlHooks.h"
+#include "agent/relay/InnerRelaySelector.h"
+#include "agent/relay/RegistrationManager.h"
 #include "agent/commands/CommandPollingManager.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/pacing/EvaluationManager.h"
@@ -92,7 +94,10 @@ struct SyncedSite {
 };
 struct SyncRecord {
     std::vector<SyncedSite> sites;
+    // Every synchronisation throws FileNotFoundError; or only one that a
+    // command asked for (the site has a required version).
     bool throwNotFound = false;
+    bool throwWhenCommanded = false;
     // The synchronised site of that name; null when it was not synchronised.
     const SyncedSite* Find(const std::string& name) const {
         for (const SyncedSite& site : sites)
@@ -105,7 +110,8 @@ inline SyncRecord gSync;
 inline TransportStatus RecordingSync(Site& site, GatherManager::RemovalCallback, const FileLocation&, const char*,
                                      bool, AuthenticationHandler&) {
     gSync.sites.push_back(SyncedSite{site.Name().CString(), site.GetRequiredVersion(), site.HasRequiredVersion()});
-    if (gSync.throwNotFound) throw FileNotFoundError();
+    if (gSync.throwNotFound || (gSync.throwWhenCommanded && site.GetRequiredVersion() != 0))
+        throw FileNotFoundError();
     site.FinishedSync(true);
     return TransportStatus::Success();
 }
@@ -123,6 +129,16 @@ inline uint32_t ManyVersionCRC(const std::vector<uint32_t>& parts) {
 }
 
 inline void NoEvaluationSleep(int, bool) {}
+inline void NoRegistrationSleep(int) {}
+
+// Every registration attempt succeeds at once, as a relay that accepts would.
+inline bool AcceptEveryAttempt(const Stringy&, bool& relayRefused, bool& forwardFailed, uint16_t, uint16_t,
+                               ClientMeasureLogger&) {
+    relayRefused = false;
+    forwardFailed = false;
+    ControlManager::The().Registered();
+    return true;
+}
 
 // Runs body in a forked child over the real evaluation pool (the engine
 // loaded and the pool started, which nothing in a process undoes), with the
@@ -134,6 +150,8 @@ inline int InEvaluatingChild(const std::function<void()>& body) {
         EvaluationManager::The();
         AdvicePool::Start(TavrelContext::The());
         EvaluationManager::SetSleeper(&NoEvaluationSleep);
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&AcceptEveryAttempt);
+        RegistrationManager::SetSleeperForTesting(&NoRegistrationSleep);
         body();
         return testing::Test::HasFailure() ? 1 : 0;
     });
