@@ -118,9 +118,9 @@ TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
     EXPECT_TRUE(world.Logged("FIPS mode disabled by default.")) << log;
     EXPECT_TRUE(world.Logged("Cryptographic module initialized successfully.")) << log;
     EXPECT_TRUE(world.Logged(ShutdownLine("Service manager stop request"))) << log;
-    // A new agent's first computer id resets it before the loop.
-    EXPECT_LT(Position(log, "Computer id changed, starting client reset"), Position(log, "Client resetting")) << log;
-    EXPECT_LT(Position(log, "Client resetting"), Position(log, "Client shutdown")) << log;
+    // A new agent's first computer id needs no reset: its action site was
+    // never gathered.
+    EXPECT_EQ(std::string::npos, log.find("Client resetting")) << log;
     EXPECT_LT(Position(events, "Adding sites in map"), Position(events, "Entering service loop")) << events;
     EXPECT_LT(Position(events, "Entering service loop"), Position(events, "Uninitialize() complete")) << events;
     EXPECT_NE(std::string::npos, events.find("Loading Inspector Libraries")) << "the engine was bound first";
