@@ -177,7 +177,9 @@ void ControlManager::JudgeHeldCommand() {
     case ClientCommand::GatherHashMV: {
         bool multiVersion = held.command == ClientCommand::GatherHashMV;
         bool found = false;
-        if (RunControlHooks::The().WouldGatherMatchingSites(found, held.argument1, multiVersion, held.argument2)) {
+        // Argument 1 is the site URL's checksum and argument 2 the version,
+        // as the datagrams carry them and the service loop dispatches them.
+        if (RunControlHooks::The().WouldGatherMatchingSites(found, held.argument2, multiVersion, held.argument1)) {
             NewMessageArrived();
             return;
         }

@@ -429,7 +429,8 @@ TEST_F(RunControl, GatherHashBecomesPendingOnlyWhenAGatherWouldFollow) {
         Log::ResetForTesting();
         std::remove(LogDate(0).PathLocation().FullPathName());
         ControlManager fresh(services);
-        Send(row.command, row.version, row.checksum);
+        // Argument 1 is the URL's checksum, argument 2 the version.
+        Send(row.command, row.checksum, row.version);
         EXPECT_EQ(fresh.IsPendingCommand(), row.pending);
         EXPECT_EQ(LogEntries(), row.lines);
     }
