@@ -1,12 +1,8 @@
-// The dialogs' bodies until their widgets are built: each keeps the state
+// The request dialog's body until its widgets are built: it keeps the state
 // its callers can ask about (shown, enabled) and shows nothing. This
 // library is the program's only; the tests link a recording double in its
 // place.
-#include "notifyui/dialogs/ActionDetailsDialog.h"
 #include "notifyui/dialogs/ActionRequestDialog.h"
-#include "notifyui/dialogs/ConfirmationRequestDialog.h"
-#include "notifyui/dialogs/MessageDialog.h"
-#include "notifyui/dialogs/QuietModeDialog.h"
 
 namespace {
 
@@ -22,18 +18,3 @@ void UpdateActionRequestDialog() {}
 void DisableActionRequestDialog() { requestEnabled = false; }
 void EnableActionRequestDialog() { requestEnabled = true; }
 bool IsActionRequestDialogEnabled() { return requestEnabled; }
-
-void ShowActionDetailsDialog(uint64_t) {}
-void HideActionDetailsDialog() {}
-void UpdateActionDetailsDialog() {}
-
-void ShowConfirmationRequestDialog(uint64_t) {}
-void HideConfirmationRequestDialog() {}
-void UpdateConfirmationRequestDialog() {}
-
-void ShowMessageDialog(const MessageRequest&) {}
-void RemoveMessageDialog(uint64_t) {}
-void RemoveTimedoutMessageDialogs() {}
-
-void ShowQuietModeDialog(const Instant&, const Instant&) {}
-void RemoveQuietModeDialog() {}
