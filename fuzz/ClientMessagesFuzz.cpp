@@ -1,5 +1,5 @@
 // The notification program's two passes on arbitrary documents and
-// commands, without a display and with the dialogs' recording double: the
+// commands, with the real dialogs on an Xvfb server of the target's own: the
 // agent's documents (split at each 0x01 byte) go through the message pass
 // twice, commands made of the first bytes through the command pass, and
 // the deadlines are checked; nothing may crash or leak, and the program
@@ -11,13 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "RecordingDialogs.h"
 #include "formats/xml/XMLTreeParser.h"
+#include "XvfbServer.h"
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/ActionRequestDialog.h"
 #include "notifyui/dispatch/ClientMessages.h"
 #include "notifyui/dispatch/UICommands.h"
 #include "notifyui/frame/ActionDeadlines.h"
 #include "notifyui/frame/ClientUIState.h"
+#include "notifyui/frame/XClientApp.h"
 
 namespace {
 
@@ -31,10 +33,24 @@ void Post(const uint8_t* begin, size_t length) {
 
 }  // namespace
 
+// The server and the display stay for the whole run; the X libraries keep
+// their tables for the life of the process.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static XvfbServer server;
+    if (server.Name().empty()) std::abort();
+    static std::string name = server.Name();
+    static char program[] = "ZIVClientUI";
+    static char option[] = "-display";
+    static char* argv[] = {program, option, name.data(), nullptr};
+    if (!OpenClientDisplay(3, argv)) std::abort();
+    return 0;
+}
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libXt.so\nleak:libX11.so\nleak:libXaw\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 65536) return 0;
     ClientUIStateScope scope;
-    ResetDialogRecord();
     ClientUIState& state = ClientUIState::The();
     // InitializationInfo writes files where it says: the fuzz target starts
     // initialized, so that a second one is only read and ignored.
@@ -62,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!root || root->m_name.Ref() != EncodingCast<UStringRef<UTF8>>("UIToClient")) std::abort();
         if (root->m_children.size() != 1) std::abort();
     }
-    ResetDialogRecord();
+    ResetActionRequestDialog();
     return 0;
 }

@@ -18,7 +18,11 @@ void HideActionRequestDialog();
 // unless the dialog is shown and enabled.
 void UpdateActionRequestDialog();
 // Make the dialog's buttons and lists insensitive, or sensitive again (then
-// updated); callers call them only while the dialog is shown.
+// updated); while the dialog is not shown only the enabled flag changes.
 void DisableActionRequestDialog();
 void EnableActionRequestDialog();
 bool IsActionRequestDialogEnabled();
+// Hides the dialog and forgets its rows, selection, snooze rows and flags:
+// the dialog as a program that never showed it has it. For tests, between
+// cases (the program itself never forgets them).
+void ResetActionRequestDialog();

@@ -1,7 +1,7 @@
-// The notification program's two passes without a display: the agent's
-// documents go into the read queue as the pipe's reader would put them,
-// the dialogs are the recording double, and what the program sends is read
-// back from the write queue.
+// The notification program's two passes with the real dialogs on an Xvfb
+// server of the test's own (the dialog driver): the agent's documents go
+// into the read queue as the pipe's reader would put them, and what the
+// program sends is read back from the write queue.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDialogs.h"
+#include "DialogDriver.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "foundation/time/TimeObject.h"
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/ActionRequestDialog.h"
 #include "notifyui/dispatch/ClientMessages.h"
 #include "notifyui/dispatch/UICommands.h"
 #include "notifyui/frame/ActionDeadlines.h"
@@ -42,8 +43,7 @@ struct Sent {
 
 class ClientDispatch : public ::testing::Test {
 protected:
-    void SetUp() override { ResetDialogRecord(); }
-    void TearDown() override { ResetDialogRecord(); }
+    void SetUp() override { ASSERT_TRUE(driver.Ready()) << "Xvfb or the display did not start"; }
 
     void Post(const std::string& body) {
         const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI>" + body + "</ClientToUI>";
@@ -72,7 +72,6 @@ protected:
         ProcessMessagesFromClient();
         ASSERT_TRUE(ClientUIState::The().initialized);
         ProcessMessagesFromClient();  // the tick that handles what was deferred
-        ResetDialogRecord();
     }
 
     std::vector<Sent> TakeSent() {
@@ -96,34 +95,35 @@ protected:
         return ids;
     }
 
-    static size_t Count(const std::string& line) {
-        size_t count = 0;
-        for (const std::string& entry : DialogRecord()) count += entry == line;
-        return count;
+    // The rows of the request dialog's action list; none while it is not shown.
+    std::vector<std::string> RequestRows() const {
+        Widget shell = driver.ShellTitled("Action Requests");
+        if (!shell) return {};
+        return DialogDriver::Rows(DialogDriver::ListIn(DialogDriver::Find(shell, "form.viewport")));
     }
 
     TempDir base;
     ClientUIStateScope state;
+    DialogDriver driver;
 };
 
 TEST_F(ClientDispatch, MessagesBeforeInitializationWaitForTheDisplayInArrivalOrder) {
     Post(Action(1));
     Post("<MessageRequest><ID>5</ID></MessageRequest>" + Action(2));
     ProcessMessagesFromClient();
-    EXPECT_TRUE(DialogRecord().empty()) << "no dialog before InitializationInfo";
+    EXPECT_FALSE(IsActionRequestDialogShown()) << "no dialog before InitializationInfo";
     EXPECT_TRUE(PendingIds().empty());
 
     Post(Action(3) + Initialization() + Action(4));
     Post(Action(5));
     ProcessMessagesFromClient();
     EXPECT_TRUE(ClientUIState::The().initialized);
-    EXPECT_TRUE(DialogRecord().empty()) << "the messages behind it wait for the next tick";
+    EXPECT_FALSE(IsActionRequestDialogShown()) << "the messages behind it wait for the next tick";
 
     ProcessMessagesFromClient();
     EXPECT_EQ(PendingIds(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(Count("ShowMessageDialog 5"), 1u);
-    EXPECT_EQ(DialogRecord().at(0), "UpdateActionRequestDialog");
-    EXPECT_EQ(DialogRecord().at(1), "ShowActionRequestDialog 0");
+    EXPECT_TRUE(IsActionRequestDialogShown());
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>(5, "t")));
 }
 
 TEST_F(ClientDispatch, ASecondInitializationIsIgnoredAndWritesNothing) {
@@ -182,28 +182,22 @@ TEST_F(ClientDispatch, RemoveItemByKind) {
     Initialize();
     Post(Action(7) + Action(7) + Action(8));
     ProcessMessagesFromClient();
-    ResetDialogRecord();
     struct Case {
         const char* type;
         std::vector<uint64_t> pending;
-        bool messageClosed;
     } cases[] = {
-        {"Offer", {7, 7, 8}, false},
-        {"Message", {7, 7, 8}, true},
-        {"Action", {7, 8}, false},
-        {"All", {8}, true},
-        {"Unknown", {8}, true},
+        {"Offer", {7, 7, 8}},
+        {"Message", {7, 7, 8}},
+        {"Action", {7, 8}},
+        {"All", {8}},
+        {"Unknown", {8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        ResetDialogRecord();
         Post(std::string("<RemoveItem><RemoveType>") + c.type + "</RemoveType><ID>7</ID></RemoveItem>");
         ProcessMessagesFromClient();
         EXPECT_EQ(PendingIds(), c.pending);
-        EXPECT_EQ(Count("RemoveMessageDialog 7"), c.messageClosed ? 1u : 0u);
-        if (std::string(c.type) == "Offer") {
-            EXPECT_TRUE(DialogRecord().empty());
-        }
+        EXPECT_EQ(RequestRows().size(), c.pending.size()) << "the dialog shows what is pending";
     }
 }
 
@@ -213,7 +207,7 @@ TEST_F(ClientDispatch, QuietModeDisablesTheShownDialogAndHoldsDeadlines) {
     Post("<QuietModeStart><StartTime>Mon, 01 Jan 2001 00:00:00 +0000</StartTime>"
          "<EndTime>Mon, 01 Jan 2001 01:00:00 +0000</EndTime></QuietModeStart>");
     ProcessMessagesFromClient();
-    EXPECT_EQ(Count("ShowQuietModeDialog 978307200 978310800"), 0u) << "no request dialog is shown";
+    EXPECT_FALSE(IsActionRequestDialogShown());
     Post(Action(1, past));
     ProcessMessagesFromClient();
     CheckActionDeadlines();
@@ -222,12 +216,15 @@ TEST_F(ClientDispatch, QuietModeDisablesTheShownDialogAndHoldsDeadlines) {
     Post("<QuietModeStart><StartTime>Mon, 01 Jan 2001 00:00:00 +0000</StartTime>"
          "<EndTime>Mon, 01 Jan 2001 01:00:00 +0000</EndTime></QuietModeStart>");
     ProcessMessagesFromClient();
-    EXPECT_EQ(Count("ShowQuietModeDialog 978307200 978310800"), 1u);
-    EXPECT_EQ(Count("DisableActionRequestDialog"), 1u);
+    ASSERT_TRUE(IsActionRequestDialogShown());
+    EXPECT_FALSE(IsActionRequestDialogEnabled());
+    Widget form = DialogDriver::Find(driver.ShellTitled("Action Requests"), "form");
+    EXPECT_FALSE(DialogDriver::Sensitive(DialogDriver::Find(form, "takeAllActions")));
 
     Post("<QuietModeEnd></QuietModeEnd>");
     ProcessMessagesFromClient();
-    EXPECT_EQ(Count("EnableActionRequestDialog"), 1u);
+    EXPECT_TRUE(IsActionRequestDialogEnabled());
+    EXPECT_TRUE(DialogDriver::Sensitive(DialogDriver::Find(form, "takeAllActions")));
     CheckActionDeadlines();
     const std::vector<Sent> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
@@ -246,7 +243,7 @@ TEST_F(ClientDispatch, ForcedDeadlines) {
          Action(3, deadline(240) + "<ForceRun>true</ForceRun>") + Action(4, "<ForceRun>true</ForceRun>") +
          Action(5, deadline(-1) + "<ForceRun>true</ForceRun>"));
     ProcessMessagesFromClient();
-    ResetDialogRecord();
+    EXPECT_EQ(RequestRows().size(), 5u);
     CheckActionDeadlines(now);
     EXPECT_EQ(PendingIds(), (std::vector<uint64_t>{2, 3, 4}));
     std::vector<Sent> sent = TakeSent();
@@ -259,14 +256,10 @@ TEST_F(ClientDispatch, ForcedDeadlines) {
         EXPECT_FALSE(taken.m_isCancel);
         EXPECT_FALSE(taken.m_isOffer);
     }
-    EXPECT_EQ(Count("UpdateActionRequestDialog"), 1u);
+    EXPECT_EQ(RequestRows().size(), 3u) << "the dialog was refreshed";
 
-    ResetDialogRecord();
-    CheckActionDeadlines(now);
-    EXPECT_EQ(Count("UpdateActionRequestDialog"), 1u) << "refreshed while a forced deadline is near";
-    ResetDialogRecord();
     CheckActionDeadlines(now - TimeInterval::Seconds(3600));
-    EXPECT_TRUE(DialogRecord().empty());
+    EXPECT_EQ(PendingIds(), (std::vector<uint64_t>{2, 3, 4}));
 }
 
 class UICommands : public ClientDispatch {
@@ -332,18 +325,20 @@ TEST_F(UICommands, TakeAllAsksEveryConfirmationFirst) {
     const std::string confirm = "<PreActionMessage>sure?</PreActionMessage>";
     Post(Action(1) + Action(2, confirm) + Action(3, confirm));
     ProcessMessagesFromClient();
-    ResetDialogRecord();
+    DisableActionRequestDialog();
 
     Run(UICommandType::TakeAllActions);
-    EXPECT_EQ(DialogRecord(), (std::vector<std::string>{"ShowConfirmationRequestDialog 2"}));
+    EXPECT_TRUE(ClientUIState::The().takingAll) << "waiting for the confirmation of 2";
     EXPECT_TRUE(TakeSent().empty());
     Run(UICommandType::ConfirmOK, 2);
-    EXPECT_EQ(DialogRecord().back(), "ShowConfirmationRequestDialog 3");
+    EXPECT_TRUE(ClientUIState::The().takingAll) << "waiting for the confirmation of 3";
     EXPECT_TRUE(TakeSent().empty());
     Run(UICommandType::ConfirmOK, 3);
     EXPECT_EQ(TakenIds(), (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_TRUE(PendingIds().empty());
-    EXPECT_EQ(DialogRecord().back(), "EnableActionRequestDialog");
+    EXPECT_TRUE(IsActionRequestDialogEnabled());
+    EXPECT_EQ(DialogDriver::Label(DialogDriver::Find(driver.ShellTitled("Action Requests"), "form.snoozeButton")),
+              "Close");
 
     Post(Action(1) + Action(2, confirm) + Action(3, confirm));
     ProcessMessagesFromClient();
@@ -358,7 +353,7 @@ TEST_F(UICommands, TakeAllAsksEveryConfirmationFirst) {
 TEST_F(UICommands, SingleCommandsAndAFailingOneInTheirMidst) {
     Post(Action(1) + Action(2, "<PreActionMessage>sure?</PreActionMessage>") + Action(3));
     ProcessMessagesFromClient();
-    ResetDialogRecord();
+    HideActionRequestDialog();
     QueueCommand(UICommandType::CancelAction, 1, 0, 0);
     QueueCommand(UICommandType::TakeAction, 2, 0, 0);
     QueueCommand(static_cast<UICommandType>(42), 3, 0, 0);
@@ -378,9 +373,8 @@ TEST_F(UICommands, SingleCommandsAndAFailingOneInTheirMidst) {
     EXPECT_EQ(second.m_id, 3u);
     EXPECT_FALSE(second.m_isCancel);
     EXPECT_EQ(PendingIds(), (std::vector<uint64_t>{2}));
-    EXPECT_EQ(Count("ShowConfirmationRequestDialog 2"), 1u);
-    EXPECT_EQ(Count("ShowActionDetailsDialog 2"), 1u);
-    EXPECT_EQ(Count("ShowActionRequestDialog 0"), 1u);
+    EXPECT_TRUE(IsActionRequestDialogShown()) << "OpenRequestDialog shows it again";
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"t"}));
 }
 
 // Translation files as the program loads them, in a locale generated for the

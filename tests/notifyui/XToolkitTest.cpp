@@ -1,6 +1,5 @@
 // The frame's X parts on a real server: Xvfb on a display it picks itself,
-// one per test, stopped also when the test fails. The dialogs are the
-// recording double.
+// one per test, stopped also when the test fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,52 +24,13 @@
 #include "notifyui/toolkit/ToolkitUtilities.h"
 #include "support/TestSupport.h"
 #include "uilink/messages/ClientUIErrorMessage.h"
+#include "XvfbServer.h"
 
 // The X libraries keep their tables (translations, resources, quarks) for
 // the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libXt.so\nleak:libX11.so\nleak:libXaw\n"; }
 
 namespace {
-
-// Xvfb with a 640x480 screen; -displayfd lets it choose a free display.
-class XServer {
-public:
-    XServer() {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ends[0]);
-            const std::string fd = std::to_string(ends[1]);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                     "640x480x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        char buffer[32] = {};
-        size_t got = 0;
-        while (got < sizeof buffer - 1 && !std::strchr(buffer, '\n')) {
-            const ssize_t n = ::read(ends[0], buffer + got, sizeof buffer - 1 - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ::close(ends[0]);
-        if (std::strchr(buffer, '\n')) m_name = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
-    }
-    ~XServer() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 class XFrame : public ::testing::Test {
 protected:
@@ -118,7 +78,7 @@ protected:
         return value;
     }
 
-    XServer server;
+    XvfbServer server;
     ClientUIStateScope state;
     std::string display;
     char program[12] = "ZIVClientUI";

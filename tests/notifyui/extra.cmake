@@ -1,7 +1,7 @@
-# The notifyui tests link the recording double of the dialogs (as objects,
-# so the dialog library's bodies are never pulled in), run the program
-# ZIVClientUI under Xvfb, and need a Python with the X library (the system
-# one, where python3-xlib is installed).
+# The notifyui tests drive the real dialogs in process (the dialog driver on
+# an Xvfb server of its own), run the program ZIVClientUI under Xvfb, and
+# need a Python with the X library (the system one, where python3-xlib is
+# installed).
 find_program(ZIV_NOTIFYUI_PYTHON NAMES python3 PATHS /usr/bin /bin NO_DEFAULT_PATH)
 if(NOT ZIV_NOTIFYUI_PYTHON)
   set(ZIV_NOTIFYUI_PYTHON "${Python3_EXECUTABLE}")
@@ -11,7 +11,8 @@ function(ziv_notifyui_test_extras)
     if(NOT TARGET ${program})
       continue()
     endif()
-    target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/notifyui/RecordingDialogs.cpp")
+    target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/notifyui/XvfbServer.cpp"
+      "${CMAKE_SOURCE_DIR}/tests/notifyui/DialogDriver.cpp")
     target_compile_definitions(${program} PRIVATE
       ZIV_NOTIFYUI_PYTHON="${ZIV_NOTIFYUI_PYTHON}"
       ZIV_CLIENT_UI="$<TARGET_FILE:ZIVClientUI>")

@@ -1,0 +1,189 @@
+#include "DialogDriver.h"
+
+#include <sys/select.h>
+
+#include <chrono>
+#include <cstring>
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xaw/Form.h>
+#include <X11/Xaw/List.h>
+#include <X11/Xaw/Text.h>
+
+#include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/ActionDetailsDialog.h"
+#include "notifyui/dialogs/ActionRequestDialog.h"
+#include "notifyui/dialogs/ConfirmationRequestDialog.h"
+#include "notifyui/dialogs/QuietModeDialog.h"
+#include "notifyui/frame/ClientUIState.h"
+#include "notifyui/frame/XClientApp.h"
+
+namespace {
+
+template <typename T>
+T Resource(Widget widget, const char* name) {
+    T value{};
+    Arg arg[1];
+    XtSetArg(arg[0], const_cast<String>(name), &value);
+    XtGetValues(widget, arg, 1);
+    return value;
+}
+
+// The descendants of widget, depth first, the widget itself first.
+void Walk(Widget widget, const std::function<bool(Widget)>& visit) {
+    if (!widget || visit(widget)) return;
+    if (!XtIsComposite(widget)) return;
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    Arg args[2];
+    XtSetArg(args[0], XtNchildren, &children);
+    XtSetArg(args[1], XtNnumChildren, &count);
+    XtGetValues(widget, args, 2);
+    for (Cardinal i = 0; i < count; ++i) Walk(children[i], visit);
+}
+
+}  // namespace
+
+DialogDriver::DialogDriver() {
+    if (m_server.Name().empty()) return;
+    m_display = m_server.Name();
+    char program[] = "ZIVClientUI";
+    char option[] = "-display";
+    char* argv[] = {program, option, m_display.data(), nullptr};
+    m_ready = OpenClientDisplay(3, argv);
+}
+
+DialogDriver::~DialogDriver() {
+    if (!m_ready) return;
+    ResetActionRequestDialog();
+    HideActionDetailsDialog();
+    HideConfirmationRequestDialog();
+    RemoveQuietModeDialog();
+    CloseClientDisplay();
+}
+
+std::vector<Widget> DialogDriver::Shells() const {
+    std::vector<Widget> shells;
+    Display* display = ClientDisplay();
+    if (!display) return shells;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return shells;
+    for (unsigned int i = 0; i < count; ++i) {
+        Widget widget = XtWindowToWidget(display, children[i]);
+        if (widget && XtIsShell(widget) && !XtParent(widget)) shells.push_back(widget);
+    }
+    if (children) XFree(children);
+    return shells;
+}
+
+Widget DialogDriver::ShellTitled(const std::string& title) const {
+    for (Widget shell : Shells()) {
+        const char* text = Resource<char*>(shell, XtNtitle);
+        if (text && title == text) return shell;
+    }
+    return nullptr;
+}
+
+Widget DialogDriver::Find(Widget root, const std::string& path) {
+    if (!root) return nullptr;
+    return XtNameToWidget(root, path.c_str());
+}
+
+Widget DialogDriver::ListIn(Widget parent) {
+    Widget found = nullptr;
+    Walk(parent, [&](Widget widget) {
+        if (XtClass(widget) != listWidgetClass) return false;
+        found = widget;
+        return true;
+    });
+    return found;
+}
+
+void DialogDriver::Press(Widget button) { XtCallCallbacks(button, XtNcallback, nullptr); }
+
+void DialogDriver::ChooseRow(Widget list, int row) {
+    XawListHighlight(list, row);
+    XawListReturnStruct chosen{};
+    chosen.list_index = row;
+    const std::vector<std::string> rows = Rows(list);
+    std::string text = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)] : "";
+    chosen.string = text.data();
+    XtCallCallbacks(list, XtNcallback, &chosen);
+}
+
+void DialogDriver::RunAction(Widget widget, const std::string& action) {
+    XEvent event{};
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.display = XtDisplay(widget);
+    event.xbutton.window = XtWindow(widget);
+    event.xbutton.button = Button1;
+    XtCallActionProc(widget, action.c_str(), &event, nullptr, 0);
+}
+
+std::string DialogDriver::Label(Widget widget) {
+    const char* text = Resource<char*>(widget, XtNlabel);
+    return text ? text : "";
+}
+
+std::string DialogDriver::TextString(Widget text) {
+    const char* value = Resource<char*>(text, XtNstring);
+    return value ? value : "";
+}
+
+bool DialogDriver::Sensitive(Widget widget) { return Resource<Boolean>(widget, XtNsensitive); }
+bool DialogDriver::MappedWhenManaged(Widget widget) { return Resource<Boolean>(widget, XtNmappedWhenManaged); }
+Dimension DialogDriver::Width(Widget widget) { return Resource<Dimension>(widget, XtNwidth); }
+Dimension DialogDriver::BorderWidth(Widget widget) { return Resource<Dimension>(widget, XtNborderWidth); }
+Position DialogDriver::X(Widget widget) { return Resource<Position>(widget, XtNx); }
+Position DialogDriver::HorizDistance(Widget widget) { return Resource<int>(widget, XtNhorizDistance); }
+
+std::vector<std::string> DialogDriver::Rows(Widget list) {
+    std::vector<std::string> rows;
+    String* strings = Resource<String*>(list, XtNlist);
+    const int count = Resource<int>(list, XtNnumberStrings);
+    for (int i = 0; strings && i < count; ++i) rows.emplace_back(strings[i] ? strings[i] : "");
+    return rows;
+}
+
+int DialogDriver::Highlighted(Widget list) {
+    XawListReturnStruct* current = XawListShowCurrent(list);
+    if (!current) return -1;
+    const int index = current->list_index;
+    XtFree(reinterpret_cast<char*>(current));
+    return index;
+}
+
+std::vector<UICommand> DialogDriver::TakeCommands() {
+    UICommandQueue::Commands commands;
+    ClientUIState::The().uiCommandQ.ReadMessages(commands);
+    std::vector<UICommand> taken;
+    for (const auto& command : commands) taken.push_back(*command);
+    return taken;
+}
+
+bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (XtAppPending(ClientAppContext()) & XtIMXEvent) {
+            XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
+            continue;
+        }
+        XFlush(ClientDisplay());
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(ConnectionNumber(ClientDisplay()), &readable);
+        timeval wait{0, 50000};
+        ::select(ConnectionNumber(ClientDisplay()) + 1, &readable, nullptr, nullptr, &wait);
+    }
+    return true;
+}
+
+void DialogDriver::Settle() const {
+    XSync(ClientDisplay(), False);
+    while (XtAppPending(ClientAppContext()) & XtIMXEvent) XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
+}

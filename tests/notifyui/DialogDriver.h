@@ -1,0 +1,78 @@
+// DialogDriver: drives the notification program's real dialogs inside the
+// test process. It starts an Xvfb server of its own, opens the program's
+// display on it (OpenClientDisplay, with the program's state in force),
+// and ends both when it goes, after the dialogs are gone. Widgets are found
+// by name (XtNameToWidget paths below a shell, "form.takeActions"), shells
+// by their title among the display's top-level windows; buttons are
+// "pressed" by calling their callbacks (XtCallCallbacks), list rows chosen
+// as the Athena list reports them, and Xt actions run by name. Resources
+// are read back with XtGetValues. A builder failure is forced through
+// DialogBuildFaultScope (notifyui/dialogs/DialogBuildFault.h). One test
+// thread, the program's main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <X11/Intrinsic.h>
+
+#include "notifyui/commands/UICommand.h"
+#include "XvfbServer.h"
+
+class DialogDriver {
+public:
+    // Check Ready() before use: false when Xvfb or the display failed.
+    DialogDriver();
+    // Hides the dialogs, forgets the request dialog's state and closes the
+    // display before the server ends.
+    ~DialogDriver();
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    bool Ready() const { return m_ready; }
+    const std::string& DisplayName() const { return m_server.Name(); }
+
+    // The realized top-level shells of the display (the program's own
+    // windows as the server lists them), and the first whose "title" is
+    // title; null when there is none.
+    std::vector<Widget> Shells() const;
+    Widget ShellTitled(const std::string& title) const;
+    // The widget at the path below root (XtNameToWidget); null when none.
+    static Widget Find(Widget root, const std::string& path);
+    // The first list widget below parent (the dialogs' lists have an empty name).
+    static Widget ListIn(Widget parent);
+
+    // Calls the widget's "callback" callbacks with no call data, as a click does.
+    static void Press(Widget button);
+    // Highlights the row of the Athena list and calls its callbacks with the
+    // list's return structure for it, as a click on the row does.
+    static void ChooseRow(Widget list, int row);
+    // Runs the Xt action by name on the widget with a button release event.
+    static void RunAction(Widget widget, const std::string& action);
+
+    static std::string Label(Widget widget);
+    static std::string TextString(Widget text);  // an asciiText's "string"
+    static bool Sensitive(Widget widget);        // the "sensitive" resource
+    static bool MappedWhenManaged(Widget widget);
+    static Dimension Width(Widget widget);
+    static Dimension BorderWidth(Widget widget);
+    static Position X(Widget widget);            // relative to its parent
+    static Position HorizDistance(Widget widget);
+    static std::vector<std::string> Rows(Widget list);
+    // The highlighted row of the list, -1 for none.
+    static int Highlighted(Widget list);
+
+    // Takes every queued UI command, in order.
+    static std::vector<UICommand> TakeCommands();
+    // Handles X events until done() holds or 10 s have passed; false then.
+    bool Dispatch(const std::function<bool()>& done) const;
+    // Handles the X events that are waiting (after a flush and a round trip).
+    void Settle() const;
+
+private:
+    XvfbServer m_server;
+    std::string m_display;
+    bool m_ready = false;
+};
