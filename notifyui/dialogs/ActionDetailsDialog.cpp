@@ -9,12 +9,16 @@
 #include <X11/Xaw/Form.h>
 
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/UFormat.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
 #include "uilink/messages/ActionRequest.h"
 
 namespace {
+
+// The name the agent is told when the dialog cannot be built.
+constexpr const char* cDialogName = "ActionDetailsDialog";
 
 // The buttons' callbacks (below); no exception leaves them.
 void ActionDetailsOkCallback(Widget widget, XtPointer clientData, XtPointer callData);
@@ -37,6 +41,7 @@ std::string PreviewText(uint64_t actionID) {
 }
 
 void BuildActionDetailsDialog(uint64_t actionID) {
+    CheckDialogBuildFault(cDialogName);
     detailsPreview = PreviewText(actionID);
     detailsTitle = ControlLiteral("Action Script Preview");
     detailsOKLabel = ControlLiteral("OK");
@@ -65,7 +70,7 @@ void ShowActionDetailsDialog(uint64_t actionID) {
     try {
         BuildActionDetailsDialog(actionID);
     } catch (...) {
-        ReportDialogFailure("ActionDetailsDialog");
+        ReportDialogFailure(cDialogName);
     }
     UpdateActionDetailsDialog();
 }

@@ -11,12 +11,16 @@
 #include <X11/Xaw/Label.h>
 
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/UFormat.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
 #include "uilink/messages/ActionRequest.h"
 
 namespace {
+
+// The name the agent is told when the dialog cannot be built.
+constexpr const char* cDialogName = "ConfirmationDialog";
 
 // The buttons' callbacks (below); no exception leaves them.
 void ConfirmationOkCallback(Widget widget, XtPointer clientData, XtPointer callData);
@@ -67,6 +71,7 @@ void AlignButtons() {
 }
 
 void BuildConfirmationDialog(uint64_t actionID) {
+    CheckDialogBuildFault(cDialogName);
     confirmationActionID = actionID;
     TakeActionTexts(actionID);
     shellTitle = ControlLiteral("Confirmation Required");
@@ -115,7 +120,7 @@ void ShowConfirmationRequestDialog(uint64_t actionID) {
     try {
         BuildConfirmationDialog(actionID);
     } catch (...) {
-        ReportDialogFailure("ConfirmationDialog");
+        ReportDialogFailure(cDialogName);
     }
     UpdateConfirmationRequestDialog();
 }

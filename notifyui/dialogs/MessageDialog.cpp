@@ -9,12 +9,16 @@
 #include <X11/Xaw/Command.h>
 #include <X11/Xaw/Form.h>
 
+#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/UFormat.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
 #include "uilink/messages/MessageRequest.h"
 
 namespace {
+
+// The name the agent is told when the dialog cannot be built.
+constexpr const char* cDialogName = "MessageDialog";
 
 // The buttons' callbacks (below); no exception leaves them.
 void MessageDialogDismissCallback(Widget widget, XtPointer clientData, XtPointer callData);
@@ -74,6 +78,7 @@ void Refresh(MessageDialog& dialog, const MessageRequest& request, Instant now) 
 }
 
 void BuildMessageDialog(MessageDialog& dialog, const MessageRequest& request, Instant now) {
+    CheckDialogBuildFault(cDialogName);
     dialog.id = request.m_id;
     TakeTiming(dialog, request, now);
     TakeTexts(dialog, request);
@@ -118,7 +123,7 @@ void ShowMessageDialog(const MessageRequest& request, Instant now) {
         messageDialogs.emplace_back();
         BuildMessageDialog(messageDialogs.back(), request, now);
     } catch (...) {
-        ReportDialogFailure("MessageDialog");
+        ReportDialogFailure(cDialogName);
     }
 }
 

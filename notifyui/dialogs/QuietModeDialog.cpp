@@ -10,11 +10,15 @@
 
 #include "foundation/time/Instant.h"
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/LocalizedStrings.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
 
 namespace {
+
+// The name the agent is told when the dialog cannot be built.
+constexpr const char* cDialogName = "QuietModeDialog";
 
 // The buttons' callbacks (below); no exception leaves them.
 void QuietModeOkCallback(Widget widget, XtPointer clientData, XtPointer callData);
@@ -28,6 +32,7 @@ std::string quietExplanation;
 std::string quietOKLabel;
 
 void BuildQuietModeDialog(const Instant& start, const Instant& end) {
+    CheckDialogBuildFault(cDialogName);
     quietTitle = ControlLiteral("Not Currently Available");
     quietExplanation = ControlLiteral(LocalizedStrings::QuietModeExplanation(start, end));
     quietOKLabel = ControlLiteral("OK");
@@ -52,7 +57,7 @@ void ShowQuietModeDialog(const Instant& start, const Instant& end) {
     try {
         BuildQuietModeDialog(start, end);
     } catch (...) {
-        ReportDialogFailure("QuietModeDialog");
+        ReportDialogFailure(cDialogName);
     }
 }
 
