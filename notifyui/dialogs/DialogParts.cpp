@@ -3,6 +3,7 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/Form.h>
+#include <X11/Xaw/Scrollbar.h>
 #include <X11/Xaw/Simple.h>
 
 #include "notifyui/frame/ClientUIState.h"
@@ -75,8 +76,23 @@ void FinishDialogShell(Widget shell, Widget text) {
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, XtWindow(shell), &deleteWindow, 1);
     if (!text) return;
-    // The text widget names its vertical scrollbar so.
-    if (Widget scrollbar = XtNameToWidget(text, "vScrollbar")) OverrideScrollbarTranslations(scrollbar);
+    if (Widget scrollbar = VerticalScrollbarOf(text)) OverrideScrollbarTranslations(scrollbar);
+}
+
+Widget VerticalScrollbarOf(Widget text) {
+    Display* display = XtDisplay(text);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XtIsRealized(text) || !XQueryTree(display, XtWindow(text), &root, &parent, &children, &count)) return nullptr;
+    Widget found = nullptr;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        Widget child = XtWindowToWidget(display, children[i]);
+        if (child && XtClass(child) == scrollbarWidgetClass && XtParent(child) == text) found = child;
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 void ReportDialogFailure(const char* dialogName) {

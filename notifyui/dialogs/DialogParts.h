@@ -34,6 +34,11 @@ int WidgetBorderWidth(Widget widget);
 // Sets the form constraint "horizDistance".
 void SetHorizontalDistance(Widget widget, int distance);
 
+// The vertical scrollbar of a realized text widget; null when it has none.
+// The text widget is no composite, so its scrollbar is found through the
+// windows below its own.
+Widget VerticalScrollbarOf(Widget text);
+
 // Realizes the shell, centres it on the screen, makes WM_DELETE_WINDOW its
 // window's only WM protocol and, when text is given and has a vertical
 // scrollbar, lets buttons 1 and 3 drag it.
