@@ -1,7 +1,9 @@
 // XvfbServer: an Xvfb X server with one 640x480 screen on a display it picks
-// itself (-displayfd), started by the constructor and ended (SIGTERM, then
-// waited for) by the destructor, so a failing test stops it too. Name() is
-// ":N", empty when the server did not start. Owned by one test thread.
+// itself (-displayfd), or on the display named (":0", without a lock file:
+// for a test in a mount namespace of its own), started by the constructor
+// and ended (SIGTERM, then waited for) by the destructor, so a failing test
+// stops it too. Name() is ":N" once the server is ready, empty when it did
+// not start. Owned by one test thread.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +12,7 @@
 
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(const std::string& display = "");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -19,6 +19,8 @@ import xml.dom.minidom
 from Xlib import X, display as xdisplay, protocol
 from Xlib.ext import res
 
+from x_windows import click, form_children, request_window
+
 PROGRAM, SCENARIO, WORKDIR = sys.argv[1:4]
 MAX_FRAME = 0x200000
 
@@ -260,6 +262,50 @@ def scenario_system_menu_close(name):
         agent.stop()
 
 
+def scenario_request_dialog(name):
+    agent = start(name)
+    try:
+        agent.send(initialization() +
+                   '<ActionRequest><ID>51</ID><Title>First</Title><Cancellable>true</Cancellable></ActionRequest>'
+                   '<ActionRequest><ID>52</ID><Title>Second</Title></ActionRequest>')
+        window = request_window(name)
+        check(window, 'no window titled "Action Requests"')
+        names = subprocess.run(['xprop', '-id', str(window), 'WM_NAME', 'WM_PROTOCOLS'], env={'DISPLAY': name},
+                               capture_output=True, text=True).stdout
+        check('"Action Requests"' in names, names)
+        check('WM_DELETE_WINDOW' in names, names)
+        tree = subprocess.run(['xwininfo', '-tree', '-id', str(window)], env={'DISPLAY': name},
+                              capture_output=True, text=True).stdout
+        check('"Action Requests"' in tree and ' children' in tree, tree)
+        # One screenshot of the dialog, kept as the test's artefact.
+        dump = os.path.join(WORKDIR, 'ActionRequestDialog.xwd')
+        subprocess.run(['xwd', '-silent', '-id', str(window), '-out', dump], env={'DISPLAY': name}, check=True)
+        picture = os.path.join(WORKDIR, 'ActionRequestDialog.png')
+        subprocess.run(['convert', dump, picture], check=True)
+        check(os.path.getsize(picture) > 0, 'empty screenshot')
+        boxes = form_children(name, window)
+        # title, description, list label, list, four buttons (the details
+        # button is not mapped: no preview), snooze label, snooze list, snooze button
+        check(len(boxes) == 10, 'widgets shown: %r' % boxes)
+        viewport, take, snooze = boxes[3], boxes[6], boxes[9]
+        click(name, viewport, dx=60)  # the first row, right of the scroll bar
+        time.sleep(0.3)
+        click(name, take)
+        taken = agent.receive()
+        check(taken.tagName == 'ActionTaken', 'after Take Action: %s' % taken.tagName)
+        check(field(taken, 'ID') == '51' and field(taken, 'IsCancel') == 'false', taken.toxml())
+        time.sleep(1.5)  # the command is carried out and the dialog enabled again on the next tick
+        click(name, snooze)
+        first, second = agent.receive(), agent.receive()
+        check((first.tagName, second.tagName) == ('RemindTime', 'RemindInterval'),
+              'after Snooze: %s %s' % (first.tagName, second.tagName))
+        check(request_window(name, timeout=3) is None, 'the dialog is still shown after Snooze')
+        agent.close()
+        check(agent.wait_exit(6) == 0, 'status when the agent closes its end')
+    finally:
+        agent.stop()
+
+
 def main():
     server, name = start_xvfb()
     try:
@@ -275,6 +321,8 @@ def main():
             scenario_long_frame(name)
         elif SCENARIO == 'system-menu-close':
             scenario_system_menu_close(name)
+        elif SCENARIO == 'request-dialog':
+            scenario_request_dialog(name)
         else:
             raise Failure('unknown scenario ' + SCENARIO)
     except Failure as failure:
