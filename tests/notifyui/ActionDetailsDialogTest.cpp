@@ -51,6 +51,7 @@ TEST_F(ActionDetailsDialogTest, WidgetTreeShowsThePreviewWithOKUnderItsRightEdge
     ShowActionDetailsDialog(5);
     Widget shell = driver.ShellTitled(cTitle);
     ExpectDialogShell(shell);
+    KeepScreenshot(driver, shell, "details");
     Widget form = DialogDriver::Find(shell, "form");
     Widget text = DialogDriver::Find(shell, "form.actiondetails");
     Widget ok = DialogDriver::Find(shell, "form.ok");

@@ -170,4 +170,20 @@ TEST(ConfirmationDialogWidth, AWideFixedSentenceWidensThisAndEveryLaterDialog) {
     EXPECT_GT(width, 500);
 }
 
+// The real program: "Take All Actions" clicked by xdotool brings the
+// confirmation of the action's pre-action message; nothing is sent until
+// its OK, which takes the action.
+TEST(ConfirmationDialogProgram, ScenarioWithTheFakeAgent) {
+    const std::string artefacts = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
+    std::filesystem::create_directories(artefacts);
+    testsupport::TempDir work;
+    const testsupport::ProcessResult result = testsupport::RunCommand(
+        testsupport::ShellQuote(ZIV_NOTIFYUI_PYTHON) + " " +
+        testsupport::ShellQuote(ZIV_TEST_SOURCE_DIR "/notifyui/dialog_agent.py") + " " +
+        testsupport::ShellQuote(ZIV_CLIENT_UI) + " confirmation " + testsupport::ShellQuote(work.Path()) + " " +
+        testsupport::ShellQuote(artefacts));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "ok\n");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,25 @@ inline void ExpectDraggableScrollbar(Widget text) {
     XtGetValues(plain, arg, 1);
     EXPECT_NE(ours, standard);
     XtDestroyWidget(plain);
+}
+
+// Keeps the shell's window as build/.../tests/notifyui-screenshots/
+// picture.png (xwd, then ImageMagick's convert) once it has been drawn:
+// more than one colour.
+template <typename Driver>
+void KeepScreenshot(const Driver& driver, Widget shell, const std::string& picture) {
+    const std::string directory = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
+    std::filesystem::create_directories(directory);
+    const std::string path = directory + "/" + picture + ".png";
+    const std::string command = "xwd -silent -display " + testsupport::ShellQuote(driver.DisplayName()) + " -id " +
+                                std::to_string(XtWindow(shell)) + " | convert xwd:- " +
+                                testsupport::ShellQuote(path) + " && convert " + testsupport::ShellQuote(path) +
+                                " -format %k info:";
+    std::string colours;
+    EXPECT_TRUE(driver.Dispatch([&] {
+        colours = testsupport::RunCommand(command).output;
+        return colours != "" && colours != "1";
+    })) << picture << " was never drawn";
 }
 
 // The form constraint a widget was laid out with.

@@ -1,9 +1,9 @@
-# The fake agent (fake_agent.py) showing the message and quiet-mode dialogs
-# through the real ZIVClientUI: real "MessageRequest", "ActionRequest",
-# "QuietModeStart" and "QuietModeEnd" documents go in, the top-level
-# windows are read back with xwininfo and xprop, buttons are pressed with
-# xdotool, and each dialog is kept as a screenshot (xwd, then ImageMagick's
-# convert) in ARTEFACTS. Usage: dialog_agent.py PROGRAM SCENARIO WORKDIR
+# The fake agent (fake_agent.py) showing the confirmation, message and
+# quiet-mode dialogs through the real ZIVClientUI: real "MessageRequest",
+# "ActionRequest", "QuietModeStart" and "QuietModeEnd" documents go in, the
+# top-level windows are read back with xwininfo and xprop, buttons are
+# pressed with xdotool (x_windows.py), and each dialog is kept as a
+# screenshot (xwd, then ImageMagick's convert) in ARTEFACTS. Usage: dialog_agent.py PROGRAM SCENARIO WORKDIR
 # ARTEFACTS; prints "ok" and exits 0 when the scenario holds, else prints
 # what failed and exits 1. Xvfb and the program are ended in every case.
 import os
@@ -13,10 +13,9 @@ import sys
 import time
 from xml.sax.saxutils import escape
 
-from Xlib import display as xdisplay
-
 import fake_agent
-from fake_agent import Failure, check, initialization, start, start_xvfb
+from fake_agent import Failure, check, field, initialization, start, start_xvfb
+from x_windows import click, form_children, request_window
 
 SCENARIO = sys.argv[2]
 ARTEFACTS = sys.argv[4]
@@ -90,20 +89,12 @@ def screenshot(name, window, picture):
     wait_for(drawn, 'the dialog %s was never drawn' % picture)
 
 
-def press_button(name, window):
-    """Clicks the lowest child of the dialog's form: its button."""
-    connection = xdisplay.Display(name)
-    try:
-        shell = connection.create_resource_object('window', window)
-        form = shell.query_tree().children[0]
-        button = max(form.query_tree().children, key=lambda child: child.get_geometry().y)
-        geometry = button.get_geometry()
-        origin = button.translate_coords(connection.screen().root, 0, 0)
-        x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
-    finally:
-        connection.close()
-    clicked = run(name, 'xdotool', 'mousemove', '--sync', str(x), str(y), 'click', '1')
-    check(clicked.returncode == 0, 'xdotool: ' + clicked.stderr)
+def press_button(name, window, index=-1):
+    """Clicks the dialog's widget that comes index-th in reading order (the
+    last, its button, unless told)."""
+    boxes = form_children(name, window)
+    box = boxes[index]
+    click(name, box, dx=box[2] // 2, dy=box[3] // 2)
 
 
 def message(identifier, title, text, completion=False, timeout=None):
@@ -199,11 +190,39 @@ def scenario_quiet_mode(name):
         agent.stop()
 
 
+def scenario_confirmation(name):
+    agent = start(name)
+    try:
+        agent.send(initialization() +
+                   '<ActionRequest><ID>61</ID><Title>Patch</Title>'
+                   '<PreActionMessage>Close your files.</PreActionMessage></ActionRequest>')
+        window = request_window(name)
+        check(window, 'no window titled "Action Requests"')
+        boxes = form_children(name, window)
+        # title, description, list label, list, "takeAllActions", "cancelAction",
+        # "takeActions", snooze label, snooze list, snooze button
+        check(len(boxes) == 10, 'request dialog widgets: %r' % boxes)
+        click(name, boxes[4])
+        confirmation = check_shell(name, 'Confirmation Required')
+        screenshot(name, confirmation, 'confirmation')
+        check_silent(agent, 'while the confirmation is shown')
+        # title, sentence, message, then OK left of Cancel
+        press_button(name, confirmation, index=-2)
+        taken = agent.receive()
+        check(taken.tagName == 'ActionTaken', 'after OK: %s' % taken.tagName)
+        check(field(taken, 'ID') == '61' and field(taken, 'IsCancel') == 'false', taken.toxml())
+        check('Confirmation Required' not in top_windows(name), 'OK leaves the confirmation')
+        finish(agent)
+    finally:
+        agent.stop()
+
+
 def main():
     server, name = start_xvfb()
     try:
         scenarios = {'messages': scenario_messages, 'c-locale-title': scenario_c_locale_title,
-                     'quiet-mode': scenario_quiet_mode}
+                     'quiet-mode': scenario_quiet_mode,
+                     'confirmation': scenario_confirmation}
         check(SCENARIO in scenarios, 'unknown scenario ' + SCENARIO)
         scenarios[SCENARIO](name)
     except Failure as failure:
