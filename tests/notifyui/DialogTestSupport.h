@@ -85,8 +85,8 @@ inline void ExpectDraggableScrollbar(Widget text) {
 }
 
 // Keeps the shell's window as build/.../tests/notifyui-screenshots/
-// picture.png (xwd, then ImageMagick's convert) once it has been drawn:
-// more than one colour.
+// picture.png (xwd, then ImageMagick's convert) once it has been drawn: its
+// exposures handled and their drawing flushed, and more than one colour.
 template <typename Driver>
 void KeepScreenshot(const Driver& driver, Widget shell, const std::string& picture) {
     const std::string directory = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
@@ -96,6 +96,8 @@ void KeepScreenshot(const Driver& driver, Widget shell, const std::string& pictu
                                 std::to_string(XtWindow(shell)) + " | convert xwd:- " +
                                 testsupport::ShellQuote(path) + " && convert " + testsupport::ShellQuote(path) +
                                 " -format %k info:";
+    driver.Settle();
+    driver.Settle();
     std::string colours;
     EXPECT_TRUE(driver.Dispatch([&] {
         colours = testsupport::RunCommand(command).output;
