@@ -131,6 +131,11 @@ void RemoveMessageDialog(uint64_t messageID) {
     CloseFirst([messageID](const MessageDialog& dialog) { return dialog.id == messageID; });
 }
 
+void RemoveAllMessageDialogs() {
+    for (const MessageDialog& dialog : messageDialogs) XtDestroyWidget(dialog.shell);
+    messageDialogs.clear();
+}
+
 void RemoveTimedoutMessageDialogs() { RemoveTimedoutMessageDialogs(Instant::Now()); }
 
 void RemoveTimedoutMessageDialogs(Instant now) {

@@ -22,6 +22,8 @@ void ShowMessageDialog(const MessageRequest& request);
 void ShowMessageDialog(const MessageRequest& request, Instant now);
 // Closes the first open dialog with the ID; nothing when there is none.
 void RemoveMessageDialog(uint64_t messageID);
+// Closes every open dialog (a test or fuzz run between its cases).
+void RemoveAllMessageDialogs();
 // Closes every dialog whose time is up (the timer calls it once a second):
 // those closing at or before now.
 void RemoveTimedoutMessageDialogs();

@@ -39,9 +39,7 @@ MessageRequest Message(uint64_t id, const std::string& title, const std::string&
 class MessageDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(driver.Ready()) << "Xvfb or the display did not start"; }
-    void TearDown() override {
-        for (uint64_t id = 0; id < 10; ++id) RemoveMessageDialog(id);
-    }
+    void TearDown() override { RemoveAllMessageDialogs(); }
 
     size_t ShellCount() const {
         driver.Settle();
