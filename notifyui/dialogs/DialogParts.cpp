@@ -30,15 +30,6 @@ const ActionRequest* FindPendingAction(uint64_t actionID) {
     return nullptr;
 }
 
-Widget CreateDialogShell(const char* title) {
-    Arg resources[2];
-    XtSetArg(resources[0], XtNtitle, title);
-    XtSetArg(resources[1], XtNinternational, ClientUIState::The().international);
-    return XtAppCreateShell(nullptr, nullptr, applicationShellWidgetClass, ClientDisplay(), resources, 2);
-}
-
-Widget CreateDialogForm(Widget shell) { return XtCreateManagedWidget("form", formWidgetClass, shell, nullptr, 0); }
-
 Arg ResourceValue(const char* name, XtArgVal value) {
     Arg arg;
     XtSetArg(arg, const_cast<String>(name), value);
@@ -53,6 +44,14 @@ Arg ResourceWidget(const char* name, Widget widget) {
     return ResourceValue(name, reinterpret_cast<XtArgVal>(widget));
 }
 
+Widget CreateDialogShell(const char* title) {
+    Arg resources[] = {ResourceText(XtNtitle, title),
+                       ResourceValue(XtNinternational, ClientUIState::The().international)};
+    return XtAppCreateShell(nullptr, nullptr, applicationShellWidgetClass, ClientDisplay(), resources, 2);
+}
+
+Widget CreateDialogForm(Widget shell) { return XtCreateManagedWidget("form", formWidgetClass, shell, nullptr, 0); }
+
 Widget CreateDialogChild(const char* name, WidgetClass widgetClass, Widget parent, std::vector<Arg> resources) {
     resources.push_back(ResourceValue(XtNinternational, ClientUIState::The().international));
     return XtCreateManagedWidget(name, widgetClass, parent, resources.data(),
@@ -64,8 +63,7 @@ int WidgetWidth(Widget widget) { return DimensionResource(widget, XtNwidth); }
 int WidgetBorderWidth(Widget widget) { return DimensionResource(widget, XtNborderWidth); }
 
 void SetHorizontalDistance(Widget widget, int distance) {
-    Arg arg[1];
-    XtSetArg(arg[0], XtNhorizDistance, distance);
+    Arg arg[] = {ResourceValue(XtNhorizDistance, distance)};
     XtSetValues(widget, arg, 1);
 }
 

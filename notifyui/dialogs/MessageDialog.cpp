@@ -69,11 +69,9 @@ void TakeTiming(MessageDialog& dialog, const MessageRequest& request, Instant no
 void Refresh(MessageDialog& dialog, const MessageRequest& request, Instant now) {
     TakeTiming(dialog, request, now);
     TakeTexts(dialog, request);
-    Arg title[1];
-    XtSetArg(title[0], XtNtitle, dialog.title.c_str());
+    Arg title[] = {ResourceText(XtNtitle, dialog.title.c_str())};
     XtSetValues(dialog.shell, title, 1);
-    Arg text[1];
-    XtSetArg(text[0], XtNstring, dialog.message.c_str());
+    Arg text[] = {ResourceText(XtNstring, dialog.message.c_str())};
     XtSetValues(dialog.text, text, 1);
 }
 

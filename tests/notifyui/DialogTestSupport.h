@@ -109,7 +109,7 @@ void KeepScreenshot(const Driver& driver, Widget shell, const std::string& pictu
 inline Widget FromVert(Widget widget) {
     Widget above = nullptr;
     Arg arg[1];
-    XtSetArg(arg[0], XtNfromVert, &above);
+    XtSetArg(arg[0], const_cast<String>(XtNfromVert), &above);
     XtGetValues(widget, arg, 1);
     return above;
 }
