@@ -203,7 +203,7 @@ void BuildWidgets(DialogState& s) {
     Widgets& w = s.w;
     Arg shellArgs[2];
     XtSetArg(shellArgs[0], XtNtitle, s.texts.title.c_str());
-    XtSetArg(shellArgs[1], XtNinternational, ClientUIState::The().international);
+    XtSetArg(shellArgs[1], const_cast<String>(XtNinternational), ClientUIState::The().international);
     w.shell = XtAppCreateShell(nullptr, nullptr, applicationShellWidgetClass, ClientDisplay(), shellArgs, 2);
     w.form = XtCreateManagedWidget("form", formWidgetClass, w.shell, nullptr, 0);
     w.actionTitle = Resources()
@@ -575,7 +575,13 @@ void PostponeListSelect(Widget, XEvent*, String*, Cardinal*) {
         XtFree(reinterpret_cast<char*>(current));
     }
     RestoreActionSelection(s);
-    UpdateActionDescription(s);
+    try {
+        UpdateActionDescription(s);
+    } catch (...) {
+        // No exception may unwind through the toolkit's C frames; a text
+        // that cannot be composed (a faulty translation) leaves the dialog
+        // as it was, and the next update tries again.
+    }
 }
 
 // The widgets are gone with the shell; their variables must not outlive it.

@@ -15,7 +15,6 @@
 #include <X11/Xaw/List.h>
 #include <X11/Xaw/Viewport.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,15 +22,12 @@
 #include <vector>
 
 #include "DialogDriver.h"
-#include "XvfbServer.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "foundation/time/TimeObject.h"
 #include "notifyui/dialogs/ActionRequestDialog.h"
-#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dispatch/ClientMessages.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "notifyui/frame/XClientApp.h"
-#include "notifyui/pipe/UnixPipe.h"
 #include "support/EnvironmentOverrides.h"
 #include "support/TestSupport.h"
 #include "uilink/messages/ClientUIErrorMessage.h"
@@ -438,6 +434,25 @@ TEST_F(RequestDialog, TheButtonRowsRightEdgesLineUp) {
     EXPECT_LT(right("takeAllActions"), DialogDriver::X(W("actionDetails")));
 }
 
+// A translation that names a value the text does not have cannot be
+// composed: the click that needs it leaves the dialog as it was, and the
+// program runs on.
+class RequestDialogFaultyTranslation : public RequestDialog {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.Ready());
+        Initialize("{actionTitle}\t{noSuchValue}\n");
+    }
+};
+
+TEST_F(RequestDialogFaultyTranslation, AClickThatCannotBeShownChangesNothing) {
+    Send(Action(1, "One"));
+    ASSERT_EQ(Label("actiontitle"), "There is 1 pending action.");
+    ClickRow(0);
+    EXPECT_EQ(Label("actiontitle"), "There is 1 pending action.");
+    EXPECT_TRUE(IsActionRequestDialogShown());
+}
+
 TEST(RequestDialogTranslated, LongTranslatedLabelsWidenTheDialog) {
     TempDir base;
     ClientUIStateScope state;
@@ -488,42 +503,10 @@ TEST(RequestDialogTranslated, LongTranslatedLabelsWidenTheDialog) {
 // A builder that fails tells the agent twice and ends the program with 0;
 // the program runs in a child with its own display, as it would alone.
 TEST(RequestDialogFailure, ABuilderThatFailsReportsTwiceThenTheProgramEnds) {
-    XvfbServer server;
-    ASSERT_FALSE(server.Name().empty());
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const int status = testsupport::RunInChild([&] {
-        ::close(ends[0]);
-        ClientUIStateScope state;
-        std::string name = server.Name();
-        char program[] = "ZIVClientUI";
-        char option[] = "-display";
-        char* argv[] = {program, option, name.data(), nullptr};
-        if (!OpenClientDisplay(3, argv)) return 5;
-        int silent[2];
-        if (::pipe(silent) != 0) return 4;
-        UnixPipe* pipe = new UnixPipe(ClientUIState::The().readQ, ClientUIState::The().writeQ);
-        pipe->AddReference();
-        ClientUIState::The().clientPipe = pipe;
-        pipe->Start(silent[0], ends[1]);
-        const DialogBuildFaultScope fault("ActionRequestDialog");
-        ShowActionRequestDialog(false, TimeInterval());
-        return 3;  // not reached: the builder ends the program
-    });
-    ::close(ends[1]);
-    EXPECT_EQ(status, 0);
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    ::close(ends[0]);
-    std::vector<std::string> documents;
-    for (size_t at = 0; at + 4 <= bytes.size();) {
-        const uint32_t n = static_cast<uint8_t>(bytes[at]) << 24 | static_cast<uint8_t>(bytes[at + 1]) << 16 |
-                           static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]);
-        documents.push_back(bytes.substr(at + 4, n));
-        at += 4 + n;
-    }
+    const DialogDriver::FailedBuild failed = DialogDriver::FailingBuilder(
+        "ActionRequestDialog", [] { ShowActionRequestDialog(false, TimeInterval()); });
+    EXPECT_EQ(failed.status, 0);
+    const std::vector<std::string>& documents = failed.documents;
     ASSERT_EQ(documents.size(), 2u);
     for (const std::string& document : documents) {
         const std::unique_ptr<XMLElement> root = XMLTreeParser::Parse(ConstData(document));

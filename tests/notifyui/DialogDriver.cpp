@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include <sys/select.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -12,12 +13,15 @@
 #include <X11/Xaw/Text.h>
 
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/ActionDetailsDialog.h"
 #include "notifyui/dialogs/ActionRequestDialog.h"
 #include "notifyui/dialogs/ConfirmationRequestDialog.h"
 #include "notifyui/dialogs/QuietModeDialog.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "notifyui/frame/XClientApp.h"
+#include "notifyui/pipe/UnixPipe.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ DialogDriver::DialogDriver() {
 
 DialogDriver::~DialogDriver() {
     if (!m_ready) return;
+    for (const auto& reset : m_resets) reset();
     ResetActionRequestDialog();
     HideActionDetailsDialog();
     HideConfirmationRequestDialog();
@@ -186,4 +191,47 @@ bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
 void DialogDriver::Settle() const {
     XSync(ClientDisplay(), False);
     while (XtAppPending(ClientAppContext()) & XtIMXEvent) XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
+}
+
+DialogDriver::FailedBuild DialogDriver::FailingBuilder(const std::string& dialogName,
+                                                       const std::function<void()>& show) {
+    FailedBuild result;
+    XvfbServer server;
+    int ends[2];
+    if (server.Name().empty() || ::pipe(ends) != 0) return result;
+    result.status = testsupport::RunInChild([&] {
+        ::close(ends[0]);
+        ClientUIStateScope state;
+        std::string name = server.Name();
+        char program[] = "ZIVClientUI";
+        char option[] = "-display";
+        char* argv[] = {program, option, name.data(), nullptr};
+        if (!OpenClientDisplay(3, argv)) return 5;
+        // The agent's end to the program stays open and silent.
+        int silent[2];
+        if (::pipe(silent) != 0) return 4;
+        UnixPipe* pipe = new UnixPipe(ClientUIState::The().readQ, ClientUIState::The().writeQ);
+        pipe->AddReference();
+        ClientUIState::The().clientPipe = pipe;
+        pipe->Start(silent[0], ends[1]);
+        const DialogBuildFaultScope fault(dialogName);
+        show();
+        return 3;  // not reached: the builder ends the program
+    });
+    ::close(ends[1]);
+    std::string bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    ::close(ends[0]);
+    // Frames: a 4-byte big-endian length, then the document.
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        const uint32_t n = static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+        result.documents.push_back(bytes.substr(at + 4, n));
+        at += 4 + n;
+    }
+    return result;
 }

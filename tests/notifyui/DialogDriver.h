@@ -7,8 +7,9 @@
 // "pressed" by calling their callbacks (XtCallCallbacks), list rows chosen
 // as the Athena list reports them, and Xt actions run by name. Resources
 // are read back with XtGetValues. A builder failure is forced through
-// DialogBuildFaultScope (notifyui/dialogs/DialogBuildFault.h). One test
-// thread, the program's main thread.
+// DialogBuildFaultScope (notifyui/dialogs/DialogBuildFault.h) in a child
+// that runs as the program would (FailingBuilder). One test thread, the
+// program's main thread.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,9 @@ public:
     DialogDriver& operator=(const DialogDriver&) = delete;
 
     bool Ready() const { return m_ready; }
+    // Runs reset before the display closes (after the dialogs the driver
+    // knows are hidden): a test forgets the widgets of a dialog it showed.
+    void OnClose(std::function<void()> reset) { m_resets.push_back(std::move(reset)); }
     const std::string& DisplayName() const { return m_server.Name(); }
 
     // The realized top-level shells of the display (the program's own
@@ -71,7 +75,20 @@ public:
     // Handles the X events that are waiting (after a flush and a round trip).
     void Settle() const;
 
+    // What a program whose builder failed left behind: its exit status and
+    // the documents it sent to the agent, in order.
+    struct FailedBuild {
+        int status = -1;
+        std::vector<std::string> documents;
+    };
+    // In a child of its own, on a server of its own (no display may be open
+    // in the test process then): opens the display, links the write queue to
+    // a real pipe, forces a fault for dialogName and calls show, which must
+    // end the program.
+    static FailedBuild FailingBuilder(const std::string& dialogName, const std::function<void()>& show);
+
 private:
+    std::vector<std::function<void()>> m_resets;
     XvfbServer m_server;
     std::string m_display;
     bool m_ready = false;

@@ -11,8 +11,12 @@ function(ziv_notifyui_test_extras)
     if(NOT TARGET ${program})
       continue()
     endif()
-    target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/notifyui/XvfbServer.cpp"
-      "${CMAKE_SOURCE_DIR}/tests/notifyui/DialogDriver.cpp")
+    # The dialog driver and its server serve the X tests, none of them a
+    # thread test.
+    if(program STREQUAL "notifyui_tests")
+      target_sources(${program} PRIVATE "${CMAKE_SOURCE_DIR}/tests/notifyui/XvfbServer.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/notifyui/DialogDriver.cpp")
+    endif()
     target_compile_definitions(${program} PRIVATE
       ZIV_NOTIFYUI_PYTHON="${ZIV_NOTIFYUI_PYTHON}"
       ZIV_CLIENT_UI="$<TARGET_FILE:ZIVClientUI>")
