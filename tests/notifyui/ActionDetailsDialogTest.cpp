@@ -9,7 +9,6 @@
 
 #include "DialogDriver.h"
 #include "DialogTestSupport.h"
-#include "XvfbServer.h"
 #include "foundation/time/Instant.h"
 #include "notifyui/dialogs/ActionDetailsDialog.h"
 #include "notifyui/dialogs/ConfirmationRequestDialog.h"
@@ -104,8 +103,6 @@ TEST_F(ActionDetailsDialogTest, ASecondShowKeepsTheFirstActionAndOKQueuesDetails
 }
 
 TEST(DialogBuildFailure, EachBuilderReportsCodeTwoTwiceAndTheProgramEndsWithZero) {
-    const XvfbServer server;
-    ASSERT_FALSE(server.Name().empty());
     const MessageRequest message = ReadClientMessage<MessageRequest>(
         "<MessageRequest><Title>t</Title><Message>m</Message><ID>1</ID></MessageRequest>");
     const struct Case {
@@ -119,7 +116,7 @@ TEST(DialogBuildFailure, EachBuilderReportsCodeTwoTwiceAndTheProgramEndsWithZero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DialogFailureReport report = RunFailingDialogBuild(server.Name(), c.name, c.show);
+        const DialogDriver::FailedBuild report = DialogDriver::FailingBuilder(c.name, c.show);
         EXPECT_EQ(report.status, 0);
         ASSERT_EQ(report.documents.size(), 2u);
         EXPECT_EQ(report.documents[0], report.documents[1]);

@@ -1,23 +1,16 @@
 // What the tests of the details, confirmation, message and quiet-mode
 // dialogs share: messages read from real agent documents, the checks every
-// dialog shell must pass (the close protocol, centred on the screen), and a
-// builder run with a forced fault in a forked child that has the program's
-// state, a display of its own on the given server and a real pipe to the
-// "agent", which gives back how the child ended and the documents it wrote,
-// each frame's text in order (the child's display is its own, so the
-// parent's connection is untouched by the child's exit). One test thread.
+// dialog shell must pass (the close protocol, centred on the screen, a
+// scrollbar that buttons 1 and 3 drag), the form constraint "fromVert" and
+// a screenshot kept as the test's artefact. One test thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -26,11 +19,8 @@
 #include <X11/Xaw/Scrollbar.h>
 
 #include "formats/xml/XMLTreeParser.h"
-#include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/frame/ClientUIState.h"
-#include "notifyui/frame/XClientApp.h"
-#include "notifyui/pipe/UnixPipe.h"
 #include "support/TestSupport.h"
 #include "uilink/messages/XMLMessageBinding.h"
 
@@ -112,49 +102,4 @@ inline Widget FromVert(Widget widget) {
     XtSetArg(arg[0], const_cast<String>(XtNfromVert), &above);
     XtGetValues(widget, arg, 1);
     return above;
-}
-
-struct DialogFailureReport {
-    int status = -1;
-    std::vector<std::string> documents;
-};
-
-inline DialogFailureReport RunFailingDialogBuild(const std::string& display, const std::string& dialogName,
-                                                 const std::function<void()>& show) {
-    DialogFailureReport report;
-    int ends[2];
-    if (::pipe(ends) != 0) return report;
-    report.status = testsupport::RunInChild([&] {
-        ::close(ends[0]);
-        ClientUIStateScope state;
-        std::string name = display;
-        char program[] = "ZIVClientUI";
-        char option[] = "-display";
-        char* argv[] = {program, option, name.data(), nullptr};
-        if (!OpenClientDisplay(3, argv)) return 5;
-        // The agent's end to the program stays open and silent.
-        int silent[2];
-        if (::pipe(silent) != 0) return 4;
-        UnixPipe* pipe = new UnixPipe(ClientUIState::The().readQ, ClientUIState::The().writeQ);
-        pipe->AddReference();
-        ClientUIState::The().clientPipe = pipe;
-        pipe->Start(silent[0], ends[1]);
-        const DialogBuildFaultScope fault(dialogName);
-        show();
-        return 3;  // not reached: the failure ends the program
-    });
-    ::close(ends[1]);
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    ::close(ends[0]);
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        const uint32_t n = static_cast<uint8_t>(bytes[at]) << 24 | static_cast<uint8_t>(bytes[at + 1]) << 16 |
-                           static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]);
-        report.documents.push_back(bytes.substr(at + 4, n));
-        at += 4 + n;
-    }
-    return report;
 }
