@@ -14,7 +14,11 @@
 #include "formats/xml/XMLTreeParser.h"
 #include "XvfbServer.h"
 #include "notifyui/commands/UICommandQueue.h"
+#include "notifyui/dialogs/ActionDetailsDialog.h"
 #include "notifyui/dialogs/ActionRequestDialog.h"
+#include "notifyui/dialogs/ConfirmationRequestDialog.h"
+#include "notifyui/dialogs/MessageDialog.h"
+#include "notifyui/dialogs/QuietModeDialog.h"
 #include "notifyui/dispatch/ClientMessages.h"
 #include "notifyui/dispatch/UICommands.h"
 #include "notifyui/frame/ActionDeadlines.h"
@@ -78,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!root || root->m_name.Ref() != EncodingCast<UStringRef<UTF8>>("UIToClient")) std::abort();
         if (root->m_children.size() != 1) std::abort();
     }
+    // Every dialog an input opened goes, so that none piles up across inputs.
     ResetActionRequestDialog();
+    HideActionDetailsDialog();
+    HideConfirmationRequestDialog();
+    RemoveAllMessageDialogs();
+    RemoveQuietModeDialog();
     return 0;
 }
