@@ -61,12 +61,7 @@ std::map<std::string, std::string> Values(const std::string& text) {
 class ClientReset : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testsupport::RelaySite action;
-        action.name = "ActionSite";
-        action.kind = "action";
-        action.path = "actionsite";
-        action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", "content\n"}}, ""}};
-        gRelay = new testsupport::TestRelay({action});
+        gRelay = new testsupport::TestRelay({clienttest::OneVersionActionSite()});
     }
     static void TearDownTestSuite() {
         delete gRelay;

@@ -58,12 +58,7 @@ void WriteFixture(const std::string& name, std::vector<std::string> args) {
 class ClientRun : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testsupport::RelaySite action;
-        action.name = "ActionSite";
-        action.kind = "action";
-        action.path = "actionsite";
-        action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", "content\n"}}, ""}};
-        gRelay = new testsupport::TestRelay({action});
+        gRelay = new testsupport::TestRelay({clienttest::OneVersionActionSite()});
         gFixtures = new testsupport::TempDir;
         WriteFixture("second-action", {"--kind", "action", "--name", "Second", "--url", gRelay->URL("/second/actionsite")});
         const testsupport::ProcessResult resigned = testsupport::RunPython(

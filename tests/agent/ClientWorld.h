@@ -18,12 +18,23 @@
 #include "runtime/storage/StoragePath.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/TestRelay.h"
 #include "support/TestSupport.h"
 
 namespace clienttest {
 
 inline const std::string cModules = std::string(ZIV_TEST_BINARY_DIR) + "/modules/";
 // The program entry sets the executable's location before ClientMain runs.
+// The test relay's action site "ActionSite" at one version with one file.
+inline testsupport::RelaySite OneVersionActionSite() {
+    testsupport::RelaySite action;
+    action.name = "ActionSite";
+    action.kind = "action";
+    action.path = "actionsite";
+    action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", "content\n"}}, ""}};
+    return action;
+}
+
 inline const std::string cClientProgram = std::string(ZIV_TEST_BINARY_DIR) + "/../ZIVClient";
 
 class ClientWorld {
