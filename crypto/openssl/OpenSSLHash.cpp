@@ -79,10 +79,10 @@ void OpenSSLHash::ReceiveEnd() {}
 OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();
     if (m_finished) return m_value;
+    static_assert(EVP_MAX_MD_SIZE <= OpenSSLHashValue::cCapacity);
     byte digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    m_value = EVP_DigestFinal_ex(m_context, digest, &length) == 1 ? OpenSSLHashValue(ConstData(digest, length))
-                                                                   : OpenSSLHashValue();
     m_finished = true;
-    return m_value;
+    if (EVP_DigestFinal_ex(m_context, digest, &length) != 1) return m_value = OpenSSLHashValue();
+    return m_value = OpenSSLHashValue(ConstData(digest, length));
 }

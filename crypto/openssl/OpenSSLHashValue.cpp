@@ -4,9 +4,15 @@
 
 #include "foundation/streams/HexEncoder.h"
 
-OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_bytes{}, m_length(0) {
-    if (bytes.Length() > cCapacity) return;
+// Only the bytes past the value are cleared: a digest made for every small
+// piece should not pay for clearing what it overwrites at once.
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_length(0) {
+    if (bytes.Length() > cCapacity) {
+        std::memset(m_bytes, 0, cCapacity);
+        return;
+    }
     if (!bytes.IsEmpty()) std::memcpy(m_bytes, bytes.Start(), bytes.Length());
+    std::memset(m_bytes + bytes.Length(), 0, cCapacity - bytes.Length());
     m_length = bytes.Length();
 }
 
