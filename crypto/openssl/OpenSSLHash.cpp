@@ -79,10 +79,7 @@ void OpenSSLHash::ReceiveEnd() {}
 OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();
     if (m_finished) return m_value;
-    static_assert(EVP_MAX_MD_SIZE <= OpenSSLHashValue::cCapacity);
-    byte digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
     m_finished = true;
-    if (EVP_DigestFinal_ex(m_context, digest, &length) != 1) return m_value = OpenSSLHashValue();
-    return m_value = OpenSSLHashValue(ConstData(digest, length));
+    m_value = OpenSSLHashValue(m_context);
+    return m_value;
 }
