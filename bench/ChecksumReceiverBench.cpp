@@ -2,7 +2,10 @@
 // the same 16 MiB buffer: the receiver must run at no less than zlib's speed.
 // (The two compute different CRCs of one width; the work per byte is alike.)
 // The table path the receiver falls back to without carry-less
-// multiplication is measured too.
+// multiplication is measured too, and so are the 128-bit folding it takes
+// without VPCLMULQDQ and AVX-512 and, where ISA-L is installed, the native
+// peer of the same polynomial: ISA-L's crc32_ieee, which the receiver must
+// reach to 0.9 where the processor has the wide instructions.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -11,6 +14,10 @@
 
 #include "bench/ByteCounter.h"
 #include "foundation/streams/ChecksumReceiver.h"
+
+#ifdef ZIV_HAVE_ISAL
+#include <isa-l/crc.h>
+#endif
 
 namespace {
 
@@ -58,5 +65,32 @@ void ChecksumSlicingFallback(benchmark::State& state) {
     ReportBytes(state, buffer.size());
 }
 BENCHMARK(ChecksumSlicingFallback);
+
+void ChecksumNarrowFolding(benchmark::State& state) {
+    const std::string& buffer = Buffer16MiB();
+    for (auto _ : state) {
+        uint32_t crc = ChecksumReceiver::AdvanceByFolding(ChecksumReceiver::cInitialRegister, ConstData(buffer));
+        benchmark::DoNotOptimize(crc);
+    }
+    ReportBytes(state, buffer.size());
+}
+BENCHMARK(ChecksumNarrowFolding);
+
+#ifdef ZIV_HAVE_ISAL
+// ISA-L's crc32_ieee takes the complemented value in and gives it out.
+void IsalCrc32Ieee(benchmark::State& state) {
+    const std::string& buffer = Buffer16MiB();
+    ChecksumReceiver receiver;
+    StartReceiveAndEnd(receiver, ConstData(buffer));
+    const uint32_t ours = receiver.Checksum();
+    for (auto _ : state) {
+        uint32_t crc = crc32_ieee(0, reinterpret_cast<const unsigned char*>(buffer.data()), buffer.size());
+        benchmark::DoNotOptimize(crc);
+        if (crc != ours) state.SkipWithError("ISA-L's CRC differs from the receiver's");
+    }
+    ReportBytes(state, buffer.size());
+}
+BENCHMARK(IsalCrc32Ieee);
+#endif
 
 }  // namespace

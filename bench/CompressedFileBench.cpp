@@ -1,7 +1,9 @@
 // Writing and reading the compressed container "##SC001" beside raw zlib
 // deflate and inflate at the same (default) level over the same 16 MiB: the
 // container must run at no less than 0.8 of raw zlib's speed both ways (its
-// writer also computes the checksum in the same pass).
+// writer also computes the checksum in the same pass). Where the build has
+// ISA-L the reader inflates through it and must reach twice raw zlib's
+// speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

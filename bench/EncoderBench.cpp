@@ -7,10 +7,15 @@
 // tables' speed there; they are also measured through the filtered
 // Receive's 2048-byte areas, as their users drive them. The peers' loops run
 // to a constant length: a length read through the input string would be
-// read again after every store, which no real encoder pays.
+// read again after every store, which no real encoder pays. The native
+// floor of either encoding is the time of reading the input and writing the
+// output: memcpy of the same sizes (the input into an area of the text's
+// size, repeated to fill it), which the filters must reach to 0.5 (Base64)
+// and 0.7 (hexadecimal) where the processor has AVX2.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -36,7 +41,27 @@ const std::string& Input() {
     return input;
 }
 
+// Reads the input and writes an output of the given size by memcpy: the
+// input copied once and then as much of it again as the text's size needs.
+void MemcpyOfTheSameSizes(benchmark::State& state, size_t outputSize) {
+    const std::string& input = Input();
+    std::string output(outputSize, '\0');
+    for (auto _ : state) {
+        for (size_t done = 0; done < outputSize;) {
+            const size_t n = std::min(cInputSize, outputSize - done);
+            std::memcpy(output.data() + done, input.data(), n);
+            done += n;
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    ReportBytes(state, cInputSize);
+}
+
 // ---- Base64 ---------------------------------------------------------------
+
+void MemcpyBase64Sizes(benchmark::State& state) { MemcpyOfTheSameSizes(state, cBase64Size); }
+BENCHMARK(MemcpyBase64Sizes);
 
 void OpenSslEncodeBlock(benchmark::State& state) {
     const std::string& input = Input();
@@ -130,6 +155,9 @@ void Base64EncoderThroughFilteredReceive(benchmark::State& state) {
 BENCHMARK(Base64EncoderThroughFilteredReceive);
 
 // ---- hexadecimal ----------------------------------------------------------
+
+void MemcpyHexSizes(benchmark::State& state) { MemcpyOfTheSameSizes(state, 2 * cInputSize); }
+BENCHMARK(MemcpyHexSizes);
 
 void PlainTableHex(benchmark::State& state) {
     static const char digits[] = "0123456789abcdef";

@@ -1,12 +1,14 @@
-// Revocation checks of one certificate pair against a store of 10, 100 and
-// 1000 CRLs of different issuers (the curve), for a certificate no list names
+// Revocation checks of one certificate pair against a store of 10, 100, 1000
+// and 4096 (the store's bound) CRLs of different issuers (the curve), for a certificate no list names
 // and for one the last list revokes, and the offer of a list the store
 // already holds. The lists carry no authority key identifier, so every stored
 // list is a candidate: the worst case. The store looks at the serial number
 // first and remembers the key each list verified under, so neither a check
 // nor an offer costs a signature verification per stored CRL (an offer makes
 // one, finding the new list's signer). Peer: one X509_CRL_verify, the cost
-// they must not multiply.
+// they must not multiply. Unkeyed lists are found by their issuer name, so
+// a check of a certificate no list names costs at most twice as much at
+// 4096 lists as at 10.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -68,8 +70,8 @@ struct Fixture {
 };
 
 Fixture& Store(int count) {
-    static Fixture* fixtures[3] = {};
-    const int slot = count == 10 ? 0 : count == 100 ? 1 : 2;
+    static Fixture* fixtures[4] = {};
+    const int slot = count == 10 ? 0 : count == 100 ? 1 : count == 1000 ? 2 : 3;
     if (fixtures[slot]) return *fixtures[slot];
     InitializeOpenSSL(false);
     Fixture* fixture = new Fixture();
@@ -121,7 +123,7 @@ void OneCRLVerification(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(CheckNotRevoked)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(OfferHeldList)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(CheckRevoked)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(CheckNotRevoked)->Arg(10)->Arg(100)->Arg(1000)->Arg(4096);
+BENCHMARK(OfferHeldList)->Arg(10)->Arg(100)->Arg(1000)->Arg(4096);
+BENCHMARK(CheckRevoked)->Arg(10)->Arg(100)->Arg(1000)->Arg(4096);
 BENCHMARK(OneCRLVerification);

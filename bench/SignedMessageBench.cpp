@@ -2,9 +2,12 @@
 // the signed-message reader (MIME, canonical SHA-1 digest of the signed part,
 // the PKCS#7 signature checked) beside libcrypto doing the same work on the
 // same bytes (SMIME_read_PKCS7 and PKCS7_verify without chain checks). The
-// reader must reach 0.8 of libcrypto.
+// reader must reach 0.8 of libcrypto. The canonical digest alone (the
+// signed part's lines through the signature splitter into SHA-1) is measured
+// beside one SHA-1 pass over the same bytes, which it must reach to 0.9.
 #include <benchmark/benchmark.h>
 
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
@@ -15,7 +18,9 @@
 #include <sstream>
 #include <string>
 
+#include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "crypto/signed/SignatureSplitter.h"
 #include "crypto/trust/SignatureSet.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
@@ -23,19 +28,28 @@
 
 namespace {
 
+// The signed part: a header, then 10 MB of 70-character lines, CR LF each.
+const std::string& Body() {
+    static const std::string body = [] {
+        std::mt19937 random(9);
+        std::string text = "Content-Type: text/plain\r\n\r\n";
+        while (text.size() < 10u * 1000 * 1000) {
+            std::string line(70, ' ');
+            for (char& c : line) c = static_cast<char>('a' + random() % 26);
+            text += line + "\r\n";
+        }
+        return text;
+    }();
+    return body;
+}
+
 // The signed message, made once in a scratch directory by the openssl command.
 const std::string& Message() {
     static const std::string message = [] {
         char directory[] = "/tmp/signed-bench-XXXXXX";
         if (!mkdtemp(directory)) std::abort();
         const std::string dir = directory;
-        std::mt19937 random(9);
-        std::string body = "Content-Type: text/plain\r\n\r\n";
-        while (body.size() < 10u * 1000 * 1000) {
-            std::string line(70, ' ');
-            for (char& c : line) c = static_cast<char>('a' + random() % 26);
-            body += line + "\r\n";
-        }
+        const std::string& body = Body();
         std::ofstream(dir + "/body.txt", std::ios::binary) << body;
         const std::string command =
             "cd " + dir +
@@ -82,7 +96,41 @@ void LibcryptoSMIMEVerify(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
 }
 
+// The signed part's lines (CR LF already, so the canonical form is the same
+// bytes) through the splitter's digest feed into SHA-1.
+void CanonicalDigest(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& body = Body();
+    OpenSSLHash hash;
+    SignatureSplitter splitter;
+    LineMaker lines;
+    DataReceiver& head = lines(splitter(LineReceiver::ignore, hash(SHA1()), LineReceiver::ignore));
+    for (auto _ : state) {
+        StartReceiveAndEnd(head, ConstData(body));
+        splitter.Reset();
+        benchmark::DoNotOptimize(hash.Value());
+    }
+    OpenSSLHash whole;
+    StartReceiveAndEnd(whole(SHA1()), ConstData(body));
+    if (hash.Value() != whole.Value()) state.SkipWithError("the canonical digest differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
+void OneSHA1Pass(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& body = Body();
+    for (auto _ : state) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha1(), nullptr);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
 }  // namespace
 
+BENCHMARK(CanonicalDigest)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneSHA1Pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThroughSignedMessageMaker)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibcryptoSMIMEVerify)->Unit(benchmark::kMillisecond);

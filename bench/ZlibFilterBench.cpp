@@ -1,7 +1,10 @@
 // The zlib filter through the filtered Receive (2048-byte output areas)
 // beside raw zlib calls over one large input and output buffer, for
 // compression and decompression of the same 16 MiB: the filter must run at
-// no less than 0.75 of raw zlib's speed.
+// no less than 0.75 of raw zlib's speed. Inflating, where the build has
+// ISA-L the filter takes its streaming decoder and must reach twice raw
+// zlib's speed; the filter on zlib alone and ISA-L's own one-call inflate
+// are measured too.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -12,6 +15,10 @@
 #include "bench/RawZlib.h"
 #include "bench/SampleText.h"
 #include "foundation/streams/ZlibFilter.h"
+
+#ifdef ZIV_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace {
 
@@ -65,10 +72,10 @@ BENCHMARK(FilteredReceiveDeflate)->Unit(benchmark::kMillisecond);
 void RawInflate(benchmark::State& state) { RawInflateRuns(state, Compressed(), cTextSize); }
 BENCHMARK(RawInflate)->Unit(benchmark::kMillisecond);
 
-void FilteredReceiveInflate(benchmark::State& state) {
+void FilteredReceiveInflateRuns(benchmark::State& state, ZlibFilter::Inflater inflater) {
     const std::string& compressed = Compressed();
     for (auto _ : state) {
-        ZlibFilter filter(ZlibFilter::cDecompress);
+        ZlibFilter filter(ZlibFilter::cDecompress, inflater);
         ByteCounter counter;
         counter.Receive(ConstData(compressed), filter);
         FlushAll(filter, counter);
@@ -76,6 +83,36 @@ void FilteredReceiveInflate(benchmark::State& state) {
     }
     ReportBytes(state, cTextSize);
 }
+
+void FilteredReceiveInflate(benchmark::State& state) { FilteredReceiveInflateRuns(state, ZlibFilter::cFastestInflater); }
 BENCHMARK(FilteredReceiveInflate)->Unit(benchmark::kMillisecond);
+
+void FilteredReceiveInflateZlibOnly(benchmark::State& state) {
+    FilteredReceiveInflateRuns(state, ZlibFilter::cZlibInflater);
+}
+BENCHMARK(FilteredReceiveInflateZlibOnly)->Unit(benchmark::kMillisecond);
+
+#ifdef ZIV_HAVE_ISAL
+// ISA-L in one call over the whole stream and an output buffer for all.
+void RawIsalInflate(benchmark::State& state) {
+    const std::string& compressed = Compressed();
+    std::string out(cTextSize, '\0');
+    inflate_state isal;
+    for (auto _ : state) {
+        isal_inflate_init(&isal);
+        isal.crc_flag = ISAL_ZLIB;
+        isal.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(compressed.data()));
+        isal.avail_in = static_cast<uint32_t>(compressed.size());
+        isal.next_out = reinterpret_cast<uint8_t*>(out.data());
+        isal.avail_out = static_cast<uint32_t>(out.size());
+        if (isal_inflate(&isal) != ISAL_DECOMP_OK || isal.block_state != ISAL_BLOCK_FINISH) {
+            state.SkipWithError("isal_inflate");
+        }
+        benchmark::DoNotOptimize(isal.total_out);
+    }
+    ReportBytes(state, cTextSize);
+}
+BENCHMARK(RawIsalInflate)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

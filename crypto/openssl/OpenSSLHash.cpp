@@ -79,10 +79,7 @@ void OpenSSLHash::ReceiveEnd() {}
 OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();
     if (m_finished) return m_value;
-    byte digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    m_value = EVP_DigestFinal_ex(m_context, digest, &length) == 1 ? OpenSSLHashValue(ConstData(digest, length))
-                                                                   : OpenSSLHashValue();
     m_finished = true;
+    m_value = OpenSSLHashValue(m_context);
     return m_value;
 }

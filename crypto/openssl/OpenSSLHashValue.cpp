@@ -4,15 +4,28 @@
 
 #include "foundation/streams/HexEncoder.h"
 
-OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_bytes{}, m_length(0) {
-    if (bytes.Length() > cCapacity) return;
+// Only the bytes past the value are cleared: a digest made for every small
+// piece should not pay for clearing what it overwrites at once.
+OpenSSLHashValue::OpenSSLHashValue(ConstData bytes) : m_length(0) {
+    if (bytes.Length() > cCapacity) {
+        std::memset(m_bytes, 0, cCapacity);
+        return;
+    }
     if (!bytes.IsEmpty()) std::memcpy(m_bytes, bytes.Start(), bytes.Length());
+    std::memset(m_bytes + bytes.Length(), 0, cCapacity - bytes.Length());
     m_length = bytes.Length();
 }
 
 OpenSSLHashValue::OpenSSLHashValue(BIO* digestBIO) : m_bytes{}, m_length(0) {
     int n = BIO_gets(digestBIO, reinterpret_cast<char*>(m_bytes), static_cast<int>(cCapacity));
     if (n > 0 && static_cast<uint32_t>(n) <= cCapacity) m_length = static_cast<uint32_t>(n);
+}
+
+OpenSSLHashValue::OpenSSLHashValue(EVP_MD_CTX* context) : m_length(0) {
+    static_assert(EVP_MAX_MD_SIZE <= cCapacity);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, m_bytes, &length) == 1 && length <= cCapacity) m_length = length;
+    std::memset(m_bytes + m_length, 0, cCapacity - m_length);
 }
 
 std::string OpenSSLHashValue::AsHexString() const {

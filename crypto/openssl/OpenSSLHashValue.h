@@ -7,6 +7,7 @@
 #include <string>
 
 #include <openssl/bio.h>
+#include <openssl/evp.h>
 
 #include "foundation/bytes/ConstData.h"
 
@@ -17,6 +18,9 @@ public:
     explicit OpenSSLHashValue(ConstData bytes);
     // The digest held by a digest BIO, which this finishes.
     explicit OpenSSLHashValue(BIO* digestBIO);
+    // The digest of a context, finished straight into the value; the empty
+    // value when OpenSSL fails.
+    explicit OpenSSLHashValue(EVP_MD_CTX* context);
 
     ConstData Bytes() const { return ConstData(m_bytes, m_length); }
     uint32_t Length() const { return m_length; }

@@ -1,10 +1,31 @@
 #include "crypto/signed/SignatureSplitter.h"
 
+#include <cstring>
+
 namespace {
 
 const byte cCRLF[] = {0x0D, 0x0A};
 
 }  // namespace
+
+void SignatureSplitter::PassOnDigested() {
+    if (m_digestLength == 0) return;
+    const uint32_t length = m_digestLength;
+    m_digestLength = 0;
+    m_digests->Receive(ConstData(m_digestArea, length));
+}
+
+void SignatureSplitter::Digest(ConstData bytes) {
+    if (bytes.Length() > cDigestArea - m_digestLength) {
+        PassOnDigested();
+        if (bytes.Length() >= cDigestArea) {
+            m_digests->Receive(bytes);
+            return;
+        }
+    }
+    std::memcpy(m_digestArea + m_digestLength, bytes.Start(), bytes.Length());
+    m_digestLength += bytes.Length();
+}
 
 void SignatureSplitter::Start(uint32_t position) {
     if (!m_firstPart) {
@@ -13,6 +34,7 @@ void SignatureSplitter::Start(uint32_t position) {
     }
     m_begin = m_end = position;
     m_content->Start(position);
+    m_digestLength = 0;
     m_digests->Start();
 }
 
@@ -22,7 +44,7 @@ void SignatureSplitter::Receive(ConstData text) {
         return;
     }
     m_content->Receive(text);
-    m_digests->Receive(text);
+    if (!text.IsEmpty()) Digest(text);
 }
 
 void SignatureSplitter::ReceiveLineBreak(Range<uint32_t> lineBreak) {
@@ -31,7 +53,7 @@ void SignatureSplitter::ReceiveLineBreak(Range<uint32_t> lineBreak) {
         return;
     }
     m_content->ReceiveLineBreak(lineBreak);
-    m_digests->Receive(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
+    Digest(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
 }
 
 void SignatureSplitter::ReceiveEnd(uint32_t position) {
@@ -40,6 +62,7 @@ void SignatureSplitter::ReceiveEnd(uint32_t position) {
         return;
     }
     m_content->ReceiveEnd(position);
+    PassOnDigested();
     m_digests->ReceiveEnd();
     m_end = position;
     m_firstPart = false;

@@ -132,7 +132,8 @@ X509RevocationStore& X509RevocationStore::The() {
     return store;
 }
 
-std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(const std::string& keyID) const {
+std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(const std::string& keyID,
+                                                                               const X509_NAME* issuerName) const {
     std::vector<const Entry*> candidates;
     auto begin = m_keyed.begin();
     auto end = m_keyed.end();
@@ -142,7 +143,10 @@ std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(c
         end = range.second;
     }
     for (auto it = begin; it != end; ++it) candidates.push_back(&*it);
-    for (const Entry& entry : m_unkeyed) candidates.push_back(&entry);
+    // A list is taken in only from a signer whose subject is its issuer
+    // name, so no list of another name is the issuer's.
+    const auto named = std::equal_range(m_unkeyed.begin(), m_unkeyed.end(), issuerName, NameOrder());
+    for (auto it = named.first; it != named.second; ++it) candidates.push_back(&*it);
     return candidates;
 }
 
@@ -157,7 +161,7 @@ void X509RevocationStore::Add(X509_CRL* crl, STACK_OF(X509) * supporting, bool s
     // Drop what the new list replaces; refuse it when one of the signer's is
     // as new.
     std::vector<X509_CRL*> superseded;
-    for (const Entry* entry : Candidates(keyID)) {
+    for (const Entry* entry : Candidates(keyID, X509_CRL_get_issuer(crl))) {
         if (!SignedBy(*entry, signer, signerKey)) continue;
         if (!ShouldReplace(crl, entry->crl)) return;
         superseded.push_back(entry->crl);
@@ -183,9 +187,10 @@ void X509RevocationStore::Insert(AutoX509_CRL crl, std::string signerKey) {
     X509_CRL* stored = crl.Get();
     const size_t size = DerSize(stored);
     AddX509_CRL(m_crls, std::move(crl));
-    Entry entry{stored, AuthorityKeyID(stored), size, std::move(signerKey)};
+    Entry entry{stored, AuthorityKeyID(stored), X509_CRL_get_issuer(stored), size, std::move(signerKey)};
     if (entry.keyID.empty()) {
-        m_unkeyed.push_back(entry);
+        const auto at = std::upper_bound(m_unkeyed.begin(), m_unkeyed.end(), entry.issuer, NameOrder());
+        m_unkeyed.insert(at, entry);
     } else {
         const auto at = std::upper_bound(m_keyed.begin(), m_keyed.end(), entry.keyID, KeyOrder());
         m_keyed.insert(at, entry);
@@ -245,7 +250,7 @@ bool X509RevocationStore::IsRevoked(X509* certificate, X509* issuer) const {
     const ASN1_INTEGER* serial = X509_get0_serialNumber(certificate);
     // The serial number first: the signature check (an RSA or EC
     // verification) is made only for a list that names the certificate.
-    for (const Entry* entry : Candidates(key)) {
+    for (const Entry* entry : Candidates(key, X509_get_subject_name(issuer))) {
         if (RevokesSerialNumber(entry->crl, serial) && SignedBy(*entry, issuer, PublicKeyDer(issuer))) return true;
     }
     return false;
@@ -288,7 +293,7 @@ AutoX509_CRL X509RevocationStore::GetBestCRL(X509* issuer) const {
     CacheExtensions(issuer);
     X509_CRL* best = nullptr;
     const std::string issuerKey = PublicKeyDer(issuer);
-    for (const Entry* entry : Candidates(SubjectKeyID(issuer))) {
+    for (const Entry* entry : Candidates(SubjectKeyID(issuer), X509_get_subject_name(issuer))) {
         if (!SignedBy(*entry, issuer, issuerKey)) continue;
         if (!best || ShouldReplace(entry->crl, best)) best = entry->crl;
     }

@@ -89,6 +89,7 @@ private:
     struct Entry {
         X509_CRL* crl;      // owned by m_crls
         std::string keyID;  // the authority key identifier; empty: none
+        const X509_NAME* issuer;  // the list's issuer name, owned by crl
         size_t size;        // DER length
         // The DER public key the list verified under; empty until a check
         // verified it (lists read from the store file). Set under the lock.
@@ -104,6 +105,13 @@ private:
         bool operator()(const Entry& a, const std::string& b) const { return a.keyID < b; }
         bool operator()(const std::string& a, const Entry& b) const { return a < b.keyID; }
     };
+    // Lists without a key identifier are found by their issuer name, in
+    // OpenSSL's order (X509_NAME_cmp: canonical forms), the one their signer
+    // was matched with when they were taken in.
+    struct NameOrder {
+        bool operator()(const Entry& a, const X509_NAME* b) const { return X509_NAME_cmp(a.issuer, b) < 0; }
+        bool operator()(const X509_NAME* a, const Entry& b) const { return X509_NAME_cmp(a, b.issuer) < 0; }
+    };
     struct IssuerOrder {
         bool operator()(const IndirectEntry& a, const std::string& b) const { return a.issuer < b; }
         bool operator()(const std::string& a, const IndirectEntry& b) const { return a < b.issuer; }
@@ -117,11 +125,13 @@ private:
     void Remove(X509_CRL* crl);
     void EnforceBounds();
     void AddIndirectRevocations(X509_CRL* crl);
-    std::vector<const Entry*> Candidates(const std::string& keyID) const;
+    // The lists that may be the issuer's: those of its key identifier (all
+    // keyed ones when it has none) and the unkeyed ones in its name.
+    std::vector<const Entry*> Candidates(const std::string& keyID, const X509_NAME* issuerName) const;
 
     AutoX509_CRLStack m_crls;
     std::vector<Entry> m_keyed;    // sorted by keyID
-    std::vector<Entry> m_unkeyed;  // arrival order
+    std::vector<Entry> m_unkeyed;  // sorted by issuer name, then arrival
     std::vector<IndirectEntry> m_indirect;  // sorted by issuer
     size_t m_bytes = 0;
     size_t m_maxCRLs;

@@ -90,6 +90,68 @@ __attribute__((target("pclmul,ssse3"))) uint32_t AdvanceFoldingBlocks(uint32_t r
     return ChecksumReceiver::AdvanceBySlicing(0, ConstData(rest, cBlock));
 }
 
+// The wide path folds four 64-byte lanes of four blocks each in 512-bit
+// registers (VPCLMULQDQ with AVX-512): every block moves past the other
+// lanes' blocks, 16 blocks or 2048 bits, per step. 256 bytes is the least
+// input it takes; the lanes are then folded into one register, which is
+// folded into one block by the 128-bit path's constants.
+constexpr uint32_t cWideLanes = 4;
+constexpr uint32_t cWideLane = 64;
+constexpr uint32_t cWideMinimum = cWideLanes * cWideLane;
+constexpr uint32_t cFold2048Low = XPowerModP(2048);
+constexpr uint32_t cFold2048High = XPowerModP(2048 + 64);
+
+#define ZIV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,ssse3")))
+
+// Reverses each 16-byte block: the shuffle's indices 15 down to 0 in every
+// 128-bit quarter.
+ZIV_WIDE_TARGET __m512i BlockReversal() {
+    return _mm512_set4_epi64(0x0001020304050607, 0x08090a0b0c0d0e0f, 0x0001020304050607, 0x08090a0b0c0d0e0f);
+}
+
+ZIV_WIDE_TARGET __m512i LoadWideLane(const byte* p) {
+    // Each 16-byte block reversed on its own, as LoadBlock does.
+    return _mm512_shuffle_epi8(_mm512_loadu_si512(p), BlockReversal());
+}
+
+// Every block of the lane times x^n mod P, plus next (a three-way XOR).
+ZIV_WIDE_TARGET __m512i FoldWide(__m512i lane, __m512i k, __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(lane, k, 0x00), _mm512_clmulepi64_epi128(lane, k, 0x11),
+                                     next, 0x96);
+}
+
+ZIV_WIDE_TARGET uint32_t AdvanceWideFoldingBlocks(uint32_t r, const byte*& p, const byte* end) {
+    const __m512i fold2048 = _mm512_set4_epi64(cFold2048High, cFold2048Low, cFold2048High, cFold2048Low);
+    const __m512i fold512 = _mm512_set4_epi64(cFold512High, cFold512Low, cFold512High, cFold512Low);
+    // The register joins the first 32 bits of the first block (lane 0's
+    // lowest 128 bits).
+    __m512i lane0 = _mm512_xor_si512(LoadWideLane(p), _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                       static_cast<int>(r), 0, 0, 0));
+    __m512i lane1 = LoadWideLane(p + 64);
+    __m512i lane2 = LoadWideLane(p + 128);
+    __m512i lane3 = LoadWideLane(p + 192);
+    p += cWideMinimum;
+    for (; end - p >= cWideMinimum; p += cWideMinimum) {
+        lane0 = FoldWide(lane0, fold2048, LoadWideLane(p));
+        lane1 = FoldWide(lane1, fold2048, LoadWideLane(p + 64));
+        lane2 = FoldWide(lane2, fold2048, LoadWideLane(p + 128));
+        lane3 = FoldWide(lane3, fold2048, LoadWideLane(p + 192));
+    }
+    // Each lane moves past the next one's four blocks (512 bits) into it.
+    __m512i x = FoldWide(lane0, fold512, lane1);
+    x = FoldWide(x, fold512, lane2);
+    x = FoldWide(x, fold512, lane3);
+    for (; end - p >= cWideLane; p += cWideLane) x = FoldWide(x, fold512, LoadWideLane(p));
+    // Four blocks in order, the earliest lowest; 64 bytes with the same
+    // register from 0, which the 128-bit path finishes.
+    alignas(64) byte rest[cWideLane];
+    _mm512_store_si512(rest, _mm512_shuffle_epi8(x, BlockReversal()));
+    const byte* q = rest;
+    return AdvanceFoldingBlocks(0, q, rest + cWideLane);
+}
+
+#undef ZIV_WIDE_TARGET
+
 #endif
 
 }  // namespace
@@ -133,12 +195,32 @@ bool ChecksumReceiver::HasCarrylessMultiply() {
 #endif
 }
 
-ChecksumReceiver::ChecksumReceiver() : m_register(cInitialRegister), m_folding(HasCarrylessMultiply()) { Table(); }
+bool ChecksumReceiver::HasWideCarrylessMultiply() {
+#ifdef ZIV_CRC_FOLDING
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return HasCarrylessMultiply() && __builtin_cpu_supports("vpclmulqdq") &&
+               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+ChecksumReceiver::ChecksumReceiver()
+    : m_register(cInitialRegister), m_folding(HasCarrylessMultiply()), m_wideFolding(HasWideCarrylessMultiply()) {
+    Table();
+}
 
 void ChecksumReceiver::Start() { m_register = cInitialRegister; }
 
 void ChecksumReceiver::Receive(ConstData data) {
-    m_register = m_folding ? AdvanceByFolding(m_register, data) : AdvanceBySlicing(m_register, data);
+    if (m_wideFolding) {
+        m_register = AdvanceByWideFolding(m_register, data);
+    } else {
+        m_register = m_folding ? AdvanceByFolding(m_register, data) : AdvanceBySlicing(m_register, data);
+    }
 }
 
 uint32_t ChecksumReceiver::AdvanceBySlicing(uint32_t r, ConstData data) {
@@ -163,6 +245,17 @@ uint32_t ChecksumReceiver::AdvanceByFolding(uint32_t r, ConstData data) {
     const byte* p = data.Start();
     r = AdvanceFoldingBlocks(r, p, data.End());
     return AdvanceBySlicing(r, ConstData(p, data.End()));
+#else
+    return AdvanceBySlicing(r, data);
+#endif
+}
+
+uint32_t ChecksumReceiver::AdvanceByWideFolding(uint32_t r, ConstData data) {
+#ifdef ZIV_CRC_FOLDING
+    if (data.Length() < cWideMinimum || !HasWideCarrylessMultiply()) return AdvanceByFolding(r, data);
+    const byte* p = data.Start();
+    r = AdvanceWideFoldingBlocks(r, p, data.End());
+    return AdvanceByFolding(r, ConstData(p, data.End()));
 #else
     return AdvanceBySlicing(r, data);
 #endif

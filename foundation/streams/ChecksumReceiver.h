@@ -4,9 +4,11 @@
 // polynomial 0x04C11DB7, initial value and final XOR 0xFFFFFFFF, neither
 // input nor output reflected. (Not zlib's crc32(), which is reflected.)
 // Where the processor multiplies without carries (PCLMULQDQ, asked at run
-// time) Receive folds 16-byte blocks by carry-less products; elsewhere, and
-// for pieces under 64 bytes, it slices eight bytes at a time through the
-// table. Both give the byte table's register.
+// time) Receive folds 16-byte blocks by carry-less products, in 512-bit
+// registers where the processor also has VPCLMULQDQ and AVX-512 (pieces of
+// 256 bytes and more); elsewhere, and for pieces under 64 bytes, it slices
+// eight bytes at a time through the table. All give the byte table's
+// register.
 // A receiver belongs to one thread at a time; the shared table it reads is
 // built once per process under its lock, then only read, and never freed.
 #pragma once
@@ -49,10 +51,16 @@ public:
     // (slicing where it has not). Receive takes the fastest; tests compare.
     static uint32_t AdvanceBySlicing(uint32_t r, ConstData data);
     static uint32_t AdvanceByFolding(uint32_t r, ConstData data);
+    // Folding four 64-byte lanes at a time where the processor has
+    // VPCLMULQDQ and AVX-512; AdvanceByFolding elsewhere and for the rest.
+    static uint32_t AdvanceByWideFolding(uint32_t r, ConstData data);
     // Whether this processor multiplies without carries (asked once).
     static bool HasCarrylessMultiply();
+    // Whether it also multiplies so in 512-bit registers (asked once).
+    static bool HasWideCarrylessMultiply();
 
 private:
     uint32_t m_register;
     bool m_folding;
+    bool m_wideFolding;
 };

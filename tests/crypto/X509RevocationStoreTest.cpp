@@ -2,12 +2,15 @@
 // list, replacement by lastUpdate, critical extensions, indirect lists under
 // a policy, the bounds, lists of one issuer name under two keys (added, and
 // read back from the stored form), and "__revocations" as `openssl asn1parse`
-// reads it.
+// reads it; and many unkeyed lists of many issuers, found by issuer name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "TestPKI.h"
 #include "crypto/openssl/AutoX509Stack.h"
@@ -277,6 +280,115 @@ TEST_F(X509RevocationStoreTest, ListsOfOneNameUnderTwoKeys) {
         EXPECT_EQ(store->Count(), 2u);
         EXPECT_FALSE(store->IsRevoked(Cert("leaf"), Cert("ca")));
         EXPECT_TRUE(store->IsRevoked(Cert("good"), Cert("impostor")));
+    }
+}
+
+// An issuer made in the process: an EC key and a self-signed certificate
+// without key identifiers, named cn.
+struct MadeIssuer {
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+};
+
+X509_NAME* MakeName(const std::string& cn) {
+    X509_NAME* name = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+    return name;
+}
+
+MadeIssuer MakeIssuer(const std::string& cn) {
+    MadeIssuer issuer;
+    issuer.key = EVP_EC_gen("P-256");
+    issuer.certificate = X509_new();
+    X509_NAME* name = MakeName(cn);
+    X509_set_subject_name(issuer.certificate, name);
+    X509_set_issuer_name(issuer.certificate, name);
+    X509_NAME_free(name);
+    X509_gmtime_adj(X509_getm_notBefore(issuer.certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(issuer.certificate), 3600);
+    X509_set_pubkey(issuer.certificate, issuer.key);
+    X509_sign(issuer.certificate, issuer.key, EVP_sha256());
+    return issuer;
+}
+
+// A list in the issuer name given (the signer's, or a variant of it),
+// revoking serial, signed by the issuer's key.
+AutoX509_CRL MakeList(const MadeIssuer& issuer, const std::string& issuerName, long serial) {
+    X509_CRL* crl = X509_CRL_new();
+    X509_CRL_set_version(crl, 1);
+    X509_NAME* name = MakeName(issuerName);
+    X509_CRL_set_issuer_name(crl, name);
+    X509_NAME_free(name);
+    ASN1_TIME* now = ASN1_TIME_adj(nullptr, time(nullptr), 0, 0);
+    X509_CRL_set1_lastUpdate(crl, now);
+    ASN1_TIME_free(now);
+    X509_REVOKED* entry = X509_REVOKED_new();
+    ASN1_INTEGER* number = ASN1_INTEGER_new();
+    ASN1_INTEGER_set(number, serial);
+    X509_REVOKED_set_serialNumber(entry, number);
+    ASN1_INTEGER_free(number);
+    ASN1_TIME* when = ASN1_TIME_adj(nullptr, time(nullptr), 0, 0);
+    X509_REVOKED_set_revocationDate(entry, when);
+    ASN1_TIME_free(when);
+    X509_CRL_add0_revoked(crl, entry);
+    X509_CRL_sign(crl, issuer.key, EVP_sha256());
+    return AutoX509_CRL(crl);
+}
+
+// Lists without key identifiers of many issuers in random order, some
+// sharing a name under different keys, some naming their signer in another
+// letter case (the same name to OpenSSL): each check finds exactly the
+// issuer's own lists, before and after the store file round trip.
+TEST_F(X509RevocationStoreTest, ManyUnkeyedListsAreFoundByIssuerName) {
+    std::mt19937 random(41);
+    std::vector<MadeIssuer> issuers;
+    std::vector<std::string> listNames;
+    for (int i = 0; i < 150; ++i) {
+        // Every tenth issuer shares the name of the one before it.
+        const int number = i % 10 == 9 ? i - 1 : i;
+        issuers.push_back(MakeIssuer("Issuer " + std::to_string(number)));
+        listNames.push_back(i % 7 == 3 ? "ISSUER " + std::to_string(number) : "Issuer " + std::to_string(number));
+    }
+    std::vector<size_t> order(issuers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    X509RevocationStore added;
+    for (size_t i : order) {
+        AutoX509_CRL list = MakeList(issuers[i], listNames[i], 1000 + static_cast<long>(i));
+        AutoX509Stack offered = CreateX509Stack();
+        PushX509(offered, issuers[i].certificate);
+        added.Add(list, offered);
+    }
+    ASSERT_EQ(added.Count(), issuers.size());
+    std::string bytes(added.WrittenSizeBound(), '\0');
+    Buffer out(Data(reinterpret_cast<byte*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+    added.Write(out);
+    X509RevocationStore read;
+    ConstBuffer in{ConstData(bytes)};
+    read.Read(in);
+    ASSERT_EQ(read.Count(), issuers.size());
+
+    X509* leaf = X509_new();
+    for (X509RevocationStore* store : {&added, &read}) {
+        for (int round = 0; round < 400; ++round) {
+            const size_t issuer = random() % issuers.size();
+            const size_t listed = random() % 2 ? issuer : random() % issuers.size();
+            X509_set_issuer_name(leaf, X509_get_subject_name(issuers[issuer].certificate));
+            ASN1_INTEGER_set(X509_get_serialNumber(leaf), 1000 + static_cast<long>(listed));
+            SCOPED_TRACE(::testing::Message() << (store == &added ? "added" : "read") << ": serial of " << listed
+                                              << " under " << issuer);
+            EXPECT_EQ(store->IsRevoked(leaf, issuers[issuer].certificate), listed == issuer);
+        }
+        for (size_t i = 0; i < issuers.size(); i += 7) {
+            AutoX509_CRL best = store->GetBestCRL(issuers[i].certificate);
+            ASSERT_FALSE(best.IsEmpty());
+            EXPECT_TRUE(X509_CRL_verify(best, issuers[i].key) == 1) << i;
+        }
+    }
+    X509_free(leaf);
+    for (MadeIssuer& issuer : issuers) {
+        X509_free(issuer.certificate);
+        EVP_PKEY_free(issuer.key);
     }
 }
 

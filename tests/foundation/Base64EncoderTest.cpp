@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <sstream>
 #include <string>
@@ -85,6 +87,50 @@ TEST(Base64Encoder, AgreesWithPythonWhateverTheChunking) {
                 EXPECT_EQ(Encode(input, chunk, room), expected) << "chunk " << chunk << " room " << room;
             }
         }
+    }
+}
+
+// The eight-group vector path against the pair table on random lengths and
+// alignments (it reads past its groups: the input ends at the area's end
+// here), writing nothing past the groups' text; and the filter over random
+// splits and output rooms against the table's text of the whole input.
+TEST(Base64Encoder, TheVectorPathWritesThePairTablesText) {
+    SCOPED_TRACE(Base64Encoder::HasWideVectors() ? "with AVX2" : "pair table only");
+    std::mt19937 random(29);
+    std::vector<size_t> lengths = {0, 23, 24, 26, 27, 29, 30, 31, 32, 53, 54, 56, 57, 239, 240, 241, 4096};
+    for (int i = 0; i < 300; ++i) lengths.push_back(random() % 2000);
+    for (size_t length : lengths) {
+        const size_t start = random() % 64;
+        SCOPED_TRACE(::testing::Message() << start << "+" << length);
+        std::vector<byte> area(start + length);
+        for (byte& b : area) b = static_cast<byte>(random());
+        const ConstData input(area.data() + start, static_cast<uint32_t>(length));
+        const size_t textLength = length / 3 * 4;
+        std::string fast(textLength + 8, '#');
+        std::string table(textLength + 8, '#');
+        Base64Encoder::EncodeGroups(input, reinterpret_cast<byte*>(fast.data()));
+        Base64Encoder::EncodeGroupsByTable(input, reinterpret_cast<byte*>(table.data()));
+        EXPECT_EQ(fast, table);
+        EXPECT_EQ(fast.substr(textLength), std::string(8, '#'));
+
+        std::string expected = table.substr(0, textLength);
+        if (length % 3) expected += Encode(std::string(area.end() - static_cast<ptrdiff_t>(length % 3), area.end()), 3, 8);
+        std::string text;
+        Base64Encoder encoder;
+        byte out[3000];
+        for (size_t done = 0; done < length;) {
+            const size_t piece = std::min<size_t>(random() % 700 + 1, length - done);
+            ConstBuffer in(input.Sub(static_cast<uint32_t>(done), static_cast<uint32_t>(done + piece)));
+            while (!in.Exhausted()) {
+                Buffer room(Data(out, static_cast<uint32_t>(random() % sizeof out + 1)));
+                encoder(in, room);
+                text += MakeString(room.Used());
+            }
+            done += piece;
+        }
+        Buffer last(Data(out, 3u));
+        encoder.Flush(last);
+        EXPECT_EQ(text + MakeString(last.Used()), expected);
     }
 }
 

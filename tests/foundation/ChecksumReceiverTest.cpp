@@ -70,16 +70,20 @@ TEST(ChecksumReceiver, EightBytesAtATimeGivesTheByteTableValues) {
     }
 }
 
-// Folding and slicing against the byte table over random lengths, starts
-// (the blocks' alignment) and splits, the lengths around the 64-byte least
-// input and the 16-byte blocks where a fault would show first.
+// Folding (16-byte and 512-bit) and slicing against the byte table over
+// random lengths, starts (the blocks' alignment) and splits, the lengths
+// around the 64- and 256-byte least inputs and the 16- and 64-byte blocks
+// where a fault would show first.
 TEST(ChecksumReceiver, FoldingAndSlicingGiveTheByteTableValues) {
     std::mt19937 random(23);
     std::string data(70000, '\0');
     for (char& c : data) c = static_cast<char>(random());
-    std::vector<size_t> lengths = {63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 192, 255, 256, 65536};
-    for (int i = 0; i < 200; ++i) lengths.push_back(random() % 3000);
-    SCOPED_TRACE(ChecksumReceiver::HasCarrylessMultiply() ? "with carry-less multiplication" : "slicing only");
+    std::vector<size_t> lengths = {63,  64,  65,  79,  80,  127, 128, 129, 143, 191, 192, 255,
+                                   256, 257, 271, 272, 319, 320, 383, 511, 512, 513, 767, 65536};
+    for (int i = 0; i < 300; ++i) lengths.push_back(random() % 3000);
+    SCOPED_TRACE(ChecksumReceiver::HasWideCarrylessMultiply() ? "with 512-bit carry-less multiplication"
+                 : ChecksumReceiver::HasCarrylessMultiply()   ? "with carry-less multiplication"
+                                                              : "slicing only");
     for (size_t length : lengths) {
         const size_t start = random() % 64;
         const size_t split = length ? random() % (length + 1) : 0;
@@ -93,6 +97,9 @@ TEST(ChecksumReceiver, FoldingAndSlicingGiveTheByteTableValues) {
         EXPECT_EQ(ChecksumReceiver::AdvanceByFolding(r, whole), expected);
         const uint32_t first = ChecksumReceiver::AdvanceByFolding(r, whole.Sub(0, static_cast<uint32_t>(split)));
         EXPECT_EQ(ChecksumReceiver::AdvanceByFolding(first, whole.From(static_cast<uint32_t>(split))), expected);
+        EXPECT_EQ(ChecksumReceiver::AdvanceByWideFolding(r, whole), expected);
+        const uint32_t wideFirst = ChecksumReceiver::AdvanceByWideFolding(r, whole.Sub(0, static_cast<uint32_t>(split)));
+        EXPECT_EQ(ChecksumReceiver::AdvanceByWideFolding(wideFirst, whole.From(static_cast<uint32_t>(split))), expected);
         EXPECT_EQ(ChecksumOf(piece), ByteTableChecksum(piece));
     }
 }

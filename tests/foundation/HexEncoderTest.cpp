@@ -101,6 +101,39 @@ TEST(HexEncoder, ChunkingAndOutputRoomDoNotChangeTheText) {
     }
 }
 
+// The vector paths against the digit-pair table on random lengths and
+// alignments, writing nothing past the digits; and the filter over random
+// splits and output rooms against the table's digits of the whole input.
+TEST(HexEncoder, TheVectorPathsWriteThePairTablesDigits) {
+    SCOPED_TRACE(HexEncoder::HasWideVectors() ? "with AVX2" : "without AVX2");
+    std::mt19937 random(31);
+    std::vector<size_t> lengths = {0, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 4096};
+    for (int i = 0; i < 300; ++i) lengths.push_back(random() % 2000);
+    for (size_t length : lengths) {
+        const size_t start = random() % 64;
+        SCOPED_TRACE(::testing::Message() << start << "+" << length);
+        std::vector<byte> area(start + length);
+        for (byte& b : area) b = static_cast<byte>(random());
+        const ConstData input(area.data() + start, static_cast<uint32_t>(length));
+        std::string fast(2 * length + 8, '#');
+        std::string table(2 * length + 8, '#');
+        HexEncoder::Encode(input, reinterpret_cast<byte*>(fast.data()));
+        HexEncoder::EncodeByTable(input, reinterpret_cast<byte*>(table.data()));
+        EXPECT_EQ(fast, table);
+        EXPECT_EQ(fast.substr(2 * length), std::string(8, '#'));
+
+        std::vector<uint32_t> chunks;
+        std::vector<uint32_t> rooms;
+        for (int i = 0; i < 7; ++i) {
+            chunks.push_back(static_cast<uint32_t>(random() % 700 + 1));
+            rooms.push_back(static_cast<uint32_t>(random() % 3000 + 1));
+        }
+        HexEncoder encoder;
+        EXPECT_EQ(Encode(encoder, std::string(area.begin() + static_cast<ptrdiff_t>(start), area.end()), chunks, rooms),
+                  table.substr(0, 2 * length));
+    }
+}
+
 TEST(HexEncoder, TextReadsBackInEitherCase) {
     const byte input[] = {0xDE, 0xAD, 0xBE, 0xEF};
     byte area[8];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 
@@ -237,6 +239,110 @@ TEST(ZlibFilter, OutputLimitStopsADecompressionBomb) {
             ZlibOutputLimitExceeded);
         EXPECT_LE(output.size(), limit);
         EXPECT_LE(inflater.TotalOut(), limit + 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What an inflating filter made of input fed in random pieces through
+// random output rooms: the text, or the name of what it threw.
+struct InflateOutcome {
+    std::string text;
+    std::string thrown;
+};
+
+InflateOutcome Inflate(ZlibFilter::Inflater inflater, const std::string& input, uint64_t limit, unsigned seed) {
+    std::mt19937 random(seed);
+    ZlibFilter filter(ZlibFilter::cDecompress, inflater);
+    filter.SetOutputLimit(limit);
+    InflateOutcome outcome;
+    std::string area(70000, '\0');
+    const auto room = [&] {
+        const uint32_t size = random() % 4 == 0 ? random() % 16 + 1 : random() % 70000 + 1;
+        return Buffer(Data(area.data(), size));
+    };
+    try {
+        for (size_t done = 0; done < input.size();) {
+            const size_t piece = std::min<size_t>(random() % 40000 + 1, input.size() - done);
+            ConstBuffer in(ConstData(input.data() + done, static_cast<uint32_t>(piece)));
+            while (!in.Exhausted()) {
+                Buffer out = room();
+                filter(in, out);
+                outcome.text += MakeString(out.Used());
+            }
+            done += piece;
+        }
+        do {
+            Buffer out = room();
+            filter.Flush(out);
+            outcome.text += MakeString(out.Used());
+        } while (filter.LastResult() != Z_STREAM_END);
+        EXPECT_EQ(filter.TotalOut(), outcome.text.size());
+    } catch (const ZlibOutputLimitExceeded& e) {
+        outcome.thrown = e.what();
+    } catch (const ZlibError& e) {
+        outcome.thrown = e.what();
+    }
+    EXPECT_LE(outcome.text.size(), limit);
+    return outcome;
+}
+
+// The fast inflater (where the build has one) against zlib's on random
+// texts, compression levels, alignments, pieces and rooms, whole, cut off,
+// damaged, followed by further bytes and under an output limit: the same
+// text, or the same error.
+TEST(ZlibFilter, TheFastInflaterAgreesWithZlibs) {
+    SCOPED_TRACE(ZlibFilter::HasFastInflater() ? "with ISA-L" : "zlib only");
+    EXPECT_EQ(ZlibFilter(ZlibFilter::cDecompress).UsesFastInflater(), ZlibFilter::HasFastInflater());
+    EXPECT_FALSE(ZlibFilter(ZlibFilter::cDecompress, ZlibFilter::cZlibInflater).UsesFastInflater());
+    EXPECT_FALSE(ZlibFilter(ZlibFilter::cCompress).UsesFastInflater());
+    std::mt19937 random(37);
+    enum Change { cWhole, cCutOff, cDamaged, cDamagedHeader, cDamagedTrailer, cFollowed, cLimited };
+    for (int round = 0; round < 120; ++round) {
+        const size_t length = round % 10 == 0 ? 0 : random() % (round % 3 == 0 ? 300000 : 3000);
+        const std::string text = SampleText(length, static_cast<unsigned>(round));
+        const int level = std::array<int, 4>{0, 1, 6, 9}[random() % 4];
+        uLongf size = compressBound(static_cast<uLong>(length));
+        std::string packed(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uLong>(length), level),
+                  Z_OK);
+        packed.resize(size);
+        const Change change = static_cast<Change>(round % 7);
+        uint64_t limit = ZlibFilter::cNoOutputLimit;
+        switch (change) {
+            case cWhole: break;
+            case cCutOff: packed.resize(random() % packed.size()); break;
+            case cDamaged: packed[2 + random() % (packed.size() - 6)] ^= static_cast<char>(1 + random() % 255); break;
+            case cDamagedHeader: packed[1] ^= static_cast<char>(1 + random() % 31); break;
+            case cDamagedTrailer: packed[packed.size() - 1 - random() % 4] ^= static_cast<char>(1 + random() % 255); break;
+            case cFollowed: packed += std::string(random() % 5 + 1, 'x'); break;
+            case cLimited: limit = length ? random() % (2 * length) : 0; break;
+        }
+        // A random alignment of the input.
+        const size_t start = random() % 64;
+        const std::string aligned = std::string(start, '\0') + packed;
+        const std::string input = aligned.substr(start);
+        const unsigned seed = static_cast<unsigned>(random());
+        SCOPED_TRACE(::testing::Message() << "round " << round << " length " << length << " level " << level
+                                          << " change " << change << " limit " << limit);
+        const InflateOutcome zlib = Inflate(ZlibFilter::cZlibInflater, input, limit, seed);
+        const InflateOutcome fast = Inflate(ZlibFilter::cFastestInflater, input, limit, seed);
+        EXPECT_EQ(fast.thrown, zlib.thrown);
+        if (zlib.thrown.empty()) {
+            EXPECT_TRUE(fast.text == zlib.text);
+            if (change == cWhole) {
+                EXPECT_TRUE(zlib.text == text);
+            }
+        }
+        if (change == cLimited) {
+            EXPECT_EQ(zlib.thrown.empty(), length <= limit);
+        }
+        if (change == cCutOff || change == cDamagedTrailer || change == cFollowed) {
+            EXPECT_FALSE(zlib.thrown.empty());
+        }
     }
 }
 
