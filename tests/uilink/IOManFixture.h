@@ -228,11 +228,15 @@ public:
             IOChannelStatus reason;
             channel->Kill(reason);
         }
-        m_manager.reset();
+        // The pipe threads of every channel, also of one the manager removed
+        // before, report to the manager: they end before it does.
+        const std::list<IOChannel*>& listed = m_manager->Channels();
         for (IOChannel* channel : m_known) {
-            EXPECT_TRUE(WaitFor([&] { return channel->GetRefCount() == 1; })) << "pipe threads still running";
-            channel->RemoveReference();
+            const uint32_t holders = std::find(listed.begin(), listed.end(), channel) != listed.end() ? 2 : 1;
+            EXPECT_TRUE(WaitFor([&] { return channel->GetRefCount() == holders; })) << "pipe threads still running";
         }
+        m_manager.reset();
+        for (IOChannel* channel : m_known) channel->RemoveReference();
         m_known.clear();
     }
 
