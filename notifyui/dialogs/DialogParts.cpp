@@ -67,12 +67,16 @@ void SetHorizontalDistance(Widget widget, int distance) {
     XtSetValues(widget, arg, 1);
 }
 
-void FinishDialogShell(Widget shell, Widget text) {
-    XtRealizeWidget(shell);
+void PlaceDialogShell(Widget shell) {
     CenterDialogOnDisplay(shell);
     Display* display = XtDisplay(shell);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, XtWindow(shell), &deleteWindow, 1);
+}
+
+void FinishDialogShell(Widget shell, Widget text) {
+    XtRealizeWidget(shell);
+    PlaceDialogShell(shell);
     if (!text) return;
     if (Widget scrollbar = VerticalScrollbarOf(text)) OverrideScrollbarTranslations(scrollbar);
 }

@@ -39,9 +39,12 @@ void SetHorizontalDistance(Widget widget, int distance);
 // windows below its own.
 Widget VerticalScrollbarOf(Widget text);
 
-// Realizes the shell, centres it on the screen, makes WM_DELETE_WINDOW its
-// window's only WM protocol and, when text is given and has a vertical
-// scrollbar, lets buttons 1 and 3 drag it.
+// Centres the realized shell on the screen and makes WM_DELETE_WINDOW its
+// window's only WM protocol. For a dialog whose sizes change once realized.
+void PlaceDialogShell(Widget shell);
+
+// Realizes the shell, places it (above) and, when text is given and has a
+// vertical scrollbar, lets buttons 1 and 3 drag it.
 void FinishDialogShell(Widget shell, Widget text);
 
 // Tells the agent (twice, error code 2, the dialog's name as the debug
