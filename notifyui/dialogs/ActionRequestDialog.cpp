@@ -189,6 +189,26 @@ Widget AddButton(const char* name, const std::string& label, Widget form, XtCall
     return button;
 }
 
+// A viewport of the size below `above`, its vertical bar always shown,
+// holding a nameless one-column list.
+void AddScrolledList(const char* viewportName, Widget form, Widget above, int height, int width, Widget& viewport,
+                     Widget& list) {
+    viewport = Resources()
+                   .International()
+                   .Set(XtNfromVert, reinterpret_cast<XtArgVal>(above))
+                   .Set(XtNheight, height)
+                   .Set(XtNwidth, width)
+                   .Set(XtNallowVert, True)
+                   .Set(XtNforceBars, True)
+                   .Create(viewportName, viewportWidgetClass, form);
+    list = Resources()
+               .International()
+               .Set(XtNdefaultColumns, 1)
+               .Set(XtNforceColumns, True)
+               .Set(XtNverticalList, True)
+               .Create("", listWidgetClass, viewport);
+}
+
 void BuildWidgets(DialogState& s) {
     Widgets& w = s.w;
     w.shell = CreateDialogShell(s.texts.title.c_str());
@@ -216,20 +236,7 @@ void BuildWidgets(DialogState& s) {
                             .Set(XtNvertDistance, 10)
                             .Text(XtNlabel, s.texts.listHeader)
                             .Create("actionListLabel", labelWidgetClass, w.form);
-    w.viewport = Resources()
-                     .International()
-                     .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.actionListLabel))
-                     .Set(XtNheight, 100)
-                     .Set(XtNwidth, 485)
-                     .Set(XtNallowVert, True)
-                     .Set(XtNforceBars, True)
-                     .Create("viewport", viewportWidgetClass, w.form);
-    w.actionList = Resources()
-                       .International()
-                       .Set(XtNdefaultColumns, 1)
-                       .Set(XtNforceColumns, True)
-                       .Set(XtNverticalList, True)
-                       .Create("", listWidgetClass, w.viewport);
+    AddScrolledList("viewport", w.form, w.actionListLabel, 100, 485, w.viewport, w.actionList);
     static XtActionsRec actions[] = {
         {const_cast<String>("PostponeListSelect"), PostponeListSelect},
         {const_cast<String>("Nothing"), nullptr},
@@ -275,20 +282,7 @@ void BuildWidgets(DialogState& s) {
                         .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.takeAllActions))
                         .Text(XtNlabel, s.texts.snoozeCaption)
                         .Create("snoozeLabel", labelWidgetClass, w.form);
-    w.snoozeViewport = Resources()
-                           .International()
-                           .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.snoozeLabel))
-                           .Set(XtNheight, 40)
-                           .Set(XtNwidth, 400)
-                           .Set(XtNallowVert, True)
-                           .Set(XtNforceBars, True)
-                           .Create("snoozeViewport", viewportWidgetClass, w.form);
-    w.snoozeList = Resources()
-                       .International()
-                       .Set(XtNdefaultColumns, 1)
-                       .Set(XtNforceColumns, True)
-                       .Set(XtNverticalList, True)
-                       .Create("", listWidgetClass, w.snoozeViewport);
+    AddScrolledList("snoozeViewport", w.form, w.snoozeLabel, 40, 400, w.snoozeViewport, w.snoozeList);
     XtAddCallback(w.snoozeList, XtNcallback, SnoozeListCallback, nullptr);
     w.snoozeButton = AddButton("snoozeButton", s.texts.snooze, w.form, SnoozeCallback, "snoozeLabel");
     SetHorizontalDistance(w.snoozeButton, width - WidthOf(w.snoozeButton) + border);
