@@ -25,15 +25,6 @@
 
 namespace {
 
-template <typename T>
-T Resource(Widget widget, const char* name) {
-    T value{};
-    Arg arg[1];
-    XtSetArg(arg[0], const_cast<String>(name), &value);
-    XtGetValues(widget, arg, 1);
-    return value;
-}
-
 // The descendants of widget, depth first, the widget itself first.
 void Walk(Widget widget, const std::function<bool(Widget)>& visit) {
     if (!widget || visit(widget)) return;

@@ -56,6 +56,15 @@ public:
     // Runs the Xt action by name on the widget with a button release event.
     static void RunAction(Widget widget, const std::string& action);
 
+    // A resource of the widget of type T.
+    template <typename T>
+    static T Resource(Widget widget, const char* name) {
+        T value{};
+        Arg arg[1];
+        XtSetArg(arg[0], const_cast<String>(name), &value);
+        XtGetValues(widget, arg, 1);
+        return value;
+    }
     static std::string Label(Widget widget);
     static std::string TextString(Widget text);  // an asciiText's "string"
     static bool Sensitive(Widget widget);        // the "sensitive" resource
