@@ -161,7 +161,7 @@ std::vector<UICommand> DialogDriver::TakeCommands() {
     return taken;
 }
 
-bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
+bool DialogDriver::Dispatch(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -179,7 +179,7 @@ bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
     return true;
 }
 
-void DialogDriver::Settle() const {
+void DialogDriver::Settle() {
     XSync(ClientDisplay(), False);
     while (XtAppPending(ClientAppContext()) & XtIMXEvent) XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
 }

@@ -80,9 +80,10 @@ public:
     // Takes every queued UI command, in order.
     static std::vector<UICommand> TakeCommands();
     // Handles X events until done() holds or 10 s have passed; false then.
-    bool Dispatch(const std::function<bool()>& done) const;
+    // Works on the program's open display, whoever opened it.
+    static bool Dispatch(const std::function<bool()>& done);
     // Handles the X events that are waiting (after a flush and a round trip).
-    void Settle() const;
+    static void Settle();
 
     // What a program whose builder failed left behind: its exit status and
     // the documents it sent to the agent, in order.
