@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "notifyui/frame/XClientApp.h"
 #include "notifyui/pipe/UnixPipe.h"
 #include "support/TestSupport.h"
+#include "uilink/UIMessage.h"
 
 namespace {
 
@@ -151,6 +153,15 @@ int DialogDriver::Highlighted(Widget list) {
     const int index = current->list_index;
     XtFree(reinterpret_cast<char*>(current));
     return index;
+}
+
+void DialogDriver::Post(const std::string& body) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI>" + body + "</ClientToUI>";
+    UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
+    std::copy(text.begin(), text.end(), owned);
+    owned[text.size()] = 0;
+    UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
+    ClientUIState::The().readQ.WriteMessage(message);
 }
 
 std::vector<UICommand> DialogDriver::TakeCommands() {

@@ -77,6 +77,9 @@ public:
     // The highlighted row of the list, -1 for none.
     static int Highlighted(Widget list);
 
+    // Queues the agent document "<ClientToUI>body</ClientToUI>" on the
+    // program's read queue, as the pipe thread does with a frame it read.
+    static void Post(const std::string& body);
     // Takes every queued UI command, in order.
     static std::vector<UICommand> TakeCommands();
     // Handles X events until done() holds or 10 s have passed; false then.
