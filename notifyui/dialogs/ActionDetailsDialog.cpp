@@ -1,6 +1,5 @@
 #include "notifyui/dialogs/ActionDetailsDialog.h"
 
-#include <new>
 #include <string>
 
 #include <X11/StringDefs.h>
@@ -8,7 +7,6 @@
 #include <X11/Xaw/Command.h>
 #include <X11/Xaw/Form.h>
 
-#include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/UFormat.h"
@@ -87,11 +85,7 @@ namespace {
 
 void ActionDetailsOkCallback(Widget, XtPointer, XtPointer) {
     HideActionDetailsDialog();
-    try {
-        QueueCommand(UICommandType::DetailsClosed, 0, 0, 0);
-    } catch (const std::bad_alloc&) {
-        // No exception may cross the toolkit; the dialog is closed all the same.
-    }
+    QueueDialogCommand(UICommandType::DetailsClosed, 0);
 }
 
 }  // namespace

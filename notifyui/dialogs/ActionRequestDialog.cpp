@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/AsciiText.h>
 #include <X11/Xaw/Command.h>
@@ -19,6 +18,7 @@
 #include "foundation/errors/DebuggableException.h"
 #include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/dialogs/DialogBuildFault.h"
+#include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "notifyui/frame/XClientApp.h"
 #include "notifyui/text/ActionRequestStore.h"
@@ -27,7 +27,6 @@
 #include "notifyui/text/LocalizedStrings.h"
 #include "notifyui/text/UFormat.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
-#include "uilink/messages/ClientUIErrorMessage.h"
 
 namespace {
 
@@ -130,9 +129,7 @@ const std::vector<ActionRequest>& Actions() { return ClientUIState::The().action
 class Resources {
 public:
     Resources& Set(const char* name, XtArgVal value) {
-        Arg arg;
-        XtSetArg(arg, const_cast<String>(name), value);
-        m_args.push_back(arg);
+        m_args.push_back(ResourceValue(name, value));
         return *this;
     }
     Resources& Text(const char* name, const std::string& text) {
@@ -157,16 +154,9 @@ void SetLabel(Widget widget, std::string& slot, std::string text) {
 
 void SetSensitive(Widget widget, bool sensitive) { XtSetSensitive(widget, sensitive ? True : False); }
 
-Dimension WidthOf(Widget widget) {
-    Dimension width = 0;
-    Arg arg[1];
-    XtSetArg(arg[0], XtNwidth, &width);
-    XtGetValues(widget, arg, 1);
-    return width;
-}
+Dimension WidthOf(Widget widget) { return static_cast<Dimension>(WidgetWidth(widget)); }
 
 void SetWidth(Widget widget, Dimension width) { Resources().Set(XtNwidth, width).Apply(widget); }
-void SetHorizDistance(Widget widget, int distance) { Resources().Set(XtNhorizDistance, distance).Apply(widget); }
 
 void TakeAllActionsCallback(Widget, XtPointer, XtPointer);
 void ActionDetailsCallback(Widget, XtPointer, XtPointer);
@@ -199,13 +189,30 @@ Widget AddButton(const char* name, const std::string& label, Widget form, XtCall
     return button;
 }
 
+// A viewport of the size below `above`, its vertical bar always shown,
+// holding a nameless one-column list.
+void AddScrolledList(const char* viewportName, Widget form, Widget above, int height, int width, Widget& viewport,
+                     Widget& list) {
+    viewport = Resources()
+                   .International()
+                   .Set(XtNfromVert, reinterpret_cast<XtArgVal>(above))
+                   .Set(XtNheight, height)
+                   .Set(XtNwidth, width)
+                   .Set(XtNallowVert, True)
+                   .Set(XtNforceBars, True)
+                   .Create(viewportName, viewportWidgetClass, form);
+    list = Resources()
+               .International()
+               .Set(XtNdefaultColumns, 1)
+               .Set(XtNforceColumns, True)
+               .Set(XtNverticalList, True)
+               .Create("", listWidgetClass, viewport);
+}
+
 void BuildWidgets(DialogState& s) {
     Widgets& w = s.w;
-    Arg shellArgs[2];
-    XtSetArg(shellArgs[0], XtNtitle, s.texts.title.c_str());
-    XtSetArg(shellArgs[1], const_cast<String>(XtNinternational), ClientUIState::The().international);
-    w.shell = XtAppCreateShell(nullptr, nullptr, applicationShellWidgetClass, ClientDisplay(), shellArgs, 2);
-    w.form = XtCreateManagedWidget("form", formWidgetClass, w.shell, nullptr, 0);
+    w.shell = CreateDialogShell(s.texts.title.c_str());
+    w.form = CreateDialogForm(w.shell);
     w.actionTitle = Resources()
                         .International()
                         .Set(XtNwidth, 500)
@@ -229,20 +236,7 @@ void BuildWidgets(DialogState& s) {
                             .Set(XtNvertDistance, 10)
                             .Text(XtNlabel, s.texts.listHeader)
                             .Create("actionListLabel", labelWidgetClass, w.form);
-    w.viewport = Resources()
-                     .International()
-                     .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.actionListLabel))
-                     .Set(XtNheight, 100)
-                     .Set(XtNwidth, 485)
-                     .Set(XtNallowVert, True)
-                     .Set(XtNforceBars, True)
-                     .Create("viewport", viewportWidgetClass, w.form);
-    w.actionList = Resources()
-                       .International()
-                       .Set(XtNdefaultColumns, 1)
-                       .Set(XtNforceColumns, True)
-                       .Set(XtNverticalList, True)
-                       .Create("", listWidgetClass, w.viewport);
+    AddScrolledList("viewport", w.form, w.actionListLabel, 100, 485, w.viewport, w.actionList);
     static XtActionsRec actions[] = {
         {const_cast<String>("PostponeListSelect"), PostponeListSelect},
         {const_cast<String>("Nothing"), nullptr},
@@ -253,25 +247,20 @@ void BuildWidgets(DialogState& s) {
     // The action row: "takeAllActions" at the left, the other three lined up
     // from the description's right edge leftwards.
     Dimension width = WidthOf(w.actionDescription);
-    Dimension border = 0;
-    {
-        Arg arg[1];
-        XtSetArg(arg[0], XtNborderWidth, &border);
-        XtGetValues(w.actionDescription, arg, 1);
-    }
+    const Dimension border = static_cast<Dimension>(WidgetBorderWidth(w.actionDescription));
     w.takeAllActions = AddButton("takeAllActions", s.texts.takeAll, w.form, TakeAllActionsCallback, "viewport");
     w.takeActions = AddButton("takeActions", s.texts.takeActions, w.form, TakeActionCallback, "viewport");
     const Dimension takeWidth = WidthOf(w.takeActions);
-    auto placeTake = [&] { SetHorizDistance(w.takeActions, width - takeWidth + border); };
+    auto placeTake = [&] { SetHorizontalDistance(w.takeActions, width - takeWidth + border); };
     placeTake();
     w.cancelAction = AddButton("cancelAction", s.texts.cancelActions, w.form, CancelActionCallback, "viewport");
     const Dimension cancelWidth = WidthOf(w.cancelAction);
-    auto placeCancel = [&] { SetHorizDistance(w.cancelAction, width - cancelWidth - takeWidth - 5 * border); };
+    auto placeCancel = [&] { SetHorizontalDistance(w.cancelAction, width - cancelWidth - takeWidth - 5 * border); };
     placeCancel();
     w.actionDetails = AddButton("actionDetails", s.texts.details, w.form, ActionDetailsCallback, "viewport");
     const Dimension detailsWidth = WidthOf(w.actionDetails);
     auto placeDetails = [&] {
-        SetHorizDistance(w.actionDetails, width - cancelWidth - takeWidth - detailsWidth - 11 * border);
+        SetHorizontalDistance(w.actionDetails, width - cancelWidth - takeWidth - detailsWidth - 11 * border);
     };
     placeDetails();
     const Dimension takeAllWidth = WidthOf(w.takeAllActions);
@@ -293,23 +282,10 @@ void BuildWidgets(DialogState& s) {
                         .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.takeAllActions))
                         .Text(XtNlabel, s.texts.snoozeCaption)
                         .Create("snoozeLabel", labelWidgetClass, w.form);
-    w.snoozeViewport = Resources()
-                           .International()
-                           .Set(XtNfromVert, reinterpret_cast<XtArgVal>(w.snoozeLabel))
-                           .Set(XtNheight, 40)
-                           .Set(XtNwidth, 400)
-                           .Set(XtNallowVert, True)
-                           .Set(XtNforceBars, True)
-                           .Create("snoozeViewport", viewportWidgetClass, w.form);
-    w.snoozeList = Resources()
-                       .International()
-                       .Set(XtNdefaultColumns, 1)
-                       .Set(XtNforceColumns, True)
-                       .Set(XtNverticalList, True)
-                       .Create("", listWidgetClass, w.snoozeViewport);
+    AddScrolledList("snoozeViewport", w.form, w.snoozeLabel, 40, 400, w.snoozeViewport, w.snoozeList);
     XtAddCallback(w.snoozeList, XtNcallback, SnoozeListCallback, nullptr);
     w.snoozeButton = AddButton("snoozeButton", s.texts.snooze, w.form, SnoozeCallback, "snoozeLabel");
-    SetHorizDistance(w.snoozeButton, width - WidthOf(w.snoozeButton) + border);
+    SetHorizontalDistance(w.snoozeButton, width - WidthOf(w.snoozeButton) + border);
 }
 
 // The viewport keeps its list area's width beside its scroll bar.
@@ -338,10 +314,7 @@ void BuildActionRequestDialog() {
     XtRealizeWidget(s.w.shell);
     WidenBesideScrollbar(s.w.viewport);
     WidenBesideScrollbar(s.w.snoozeViewport);
-    CenterDialogOnDisplay(s.w.shell);
-    Display* display = XtDisplay(s.w.shell);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, XtWindow(s.w.shell), &deleteWindow, 1);
+    PlaceDialogShell(s.w.shell);
     BindScrollbars(s.w);
     s.dialogEnabled = true;
 }
@@ -598,12 +571,7 @@ void ShowActionRequestDialog(bool, TimeInterval remindInterval) {
     } catch (...) {
         // Nothing of a half-built dialog may be used: the agent is told and
         // the program ends.
-        try {
-            SendErrorToClient(ClientUIErrorMessage(ClientUIErrorMessage::cDialogError, cDialogName));
-        } catch (...) {
-            // The report could not be made; the program ends all the same.
-        }
-        ExitCleanup(0);
+        ReportDialogFailure(cDialogName);
     }
     UpdateActionRequestDialog();
 }

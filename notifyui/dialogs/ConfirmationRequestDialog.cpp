@@ -1,6 +1,5 @@
 #include "notifyui/dialogs/ConfirmationRequestDialog.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include <X11/Xaw/Form.h>
 #include <X11/Xaw/Label.h>
 
-#include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/UFormat.h"
@@ -106,11 +104,7 @@ void BuildConfirmationDialog(uint64_t actionID) {
 
 void CloseAndQueue(UICommandType type) {
     HideConfirmationRequestDialog();
-    try {
-        QueueCommand(type, confirmationActionID, 0, 0);
-    } catch (const std::bad_alloc&) {
-        // No exception may cross the toolkit; the dialog is closed all the same.
-    }
+    QueueDialogCommand(type, confirmationActionID);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "notifyui/dialogs/DialogParts.h"
 
+#include <new>
+
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/Form.h>
 #include <X11/Xaw/Scrollbar.h>
 #include <X11/Xaw/Simple.h>
 
+#include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "notifyui/frame/XClientApp.h"
 #include "notifyui/toolkit/ToolkitUtilities.h"
@@ -67,12 +70,16 @@ void SetHorizontalDistance(Widget widget, int distance) {
     XtSetValues(widget, arg, 1);
 }
 
-void FinishDialogShell(Widget shell, Widget text) {
-    XtRealizeWidget(shell);
+void PlaceDialogShell(Widget shell) {
     CenterDialogOnDisplay(shell);
     Display* display = XtDisplay(shell);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, XtWindow(shell), &deleteWindow, 1);
+}
+
+void FinishDialogShell(Widget shell, Widget text) {
+    XtRealizeWidget(shell);
+    PlaceDialogShell(shell);
     if (!text) return;
     if (Widget scrollbar = VerticalScrollbarOf(text)) OverrideScrollbarTranslations(scrollbar);
 }
@@ -91,6 +98,14 @@ Widget VerticalScrollbarOf(Widget text) {
     }
     if (children) XFree(children);
     return found;
+}
+
+void QueueDialogCommand(UICommandType type, uint64_t actionID) {
+    try {
+        QueueCommand(type, actionID, 0, 0);
+    } catch (const std::bad_alloc&) {
+        // Dropped: the dialog is closed all the same.
+    }
 }
 
 void ReportDialogFailure(const char* dialogName) {

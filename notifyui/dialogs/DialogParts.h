@@ -11,6 +11,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include "notifyui/commands/UICommand.h"
+
 class ActionRequest;
 
 // The first pending action with the ID; null when none has it.
@@ -39,10 +41,18 @@ void SetHorizontalDistance(Widget widget, int distance);
 // windows below its own.
 Widget VerticalScrollbarOf(Widget text);
 
-// Realizes the shell, centres it on the screen, makes WM_DELETE_WINDOW its
-// window's only WM protocol and, when text is given and has a vertical
-// scrollbar, lets buttons 1 and 3 drag it.
+// Centres the realized shell on the screen and makes WM_DELETE_WINDOW its
+// window's only WM protocol. For a dialog whose sizes change once realized.
+void PlaceDialogShell(Widget shell);
+
+// Realizes the shell, places it (above) and, when text is given and has a
+// vertical scrollbar, lets buttons 1 and 3 drag it.
 void FinishDialogShell(Widget shell, Widget text);
+
+// Queues the command {type, action ID} from a button's callback. No
+// exception may cross the toolkit: a command that cannot be queued (out of
+// memory) is dropped, and the dialog is closed all the same.
+void QueueDialogCommand(UICommandType type, uint64_t actionID);
 
 // Tells the agent (twice, error code 2, the dialog's name as the debug
 // text) that the dialog could not be built, then ends the program with 0.

@@ -1,6 +1,5 @@
 #include "notifyui/dialogs/QuietModeDialog.h"
 
-#include <new>
 #include <string>
 
 #include <X11/StringDefs.h>
@@ -9,7 +8,6 @@
 #include <X11/Xaw/Label.h>
 
 #include "foundation/time/Instant.h"
-#include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/text/LocalizedStrings.h"
@@ -71,11 +69,7 @@ namespace {
 
 void QuietModeOkCallback(Widget, XtPointer, XtPointer) {
     RemoveQuietModeDialog();
-    try {
-        QueueCommand(UICommandType::QuietNoticeClosed, 0, 0, 0);
-    } catch (const std::bad_alloc&) {
-        // No exception may cross the toolkit; the notice is closed all the same.
-    }
+    QueueDialogCommand(UICommandType::QuietNoticeClosed, 0);
 }
 
 }  // namespace

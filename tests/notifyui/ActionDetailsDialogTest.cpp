@@ -22,24 +22,13 @@ namespace {
 
 constexpr const char* cTitle = "Action Script Preview";
 
-template <typename T>
-T Get(Widget widget, const char* name) {
-    T value{};
-    Arg arg[1];
-    XtSetArg(arg[0], const_cast<String>(name), &value);
-    XtGetValues(widget, arg, 1);
-    return value;
-}
-
 class ActionDetailsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(driver.Ready()) << "Xvfb or the display did not start";
-        ClientUIState::The().actions.push_back(ReadClientMessage<ActionRequest>(
-            "<ActionRequest><ID>5</ID><Title>Update</Title>"
-            "<Preview>copy {file} to &quot;C:\\x&quot;\nline two</Preview></ActionRequest>"));
-        ClientUIState::The().actions.push_back(
-            ReadClientMessage<ActionRequest>("<ActionRequest><ID>6</ID><Title>No preview</Title></ActionRequest>"));
+        AddPendingActions({"<ActionRequest><ID>5</ID><Title>Update</Title>"
+                           "<Preview>copy {file} to &quot;C:\\x&quot;\nline two</Preview></ActionRequest>",
+                           "<ActionRequest><ID>6</ID><Title>No preview</Title></ActionRequest>"});
     }
 
     ClientUIStateScope state;
@@ -60,11 +49,7 @@ TEST_F(ActionDetailsDialogTest, WidgetTreeShowsThePreviewWithOKUnderItsRightEdge
     EXPECT_EQ(XtClass(ok), commandWidgetClass);
     EXPECT_EQ(DialogDriver::TextString(text), "copy {file} to \"C:\\x\"\nline two");
     EXPECT_EQ(DialogDriver::Width(text), 500);
-    EXPECT_EQ(Get<Dimension>(text, XtNheight), 100);
-    EXPECT_EQ(Get<XawTextScrollMode>(text, XtNscrollVertical), XawtextScrollAlways);
-    EXPECT_EQ(Get<XawTextWrapMode>(text, XtNwrap), XawtextWrapWord);
-    EXPECT_FALSE(Get<Boolean>(text, XtNdisplayCaret));
-    ExpectDraggableScrollbar(text);
+    ExpectDialogText(text);
     EXPECT_EQ(DialogDriver::Label(ok), "OK");
     EXPECT_EQ(FromVert(ok), text);
     EXPECT_EQ(DialogDriver::HorizDistance(ok),

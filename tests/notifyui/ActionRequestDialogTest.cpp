@@ -45,14 +45,7 @@ protected:
         Initialize();
     }
 
-    void Post(const std::string& body) {
-        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI>" + body + "</ClientToUI>";
-        UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
-        std::copy(text.begin(), text.end(), owned);
-        owned[text.size()] = 0;
-        UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
-        ClientUIState::The().readQ.WriteMessage(message);
-    }
+    static void Post(const std::string& body) { DialogDriver::Post(body); }
 
     // InitializationInfo, with a brand translation file of the given lines.
     void Initialize(const std::string& translations = "") {
@@ -467,16 +460,10 @@ TEST(RequestDialogTranslated, LongTranslatedLabelsWidenTheDialog) {
     const testsupport::ProcessResult encoded =
         testsupport::RunCommand("printf '%s' " + testsupport::ShellQuote(translations) + " | base64 -w0");
     ASSERT_EQ(encoded.exitCode, 0);
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI><InitializationInfo><BaseDirectory>" +
-                             base.Path() + "/ui</BaseDirectory><SupportFiles><FileName>_brand.xlat</FileName><Content>" +
-                             encoded.output +
-                             "\n</Content></SupportFiles></InitializationInfo><ActionRequest><ID>1</ID><Title>t</Title>"
-                             "<Preview>p</Preview></ActionRequest></ClientToUI>";
-    UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
-    std::copy(text.begin(), text.end(), owned);
-    owned[text.size()] = 0;
-    UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
-    ClientUIState::The().readQ.WriteMessage(message);
+    DialogDriver::Post("<InitializationInfo><BaseDirectory>" + base.Path() +
+                       "/ui</BaseDirectory><SupportFiles><FileName>_brand.xlat</FileName><Content>" + encoded.output +
+                       "\n</Content></SupportFiles></InitializationInfo><ActionRequest><ID>1</ID><Title>t</Title>"
+                       "<Preview>p</Preview></ActionRequest>");
     ProcessMessagesFromClient();
     ProcessMessagesFromClient();
     Widget shell = driver.ShellTitled("Demandes d'action");

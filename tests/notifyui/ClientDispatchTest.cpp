@@ -45,14 +45,7 @@ class ClientDispatch : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(driver.Ready()) << "Xvfb or the display did not start"; }
 
-    void Post(const std::string& body) {
-        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI>" + body + "</ClientToUI>";
-        UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
-        std::copy(text.begin(), text.end(), owned);
-        owned[text.size()] = 0;
-        UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
-        ClientUIState::The().readQ.WriteMessage(message);
-    }
+    static void Post(const std::string& body) { DialogDriver::Post(body); }
 
     std::string Initialization(const std::string& extra = "", const std::string& files = "") {
         return "<InitializationInfo><BaseDirectory>" + base.Path() + "/ui</BaseDirectory>" + files + extra +

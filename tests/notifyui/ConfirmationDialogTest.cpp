@@ -26,24 +26,14 @@ namespace {
 constexpr const char* cTitle = "Confirmation Required";
 constexpr const char* cSentence = "This action requires you to acknowledge the following confirmation message:";
 
-template <typename T>
-T Get(Widget widget, const char* name) {
-    T value{};
-    Arg arg[1];
-    XtSetArg(arg[0], const_cast<String>(name), &value);
-    XtGetValues(widget, arg, 1);
-    return value;
-}
-
 class ConfirmationDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(driver.Ready()) << "Xvfb or the display did not start";
-        ClientUIState::The().actions.push_back(ReadClientMessage<ActionRequest>(
-            "<ActionRequest><ID>7</ID><Title>Restart {now}</Title>"
-            "<PreActionMessage>Save your work &lt;first&gt;.</PreActionMessage></ActionRequest>"));
-        ClientUIState::The().actions.push_back(ReadClientMessage<ActionRequest>(
-            "<ActionRequest><ID>8</ID><Title>Other</Title><PreActionMessage>x</PreActionMessage></ActionRequest>"));
+        AddPendingActions(
+            {"<ActionRequest><ID>7</ID><Title>Restart {now}</Title>"
+             "<PreActionMessage>Save your work &lt;first&gt;.</PreActionMessage></ActionRequest>",
+             "<ActionRequest><ID>8</ID><Title>Other</Title><PreActionMessage>x</PreActionMessage></ActionRequest>"});
     }
 
     Widget Shell() const { return driver.ShellTitled(cTitle); }
@@ -78,17 +68,13 @@ TEST_F(ConfirmationDialogTest, WidgetTreeWithOKLeftOfCancelUnderTheTextsRightEdg
     }
     for (Widget label : {title, sentence}) {
         EXPECT_EQ(DialogDriver::BorderWidth(label), 0);
-        EXPECT_EQ(Get<XtJustify>(label, XtNjustify), XtJustifyLeft);
+        EXPECT_EQ(DialogDriver::Resource<XtJustify>(label, XtNjustify), XtJustifyLeft);
     }
     EXPECT_EQ(DialogDriver::Label(title), "Restart {now}");
     EXPECT_EQ(DialogDriver::Label(sentence), cSentence);
     EXPECT_EQ(DialogDriver::TextString(text), "Save your work <first>.");
     EXPECT_EQ(DialogDriver::Width(text), std::max<Dimension>(500, DialogDriver::Width(sentence)));
-    EXPECT_EQ(Get<Dimension>(text, XtNheight), 100);
-    EXPECT_EQ(Get<XawTextScrollMode>(text, XtNscrollVertical), XawtextScrollAlways);
-    EXPECT_EQ(Get<XawTextWrapMode>(text, XtNwrap), XawtextWrapWord);
-    EXPECT_FALSE(Get<Boolean>(text, XtNdisplayCaret));
-    ExpectDraggableScrollbar(text);
+    ExpectDialogText(text);
     EXPECT_EQ(DialogDriver::Label(ok), "OK");
     EXPECT_EQ(DialogDriver::Label(cancel), "Cancel");
     const int width = DialogDriver::Width(text);
@@ -174,16 +160,7 @@ TEST(ConfirmationDialogWidth, AWideFixedSentenceWidensThisAndEveryLaterDialog) {
 // confirmation of the action's pre-action message; nothing is sent until
 // its OK, which takes the action.
 TEST(ConfirmationDialogProgram, ScenarioWithTheFakeAgent) {
-    const std::string artefacts = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
-    std::filesystem::create_directories(artefacts);
-    testsupport::TempDir work;
-    const testsupport::ProcessResult result = testsupport::RunCommand(
-        testsupport::ShellQuote(ZIV_NOTIFYUI_PYTHON) + " " +
-        testsupport::ShellQuote(ZIV_TEST_SOURCE_DIR "/notifyui/dialog_agent.py") + " " +
-        testsupport::ShellQuote(ZIV_CLIENT_UI) + " confirmation " + testsupport::ShellQuote(work.Path()) + " " +
-        testsupport::ShellQuote(artefacts));
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output, "ok\n");
+    RunDialogScenarios({"confirmation"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -22,17 +23,9 @@
 #include "notifyui/frame/XClientApp.h"
 #include "notifyui/pipe/UnixPipe.h"
 #include "support/TestSupport.h"
+#include "uilink/UIMessage.h"
 
 namespace {
-
-template <typename T>
-T Resource(Widget widget, const char* name) {
-    T value{};
-    Arg arg[1];
-    XtSetArg(arg[0], const_cast<String>(name), &value);
-    XtGetValues(widget, arg, 1);
-    return value;
-}
 
 // The descendants of widget, depth first, the widget itself first.
 void Walk(Widget widget, const std::function<bool(Widget)>& visit) {
@@ -162,6 +155,15 @@ int DialogDriver::Highlighted(Widget list) {
     return index;
 }
 
+void DialogDriver::Post(const std::string& body) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ClientToUI>" + body + "</ClientToUI>";
+    UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
+    std::copy(text.begin(), text.end(), owned);
+    owned[text.size()] = 0;
+    UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
+    ClientUIState::The().readQ.WriteMessage(message);
+}
+
 std::vector<UICommand> DialogDriver::TakeCommands() {
     UICommandQueue::Commands commands;
     ClientUIState::The().uiCommandQ.ReadMessages(commands);
@@ -170,7 +172,7 @@ std::vector<UICommand> DialogDriver::TakeCommands() {
     return taken;
 }
 
-bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
+bool DialogDriver::Dispatch(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -188,7 +190,7 @@ bool DialogDriver::Dispatch(const std::function<bool()>& done) const {
     return true;
 }
 
-void DialogDriver::Settle() const {
+void DialogDriver::Settle() {
     XSync(ClientDisplay(), False);
     while (XtAppPending(ClientAppContext()) & XtIMXEvent) XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
 }

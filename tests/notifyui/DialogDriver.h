@@ -56,6 +56,15 @@ public:
     // Runs the Xt action by name on the widget with a button release event.
     static void RunAction(Widget widget, const std::string& action);
 
+    // A resource of the widget of type T.
+    template <typename T>
+    static T Resource(Widget widget, const char* name) {
+        T value{};
+        Arg arg[1];
+        XtSetArg(arg[0], const_cast<String>(name), &value);
+        XtGetValues(widget, arg, 1);
+        return value;
+    }
     static std::string Label(Widget widget);
     static std::string TextString(Widget text);  // an asciiText's "string"
     static bool Sensitive(Widget widget);        // the "sensitive" resource
@@ -68,12 +77,16 @@ public:
     // The highlighted row of the list, -1 for none.
     static int Highlighted(Widget list);
 
+    // Queues the agent document "<ClientToUI>body</ClientToUI>" on the
+    // program's read queue, as the pipe thread does with a frame it read.
+    static void Post(const std::string& body);
     // Takes every queued UI command, in order.
     static std::vector<UICommand> TakeCommands();
     // Handles X events until done() holds or 10 s have passed; false then.
-    bool Dispatch(const std::function<bool()>& done) const;
+    // Works on the program's open display, whoever opened it.
+    static bool Dispatch(const std::function<bool()>& done);
     // Handles the X events that are waiting (after a flush and a round trip).
-    void Settle() const;
+    static void Settle();
 
     // What a program whose builder failed left behind: its exit status and
     // the documents it sent to the agent, in order.

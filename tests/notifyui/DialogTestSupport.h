@@ -1,27 +1,33 @@
 // What the tests of the details, confirmation, message and quiet-mode
-// dialogs share: messages read from real agent documents, the checks every
-// dialog shell must pass (the close protocol, centred on the screen, a
-// scrollbar that buttons 1 and 3 drag), the form constraint "fromVert" and
-// a screenshot kept as the test's artefact. One test thread.
+// dialogs share: messages read from real agent documents and the pending
+// actions made of them, the checks every dialog shell must pass (the close
+// protocol, centred on the screen, a scrollbar that buttons 1 and 3 drag),
+// the form constraint "fromVert", a screenshot kept
+// as the test's artefact and the fake agent's scenarios run against the
+// real program. One test thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
 #include <X11/Xatom.h>
+#include <X11/Xaw/AsciiText.h>
 #include <X11/Xaw/Form.h>
 #include <X11/Xaw/Scrollbar.h>
 
+#include "DialogDriver.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "notifyui/dialogs/DialogParts.h"
 #include "notifyui/frame/ClientUIState.h"
 #include "support/TestSupport.h"
+#include "uilink/messages/ActionRequest.h"
 #include "uilink/messages/XMLMessageBinding.h"
 
 // The message of an agent document "<ClientToUI>body</ClientToUI>".
@@ -32,6 +38,14 @@ M ReadClientMessage(const std::string& body) {
     M message;
     EXPECT_TRUE(root && ReadXMLMessage(*root, message)) << body;
     return message;
+}
+
+// Each agent document body "<ActionRequest>...</ActionRequest>" becomes a
+// pending action, in order.
+inline void AddPendingActions(std::initializer_list<const char*> requests) {
+    for (const char* request : requests) {
+        ClientUIState::The().actions.push_back(ReadClientMessage<ActionRequest>(request));
+    }
 }
 
 // The shell's window announces WM_DELETE_WINDOW as its only protocol, and
@@ -74,6 +88,16 @@ inline void ExpectDraggableScrollbar(Widget text) {
     XtDestroyWidget(plain);
 }
 
+// The dialogs' scrolled text: 100 high, its vertical scrollbar always
+// shown and draggable by buttons 1 and 3, wrapping at words, no caret.
+inline void ExpectDialogText(Widget text) {
+    EXPECT_EQ(DialogDriver::Resource<Dimension>(text, XtNheight), 100);
+    EXPECT_EQ(DialogDriver::Resource<XawTextScrollMode>(text, XtNscrollVertical), XawtextScrollAlways);
+    EXPECT_EQ(DialogDriver::Resource<XawTextWrapMode>(text, XtNwrap), XawtextWrapWord);
+    EXPECT_FALSE(DialogDriver::Resource<Boolean>(text, XtNdisplayCaret));
+    ExpectDraggableScrollbar(text);
+}
+
 // Keeps the shell's window as build/.../tests/notifyui-screenshots/
 // picture.png (xwd, then ImageMagick's convert) once it has been drawn: its
 // exposures handled and their drawing flushed, and more than one colour.
@@ -96,10 +120,25 @@ void KeepScreenshot(const Driver& driver, Widget shell, const std::string& pictu
 }
 
 // The form constraint a widget was laid out with.
-inline Widget FromVert(Widget widget) {
-    Widget above = nullptr;
-    Arg arg[1];
-    XtSetArg(arg[0], const_cast<String>(XtNfromVert), &above);
-    XtGetValues(widget, arg, 1);
-    return above;
+inline Widget FromVert(Widget widget) { return DialogDriver::Resource<Widget>(widget, XtNfromVert); }
+
+// Runs each scenario of the fake agent (dialog_agent.py) against the real
+// program, in a work directory of its own, keeping its screenshots in
+// build/.../tests/notifyui-screenshots (the directory returned); each must
+// end with status 0 and report only "ok".
+inline std::string RunDialogScenarios(std::initializer_list<const char*> scenarios) {
+    const std::string artefacts = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
+    std::filesystem::create_directories(artefacts);
+    for (const char* scenario : scenarios) {
+        SCOPED_TRACE(scenario);
+        testsupport::TempDir work;
+        const testsupport::ProcessResult result = testsupport::RunCommand(
+            testsupport::ShellQuote(ZIV_NOTIFYUI_PYTHON) + " " +
+            testsupport::ShellQuote(ZIV_TEST_SOURCE_DIR "/notifyui/dialog_agent.py") + " " +
+            testsupport::ShellQuote(ZIV_CLIENT_UI) + " " + scenario + " " + testsupport::ShellQuote(work.Path()) +
+            " " + testsupport::ShellQuote(artefacts));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output, "ok\n");
+    }
+    return artefacts;
 }

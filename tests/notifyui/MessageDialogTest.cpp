@@ -171,19 +171,7 @@ TEST_F(MessageDialogTest, DismissingClosesOnlyItsDialogAndSendsAndQueuesNothing)
 // xdotool that sends nothing; the title "Café" in the C locale is drawn
 // with "?" and the program goes on.
 TEST(MessageDialogProgram, ScenariosWithTheFakeAgent) {
-    const std::string artefacts = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
-    std::filesystem::create_directories(artefacts);
-    for (const char* scenario : {"messages", "c-locale-title"}) {
-        SCOPED_TRACE(scenario);
-        testsupport::TempDir work;
-        const testsupport::ProcessResult result = testsupport::RunCommand(
-            testsupport::ShellQuote(ZIV_NOTIFYUI_PYTHON) + " " +
-            testsupport::ShellQuote(ZIV_TEST_SOURCE_DIR "/notifyui/dialog_agent.py") + " " +
-            testsupport::ShellQuote(ZIV_CLIENT_UI) + " " + scenario + " " + testsupport::ShellQuote(work.Path()) +
-            " " + testsupport::ShellQuote(artefacts));
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output, "ok\n");
-    }
+    const std::string artefacts = RunDialogScenarios({"messages", "c-locale-title"});
     EXPECT_TRUE(std::filesystem::file_size(artefacts + "/message.png") > 0);
 }
 

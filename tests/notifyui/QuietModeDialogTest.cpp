@@ -91,16 +91,7 @@ TEST_F(QuietModeDialogTest, ASecondStartKeepsTheFirstWindowAndOKQueuesQuietNotic
 // is up, a second start changing nothing, gone at QuietModeEnd, and OK by
 // xdotool.
 TEST(QuietModeDialogProgram, ScenarioWithTheFakeAgent) {
-    const std::string artefacts = ZIV_TEST_BINARY_DIR "/notifyui-screenshots";
-    std::filesystem::create_directories(artefacts);
-    testsupport::TempDir work;
-    const testsupport::ProcessResult result = testsupport::RunCommand(
-        testsupport::ShellQuote(ZIV_NOTIFYUI_PYTHON) + " " +
-        testsupport::ShellQuote(ZIV_TEST_SOURCE_DIR "/notifyui/dialog_agent.py") + " " +
-        testsupport::ShellQuote(ZIV_CLIENT_UI) + " quiet-mode " + testsupport::ShellQuote(work.Path()) + " " +
-        testsupport::ShellQuote(artefacts));
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output, "ok\n");
+    const std::string artefacts = RunDialogScenarios({"quiet-mode"});
     EXPECT_TRUE(std::filesystem::file_size(artefacts + "/quiet-mode.png") > 0);
 }
 

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -24,6 +23,7 @@
 #include "notifyui/toolkit/ToolkitUtilities.h"
 #include "support/TestSupport.h"
 #include "uilink/messages/ClientUIErrorMessage.h"
+#include "DialogDriver.h"
 #include "XvfbServer.h"
 
 // The X libraries keep their tables (translations, resources, quarks) for
@@ -43,39 +43,11 @@ protected:
     }
     void TearDown() override { CloseClientDisplay(); }
 
-    // Handles X events until done() or 10 s have passed.
-    template <typename Done>
-    bool Dispatch(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (XtAppPending(ClientAppContext()) & XtIMXEvent) {
-                XtAppProcessEvent(ClientAppContext(), XtIMXEvent);
-                continue;
-            }
-            XFlush(ClientDisplay());
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(ClientDisplay()), &readable);
-            timeval wait{0, 50000};
-            ::select(ConnectionNumber(ClientDisplay()) + 1, &readable, nullptr, nullptr, &wait);
-        }
-        return true;
-    }
-
     Widget Shell(Dimension width, Dimension height) {
         Arg size[2];
         XtSetArg(size[0], XtNwidth, width);
         XtSetArg(size[1], XtNheight, height);
         return XtAppCreateShell("test", "Test", applicationShellWidgetClass, ClientDisplay(), size, 2);
-    }
-
-    static Position Resource(Widget widget, const char* name) {
-        Position value = 0;
-        Arg arg[1];
-        XtSetArg(arg[0], const_cast<String>(name), &value);
-        XtGetValues(widget, arg, 1);
-        return value;
     }
 
     XvfbServer server;
@@ -94,8 +66,8 @@ TEST_F(XFrame, CentringAShellWiderThanTheScreenGivesANegativeX) {
         SCOPED_TRACE(c.width);
         Widget shell = Shell(c.width, c.height);
         CenterDialogOnDisplay(shell);
-        EXPECT_EQ(Resource(shell, XtNx), c.x);
-        EXPECT_EQ(Resource(shell, XtNy), c.y);
+        EXPECT_EQ(DialogDriver::Resource<Position>(shell, XtNx), c.x);
+        EXPECT_EQ(DialogDriver::Resource<Position>(shell, XtNy), c.y);
         XtDestroyWidget(shell);
     }
 }
@@ -122,9 +94,9 @@ TEST_F(XFrame, ScrollingToTheSelectedRow) {
         EXPECT_EQ(scrollable, shown == 20);
         ScrollSelectedItemIntoView(viewport, list);
         if (scrollable) {
-            EXPECT_LT(Resource(list, XtNy), 0) << "the list moved up";
+            EXPECT_LT(DialogDriver::Resource<Position>(list, XtNy), 0) << "the list moved up";
         } else {
-            EXPECT_EQ(Resource(list, XtNy), 0) << "without a vertical scrollbar nothing moves";
+            EXPECT_EQ(DialogDriver::Resource<Position>(list, XtNy), 0) << "without a vertical scrollbar nothing moves";
         }
         XtDestroyWidget(shell);
     }
@@ -154,7 +126,7 @@ TEST_F(XFrame, HiddenWindowQueuesOpenForAClientMessageBeginningWithOpen) {
     };
     send("opex");
     send("openers");
-    ASSERT_TRUE(Dispatch(take));
+    ASSERT_TRUE(DialogDriver::Dispatch(take));
     ASSERT_EQ(commands.size(), 1u) << "only the message beginning with \"open\" counts";
     EXPECT_EQ(commands[0]->m_type, UICommandType::OpenRequestDialog);
     EXPECT_EQ(commands[0]->m_actionID, 0u);

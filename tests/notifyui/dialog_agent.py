@@ -14,10 +14,9 @@ import time
 from xml.sax.saxutils import escape
 
 import fake_agent
-from fake_agent import Failure, check, field, initialization, start, start_xvfb
-from x_windows import click, form_children, request_window
+from fake_agent import Failure, check, field, initialization, running, show_request_dialog
+from x_windows import click, form_children
 
-SCENARIO = sys.argv[2]
 ARTEFACTS = sys.argv[4]
 SCREEN_WIDTH, SCREEN_HEIGHT = 640, 480
 # One top-level window as "xwininfo -root -children" lists it: id, title,
@@ -124,8 +123,7 @@ def finish(agent):
 
 
 def scenario_messages(name):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.send(initialization() + message(1, 'First {title}', 'Body {with} braces') +
                    message(2, 'Second', 'Another text'))
         first = check_shell(name, 'First {title}')
@@ -149,13 +147,10 @@ def scenario_messages(name):
         check_silent(agent, 'after a dismissal')
         check(dialog_titles(name) == ['Replaced'], 'windows %s' % dialog_titles(name))
         finish(agent)
-    finally:
-        agent.stop()
 
 
 def scenario_c_locale_title(name):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.send(initialization() + message(5, 'Caf\u00e9', 'In the C locale'))
         window = wait_window(name, 'Caf?')[0]
         title = run(name, 'xprop', '-id', str(window), 'WM_NAME').stdout
@@ -163,13 +158,10 @@ def scenario_c_locale_title(name):
         agent.send(message(6, 'Later', 'still shown'))
         wait_window(name, 'Later')
         finish(agent)
-    finally:
-        agent.stop()
 
 
 def scenario_quiet_mode(name):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         # The notice comes only while the request dialog is up, which an
         # action request brings.
         agent.send(initialization() + '<ActionRequest><ID>7</ID><Title>Install</Title></ActionRequest>' +
@@ -186,18 +178,12 @@ def scenario_quiet_mode(name):
         wait_for(lambda: 'Not Currently Available' not in top_windows(name), 'OK leaves the notice')
         check_silent(agent, 'after OK')
         finish(agent)
-    finally:
-        agent.stop()
 
 
 def scenario_confirmation(name):
-    agent = start(name)
-    try:
-        agent.send(initialization() +
-                   '<ActionRequest><ID>61</ID><Title>Patch</Title>'
-                   '<PreActionMessage>Close your files.</PreActionMessage></ActionRequest>')
-        window = request_window(name)
-        check(window, 'no window titled "Action Requests"')
+    with running(name) as agent:
+        window = show_request_dialog(agent, name, '<ActionRequest><ID>61</ID><Title>Patch</Title>'
+                                     '<PreActionMessage>Close your files.</PreActionMessage></ActionRequest>')
         boxes = form_children(name, window)
         # title, description, list label, list, "takeAllActions", "cancelAction",
         # "takeActions", snooze label, snooze list, snooze button
@@ -213,27 +199,12 @@ def scenario_confirmation(name):
         check(field(taken, 'ID') == '61' and field(taken, 'IsCancel') == 'false', taken.toxml())
         check('Confirmation Required' not in top_windows(name), 'OK leaves the confirmation')
         finish(agent)
-    finally:
-        agent.stop()
 
 
 def main():
-    server, name = start_xvfb()
-    try:
-        scenarios = {'messages': scenario_messages, 'c-locale-title': scenario_c_locale_title,
-                     'quiet-mode': scenario_quiet_mode,
-                     'confirmation': scenario_confirmation}
-        check(SCENARIO in scenarios, 'unknown scenario ' + SCENARIO)
-        scenarios[SCENARIO](name)
-    except Failure as failure:
-        print('FAILED: %s' % failure)
-        return 1
-    finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait()
-    print('ok')
-    return 0
+    return fake_agent.run_scenario(lambda server: {
+        'messages': scenario_messages, 'c-locale-title': scenario_c_locale_title,
+        'quiet-mode': scenario_quiet_mode, 'confirmation': scenario_confirmation})
 
 
 if __name__ == '__main__':

@@ -8,6 +8,7 @@
 # exits 0 when the scenario holds, else prints what failed and exits 1.
 # Xvfb and the program are ended in every case.
 import base64
+import contextlib
 import os
 import select
 import struct
@@ -165,10 +166,29 @@ def start(name, extra_env=None):
     return agent
 
 
+@contextlib.contextmanager
+def running(name, extra_env=None):
+    """The program started (as start does) for the block, and stopped at
+    its end in every case."""
+    agent = start(name, extra_env)
+    try:
+        yield agent
+    finally:
+        agent.stop()
+
+
+def show_request_dialog(agent, name, requests):
+    """Sends InitializationInfo and the ActionRequest documents; the
+    request dialog's window, once it is shown."""
+    agent.send(initialization() + requests)
+    window = request_window(name)
+    check(window, 'no window titled "Action Requests"')
+    return window
+
+
 def scenario_startup(name):
     before = client_count(name)
-    agent = start(name)
-    try:
+    with running(name) as agent:
         time.sleep(1.5)
         check(client_count(name) == before, 'an X client connected before InitializationInfo')
         past = 'Mon, 01 Jan 2001 00:00:00 +0000'
@@ -194,59 +214,44 @@ def scenario_startup(name):
         started = time.monotonic()
         check(agent.wait_exit(6) == 0, 'status when the agent closes its end')
         check(time.monotonic() - started < 4, 'the program ended too late')
-    finally:
-        agent.stop()
 
 
 def scenario_close_before_init(name):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.close()
         started = time.monotonic()
         check(agent.wait_exit(6) == 0, 'status when closed before InitializationInfo')
         check(time.monotonic() - started < 4, 'the program ended too late')
-    finally:
-        agent.stop()
 
 
 def scenario_no_display(name):
-    agent = start(name + '9')
-    try:
+    with running(name + '9') as agent:
         agent.send(initialization())
         check(agent.wait_exit(10) == 255, 'status without a display')
-    finally:
-        agent.stop()
 
 
 def scenario_server_lost(name, server):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.send(initialization())
         hidden_window(name)
         server.kill()
         server.wait()
         check(agent.wait_exit(10) == 0, 'status when the X server is gone')
-    finally:
-        agent.stop()
 
 
 def scenario_long_frame(name):
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.send(initialization())
         hidden_window(name)
         agent.send_raw(struct.pack('>I', MAX_FRAME + 1) + b'<')
         check(agent.wait_exit(10) == 0, 'status after a frame too long')
-    finally:
-        agent.stop()
 
 
 def scenario_system_menu_close(name):
     resources = ('ZIVClientUIHiddenWindow.translations: #override\\n'
                  '<Message>WM_PROTOCOLS: SystemMenuClose()\n')
     subprocess.run(['xrdb', '-merge'], input=resources, text=True, env={'DISPLAY': name}, check=True)
-    agent = start(name)
-    try:
+    with running(name) as agent:
         agent.send(initialization())
         window = hidden_window(name)
         connection = xdisplay.Display(name)
@@ -258,18 +263,13 @@ def scenario_system_menu_close(name):
         check(agent.process.poll() is None, 'another protocol message ended the program')
         send_client_message(name, window, 'WM_PROTOCOLS', (32, [delete, X.CurrentTime, 0, 0, 0]))
         check(agent.wait_exit(10) == 0, 'status after WM_DELETE_WINDOW')
-    finally:
-        agent.stop()
 
 
 def scenario_request_dialog(name):
-    agent = start(name)
-    try:
-        agent.send(initialization() +
-                   '<ActionRequest><ID>51</ID><Title>First</Title><Cancellable>true</Cancellable></ActionRequest>'
-                   '<ActionRequest><ID>52</ID><Title>Second</Title></ActionRequest>')
-        window = request_window(name)
-        check(window, 'no window titled "Action Requests"')
+    with running(name) as agent:
+        window = show_request_dialog(
+            agent, name, '<ActionRequest><ID>51</ID><Title>First</Title><Cancellable>true</Cancellable></ActionRequest>'
+            '<ActionRequest><ID>52</ID><Title>Second</Title></ActionRequest>')
         names = subprocess.run(['xprop', '-id', str(window), 'WM_NAME', 'WM_PROTOCOLS'], env={'DISPLAY': name},
                                capture_output=True, text=True).stdout
         check('"Action Requests"' in names, names)
@@ -302,29 +302,18 @@ def scenario_request_dialog(name):
         check(request_window(name, timeout=3) is None, 'the dialog is still shown after Snooze')
         agent.close()
         check(agent.wait_exit(6) == 0, 'status when the agent closes its end')
-    finally:
-        agent.stop()
 
 
-def main():
+def run_scenario(scenarios_for):
+    """Runs the scenario SCENARIO names: scenarios_for(the Xvfb process) is
+    {name: function of the display name}. Prints "ok" and returns 0 when it
+    holds, else prints what failed and returns 1; Xvfb is ended in every
+    case."""
     server, name = start_xvfb()
     try:
-        if SCENARIO == 'startup':
-            scenario_startup(name)
-        elif SCENARIO == 'close-before-init':
-            scenario_close_before_init(name)
-        elif SCENARIO == 'no-display':
-            scenario_no_display(name)
-        elif SCENARIO == 'server-lost':
-            scenario_server_lost(name, server)
-        elif SCENARIO == 'long-frame':
-            scenario_long_frame(name)
-        elif SCENARIO == 'system-menu-close':
-            scenario_system_menu_close(name)
-        elif SCENARIO == 'request-dialog':
-            scenario_request_dialog(name)
-        else:
-            raise Failure('unknown scenario ' + SCENARIO)
+        scenarios = scenarios_for(server)
+        check(SCENARIO in scenarios, 'unknown scenario ' + SCENARIO)
+        scenarios[SCENARIO](name)
     except Failure as failure:
         print('FAILED: %s' % failure)
         return 1
@@ -334,6 +323,14 @@ def main():
             server.wait()
     print('ok')
     return 0
+
+
+def main():
+    return run_scenario(lambda server: {
+        'startup': scenario_startup, 'close-before-init': scenario_close_before_init,
+        'no-display': scenario_no_display, 'server-lost': lambda name: scenario_server_lost(name, server),
+        'long-frame': scenario_long_frame, 'system-menu-close': scenario_system_menu_close,
+        'request-dialog': scenario_request_dialog})
 
 
 if __name__ == '__main__':
