@@ -303,7 +303,8 @@ void BindScrollbars(const Widgets& w) {
     ScrollSelectedItemIntoView(w.viewport, w.actionList);
     if (Widget bar = XtNameToWidget(w.snoozeViewport, "vertical")) OverrideScrollbarTranslations(bar);
     ScrollSelectedItemIntoView(w.snoozeViewport, w.snoozeList);
-    if (Widget bar = XtNameToWidget(w.actionDescription, "vScrollbar")) OverrideScrollbarTranslations(bar);
+    // The text widget is no composite: its scrollbar is found among its children.
+    if (Widget bar = VerticalScrollbarOf(w.actionDescription)) OverrideScrollbarTranslations(bar);
 }
 
 void BuildActionRequestDialog() {

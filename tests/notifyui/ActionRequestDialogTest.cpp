@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DialogDriver.h"
+#include "DialogTestSupport.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "foundation/time/TimeObject.h"
 #include "notifyui/dialogs/ActionRequestDialog.h"
@@ -138,6 +139,8 @@ TEST_F(RequestDialog, WidgetTreeTitleProtocolAndCentre) {
         EXPECT_EQ(XtParent(widget), *node.parent ? DialogDriver::Find(shell, node.parent) : shell);
         EXPECT_TRUE(XtIsManaged(widget));
     }
+    // The description's scrollbar drags with buttons 1 and 3, as in every dialog.
+    ExpectDraggableScrollbar(DialogDriver::Find(shell, "form.actiondesc"));
     for (Widget list : {ActionList(), SnoozeList()}) {
         ASSERT_NE(list, nullptr);
         EXPECT_STREQ(XtName(list), "") << "both lists have the empty name";
