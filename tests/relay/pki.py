@@ -14,6 +14,7 @@ read them: root.pem, <registrar>.pem/.key/_crl.pem, <owner>.pem/.key and
 <owner>_chain.pem (registrar and root, the -certfile of signing).
 """
 import os
+import shutil
 import subprocess
 
 OPENSSL_CONFIG = """\
@@ -47,13 +48,20 @@ crl_extensions = crlext
 
 
 class TestPKI:
-    def __init__(self, directory):
+    """root: a directory holding root.key and root.pem to use as the root
+    (an agent built with that trust anchor); None makes a new one."""
+
+    def __init__(self, directory, root=None):
         self.dir = directory
         os.makedirs(directory, exist_ok=True)
         self._serial = 100
         with open(self.path("openssl.cnf"), "w", encoding="ascii") as out:
             out.write(OPENSSL_CONFIG % {"name": "unused"})
-        self._make_root()
+        if root is None:
+            self._make_root()
+        else:
+            for name in ("root.key", "root.pem"):
+                shutil.copyfile(os.path.join(root, name), self.path(name))
         self.registrars = {
             "action": self._make_registrar("actionregistrar", "ActionSite Registrar: ZIV Test"),
             "product": self._make_registrar("productregistrar", "VornixSite Registrar: ZIV Test"),
