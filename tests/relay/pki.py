@@ -48,20 +48,13 @@ crl_extensions = crlext
 
 
 class TestPKI:
-    """root: a directory holding root.key and root.pem to use as the root
-    (an agent built with that trust anchor); None makes a new one."""
-
-    def __init__(self, directory, root=None):
+    def __init__(self, directory):
         self.dir = directory
         os.makedirs(directory, exist_ok=True)
         self._serial = 100
         with open(self.path("openssl.cnf"), "w", encoding="ascii") as out:
             out.write(OPENSSL_CONFIG % {"name": "unused"})
-        if root is None:
-            self._make_root()
-        else:
-            for name in ("root.key", "root.pem"):
-                shutil.copyfile(os.path.join(root, name), self.path(name))
+        self._make_root()
         self.registrars = {
             "action": self._make_registrar("actionregistrar", "ActionSite Registrar: ZIV Test"),
             "product": self._make_registrar("productregistrar", "VornixSite Registrar: ZIV Test"),
@@ -157,3 +150,17 @@ class TestPKI:
         return self.run("smime", "-sign", "-md", "sha1", "-in", content_file,
                         "-signer", owner + ".pem", "-inkey", owner + ".key",
                         "-certfile", owner + "_chain.pem")
+
+
+class GivenRootPKI(TestPKI):
+    """The same authority under an existing root: the key and certificate
+    root.key and root.pem of root_directory (the trust anchor an agent was
+    built with) are copied in instead of making a new root."""
+
+    def __init__(self, directory, root_directory, *args, **kwargs):
+        self._root_directory = root_directory
+        super().__init__(directory, *args, **kwargs)
+
+    def _make_root(self):
+        for name in ("root.key", "root.pem"):
+            shutil.copyfile(os.path.join(self._root_directory, name), self.path(name))

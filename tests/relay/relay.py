@@ -61,7 +61,8 @@ def main():
     port = httpd.server_address[1]
     relay_url = "http://127.0.0.1:%d" % port
     root = os.path.join(args.work, "www")
-    authority = pki_module.TestPKI(os.path.join(args.work, "pki"), args.root)
+    pki_dir = os.path.join(args.work, "pki")
+    authority = pki_module.GivenRootPKI(pki_dir, args.root) if args.root else pki_module.TestPKI(pki_dir)
     sites = [publisher.PublishedSite(spec, relay_url, authority, root) for spec in config.get("sites", [])]
     for site in sites:
         site.publish(authority)
