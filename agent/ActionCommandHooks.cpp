@@ -15,6 +15,20 @@ void ExtractArchiveFile(const FileLocation& archive, const FileLocation& destina
     ArchiveReader(archive, destination, 0);
 }
 
+// The subscribe command hands over a masthead of its own, never the agent's
+// installed one.
+Site* SubscribeFromMasthead(const FileLocation& masthead) { return AddSiteFromMasthead(masthead, false); }
+
+// The administrator commands have stored their setting by now; a
+// reconciliation that cannot finish is made again at the next start-up or
+// the next such command.
+void ResolveOperatorSitesAfterCommand() {
+    try {
+        ResolveOperatorSites();
+    } catch (const DebuggableException&) {
+    }
+}
+
 }  // namespace
 
 void InstallActionCommandHooks() {
@@ -25,5 +39,6 @@ void InstallActionCommandHooks() {
     hooks.ArchiveNow = [](uint64_t computerId) { return ArchiveManager::The().ArchiveNow(computerId); };
     hooks.ForceColumnUpdate = [] { ReportManager::The().SetForceColumnUpdate(); };
     hooks.UnsubscribeSite = [](const Site* site) { ReportManager::The().UnsubscribeSite(site); };
-    hooks.AddSiteFromMasthead = &AddSiteFromMasthead;
+    hooks.ResolveOperatorSites = &ResolveOperatorSitesAfterCommand;
+    hooks.AddSiteFromMasthead = &SubscribeFromMasthead;
 }

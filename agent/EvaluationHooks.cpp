@@ -4,6 +4,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/relay/RegistrationManager.h"
 #include "agent/relay/RelaySelector.h"
+#include "agent/SiteSubscription.h"
 #include "evaluation/EvaluationHooks.h"
 #include "reporting/reports/ReportManager.h"
 #include "uilink/UIConnect.h"
@@ -50,6 +51,7 @@ void InstallEvaluationHooks() {
     hooks.CurrentActionData = &CurrentActionData;
     hooks.ActionDataById = &ActionDataById;
     hooks.ActionLocked = &ActionLocked;
+    hooks.SystemData = &GetInspectorSystemData;
     hooks.ApparentServerDate = &RegistrationManager::GetApparentServerDate;
     hooks.IsExpired = &RegistrationManager::IsExpired;
     hooks.ForceColumnUpdate = &ForceColumnUpdate;

@@ -1,10 +1,6 @@
-// ZIVClient, the agent daemon.
+// ZIVClient, the agent daemon: detaches unless "-noservice" is given, then
+// runs the agent until it is told to stop.
 #include "agent/ClientMain.h"
+#include "agent/ProcessEntry.h"
 
-// SKELETON: the process-entry helper replaces this body (detach, signals,
-// the executable's location).
-int main() {
-    Stringy reasonText;
-    ClientMain(nullptr, reasonText);
-    return 0;
-}
+int main(int argc, char** argv) { return RunProcessEntry(argc, argv, ClientMain); }

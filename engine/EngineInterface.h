@@ -256,6 +256,7 @@ static_assert(offsetof(InspectorActionData, id) == 8 && offsetof(InspectorAction
 struct InspectorSystemData {
     uint64_t computerId;
     uint32_t registrationCount;
+    uint32_t actionLockController;  // 0 the agent, 1 the console, 2 nobody
 };
 
 // InspectorFipsData and InspectorCertificateData: engine/InspectorCryptoRecords.h.

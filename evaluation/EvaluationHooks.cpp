@@ -12,6 +12,7 @@ const Site* NoActionSite() { return nullptr; }
 bool NoActionData(InspectorActionData*) { return false; }
 bool NoActionDataById(uint64_t, InspectorActionData*, void (*)()) { return false; }
 bool NoActionLock() { return false; }
+bool SystemRecordAsItIs(InspectorSystemData* data) { return data != nullptr; }
 bool NothingExpires(ConstData) { return false; }
 void NoReport() {}
 const char* NoRelay() { return nullptr; }
@@ -33,6 +34,7 @@ const EvaluationHooks cDefaults = {
     .CurrentActionData = &NoActionData,
     .ActionDataById = &NoActionDataById,
     .ActionLocked = &NoActionLock,
+    .SystemData = &SystemRecordAsItIs,
     .ApparentServerDate = &Instant::Now,
     .IsExpired = &NothingExpires,
     .ForceColumnUpdate = &NoReport,

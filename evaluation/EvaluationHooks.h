@@ -23,6 +23,7 @@ class MessageFile;
 class MessageLocation;
 class Site;
 struct InspectorActionData;
+struct InspectorSystemData;
 
 struct EvaluationHooks {
     // ---- the action manager ----
@@ -51,6 +52,10 @@ struct EvaluationHooks {
     // Whether the computer's action lock holds actions back, whatever the
     // site; false when there is no lock.
     bool (*ActionLocked)();
+    // Fills the agent's part of the engine's system record (the action-lock
+    // controller); false for a null record. The default leaves the record
+    // as it is and answers whether there is one.
+    bool (*SystemData)(InspectorSystemData* data);
 
     // ---- the registration manager ----
     // The current date as the server sees it.

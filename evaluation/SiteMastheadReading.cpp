@@ -1,21 +1,17 @@
 #include "evaluation/SiteMastheadReading.h"
 
-#include <memory>
-
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/GuardReceiver.h"
-#include "formats/mime/GuardReceiverBase.h"
 #include "sites/masthead/Masthead.h"
 
 SiteMastheadFacts ReadSiteMasthead(const FileLocation& mastheadFile) {
-    std::unique_ptr<GuardReceiverBase> guard;
-    if (AdviceListReceiver::context) {
-        guard = std::make_unique<GuardReceiver>(AdviceListReceiver::context);
-    } else {
-        guard = std::make_unique<GuardReceiverBase>();
-    }
+    std::unique_ptr<GuardReceiverBase> guard = MakeMastheadGuard();
     Masthead masthead;
     masthead.Load(mastheadFile, mastheadFile, *guard);
+    return SiteMastheadFactsOf(masthead);
+}
+
+SiteMastheadFacts SiteMastheadFactsOf(const Masthead& masthead) {
     SiteMastheadFacts facts;
     facts.relevant = masthead.Relevant();
     facts.gatherURL = masthead.GatherURL();
@@ -23,4 +19,9 @@ SiteMastheadFacts ReadSiteMasthead(const FileLocation& mastheadFile) {
     facts.organizationCommonName = masthead.OrganizationCommonName();
     facts.type = masthead.Type();
     return facts;
+}
+
+std::unique_ptr<GuardReceiverBase> MakeMastheadGuard() {
+    if (AdviceListReceiver::context) return std::make_unique<GuardReceiver>(AdviceListReceiver::context);
+    return std::make_unique<GuardReceiverBase>();
 }

@@ -459,6 +459,13 @@ void Site::ReadStoredState(FileReader& reader, SiteDataFile::LeadingFields& fiel
     SetVersionInfo(fields.siteVersion, fields.manyVersion);
 }
 
+void Site::TakeMastheadText(const Stringy& fromText, const SiteMastheadFacts& facts) {
+    m_fromText = fromText;
+    m_organization = OrganizationOf(facts);
+    m_mastheadType = facts.type;
+    m_changed = true;
+}
+
 bool Site::CheckMasthead(const URL& storedLocator, const Site* actionSite) {
     if (m_type.IsOperatorSite() || m_type.IsCustomSite()) {
         if (!actionSite) throw FormatError();

@@ -151,6 +151,14 @@ public:
     const Stringy& GetOperatorName() const { return m_type.GetOperatorName(); }
     uint32_t GetOperatorSequenceNumber() const { return m_type.GetSequenceNumber(); }
     void SetMasterActionType();
+    // Whether the site's masthead was verified when it was subscribed or
+    // refreshed; held in memory only.
+    bool IsAuthorized() const { return m_authorized; }
+    void SetAuthorized() { m_authorized = true; }
+    // Takes what the site keeps of a refreshed masthead: its from text, the
+    // organization (as Load takes it from the facts) and the masthead type;
+    // sets changed.
+    void TakeMastheadText(const Stringy& fromText, const SiteMastheadFacts& facts);
     // Moves the registry record to the new URL, replaces the URL; sets changed.
     void SetSiteLocator(const URL& locator);
 
@@ -267,4 +275,5 @@ private:
     bool m_nonTimerGather = false;
     Instant m_lastCounted;
     bool m_changed = true;
+    bool m_authorized = false;
 };

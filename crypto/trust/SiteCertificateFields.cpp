@@ -3,6 +3,8 @@
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 
+#include <cstdint>
+
 #include "crypto/openssl/AutoX509.h"
 
 namespace {
@@ -25,24 +27,33 @@ ConstData ActionSiteRegistrarName() { return "ActionSite Registrar:"; }
 
 ConstData CommonName(X509* certificate) { return FirstCommonName(certificate); }
 
-ConstData FirstNameWithHead(X509* certificate, ConstData head) {
-    if (!certificate) return ConstData();
+std::vector<ConstData> NamesWithHead(X509* certificate, ConstData head, size_t limit) {
+    std::vector<ConstData> values;
+    if (!certificate) return values;
     X509_NAME* subject = X509_get_subject_name(certificate);
-    if (!subject) return ConstData();
-    for (int index = X509_NAME_get_index_by_NID(subject, cNIDName, -1); index >= 0;
+    if (!subject) return values;
+    for (int index = X509_NAME_get_index_by_NID(subject, cNIDName, -1); index >= 0 && values.size() < limit;
          index = X509_NAME_get_index_by_NID(subject, cNIDName, index)) {
         const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
         if (!value) continue;
         const ConstData bytes(ASN1_STRING_get0_data(value), static_cast<uint32_t>(ASN1_STRING_length(value)));
-        if (bytes.StartsWith(head)) return bytes.From(head.Length());
+        if (bytes.StartsWith(head)) values.push_back(bytes.From(head.Length()));
     }
-    return ConstData();
+    return values;
+}
+
+ConstData FirstNameWithHead(X509* certificate, ConstData head) {
+    const std::vector<ConstData> first = NamesWithHead(certificate, head, 1);
+    return first.empty() ? ConstData() : first.front();
 }
 
 ConstData GatherURL(X509* certificate) { return FirstNameWithHead(certificate, "GatherURL:"); }
 ConstData Server(X509* certificate) { return FirstNameWithHead(certificate, "Server:"); }
 ConstData SiteName(X509* certificate) { return FirstNameWithHead(certificate, "Sitename:"); }
 ConstData AdministratorType(X509* certificate) { return FirstNameWithHead(certificate, "Type:"); }
+std::vector<ConstData> RetiredURLs(X509* certificate) {
+    return NamesWithHead(certificate, "RetiredURL:", SIZE_MAX);
+}
 
 bool IsAdministrator(X509* certificate) {
     const ConstData type = AdministratorType(certificate);

@@ -1,6 +1,6 @@
 // Readers of what site certificates carry: the subject's "name" entries
 // (NID 173) whose values begin with a head ("GatherURL:", "Server:",
-// "Sitename:", "Type:"), the registrar prefixes of the registrar
+// "Sitename:", "Type:", "RetiredURL:"), the registrar prefixes of the registrar
 // certificate's common name, the positions of a signer chain (signer first,
 // root last) and the serial number as a 32-bit value. Views returned point
 // into the certificate and live as long as it. Certificates are only read;
@@ -9,7 +9,9 @@
 
 #include <openssl/x509.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/bytes/ConstData.h"
 
@@ -24,10 +26,15 @@ ConstData CommonName(X509* certificate);
 // bytes after the head, as stored (no trimming, no string-type conversion);
 // empty when there is none or for a null certificate.
 ConstData FirstNameWithHead(X509* certificate, ConstData head);
+// The same for every such entry in subject order, at most limit of them.
+std::vector<ConstData> NamesWithHead(X509* certificate, ConstData head, size_t limit);
 ConstData GatherURL(X509* certificate);         // "GatherURL:"
 ConstData Server(X509* certificate);            // "Server:"
 ConstData SiteName(X509* certificate);          // "Sitename:"
 ConstData AdministratorType(X509* certificate); // "Type:"
+// Every "RetiredURL:" value: the URLs a site was gathered from before its
+// owner certificate was reissued for the current "GatherURL:".
+std::vector<ConstData> RetiredURLs(X509* certificate);
 // True when the "Type:" value is empty or absent, or is exactly "Administrator".
 bool IsAdministrator(X509* certificate);
 

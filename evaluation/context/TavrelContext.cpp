@@ -261,7 +261,8 @@ bool InspectorSystemDataOf(InspectorSystemData* data) {
     const OptionsManager& options = OptionsManager::The();
     data->computerId = options.ComputerId();
     data->registrationCount = options.GetRegistrationCount();
-    return true;
+    data->actionLockController = OptionsManager::ActionLockControllerNobody;
+    return EvaluationHooks::The().SystemData(data);
 }
 
 InspectorSettingStore* CtxSettingStore() { return reinterpret_cast<InspectorSettingStore*>(&UnixPlatform::ZIVSettingStore()); }

@@ -9,6 +9,7 @@
 #include "sites/Site.h"
 
 AdvicePool* AdvicePool::s_pool = nullptr;
+uint8_t AdvicePool::s_siteChange = 0;
 
 AdvicePool& AdvicePool::Start(InspectorContext& context) {
     if (s_pool) return *s_pool;

@@ -51,6 +51,11 @@ public:
     // StopIdle, Site::DeleteSite, StartIdle (the walk held only when the pool
     // exists); a failed deletion is dropped after the walk is started again.
     static void DeleteSite(Site& site);
+    // The site-change flag: 1 once a site was subscribed or refreshed from
+    // its masthead, until start-up clears it. It outlives the pool.
+    static void RaiseSiteChange() { s_siteChange = 1; }
+    static void ClearSiteChange() { s_siteChange = 0; }
+    static uint8_t SiteChange() { return s_siteChange; }
 
     ~AdvicePool();
     AdvicePool(const AdvicePool&) = delete;
@@ -89,4 +94,5 @@ private:
     std::unique_ptr<BackgroundAdviceEvaluation> m_walk;
 
     static AdvicePool* s_pool;
+    static uint8_t s_siteChange;
 };

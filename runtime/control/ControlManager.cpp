@@ -89,9 +89,15 @@ ControlManager::ControlManager(const ControlServices& services) : m_services(ser
 
 ControlManager::~ControlManager() { EMsg::DebugMessage("ControlManager destructor"); }
 
+// A signal handler may interrupt the main thread anywhere, also inside this
+// function: an atomic that took a lock could deadlock there.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<StopReason>::is_always_lock_free);
+
 void ControlManager::SetStopRequest(StopReason reason) {
+    // The reason goes first, so that whoever sees the request sees a reason.
+    StopReason none = 0;
+    m_stopReason.compare_exchange_strong(none, reason);
     m_stopRequest = true;
-    if (m_stopReason == 0) m_stopReason = reason;
     ThreadKiller::m_kill = true;
 }
 

@@ -6,6 +6,8 @@
 // selected relay kept across restarts, and the UDP listener's configuration.
 // Everything runs on the main thread and takes no lock; the only value other
 // threads read is the kill flag ThreadKiller::m_kill, which every stop sets.
+// SetStopRequest alone may also run in a signal handler (the agent's stop
+// signals): it touches nothing but lock-free atomics.
 //
 // The clock, the sleep and the host lookup come from a ControlServices
 // object, so that tests drive time without sleeping or touching the clock.
@@ -15,6 +17,7 @@
 
 #include <netdb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,6 +84,7 @@ public:
     // ---- life and stop ----------------------------------------------------
     // Sets the stop request, keeps reason only when none is stored yet (the
     // first reason wins) and sets ThreadKiller::m_kill. Clears nothing, ever.
+    // Async-signal-safe: only lock-free atomic stores and one exchange.
     void SetStopRequest(StopReason reason);
     bool GetStopRequest() const { return m_stopRequest; }
     // The stored reason; 15 and 16 (the service manager's stop and shutdown
@@ -224,10 +228,11 @@ private:
 
     const ControlServices& m_services;
 
-    bool m_stopRequest = false;
+    // Set from signal handlers too, hence atomic.
+    std::atomic<bool> m_stopRequest{false};
     bool m_gatherAllPending = false;
     bool m_gatherSelectedPending = false;
-    StopReason m_stopReason = 0;
+    std::atomic<StopReason> m_stopReason{0};
     bool m_connectedToNetwork = true;
 
     Instant m_lastRegistration;

@@ -82,6 +82,8 @@ void Masthead::ReadAndVerify(const FileLocation& file, GuardReceiverBase& guard)
         if (const ASN1_TIME* notBefore = X509_get0_notBefore(owner)) m_validFrom = CertificateTime(notBefore);
         if (const ASN1_TIME* notAfter = X509_get0_notAfter(owner)) m_validUntil = CertificateTime(notAfter);
     }
+    m_retiredURLs.clear();
+    for (const ConstData retired : ::RetiredURLs(owner)) AddCertRetiredURL(URL(retired));
     m_actionLockOmitSites.clear();
     const uint32_t omitCount = headers.GetOmitCount();
     for (uint32_t i = 0; i < omitCount; ++i) AddActionLockOmitSite(headers.GetOmit(i));

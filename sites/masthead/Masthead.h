@@ -1,9 +1,9 @@
 // Masthead: the in-memory form of one site's verified masthead: its header
 // values (texts percent-decoded except the action-lock texts), the kind of
-// site its signer's registrar certifies, the owner certificate's name and
-// validity, and where its parts lie in the file. Filled only by Load, then
-// only read; it owns its values and keeps no reference to the file. Main
-// thread.
+// site its signer's registrar certifies, the owner certificate's name,
+// validity and retired URLs, and where its parts lie in the file. Filled
+// only by Load, then only read; it owns its values and keeps no reference
+// to the file. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,9 @@ public:
     void Set(const MastheadHeaderSet& headers, bool relevant, MastheadType type, uint32_t registrarSerialNumber,
              const Stringy& ownerName);
     void AddActionLockOmitSite(const Stringy& site) { m_actionLockOmitSites.push_back(site); }
+    // Load fills the retired URLs from the owner certificate's "RetiredURL:"
+    // entries, in their order.
+    void AddCertRetiredURL(const URL& url) { m_retiredURLs.push_back(url); }
 
     bool IsAuthorized() const { return m_loadState == cLoaded || m_loadState == cLoadedAndConfirmed; }
     void SetLoadState(uint32_t state) { m_loadState = state; }
@@ -108,6 +111,8 @@ public:
     const MastheadPartSet& Parts() const { return m_parts; }
     uint32_t SetCount() const { return m_setCount; }
     const std::vector<Stringy>& ActionLockOmitSites() const { return m_actionLockOmitSites; }
+    // URLs the site was published under before its current one.
+    const std::vector<URL>& RetiredURLs() const { return m_retiredURLs; }
     bool FipsRequired() const { return m_fipsRequired; }
 
 private:
@@ -145,5 +150,6 @@ private:
     uint32_t m_setCount = 0;
     uint32_t m_loadState = cNotLoaded;
     std::vector<Stringy> m_actionLockOmitSites;
+    std::vector<URL> m_retiredURLs;
     bool m_fipsRequired = false;
 };

@@ -48,10 +48,10 @@ crl_extensions = crlext
 
 
 class TestPKI:
-    def __init__(self, directory):
+    def __init__(self, directory, serial=100):
         self.dir = directory
         os.makedirs(directory, exist_ok=True)
-        self._serial = 100
+        self._serial = serial
         with open(self.path("openssl.cnf"), "w", encoding="ascii") as out:
             out.write(OPENSSL_CONFIG % {"name": "unused"})
         self._make_root()
@@ -59,6 +59,16 @@ class TestPKI:
             "action": self._make_registrar("actionregistrar", "ActionSite Registrar: ZIV Test"),
             "product": self._make_registrar("productregistrar", "VornixSite Registrar: ZIV Test"),
         }
+
+    @classmethod
+    def existing(cls, directory, serial):
+        """The authority a relay made in directory, issuing on from serial
+        (above every serial the relay gave)."""
+        authority = cls.__new__(cls)
+        authority.dir = directory
+        authority._serial = serial
+        authority.registrars = {"action": "actionregistrar", "product": "productregistrar"}
+        return authority
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -108,12 +118,15 @@ class TestPKI:
         self.write_crl(name)
         return name
 
-    def make_owner(self, name, kind, site_name, gather_url, server, organization, admin_type=None):
+    def make_owner(self, name, kind, site_name, gather_url, server, organization, admin_type=None,
+                   retired_urls=()):
         """An owner certificate for a site under the registrar of its kind
-        ("action" or "product"); returns the certificate's base name."""
+        ("action" or "product"), naming the URLs the site had before as
+        "RetiredURL:" entries; returns the certificate's base name."""
         entries = [("CN", "Owner of " + site_name), ("O", organization),
                    ("name", "Sitename:" + site_name), ("name", "GatherURL:" + gather_url),
                    ("name", "Server:" + server)]
+        entries += [("name", "RetiredURL:" + url) for url in retired_urls]
         if admin_type is not None:
             entries.append(("name", "Type:" + admin_type))
         registrar = self.registrars[kind]

@@ -113,20 +113,7 @@ class PublishedSite:
             self.publish_version(v, pki)
 
     def masthead_text(self):
-        fields = [
-            ("x-kestle-site-name", self.name),
-            ("x-kestle-site-gather-url", self.url),
-            ("x-kestle-site-location", self.url),
-            ("organization", self.organization),
-            ("x-kestle-site-update-frequency", self.spec.get("update_frequency", "day")),
-            ("x-kestle-site-masthead-version", "2"),
-            ("x-kestle-site-serial-number", str(self.spec.get("serial", 1))),
-            ("x-kestle-site-registration-url", self.relay_url + "/cgi-bin/quellport/clientregister.exe"),
-            ("x-kestle-site-report-url", self.relay_url + "/cgi-bin/quellport/PostResults.exe"),
-            ("date", formats.rfc822_date(self.spec.get("modified", 1766750400))),
-        ]
-        fields += [tuple(pair) for pair in self.spec.get("masthead_fields", [])]
-        return formats.masthead_text(fields, self.spec.get("operators"), self.spec.get("encryption_certificate"))
+        return masthead_text(self.name, self.url, self.relay_url, self.organization, self.spec)
 
     def publish_version(self, v, pki):
         date = formats.rfc822_date(v.modified)
@@ -196,6 +183,25 @@ class PublishedSite:
                 break
             last = v.number
         return last
+
+
+def masthead_text(name, url, relay_url, organization, spec):
+    """The unsigned masthead of a site with that name and URL, its other
+    fields from the site configuration spec (see relay.py)."""
+    fields = [
+        ("x-kestle-site-name", name),
+        ("x-kestle-site-gather-url", url),
+        ("x-kestle-site-location", url),
+        ("organization", organization),
+        ("x-kestle-site-update-frequency", spec.get("update_frequency", "day")),
+        ("x-kestle-site-masthead-version", "2"),
+        ("x-kestle-site-serial-number", str(spec.get("serial", 1))),
+        ("x-kestle-site-registration-url", relay_url + "/cgi-bin/quellport/clientregister.exe"),
+        ("x-kestle-site-report-url", relay_url + "/cgi-bin/quellport/PostResults.exe"),
+        ("date", formats.rfc822_date(spec.get("modified", 1766750400))),
+    ]
+    fields += [tuple(pair) for pair in spec.get("masthead_fields", [])]
+    return formats.masthead_text(fields, spec.get("operators"), spec.get("encryption_certificate"))
 
 
 def write(path, data):

@@ -333,24 +333,29 @@ TEST_F(RelaySubscriptionTest, CustomSitesFollowTheCustomSitesList) {
 
 TEST_F(RelaySubscriptionTest, AnOrdinarySiteFromItsOwnMasthead) {
     FileLocation productFile(relay->MastheadFile("Product Site").c_str());
-    Site* site = AddSiteFromMasthead(productFile);
+    Site* site = AddSiteFromMasthead(productFile, false);
     ASSERT_NE(nullptr, site);
     EXPECT_EQ(relay->SiteURL("Product Site"), Text(site->SiteLocator()));
     EXPECT_TRUE(site->GetSiteType().IsContentSite());
-    // Its masthead is kept where gathering verifies the site's file lists.
-    EXPECT_EQ(testsupport::ReadWholeFile(relay->MastheadFile("Product Site")),
+    EXPECT_TRUE(site->IsAuthorized());
+    // Its masthead is kept where gathering verifies the site's file lists,
+    // and as the alternate copy.
+    const std::string published = testsupport::ReadWholeFile(relay->MastheadFile("Product Site"));
+    EXPECT_EQ(published,
               testsupport::ReadWholeFile(StoragePath::SiteMastheadLocation(site->LocalDirectory()).FullPathName()));
+    EXPECT_EQ(published, testsupport::ReadWholeFile(
+                             StoragePath::SiteAlternateMastheadLocation(site->LocalDirectory()).FullPathName()));
     Masthead product;
     ASSERT_NO_THROW(product.Load(productFile, productFile, guard));
     EXPECT_EQ(static_cast<uint32_t>(product.UpdatePeriod().WholeSeconds()), site->Schedule().publisherRepeat);
-    EXPECT_EQ(nullptr, AddSiteFromMasthead(productFile)) << "subscribed once";
+    EXPECT_EQ(site, AddSiteFromMasthead(productFile, false)) << "a second time refreshes the same site";
 
-    Site* master = AddSiteFromMasthead(mastheadFile);
+    Site* master = AddSiteFromMasthead(mastheadFile, false);
     ASSERT_NE(nullptr, master);
     EXPECT_TRUE(master->IsMasterActionSite());
 
     FileLocation forged((relay->MastheadFile("Product Site") + ".forged").c_str());
-    EXPECT_EQ(nullptr, AddSiteFromMasthead(forged)) << "a masthead that does not verify subscribes nothing";
+    EXPECT_EQ(nullptr, AddSiteFromMasthead(forged, false)) << "a masthead that does not verify subscribes nothing";
     EXPECT_EQ(2u, SiteNames().size());
 }
 
