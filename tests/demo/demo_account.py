@@ -3,13 +3,14 @@
 (the day files "YYYYMMDD.log" of the log directory) and from the test
 relay's work directory (requests.log and the reports it kept).
 
-  demo_account.py --logs DIR --relay DIR [--ready] [--stopped]
+  demo_account.py --logs DIR --relay DIR [--ready] [--stopped [--sigterm HH:MM:SS]]
 
 Without --ready it prints the account, one line per event, and exits 1 when
 an event the demonstration is there to show is missing (the missing ones are
 named). With --ready it prints nothing and exits 0 once the agent has shown
 everything up to its first report after the action's end (the moment to
-stop it); --stopped adds the shutdown to what must be there.
+stop it); --stopped adds the shutdown to what must be there, after the
+SIGTERM sent at the time --sigterm gives.
 """
 import argparse
 import glob
@@ -102,7 +103,8 @@ def first(entries, predicate, after=None):
 
 
 class Account:
-    def __init__(self, entries, requests, kept):
+    def __init__(self, entries, requests, kept, sigterm=None):
+        self.sigterm = sigterm
         self.entries = entries
         self.requests = requests
         self.kept = kept
@@ -129,7 +131,11 @@ class Account:
         registered = first(e, lambda t: t == "Registered")
         if self.need("registration", registered):
             if attempt:
-                self.say(attempt, attempt.text)
+                # The query's first field tells the request; the rest is detail.
+                self.say(attempt, re.sub(r"&[^']*'$", "&...'", attempt.text))
+            changed = first(e, lambda t: t == "Computer id changed, starting client reset")
+            if changed:
+                self.say(changed, changed.text + " (a new computer id: registered again after the reset)")
             self.say(registered, "Registered")
         computer_id = None
         for _, body in self.kept:
@@ -152,19 +158,12 @@ class Account:
         if self.need("relevant item", relevant):
             self.say(relevant, relevant.text)
 
-        value = None
-        for number, body in self.kept:
-            _, blocks = report_fields(body)
-            for block in blocks:
-                if block.get("SiteType") != "Questions":
-                    continue
-                for line in block["lines"]:
-                    match = re.match(r"^(\d+)[a-z]*: (.*)$", line)
-                    if match and value is None:
-                        value = (number, block.get("KestleContext", block.get("SiteSubType", "")), match.group(2))
+        # "<property>: <value>" in the block of the analysis (other lines
+        # carry a letter after the number: the type, a count, an error).
+        value = self.reported(lambda block: block.get("KestleContext") == str(demo_site.ANALYSIS_ID), "1")
         if self.need("property value", value):
-            self.say(None, "property \"%s\" of analysis %s: \"%s\" (in report %d)"
-                     % (demo_site.PROPERTY_RELEVANCE, value[1] or demo_site.ANALYSIS_ID, value[2], value[0]))
+            self.say(None, "property \"%s\" of analysis %d: \"%s\" (in report %d)"
+                     % (demo_site.PROPERTY_RELEVANCE, demo_site.ANALYSIS_ID, value[1], value[0]))
 
         asked = first(e, lambda t: t.startswith(action + "Action signature verified"))
         if self.need("action request", asked):
@@ -186,14 +185,34 @@ class Account:
         if self.need("report after the action", posted and self.kept):
             number, body = self.kept[-1]
             header, _ = report_fields(body)
-            self.say(posted, "Report posted successfully: sequence number %s (relay kept %d report%s)"
-                     % (header.get("ReportSequenceRangeEnd", "?"), len(self.kept),
-                        "" if len(self.kept) == 1 else "s"))
+            self.say(posted, "Report posted successfully: sequence number %s (report %d the relay kept)"
+                     % (header.get("ReportSequenceRangeEnd", "?"), number))
+            status = self.reported(lambda block: block.get("SiteSubType") == "ActionResults",
+                                   str(demo_site.ACTION_ID), latest=True)
+            if status:
+                self.say(None, "action %d's status in report %d: \"%s\"" % (demo_site.ACTION_ID, status[0], status[1]))
 
         if stopped:
             shutdown = first(e, lambda t: t.startswith("Client shutdown ("))
+            if self.sigterm:
+                self.lines.append("  %s  SIGTERM to the agent" % self.sigterm)
             if self.need("shutdown", shutdown):
                 self.say(shutdown, shutdown.text)
+
+    def reported(self, wanted, key, latest=False):
+        """(report number, value) of the line "<key>: <value>" in a block
+        of a kept report that wanted accepts: the first such line, or with
+        latest that of the last report holding one."""
+        found = None
+        for number, body in self.kept:
+            for block in report_fields(body)[1]:
+                if not wanted(block):
+                    continue
+                for line in block["lines"]:
+                    name, colon, value = line.partition(": ")
+                    if colon and name == key and (found is None or (latest and number != found[0])):
+                        found = (number, value)
+        return found
 
 
 def main():
@@ -202,8 +221,9 @@ def main():
     parser.add_argument("--relay", required=True)
     parser.add_argument("--ready", action="store_true")
     parser.add_argument("--stopped", action="store_true")
+    parser.add_argument("--sigterm", help="the local time the agent was sent SIGTERM (HH:MM:SS)")
     args = parser.parse_args()
-    account = Account(client_log(args.logs), relay_requests(args.relay), reports(args.relay))
+    account = Account(client_log(args.logs), relay_requests(args.relay), reports(args.relay), args.sigterm)
     account.build(args.stopped)
     if args.ready:
         return 0 if not account.missing else 1

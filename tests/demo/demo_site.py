@@ -13,9 +13,13 @@ signed by the site's owner with three items:
     activation, so that the property is evaluated and reported;
   - an action that asks the user before it runs ("Action-UI-1: 0,0,1": it
     does not need a user, so with nobody at the console the request comes
-    back unattended and the action runs), writing a marker line.
+    back unattended and the action runs), relevant until the marker file it
+    writes exists;
+and the action site's epoch file "ActionSiteEpoch.txt", which every report
+names.
 The registration service answers with the computer id given (default
-4242). The configuration file names the storage and library roots.
+4242). The configuration file names the storage and library roots and the
+event-message file.
 """
 import argparse
 import json
@@ -30,6 +34,7 @@ FIXLET_SUBJECT = "Demo: relevant on every computer"
 ANALYSIS_SUBJECT = "Demo: operating system"
 ACTION_SUBJECT = "Demo: say hello"
 PROPERTY_RELEVANCE = "name of operating system"
+SERVER_VERSION = "7.1.8.13"
 
 GLOBAL_SECTION = "Software\\Tavrel\\VornixClient\\GlobalOptions"
 CLIENT_SECTION = "Software\\Tavrel\\VornixClient\\Settings\\Client\\"
@@ -61,9 +66,13 @@ def activation(site_url):
 
 
 def action(site_url, marker):
+    # Relevant until it has run: the marker it writes fixes it.
     return crlf(["Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R",
                  "X-Kestle-Id: %d" % ACTION_ID, "Subject: " + ACTION_SUBJECT,
-                 "X-Relevant-When: true", "",
+                 "X-Relevant-When: not exists file \"%s\"" % marker,
+                 # The current action format: the agent reports the action's
+                 # status itself, and the item's header holds the UI fields.
+                 "X-Tavrel-Minimum-Required-Client-Version: 7.0.0.0", "Action-UI-1: 0,0,1", "",
                  "--R", "Content-Type: application/x-tavrel-itclient-action", "",
                  "Site-Context: " + site_url, "Kestle-Context: %d" % ACTION_ID,
                  "Content-Type: application/x-Sh", "Action-UI-1: 0,0,1", "",
@@ -84,9 +93,16 @@ def relay_config(port, computer_id, marker):
         "name": SITE_NAME, "kind": "action", "path": SITE_PATH, "organization": "ZIV Demo",
         "publish_crls": True, "update_frequency": "day",
         "versions": [{"version": 1, "files": [
+            # Every report names the action site's epoch.
+            {"name": "ActionSiteEpoch.txt", "text": "Sun, 27 Dec 2026 12:00:00 +0000\r\n"},
             {"name": "demo.zkm", "text": content_file(site_url, marker), "signed": True}]}],
     }
-    answer = {"status": 200, "headers": [["x-tavrel-itclient-computerid", "%d,0,52311" % computer_id]], "body": ""}
+    # A current server behind a current relay (analyses go by activation);
+    # no Date header, so the agent leaves the machine's clock alone.
+    answer = {"status": 200, "body": "", "headers": [
+        ["x-tavrel-itclient-computerid", "%d,0,52311" % computer_id],
+        ["x-tavrel-clientregister-version", SERVER_VERSION],
+        ["x-tavrel-localrelay-version", SERVER_VERSION]]}
     return {"sites": [site], "registration": {"answers": [answer]}, "reports": {"answer": "accept"}}
 
 
@@ -103,7 +119,7 @@ def escape(value):
     return out
 
 
-def client_config(storage, lib):
+def client_config(storage, lib, events):
     globals_ = {"StoragePath": storage, "LibPath": lib}
     text = "\n[%s]\n" % GLOBAL_SECTION
     for name, value in globals_.items():
@@ -111,6 +127,10 @@ def client_config(storage, lib):
     settings = {
         # No tray for a console user who is not there.
         "_ZIVClient_ActionManager_TrayMode": "NoTray",
+        # The event messages, debug ones included, for a look behind the
+        # account.
+        "_ZIVClient_EMsg_Detail": "1000",
+        "_ZIVClient_EMsg_File": events,
     }
     for name, value in settings.items():
         text += "\n[%s%s]\nvalue = %s\n" % (CLIENT_SECTION, name, escape(value))
@@ -125,12 +145,13 @@ def main():
     parser.add_argument("--storage", required=True)
     parser.add_argument("--lib", required=True)
     parser.add_argument("--marker", required=True, help="the file the action writes")
+    parser.add_argument("--events", required=True, help="the agent's event-message file")
     parser.add_argument("--computer-id", type=int, default=4242)
     args = parser.parse_args()
     with open(args.relay_config, "w", encoding="utf-8") as out:
         json.dump(relay_config(args.port, args.computer_id, args.marker), out, indent=1)
     with open(args.client_config, "w", encoding="utf-8") as out:
-        out.write(client_config(args.storage, args.lib))
+        out.write(client_config(args.storage, args.lib, args.events))
 
 
 if __name__ == "__main__":
