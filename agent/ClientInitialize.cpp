@@ -306,6 +306,8 @@ void MakeManagers() {
     table.RefreshConflictTable();
     table.RefreshTrickleConflictTable();
     SelectDownloadModule();
+    // The sites loaded so far are no news to the first evaluation pass.
+    AdvicePool::ClearSiteChange();
     NotationCache::TheNotationCache();
     MessageCache::TheMessageCache();
     GatherManager::The();

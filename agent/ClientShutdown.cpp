@@ -148,6 +148,7 @@ bool ResetClient(ClientMeasureLogger& logger) {
     actions.SetActionSite(nullptr);
     ActionShellCommand::ResetSettingsEffectiveDates();
     if (hard) ForgetRelays(options);
+    AdvicePool::RaiseSiteChange();
 
     RecreateActionSite();
     if (!actions.GetActionSite()) {

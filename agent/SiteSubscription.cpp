@@ -88,6 +88,9 @@ void ReportFailureByKind() {
         throw;
     } catch (const DiskFullError&) {
         EMsg::DiskFullError();
+    } catch (const FileDiskFullError&) {
+        // What the file layer throws for a full disk while writing.
+        EMsg::DiskFullError();
     } catch (const FilePermissionError&) {
         EMsg::FilePermissionError();
     } catch (const FileIOError&) {

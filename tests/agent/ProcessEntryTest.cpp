@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -485,4 +488,99 @@ TEST(ProcessEntryTest, WorkingDirectoryOfAnyLength) {
         return ReadWorkingDirectory() ? 43 : 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// The detach as the kernel sees it (strace attached to the first parent),
+// with the open-file limit raised as far as it goes: the first parent forks
+// and exits, its child calls setsid and forks, and the grandchild opens
+// /dev/null, puts it on 0 to 2 and closes the rest in one call instead of
+// one close per possible descriptor.
+TEST(ProcessEntryTest, DetachSystemCallsDoNotGrowWithTheOpenFileLimit) {
+    TempDir dir;
+    std::string trace = dir / "trace";
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(release[1]);
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        char byte;
+        if (read(release[0], &byte, 1) != 1) _exit(60);
+        DetachFromTerminal();
+        _exit(0);
+    }
+    close(release[0]);
+    ScopeExit endFirst([&] {
+        close(release[1]);
+        kill(first, SIGKILL);
+    });
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(files.rlim_max, 4096u) << "too low a limit to tell the two ways apart";
+
+    // -ff: one file per process, trace.<pid>, so no call is split in two.
+    FILE* strace = popen(("strace -ff -e trace=process,setsid,openat,dup2,close,close_range -o " +
+                          testsupport::ShellQuote(trace) + " -p " + std::to_string(first) + " 2>&1")
+                             .c_str(),
+                         "r");
+    ASSERT_NE(strace, nullptr);
+    char line[256] = "";
+    // strace says on standard error when it has attached.
+    ASSERT_NE(fgets(line, sizeof line, strace), nullptr);
+    ASSERT_NE(std::strstr(line, "attached"), nullptr) << line;
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    while (fgets(line, sizeof line, strace)) {
+    }
+    EXPECT_EQ(pclose(strace), 0);
+    EXPECT_EQ(ExitStatus(first), 0);
+    endFirst.Release();
+    close(release[1]);
+
+    // The calls of each process, by pid.
+    std::map<pid_t, std::vector<std::string>> calls;
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with("trace.")) continue;
+        pid_t pid = std::stoi(name.substr(6));
+        std::istringstream lines(ReadWholeFile(entry.path()));
+        for (std::string text; std::getline(lines, text);) {
+            calls[pid].push_back(text);
+            all += name + ": " + text + "\n";
+        }
+    }
+    ASSERT_EQ(calls.size(), 3u) << all;
+    auto spawned = [&](pid_t parent) {
+        for (const std::string& call : calls[parent]) {
+            std::smatch match;
+            if (std::regex_search(call, match, std::regex("^(clone|clone3|fork|vfork)\\(.*= ([0-9]+)$")))
+                return static_cast<pid_t>(std::stoi(match[2]));
+        }
+        return pid_t{0};
+    };
+    pid_t middle = spawned(first);
+    ASSERT_NE(middle, 0) << all;
+    pid_t grandchild = spawned(middle);
+    ASSERT_NE(grandchild, 0) << all;
+    auto count = [&](pid_t pid, const char* prefix) {
+        size_t n = 0;
+        for (const std::string& call : calls[pid]) n += call.starts_with(prefix);
+        return n;
+    };
+    EXPECT_EQ(count(middle, "setsid()"), 1u);
+    EXPECT_EQ(count(first, "setsid("), 0u);
+    const std::vector<std::string>& last = calls[grandchild];
+    std::string joined;
+    for (const std::string& call : last) joined += call + "\n";
+    // strace pads the calls to a column before " = ".
+    EXPECT_TRUE(std::regex_search(joined, std::regex("openat\\(AT_FDCWD, \"/dev/null\", O_RDWR\\) *= ([0-9]+)\n"
+                                                     "dup2\\(\\1, 0\\) *= 0\n"
+                                                     "dup2\\(\\1, 1\\) *= 1\n"
+                                                     "dup2\\(\\1, 2\\) *= 2\n")))
+        << joined;
+    EXPECT_LE(count(grandchild, "close"), 4u) << joined;
 }

@@ -2,13 +2,17 @@
 // that moved is found under its retired URL and refreshed in its directory;
 // an operator site asked for twice comes back as it is; a false relevance
 // clause refuses an ordinary site but not an operator or custom site; each
-// refusal is its event message and subscribes nothing; the subscribe
+// refusal is its event message and subscribes nothing; a file failure while
+// a site is made is reported by its kind and undoes the site; the subscribe
 // command given the action site's own masthead replaces the agent's
 // masthead file (a failing copy changes nothing); the URL checksum lookup
 // and the engine's system-data callback.
 #include "agent/SiteSubscription.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <filesystem>
 #include <string>
@@ -30,6 +34,7 @@
 #include "reporting/reports/ReportManager.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingStores.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
@@ -270,6 +275,42 @@ TEST_F(MastheadSubscriptionTest, EachRefusalIsItsEventMessageAndSubscribesNothin
         EXPECT_EQ(before + 1, Count(EventMessages(), row.message)) << EventMessages();
         EXPECT_EQ(1u, SiteNames().size());
     }
+}
+
+// The site's masthead copy cannot be made: the failure is reported by its
+// kind and the new site is gone again, so that a later try can make it.
+int gCopyError = 0;
+int FailingMastheadCopy(const char* path, int flags, mode_t mode) {
+    const std::string name = path;
+    if ((flags & O_CREAT) && name.size() > 9 && name.compare(name.size() - 9, 9, "/Masthead") == 0) {
+        errno = gCopyError;
+        return -1;
+    }
+    return FileSystemCalls::Real().Open(path, flags, mode);
+}
+
+TEST_F(MastheadSubscriptionTest, AFileFailureWhileCreatingUndoesTheSite) {
+    const FileLocation product(relay->MastheadFile("Product Site").c_str());
+    const URL productURL(ConstData(relay->SiteURL("Product Site")));
+    const struct {
+        int error;
+        const char* message;
+    } rows[] = {{ENOSPC, "DiskFullError"}, {EACCES, "FilePermissionError"}, {EIO, "FileIOError"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        {
+            FileSystemCallsOverride calls;
+            gCopyError = row.error;
+            calls.Calls().Open = &FailingMastheadCopy;
+            EXPECT_EQ(nullptr, AddSiteFromMasthead(product, false));
+        }
+        EXPECT_NE(std::string::npos, EventMessages().find(row.message)) << EventMessages();
+        EXPECT_TRUE(SiteNames().empty());
+        EXPECT_EQ(nullptr, SiteMapHolder::SearchForSiteLocator(productURL));
+    }
+    Site* site = AddSiteFromMasthead(product, false);
+    ASSERT_NE(nullptr, site);
+    EXPECT_EQ(ReadWholeFile(relay->MastheadFile("Product Site")), StoredMasthead(*site));
 }
 
 TEST_F(MastheadSubscriptionTest, TheInstalledMastheadSetsTheClientOptionsAndOperatorSites) {

@@ -16,7 +16,7 @@ namespace {
 
 using testsupport::RunCommand;
 
-const std::string cQuz = std::string(ZIV_TEST_BINARY_DIR) + "/Quz";
+const std::string cQuz = ZIV_QUZ_PROGRAM;
 const std::string cModules = std::string(ZIV_TEST_BINARY_DIR) + "/modules/";
 const std::string cMastheadNotice =
     "ZIVClientActionMastheadPath not set, using /etc/opt/ZIVClient/actionsite.avtm\n";

@@ -29,7 +29,7 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::WriteWholeFile;
 
-const std::string cXQuz = std::string(ZIV_TEST_BINARY_DIR) + "/xQuz";
+const std::string cXQuz = ZIV_XQUZ_PROGRAM;
 const std::string cMastheadNotice =
     "ZIVClientActionMastheadPath not set, using /etc/opt/ZIVClient/actionsite.avtm\n";
 

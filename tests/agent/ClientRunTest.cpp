@@ -1,0 +1,247 @@
+// The agent's main routine against the test relay: a start-up that
+// registers and enters the service loop (stopped by a service-manager stop
+// from the first evaluation slice), a second action site from another
+// deployment, a replaced masthead whose keys still verify the stored file
+// list, a failing first registration and a reset that fails before the
+// loop. Each run is a child over its own storage root; the relay and the
+// fixture mastheads are made once for the suite.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/ClientWorld.h"
+#include "agent/relay/InnerRelaySelector.h"
+#include "agent/relay/RegistrationManager.h"
+#include "crypto/masthead/TavrelCertificate.h"
+#include "crypto/openssl/X509Files.h"
+#include "evaluation/pacing/EvaluationManager.h"
+#include "runtime/control/ControlManager.h"
+#include "runtime/options/OptionsManager.h"
+#include "runtime/processes/ProcessServices.h"
+#include "support/TestRelay.h"
+
+namespace {
+
+using clienttest::ClientWorld;
+using testsupport::ReadWholeFile;
+
+constexpr StopReason cServiceManagerStop = 15;
+
+testsupport::TestRelay* gRelay = nullptr;
+testsupport::TempDir* gFixtures = nullptr;
+
+// The first evaluation slice of the loop asks the agent to stop, as the
+// service manager's SIGTERM does.
+bool StopAtTheFirstSlice(TimeInterval&, TimeInterval&) {
+    ControlManager::The().SetStopRequest(cServiceManagerStop);
+    return false;
+}
+void StopAtTheFirstSleep(int, bool) { ControlManager::The().SetStopRequest(cServiceManagerStop); }
+
+// Every run trusts the relay's root and ends at the loop's first slice.
+void TrustTheRelayAndStopInTheLoop() {
+    static AutoX509 root = ReadX509File(FileLocation(gRelay->RootCertificate().c_str()));
+    new TrustAnchorOverride(root);  // for the rest of the child's life
+    EvaluationManager::SetSliceRunner(&StopAtTheFirstSlice);
+    EvaluationManager::SetSleeper(&StopAtTheFirstSleep);
+}
+
+std::string Fixture(const std::string& name) { return *gFixtures / (name + ".avtm"); }
+
+void WriteFixture(const std::string& name, std::vector<std::string> args) {
+    args.insert(args.end(), {"--pki", gRelay->PKIDirectory(), "--relay-url", gRelay->URL(), "--out", Fixture(name)});
+    const testsupport::ProcessResult result = testsupport::RunPython("relay/mastheads.py", args);
+    ASSERT_EQ(0, result.exitCode) << name << ": " << result.output;
+}
+
+class ClientRun : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::RelaySite action;
+        action.name = "ActionSite";
+        action.kind = "action";
+        action.path = "actionsite";
+        action.versions = {testsupport::RelayVersion{1, {}, {{"a.zkm", "content\n"}}, ""}};
+        gRelay = new testsupport::TestRelay({action});
+        gFixtures = new testsupport::TempDir;
+        WriteFixture("second-action", {"--kind", "action", "--name", "Second", "--url", gRelay->URL("/second/actionsite")});
+        const testsupport::ProcessResult resigned = testsupport::RunPython(
+            "agent/resigned_masthead.py", {"--pki", gRelay->PKIDirectory(), "--relay-url", gRelay->URL(), "--name",
+                                           "ActionSite", "--url", gRelay->SiteURL("ActionSite"), "--owner",
+                                           "actionsite_owner", "--out", Fixture("weekly-action")});
+        ASSERT_EQ(0, resigned.exitCode) << resigned.output;
+    }
+    static void TearDownTestSuite() {
+        delete gFixtures;
+        gFixtures = nullptr;
+        delete gRelay;
+        gRelay = nullptr;
+    }
+
+    // The agent's masthead file holds a copy of the named masthead.
+    std::string Install(const std::string& mastheadFile) {
+        testsupport::WriteWholeFile(installed, ReadWholeFile(mastheadFile));
+        return installed;
+    }
+    int Run(std::string& text, const std::function<void()>& arrange = [] {}) {
+        return world.Run(installed, text, [&] {
+            TrustTheRelayAndStopInTheLoop();
+            arrange();
+        });
+    }
+    static size_t Position(const std::string& text, const std::string& part) {
+        const size_t at = text.find(part);
+        return at == std::string::npos ? std::string::npos - 1 : at;
+    }
+    std::string ShutdownLine(const std::string& text) const { return "Client shutdown (" + text + ")"; }
+
+    ClientWorld world;
+    std::string installed = world.Path("actionsite.avtm");
+};
+
+TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    EXPECT_EQ(0, Run(text)) << "a service-manager stop is the exit status 0";
+    EXPECT_EQ("Service manager stop request", text);
+
+    const std::string log = world.LogText();
+    const std::string events = world.Events();
+    EXPECT_TRUE(world.Logged("FIPS mode disabled by setting.")) << log;
+    EXPECT_TRUE(world.Logged(ShutdownLine("Service manager stop request"))) << log;
+    // A new agent's first computer id resets it before the loop.
+    EXPECT_LT(Position(log, "Computer id changed, starting client reset"), Position(log, "Client resetting")) << log;
+    EXPECT_LT(Position(log, "Client resetting"), Position(log, "Client shutdown")) << log;
+    EXPECT_LT(Position(events, "Adding sites in map"), Position(events, "Entering service loop")) << events;
+    EXPECT_LT(Position(events, "Entering service loop"), Position(events, "Uninitialize() complete")) << events;
+    EXPECT_NE(std::string::npos, events.find("Loading Inspector Libraries")) << "the engine was bound first";
+
+    bool registered = false;
+    for (const testsupport::RelayLogEntry& entry : gRelay->Log())
+        registered = registered || entry.path.find("clientregister") != std::string::npos;
+    EXPECT_TRUE(registered) << "the first registration went to the masthead's relay";
+    EXPECT_TRUE(testsupport::PathExists(world.Data() + "/__UICache")) << "the UI was initialised";
+
+    // The lock went with the first run: a second start runs as well.
+    EXPECT_EQ(0, Run(text));
+}
+
+TEST_F(ClientRun, ASecondActionSiteIsDeletedAndAHardResetRunsBeforeTheLoop) {
+    // Another deployment's action site left in the data directory.
+    Install(Fixture("second-action"));
+    std::string text;
+    ASSERT_EQ(0, Run(text));
+    ASSERT_FALSE(world.Logged("Old action site url mismatch"));
+    ASSERT_TRUE(testsupport::PathExists(world.Data() + "/Second"));
+
+    Install(gRelay->MastheadFile("ActionSite"));
+    EXPECT_EQ(0, Run(text));
+    const std::string log = world.LogText();
+    const size_t mismatch = Position(log, "Old action site url mismatch, starting client reset");
+    const size_t reset = log.find("Client resetting", mismatch);
+    EXPECT_LT(mismatch, reset) << log;
+    EXPECT_FALSE(testsupport::PathExists(world.Data() + "/Second")) << "the other deployment's site is gone";
+    EXPECT_LT(reset, log.rfind(ShutdownLine("Service manager stop request"))) << log;
+    const std::string events = world.Events();
+    EXPECT_LT(events.rfind("Adding sites in map"), events.rfind("Entering service loop"));
+}
+
+TEST_F(ClientRun, AMastheadWhoseKeysStillVerifyTheListReplacesTheStoredOne) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    ASSERT_EQ(0, Run(text));
+
+    Install(Fixture("weekly-action"));
+    EXPECT_EQ(0, Run(text));
+    const std::string all = world.LogText();
+    const std::string log = all.substr(all.rfind("Starting client version"));
+    const std::string events = world.Events();
+    EXPECT_NE(std::string::npos, events.find("Action site masthead changed")) << events;
+    EXPECT_NE(std::string::npos, events.find("Action site masthead keys are compatible")) << events;
+    EXPECT_EQ(std::string::npos, log.find("Client resetting")) << log;
+    EXPECT_EQ(std::string::npos, log.find("keys are not compatible")) << log;
+    const std::string stored =
+        testsupport::RunCommand("cat " + testsupport::ShellQuote(world.Data()) + "/*/__Local/Masthead").output;
+    EXPECT_EQ(ReadWholeFile(Fixture("weekly-action")), stored);
+}
+
+TEST_F(ClientRun, AMastheadReplacementThatCannotBeWrittenStops) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    ASSERT_EQ(0, Run(text));
+    // Something that is no file where the alternate copy of the masthead goes.
+    const std::string alternate = world.Data() + "/ActionSite/__Local/masthead";
+    testsupport::RunCommand("rm -f " + testsupport::ShellQuote(alternate) + "; mkdir -p " +
+                            testsupport::ShellQuote(alternate + "/in-the-way"));
+
+    Install(Fixture("weekly-action"));
+    EXPECT_EQ(25, Run(text));
+    EXPECT_EQ("Unexpected error loading sites", text);
+    const std::string all = world.LogText();
+    EXPECT_NE(std::string::npos, all.find(ShutdownLine(text), all.rfind("Starting client version"))) << all;
+    EXPECT_NE(std::string::npos, world.Events().rfind("Uninitialize() complete"));
+}
+
+TEST_F(ClientRun, AnActionSiteThatCannotBeMadeStops) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    // A file where the action site's directory belongs.
+    testsupport::RunCommand("mkdir -p " + testsupport::ShellQuote(world.Data()));
+    testsupport::WriteWholeFile(world.Data() + "/ActionSite", "in the way");
+    std::string text;
+    EXPECT_EQ(24, Run(text));
+    EXPECT_EQ("Failed loading action site", text);
+    EXPECT_TRUE(world.Logged(ShutdownLine(text))) << world.LogText();
+}
+
+TEST_F(ClientRun, AFailedFirstRegistrationStopsBeforeTheUI) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    const int reason = Run(text, [] {
+        PlatformStoragePathSetup();
+        OptionsManager::The().SetComputerId(0);
+        InnerRelaySelector::SetRegistrationAttemptForTesting(
+            [](const Stringy&, bool& refused, bool&, uint16_t, uint16_t, ClientMeasureLogger&) {
+                refused = true;
+                return false;
+            });
+        // The pause between two refused passes is where a stop ends the step.
+        RegistrationManager::SetSleeperForTesting([](int) { ControlManager::The().SetStopRequest(2); });
+    });
+    EXPECT_EQ(2, reason);
+    EXPECT_EQ("Initial registration failure", text);
+    EXPECT_TRUE(world.Logged(ShutdownLine("Initial registration failure"))) << world.LogText();
+    const std::string events = world.Events();
+    EXPECT_NE(std::string::npos, events.find("Uninitialize() complete"));
+    EXPECT_EQ(std::string::npos, events.find("Entering service loop"));
+    EXPECT_FALSE(testsupport::PathExists(world.Data() + "/__UICache")) << "the UI never started";
+}
+
+// The masthead is spoilt while the first registration runs, so the pending
+// reset cannot make the action site again.
+std::string* gSpoilMasthead = nullptr;
+bool SpoilTheMastheadAndRefuse(const Stringy&, bool& refused, bool&, uint16_t, uint16_t, ClientMeasureLogger&) {
+    testsupport::WriteWholeFile(*gSpoilMasthead, "no masthead any more\n");
+    refused = true;
+    return false;
+}
+
+TEST_F(ClientRun, AResetThatCannotMakeTheActionSiteStopsBeforeTheLoop) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    gSpoilMasthead = &installed;
+    std::string text;
+    const int reason = Run(text, [] {
+        PlatformStoragePathSetup();
+        // A known computer id: refused registrations let the agent go on unregistered.
+        OptionsManager::The().SetComputerId(31);
+        ControlManager::The().SetSoftClientResetPending();
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&SpoilTheMastheadAndRefuse);
+    });
+    EXPECT_EQ(3, reason);
+    EXPECT_EQ("Initial reset failure", text);
+    EXPECT_TRUE(world.Logged("Client resetting"));
+    EXPECT_TRUE(world.Logged(ShutdownLine("Initial reset failure"))) << world.LogText();
+    EXPECT_EQ(std::string::npos, world.Events().find("Entering service loop"));
+}
+
+}  // namespace
