@@ -8,6 +8,7 @@
 #include "agent/ConsoleLoginHooks.h"
 #include "agent/DownloadRelayHooks.h"
 #include "agent/EvaluationHooks.h"
+#include "agent/ProcessSamplingHooks.h"
 #include "agent/ReportingHooks.h"
 #include "agent/RunControlHooks.h"
 #include "agent/SiteHooks.h"
@@ -22,6 +23,7 @@ void InstallAgentHooks() {
     InstallSiteHooks();
     Site::SetMastheadReader(&ReadSiteMasthead);
     InstallEvaluationHooks();
+    InstallProcessSamplingHooks();
     InstallRunControlHooks();
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();

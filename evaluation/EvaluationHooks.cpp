@@ -21,6 +21,7 @@ void IgnoreChange(const MessageLocation&) {}
 void IgnoreDelete(const MessageLocation&, bool, bool) {}
 void IgnoreClosing(MessageFile&) {}
 void IgnoreRemoval(int, int) {}
+void NoSampling() {}
 
 const EvaluationHooks cDefaults = {
     .ActionOfInterestIndex = &NoActionOfInterest,
@@ -38,6 +39,7 @@ const EvaluationHooks cDefaults = {
     .ApparentServerDate = &Instant::Now,
     .IsExpired = &NothingExpires,
     .ForceColumnUpdate = &NoReport,
+    .SampleProcessTable = &NoSampling,
     .SelectedRelayName = &NoRelay,
     .LocationRelevant = &IgnoreRelevance,
     .LocationChanged = &IgnoreChange,

@@ -68,6 +68,12 @@ struct EvaluationHooks {
     // The question results were purged: the next report sends every column.
     void (*ForceColumnUpdate)();
 
+    // ---- the process table ----
+    // A relevance substitution is about to evaluate: the agent samples the
+    // process table first (once its sampling is enabled), so process
+    // questions see the processes of now. Nothing by default.
+    void (*SampleProcessTable)();
+
     // ---- the relay selection ----
     // The name of the selected relay, valid until the selection changes; null
     // when none is selected.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/RawInspectorEvaluator.h"
 
@@ -33,6 +34,7 @@ bool Prepare(const char* expression, unsigned long length, StringGuardReceiver& 
 }  // namespace
 
 bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, unsigned long length, Stringy& out) {
+    EvaluationHooks::The().SampleProcessTable();
     try {
         StringGuardReceiver receiver(AdviceListReceiver::context);
         if (!Prepare(expression, length, receiver)) return false;

@@ -21,6 +21,7 @@ public:
     static bool SubstituteStrings(const char* text, unsigned long length, Stringy& out);
 
     // Appends the expression's string values to out, with no separator.
+    // The process table is sampled first (EvaluationHooks::SampleProcessTable).
     // False on any failure of the evaluation (a DebuggableException, the
     // engine's or ours), which does not propagate; an allocation failure does.
     static bool EvaluateRelevanceAsString(const char* expression, unsigned long length, Stringy& out);

@@ -6,13 +6,18 @@
 #include "agent/ServiceLoop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "agent/ActionCommandSlot.h"
+#include "agent/ProcessSamplingHooks.h"
 #include "agent/ServiceLoopServices.h"
+#include "evaluation/EvaluationHooks.h"
 #include "runtime/options/OptionsManager.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UIConnect.h"
@@ -177,6 +182,37 @@ TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTim
         gNow = since + TimeInterval(row.microsecondsAfter);
         EXPECT_EQ(CanGatherNow(since), row.canGather);
     }
+}
+
+TEST(ProcessSampling, WaitsForStartUpAndThenServesSubstitutions) {
+    // In a child: the table and the enabling mark are the process's own.
+    const int child = testsupport::RunInChild([] {
+        EvaluationHooksOverride hooks;
+        InstallProcessSamplingHooks();
+        ProcessTable& table = ProcessTable::TheProcessTable();
+        const uint32_t before = table.GetGeneration();
+        const Instant sampled = table.SamplingTime();
+        EvaluationHooks::The().SampleProcessTable();
+        UpdateClientProcessTable(false);
+        // Nothing is sampled before start-up enables it.
+        if (table.GetGeneration() != before || table.SamplingTime() != sampled) return 1;
+        // This child is a process the table has not seen yet.
+        UpdateClientProcessTable(true);
+        if (table.GetGeneration() == before) return 2;
+        // Once enabled, a substitution's sample sees a process started since.
+        const uint32_t enabled = table.GetGeneration();
+        const pid_t waiting = fork();
+        if (waiting == 0) {
+            pause();
+            _exit(0);
+        }
+        EvaluationHooks::The().SampleProcessTable();
+        const bool seen = table.GetGeneration() != enabled;
+        kill(waiting, SIGKILL);
+        waitpid(waiting, nullptr, 0);
+        return seen ? 0 : 4;
+    });
+    EXPECT_EQ(child, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "support/EngineTestContext.h"
 
@@ -69,6 +70,19 @@ TEST_F(Substitution, BraceRules) {
         EXPECT_EQ(outcome.ok, row.ok);
         EXPECT_EQ(outcome.text, row.out);
     }
+}
+
+int gSamples = 0;
+void CountSample() { ++gSamples; }
+
+TEST_F(Substitution, SamplesTheProcessTableBeforeEveryExpression) {
+    EvaluationHooksOverride hooks;
+    hooks.Hooks().SampleProcessTable = &CountSample;
+    gSamples = 0;
+    EXPECT_EQ(Substitute("no expression").text, "no expression");
+    EXPECT_EQ(gSamples, 0);
+    EXPECT_EQ(Substitute("{1} and {world \"color\"}").text, "1 and blue");
+    EXPECT_EQ(gSamples, 2);
 }
 
 TEST_F(Substitution, EvaluatesOneExpressionAsText) {
