@@ -18,7 +18,7 @@ signed by the site's owner with three items:
 and the action site's epoch file "ActionSiteEpoch.txt", which every report
 names.
 The registration service answers with the computer id given (default
-4242). The configuration file names the storage and library roots and the
+4242) and the UDP port the agent is to listen on. The configuration file names the storage and library roots and the
 event-message file.
 """
 import argparse
@@ -87,7 +87,7 @@ def content_file(site_url, marker):
     return text + "--D--\r\n"
 
 
-def relay_config(port, computer_id, marker):
+def relay_config(port, computer_id, listen_port, marker):
     site_url = "http://127.0.0.1:%d/sites/%s" % (port, SITE_PATH)
     site = {
         "name": SITE_NAME, "kind": "action", "path": SITE_PATH, "organization": "ZIV Demo",
@@ -100,7 +100,7 @@ def relay_config(port, computer_id, marker):
     # A current server behind a current relay (analyses go by activation);
     # no Date header, so the agent leaves the machine's clock alone.
     answer = {"status": 200, "body": "", "headers": [
-        ["x-tavrel-itclient-computerid", "%d,0,52311" % computer_id],
+        ["x-tavrel-itclient-computerid", "%d,0,%d" % (computer_id, listen_port)],
         ["x-tavrel-clientregister-version", SERVER_VERSION],
         ["x-tavrel-localrelay-version", SERVER_VERSION]]}
     return {"sites": [site], "registration": {"answers": [answer]}, "reports": {"answer": "accept"}}
@@ -147,9 +147,10 @@ def main():
     parser.add_argument("--marker", required=True, help="the file the action writes")
     parser.add_argument("--events", required=True, help="the agent's event-message file")
     parser.add_argument("--computer-id", type=int, default=4242)
+    parser.add_argument("--listen-port", type=int, default=52311, help="the UDP port the agent is told to listen on")
     args = parser.parse_args()
     with open(args.relay_config, "w", encoding="utf-8") as out:
-        json.dump(relay_config(args.port, args.computer_id, args.marker), out, indent=1)
+        json.dump(relay_config(args.port, args.computer_id, args.listen_port, args.marker), out, indent=1)
     with open(args.client_config, "w", encoding="utf-8") as out:
         out.write(client_config(args.storage, args.lib, args.events))
 
