@@ -7,12 +7,16 @@
 class ClientMeasureLogger;
 
 // Stops the running action, saves changed sites and releases the content
-// index, the pools and the site registry.
+// index, the pools and the site registry, and the single-instance lock.
 void Uninitialize();
 // Stores the revocation store; failures are counted and logged, never passed on.
 void SaveRevocations();
 // Adds one to the 32-bit global-option counter name and logs "name:detail".
 void CountRevocationError(const char* name, const char* detail);
-// The client reset (hard when a hard reset is pending); true when an action
-// site exists afterwards.
+// The client reset (hard when a hard reset is pending): the running action
+// stopped, every site deleted, the agent unregistered with the report
+// numbers at 1, and the action site made again from the installed
+// masthead; a hard reset also forgets the selected relay and the four relay
+// settings. Background evaluation is held meanwhile and runs again however
+// the reset ends. True when an action site exists afterwards.
 bool ResetClient(ClientMeasureLogger& logger);

@@ -1,6 +1,5 @@
 #include "agent/ServiceLoop.h"
 
-#include <exception>
 #include <string>
 
 #include "actions/downloads/ClientDownloadManager.h"
@@ -226,12 +225,13 @@ bool RunContentSteps(ServiceLoopState& state) {
     return true;
 }
 
-// The content steps cost one event message when they throw; the cycle goes
-// on with its command, which may be what repairs the cause.
+// The content steps cost one event message when they throw, whatever they
+// throw; the cycle goes on with its command, which may be what repairs the
+// cause.
 bool RunGuardedContentSteps(ServiceLoopState& state) {
     try {
         return RunContentSteps(state);
-    } catch (const std::exception&) {
+    } catch (...) {
         EMsg::UnexpectedError();
         return true;
     }

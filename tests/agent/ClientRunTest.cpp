@@ -101,14 +101,22 @@ protected:
 };
 
 TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
+    // The setting left open: the FIPS decision reads the masthead's header
+    // before anything verifies it.
+    world.settings.erase("_ZIVClient_Cryptography_FipsMode");
+    // The action running at the last stop is no longer in the content.
+    world.globals["LastActiveActionId"] = "4242";
     Install(gRelay->MastheadFile("ActionSite"));
     std::string text;
     EXPECT_EQ(0, Run(text)) << "a service-manager stop is the exit status 0";
+    EXPECT_EQ("0", world.Config().Stored(testconfig::cGlobalSection, "LastActiveActionId").value_or("none"))
+        << "the interrupted action's id is cleared";
     EXPECT_EQ("Service manager stop request", text);
 
     const std::string log = world.LogText();
     const std::string events = world.Events();
-    EXPECT_TRUE(world.Logged("FIPS mode disabled by setting.")) << log;
+    EXPECT_TRUE(world.Logged("FIPS mode disabled by default.")) << log;
+    EXPECT_TRUE(world.Logged("Cryptographic module initialized successfully.")) << log;
     EXPECT_TRUE(world.Logged(ShutdownLine("Service manager stop request"))) << log;
     // A new agent's first computer id resets it before the loop.
     EXPECT_LT(Position(log, "Computer id changed, starting client reset"), Position(log, "Client resetting")) << log;

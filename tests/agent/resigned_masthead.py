@@ -25,8 +25,8 @@ def main():
     parser.add_argument("--update-frequency", default="week")
     args = parser.parse_args()
     authority = pki_module.TestPKI.existing(args.pki, 900000)
-    spec = {"update_frequency": args.update_frequency, "masthead_fields": []}
-    text = publisher.masthead_text(args.name, args.url, args.relay_url, "ZIV Test", spec)
+    fields = {"update_frequency": args.update_frequency, "masthead_fields": []}
+    text = publisher.masthead_text(args.name, args.url, args.relay_url, "ZIV Test", fields)
     publisher.write(args.out, authority.sign(text, args.owner))
 
 
