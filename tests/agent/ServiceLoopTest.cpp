@@ -150,6 +150,39 @@ TEST_F(ServiceLoop, CommandsArePolledOncePerIntervalAndAfterTheClockGoesBack) {
     EXPECT_EQ(child, 0);
 }
 
+bool RefuseEveryAttempt(const Stringy&, bool& relayRefused, bool&, uint16_t, uint16_t, ClientMeasureLogger&) {
+    relayRefused = true;
+    return false;
+}
+
+TEST_F(ServiceLoop, ANewlyUnregisteredAgentStopsGatheringUntilRegisteredAgain) {
+    const int child = looptest::InEvaluatingChild([&] {
+        // Every relay refuses; the stored computer id keeps the agent going unregistered.
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
+        OptionsManager::The().SetComputerId(31);
+        state.unregisteredSince = gNow - TimeInterval::Seconds(86400);
+        gNow += TimeInterval::Seconds(100);
+        ASSERT_TRUE(RunServiceCycle(state));
+        ControlManager& control = ControlManager::The();
+        EXPECT_TRUE(control.IsUnregistered());
+        EXPECT_FALSE(control.AllowGather());
+        EXPECT_EQ(state.unregisteredSince, gNow);
+        EXPECT_FALSE(CanGatherNow(state.unregisteredSince));
+        EXPECT_TRUE(gSync.sites.empty()) << "no automatic gather while unregistered";
+
+        // Registered again: every site is gathered in the same cycle.
+        InnerRelaySelector::SetRegistrationAttemptForTesting(&looptest::AcceptEveryAttempt);
+        control.ForceRegister();
+        gNow += TimeInterval::Seconds(1);
+        ASSERT_TRUE(RunServiceCycle(state));
+        EXPECT_FALSE(control.IsUnregistered());
+        EXPECT_NE(gSync.Find("actionsite"), nullptr);
+        EXPECT_NE(gSync.Find("othersite"), nullptr);
+        EXPECT_FALSE(control.GetGatherAllPending());
+    });
+    EXPECT_EQ(child, 0);
+}
+
 TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTime) {
     config.SetSetting("_ZIVClient_RelaySelect_GatherInhibitSeconds", "120");
     config.Write();
@@ -185,6 +218,7 @@ TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTim
 }
 
 TEST(ProcessSampling, WaitsForStartUpAndThenServesSubstitutions) {
+    testconfig::TestConfigFile config;
     // In a child: the table and the enabling mark are the process's own.
     const int child = testsupport::RunInChild([] {
         EvaluationHooksOverride hooks;
