@@ -14,6 +14,7 @@ read them: root.pem, <registrar>.pem/.key/_crl.pem, <owner>.pem/.key and
 <owner>_chain.pem (registrar and root, the -certfile of signing).
 """
 import os
+import shutil
 import subprocess
 
 OPENSSL_CONFIG = """\
@@ -162,3 +163,17 @@ class TestPKI:
         return self.run("smime", "-sign", "-md", "sha1", "-in", content_file,
                         "-signer", owner + ".pem", "-inkey", owner + ".key",
                         "-certfile", owner + "_chain.pem")
+
+
+class GivenRootPKI(TestPKI):
+    """The same authority under an existing root: the key and certificate
+    root.key and root.pem of root_directory (the trust anchor an agent was
+    built with) are copied in instead of making a new root."""
+
+    def __init__(self, directory, root_directory, *args, **kwargs):
+        self._root_directory = root_directory
+        super().__init__(directory, *args, **kwargs)
+
+    def _make_root(self):
+        for name in ("root.key", "root.pem"):
+            shutil.copyfile(os.path.join(self._root_directory, name), self.path(name))

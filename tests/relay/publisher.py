@@ -10,7 +10,8 @@ v1 < v2 < ..., the relay's document tree holds:
   sites/P/fullsite/V               the full archive of version V
   sites/P/diff/V/N                 the difference archive from version N to V
 A version's files are given as text, hexadecimal bytes or a size and seed
-(pseudo-random bytes). Modification times are fixed by the configuration,
+(pseudo-random bytes); a file marked "signed" is published as the owner's
+S/MIME signature over those bytes (a content file). Modification times are fixed by the configuration,
 so repeated runs publish the same bytes.
 """
 import hashlib
@@ -36,9 +37,14 @@ class PublishedVersion:
         self.modified = spec.get("modified", default_modified)
         self.files = {}
         self.kinds = {}
+        # Files published signed by the site's owner (content files); signed
+        # when the site is published, since the owner is made then.
+        self.signed = set()
         for entry in spec.get("files", []):
             self.files[entry["name"]] = file_bytes(entry)
             self.kinds[entry["name"]] = entry.get("type", "FILE")
+            if entry.get("signed"):
+                self.signed.add(entry["name"])
         self.extra_headers = spec.get("headers", [])
         self.relevance = spec.get("relevance")
 
@@ -90,6 +96,9 @@ class PublishedSite:
         return "%s/sites/%s/files/%d/%s" % (self.relay_url, self.path, version.number, formats.quote_name(name))
 
     def publish(self, pki):
+        for v in self.versions:
+            for name in v.signed:
+                v.files[name] = pki.sign(v.files[name], self.owner)
         if self.spec.get("publish_crls"):
             # The revocation lists travel in the site itself, as action sites carry them.
             for kind, registrar in pki.registrars.items():

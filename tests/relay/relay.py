@@ -2,13 +2,15 @@
 """The test relay: publishes the sites of a JSON configuration and answers
 gather requests for them on 127.0.0.1.
 
-  relay.py --work DIR --config CONFIG.json [--port N]
+  relay.py --work DIR --config CONFIG.json [--port N] [--root DIR]
 
 Binds the port (a free one when 0), makes the PKI in DIR/pki, publishes
 every site into DIR/www (see publisher.py), writes DIR/relay.json (the
 relay URL, each site's URL, masthead file and the root certificate) and
 then prints "PORT <n>" as its first line. The request log is DIR/requests.log
-(format in server.py). Runs until terminated.
+(format in server.py). Runs until terminated. With --root the PKI's root is
+the key and certificate of that directory (root.key, root.pem), so that an
+agent built with that trust anchor accepts what the relay signs.
 
 Configuration: {"sites": [SITE, ...]}, SITE = {"name", "kind" ("action" or
 "product"), "path", "organization", "operators" (operator list text),
@@ -17,7 +19,8 @@ Configuration: {"sites": [SITE, ...]}, SITE = {"name", "kind" ("action" or
 "<registrar>_crl.dat" files of every version), "admin_type", "faults" [...], "options" {...}, "current" (version),
 "versions": [{"version", "source_versions" [...], "modified" (seconds),
 "relevance", "headers" [[name, value]...], "files": [{"name", "text" |
-"hex" | "size" and "seed", "type"}]}]}, and optionally "uploads" (the
+"hex" | "size" and "seed", "type", "signed" (the bytes published signed
+by the site's owner, as content files are)}]}]}, and optionally "uploads" (the
 upload switches of uploads.py). Uploaded files are reassembled in DIR/uploads.
 """
 import argparse
@@ -49,6 +52,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--config", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--root", help="directory of root.key and root.pem to sign under (default: a new root)")
     args = parser.parse_args()
     with open(args.config, encoding="utf-8") as f:
         config = json.load(f)
@@ -57,7 +61,8 @@ def main():
     port = httpd.server_address[1]
     relay_url = "http://127.0.0.1:%d" % port
     root = os.path.join(args.work, "www")
-    authority = pki_module.TestPKI(os.path.join(args.work, "pki"))
+    pki_dir = os.path.join(args.work, "pki")
+    authority = pki_module.GivenRootPKI(pki_dir, args.root) if args.root else pki_module.TestPKI(pki_dir)
     sites = [publisher.PublishedSite(spec, relay_url, authority, root) for spec in config.get("sites", [])]
     for site in sites:
         site.publish(authority)
