@@ -351,6 +351,8 @@ void HttpRestartableHandler::ReceiveStart() {
         m_partialWriter.Start(*m_partialPath, 0);
     }
     m_blockDigest(EVP_sha1()).Start();
+    m_fileDigestWhole = m_bytesReceived == 0;
+    if (m_fileDigestWhole) m_fileDigest(EVP_sha1()).Start();
 }
 
 void HttpRestartableHandler::WriteRecord() {
@@ -373,6 +375,7 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
     m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     const uint64_t old = m_bytesReceived;
     m_bytesReceived = old + length;
     uint64_t toBoundary = cBlockSize - (old % cBlockSize);
@@ -406,7 +409,9 @@ void HttpRestartableHandler::ReceiveEnd() {
     }
     const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
-        if (!DigestMatches(HashFile(m_partialFile, EVP_sha1(), 0).AsHexString(), hash)) {
+        const std::string digest =
+            m_fileDigestWhole ? HexDigest(m_fileDigest) : HashFile(m_partialFile, EVP_sha1(), 0).AsHexString();
+        if (!DigestMatches(digest, hash)) {
             std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
             hashes->Close();
             throw HttpRestartableHashMismatch();

@@ -131,4 +131,8 @@ private:
     std::unique_ptr<FileWritingPath> m_partialPath;
     FileWriter m_partialWriter;
     OpenSSLHash m_blockDigest;
+    // The SHA-1 of the whole file while it comes from its first byte, so the
+    // final check needs no second pass over it; a resumed file is read again.
+    OpenSSLHash m_fileDigest;
+    bool m_fileDigestWhole = false;
 };
