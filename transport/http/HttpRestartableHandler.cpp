@@ -355,9 +355,8 @@ void HttpRestartableHandler::ReceiveStart() {
     if (m_fileDigestWhole) m_fileDigest(EVP_sha1()).Start();
 }
 
-void HttpRestartableHandler::WriteRecord() {
-    const std::string hex = HexDigest(m_blockDigest);
-    m_hashWriter << ConstData(hex.data(), static_cast<uint32_t>(hex.size()));
+void HttpRestartableHandler::FinishBlock(std::string& records) {
+    records += HexDigest(m_blockDigest);
     m_blockDigest(EVP_sha1()).Start();
 }
 
@@ -380,13 +379,18 @@ void HttpRestartableHandler::Store(const char* data, unsigned long length) {
     m_bytesReceived = old + length;
     uint64_t toBoundary = cBlockSize - (old % cBlockSize);
     uint64_t left = length;
+    // The records of the blocks this chunk completes go out in one write,
+    // after the chunk's data: a record never names bytes the side file
+    // lacks, and a resume checks every record against the data anyway.
+    std::string records;
     while (left >= toBoundary) {
         m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(toBoundary)));
-        WriteRecord();
+        FinishBlock(records);
         data += toBoundary;
         left -= toBoundary;
         toBoundary = cBlockSize;
     }
+    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
     if (left > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(left)));
 }
 

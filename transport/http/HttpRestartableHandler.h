@@ -101,7 +101,8 @@ public:
 private:
     void CloseSideFiles();
     void Store(const char* data, unsigned long length);
-    void WriteRecord();
+    // Appends the finished block's record to records and starts the next block.
+    void FinishBlock(std::string& records);
     bool TargetMatches() const;
 
     const DownloadFileInfo* m_file = nullptr;
