@@ -398,9 +398,7 @@ void ForceNonexistence(const FileLocation& location) { FileUtilities::ForceNonex
 void CopyFile(const FileLocation& from, const FileLocation& to) { FileUtilities::CopyFile(from, to); }
 void ForceCopyFile(const FileLocation& from, const FileLocation& to) { FileUtilities::ForceCopyFile(from, to); }
 void MoveFile(const FileLocation& from, const FileLocation& to) { FileUtilities::MoveFile(from, to); }
-void ForceMoveFile(const FileLocation& from, const FileLocation& to, FileReplacementFlush flush) {
-    FileUtilities::ForceMoveFile(from, to, flush);
-}
+void ForceMoveFile(const FileLocation& from, const FileLocation& to) { FileUtilities::ForceMoveFile(from, to); }
 void DeleteDirectory(const FileLocation& location) { FileUtilities::DeleteDirectory(location); }
 void CreateDirectory(const FileLocation& location) { FileUtilities::CreateDirectory(location); }
 void ForceDirectoryExistence(const FileLocation& location) { FileUtilities::ForceDirectoryExistence(location); }

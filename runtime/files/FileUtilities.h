@@ -118,8 +118,7 @@ void ForceNonexistence(const FileLocation& location);
 void CopyFile(const FileLocation& from, const FileLocation& to);
 void ForceCopyFile(const FileLocation& from, const FileLocation& to);
 void MoveFile(const FileLocation& from, const FileLocation& to);
-void ForceMoveFile(const FileLocation& from, const FileLocation& to,
-                   FileReplacementFlush flush = FileReplacementFlush::Now);
+void ForceMoveFile(const FileLocation& from, const FileLocation& to);
 void DeleteDirectory(const FileLocation& location);
 void CreateDirectory(const FileLocation& location);
 void ForceDirectoryExistence(const FileLocation& location);
