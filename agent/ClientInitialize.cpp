@@ -22,6 +22,7 @@
 #include "evaluation/pacing/EvaluationManager.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "foundation/bytes/Ascii.h"
+#include "foundation/strings/ClientVersion.h"
 #include "foundation/streams/DataReceiver.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileErrors.h"
@@ -49,8 +50,6 @@
 #include "uilink/UIMainInterface.h"
 
 namespace {
-
-constexpr char cClientVersion[] = "7.1.8.13";
 
 // The stop reasons of start-up's own steps.
 constexpr StopReason cMinimumRequirements = 17;
@@ -123,7 +122,7 @@ bool BindEngineAndStorage(WinVersion& version) {
         return false;
     }
     AddApplicationToModuleList();
-    version = WinVersionFromString(cClientVersion, static_cast<uint32_t>(std::strlen(cClientVersion)));
+    version = WinVersionFromString(cClientVersionText, static_cast<uint32_t>(std::strlen(cClientVersionText)));
     // A missing engine (18) and one of another name or version, or that does
     // not load (19), set their stop reasons there.
     if (!RawInspectorEvaluator::BindEngine(version)) return false;

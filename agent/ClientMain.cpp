@@ -15,6 +15,7 @@
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RegistrationManager.h"
 #include "evaluation/pacing/EvaluationManager.h"
+#include "foundation/strings/ClientVersion.h"
 #include "formats/url/URLInfo.h"
 #include "reporting/reports/ReportManager.h"
 #include "reporting/uploads/ArchiveManager.h"
@@ -140,7 +141,7 @@ StopReason RunClient(void* serviceContext, Stringy& reasonText, const Instant& s
     OptionsManager& options = OptionsManager::The();
     EMsg::SetLogDetail();
     EMsg::Starting();
-    Log::MakeEntry("Starting client version 7.1.8.13");
+    Log::MakeEntry(cClientStartingText);
     ApplyActionLocale();
     EvaluationManager::The();
     options.SetRelayControlServer("");

@@ -5,11 +5,11 @@
 #include "evaluation/RawInspectorEvaluator.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "foundation/streams/URLEncoder.h"
+#include "foundation/strings/ClientVersion.h"
 #include "foundation/strings/PercentCoding.h"
 #include "runtime/logs/Log.h"
 #include "runtime/network/IPAddress.h"
 #include "runtime/options/OptionsManager.h"
-#include "transport/http/HeaderHandler.h"
 
 namespace {
 

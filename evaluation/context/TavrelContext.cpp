@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "evaluation/AdviceListReceiver.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/X509Files.h"
 #include "crypto/trust/InspectorCertificateDataMaker.h"
+#include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/InspectorLibraryList.h"
 #include "evaluation/MessageLocation.h"
@@ -16,9 +16,13 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
+#include "foundation/strings/ClientVersion.h"
+#include "foundation/time/Instant.h"
+#include "foundation/time/TimeZone.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/files/FileReadingLoop.h"
 #include "runtime/files/FileReadingPath.h"
+#include "runtime/network/IPAddress.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/options/WakeOnLANAdapterInfo.h"
 #include "runtime/processes/MeasureLoggerStream.h"
@@ -26,13 +30,9 @@
 #include "runtime/storage/StoragePath.h"
 #include "runtime/unix/RestartPending.h"
 #include "runtime/unix/UnixUserAccounting.h"
-#include "foundation/time/Instant.h"
-#include "foundation/time/TimeZone.h"
-#include "transport/http/HeaderHandler.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "transport/relay/GetDnsDomainName.h"
-#include "runtime/network/IPAddress.h"
 
 namespace {
 

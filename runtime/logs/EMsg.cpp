@@ -11,6 +11,7 @@
 
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/ManyVersionToText.h"
+#include "foundation/strings/ClientVersion.h"
 #include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
@@ -157,7 +158,7 @@ void EMsg::Write(uint32_t level, ConstData text) {
 
 // Fixed texts.
 
-void EMsg::Starting() { Write(cLevelStartUp, "Starting client version 7.1.8.13"); }
+void EMsg::Starting() { Write(cLevelStartUp, cClientStartingText); }
 
 void EMsg::MinimumSystemRequirements() {
     Write(cLevelStartUp, "Tavrel will not run on versions of Windows NT before 4.0.");

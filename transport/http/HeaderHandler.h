@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "foundation/strings/ClientVersion.h"
 #include "foundation/strings/Stringy.h"
 
 using ContentLengthCallback = void (*)(uint32_t length);
@@ -49,5 +50,3 @@ public:
     bool m_sendBackChannel = false;
 };
 
-// The version the User-Agent line names.
-constexpr const char* cClientVersionText = "7.1.8.13";
