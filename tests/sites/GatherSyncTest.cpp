@@ -30,6 +30,7 @@
 #include "sites/gathering/LogSyncResult.h"
 #include "sites/gathering/ValidFileList.h"
 #include "foundation/languages/ManyVersionToText.h"
+#include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
@@ -278,6 +279,9 @@ TEST_F(GatherSync, NotationsOfKeptItemsCarryOverAndGoneItemsAreReported) {
     // With background evaluation running, the merge holds it still around
     // each replaced or deleted content file and lets it go again.
     testsupport::LoadBuiltEngine();
+    // The pool binds the receivers to this test's context: put the one before
+    // it back when the context goes.
+    testsupport::EvaluationContextOverride savedContext;
     testsupport::EngineTestContext engine;
     AdvicePool::Start(engine).StartIdle();
     ASSERT_TRUE(Sync(site, nullptr, nullptr, Removed).GetSuccess());
