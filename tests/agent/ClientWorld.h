@@ -14,6 +14,7 @@
 #include <string>
 
 #include "agent/ClientMain.h"
+#include "reporting/compliance/ClientComplianceLocations.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/EngineTestContext.h"
@@ -79,6 +80,8 @@ public:
         std::remove(textFile.c_str());
         const int status = testsupport::RunInChild([&] {
             testsupport::ActionMastheadPathOverride masthead(mastheadPath);
+            // Start-up makes the compliance interface's folders: inside the world.
+            ClientComplianceLocationsOverride complianceFolders(Path("RequestDir").c_str(), Path("ResponseDir").c_str());
             StoragePath::SetExecutableLocation(FileLocation(cClientProgram.c_str()));
             arrange();
             Stringy text;

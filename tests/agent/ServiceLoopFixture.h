@@ -26,6 +26,7 @@
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/streams/ChecksumReceiver.h"
 #include "formats/url/URL.h"
+#include "reporting/compliance/ClientComplianceLocations.h"
 #include "reporting/reports/ReportManager.h"
 #include "reporting/uploads/UploadManager.h"
 #include "reporting/usage/ClientMeasureLogger.h"
@@ -217,6 +218,8 @@ protected:
     testsupport::TempDir dir;
     testconfig::TestConfigFile config;
     testsupport::StoragePathOverride storage{dir.Path()};
+    // The loop starts the compliance interface, which makes its folders.
+    ClientComplianceLocationsOverride complianceFolders{(dir / "RequestDir").c_str(), (dir / "ResponseDir").c_str()};
     testsupport::LogOverride clientLog;
     testsupport::InstalledSiteHooks siteHooks;
     RunControlHooksOverride runControlHooks;
