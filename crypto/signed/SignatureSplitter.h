@@ -42,6 +42,9 @@ private:
     // piece as large as the area goes on by itself.
     void Digest(ConstData bytes);
     void PassOnDigested();
+    // Passes [from, to) of a run ending at `end` to the digests piece by
+    // piece, fetching the bytes after `to` into the cache meanwhile.
+    void DigestFetchingAhead(const byte* from, const byte* to, const byte* end);
 
     LineReceiver* m_content = &LineReceiver::ignore;
     DataReceiver* m_digests = &DataReceiver::ignore;

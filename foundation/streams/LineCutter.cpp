@@ -3,6 +3,73 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr byte cCR = '\r';
+constexpr byte cLF = '\n';
+
+// A 64-byte step of AllBreaksCRLF: with bit i of `cr` and `lf` set where
+// byte i is CR or LF, and `carry` 1 where the byte before the step is CR,
+// every LF must follow a CR and every CR but the last byte's be followed by
+// an LF: exactly when the LF bits are the CR bits moved up by one.
+bool CRLFStep(uint64_t cr, uint64_t lf, uint64_t& carry) {
+    if (lf != ((cr << 1) | carry)) return false;
+    carry = cr >> 63;
+    return true;
+}
+
+#if defined(__SSE2__)
+uint64_t Mask16(const byte* p, __m128i value) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, value)));
+}
+
+// The whole steps of [p, to), 16 bytes a load; false at a lone break byte.
+bool CRLFSteps(const byte*& p, const byte* to, uint64_t& carry) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
+    for (; to - p >= 64; p += 64) {
+        const uint64_t crBits =
+            Mask16(p, cr) | Mask16(p + 16, cr) << 16 | Mask16(p + 32, cr) << 32 | Mask16(p + 48, cr) << 48;
+        const uint64_t lfBits =
+            Mask16(p, lf) | Mask16(p + 16, lf) << 16 | Mask16(p + 32, lf) << 32 | Mask16(p + 48, lf) << 48;
+        if (!CRLFStep(crBits, lfBits, carry)) return false;
+    }
+    return true;
+}
+#endif
+
+#if defined(__x86_64__)
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The same 32 bytes a load where the processor has AVX2.
+__attribute__((target("avx2"))) bool CRLFStepsWide(const byte*& p, const byte* to, uint64_t& carry) {
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(cCR));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(cLF));
+    for (; to - p >= 64; p += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const uint64_t crBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr))) |
+                                uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)))) << 32;
+        const uint64_t lfBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
+                                uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
+        if (!CRLFStep(crBits, lfBits, carry)) return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
 
 // One pass for both bytes, 16 at a time where SSE2 is there (loads stay
 // inside the span), byte by byte for the rest.
@@ -63,4 +130,48 @@ void LineCutter::CutLines(ConstData run, uint32_t position, LineReceiver& receiv
         position += used;
         run = run.From(used);
     }
+}
+
+namespace {
+
+// AllBreaksCRLF with the 64-byte steps of the given kind, the rest byte by byte.
+template <bool (*Steps)(const byte*&, const byte*, uint64_t&)>
+bool AllBreaksCRLFWith(const byte* start, const byte* from, const byte* to, const byte* end) {
+    if (from == to) return true;
+    // The first byte by itself: a CR before it is no business of this check.
+    if (*from == cLF && !(from != start && from[-1] == cCR)) return false;
+    uint64_t carry = *from == cCR ? 1 : 0;
+    const byte* p = from + 1;
+    if (!Steps(p, to, carry)) return false;
+    for (; p != to; ++p) {
+        if ((*p == cLF) != (carry != 0)) return false;
+        carry = *p == cCR ? 1 : 0;
+    }
+    // The last byte of [from, to), a CR, pairs with the byte after it.
+    return carry == 0 || (to != end && *to == cLF);
+}
+
+#if !defined(__SSE2__)
+bool CRLFSteps(const byte*&, const byte*, uint64_t&) { return true; }
+#endif
+
+}  // namespace
+
+bool LineCutter::AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end) {
+#if defined(__x86_64__)
+    if (HasAvx2()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
+#endif
+    return AllBreaksCRLFWith<CRLFSteps>(start, from, to, end);
+}
+
+bool LineCutter::AllBreaksCRLFNarrow(const byte* start, const byte* from, const byte* to, const byte* end) {
+    return AllBreaksCRLFWith<CRLFSteps>(start, from, to, end);
+}
+
+bool LineCutter::AllBreaksCRLFPlain(const byte* start, const byte* from, const byte* to, const byte* end) {
+    for (const byte* p = from; p != to; ++p) {
+        if (*p == cCR && !(p + 1 != end && p[1] == cLF)) return false;
+        if (*p == cLF && !(p != start && p[-1] == cCR)) return false;
+    }
+    return true;
 }

@@ -42,4 +42,14 @@ public:
     // The same for every line of the run: the plain path that runs are
     // checked against.
     static void CutLines(ConstData run, uint32_t position, LineReceiver& receiver);
+
+    // Whether every break byte in [from, to), a part of the span [start, end),
+    // belongs to a CR LF pair inside the span: each CR is followed by LF, each
+    // LF follows a CR. 64 bytes a step from bit masks of the CR and LF bytes
+    // (SSE2; AVX2 where the processor has it), the rest byte by byte.
+    static bool AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end);
+    // The same with the SSE2 steps only, as where there is no AVX2.
+    static bool AllBreaksCRLFNarrow(const byte* start, const byte* from, const byte* to, const byte* end);
+    // The same byte by byte: the plain path the others are checked against.
+    static bool AllBreaksCRLFPlain(const byte* start, const byte* from, const byte* to, const byte* end);
 };
