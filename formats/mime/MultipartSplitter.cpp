@@ -1,7 +1,5 @@
 #include "formats/mime/MultipartSplitter.h"
 
-#include <cstring>
-
 #include "foundation/streams/LineCutter.h"
 
 namespace {
@@ -82,20 +80,6 @@ void MultipartSplitter::ReceiveEnd(uint32_t position) {
     ended->ReceiveEnd(position);
 }
 
-const byte* MultipartSplitter::FindDelimiterLine(const byte* runStart, const byte* from, const byte* end) const {
-    const uint32_t prefixLength = m_pattern.Length() - cDelimiterSlack;
-    const byte* const prefix = m_pattern.Bytes().Start();
-    const byte* p = from;
-    while (static_cast<size_t>(end - p) >= prefixLength) {
-        const void* hit = ::memmem(p, static_cast<size_t>(end - p), prefix, prefixLength);
-        if (!hit) break;
-        const byte* const at = static_cast<const byte*>(hit);
-        if (at == runStart || LineCutter::IsBreakByte(at[-1])) return at;
-        p = at + 1;
-    }
-    return end;
-}
-
 void MultipartSplitter::PassLinesHoldingBreak(const byte* from, const byte* to, uint32_t position) {
     // The first of these lines is no delimiter line: the break held before it
     // is the section's.
@@ -126,7 +110,7 @@ void MultipartSplitter::ReceiveLines(ConstData lines, uint32_t position) {
     const byte* p = start;
     while (p != end) {
         if (m_state == cAfterFinal) return;  // the epilogue is dropped
-        const byte* const delimiter = FindDelimiterLine(start, p, end);
+        const byte* const delimiter = m_pattern.FindDelimiterLine(start, p, end);
         const uint32_t at = position + static_cast<uint32_t>(p - start);
         if (delimiter != p) PassLinesHoldingBreak(p, delimiter, at);
         if (delimiter == end) return;
