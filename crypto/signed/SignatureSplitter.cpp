@@ -9,7 +9,7 @@ namespace {
 const byte cCRLF[] = {0x0D, 0x0A};
 
 // The slice of a run that is checked and then digested while still in cache.
-constexpr size_t cCanonicalSlice = 32768;
+constexpr size_t cCanonicalSlice = 16384;
 // The digests take a checked slice in pieces of this size; before each
 // piece, as much of the next slice is asked into the cache, so that fetching
 // it overlaps the digest work and its check finds it there.

@@ -29,7 +29,10 @@ uint64_t Mask16(const byte* p, __m128i value) {
 }
 
 // The whole steps of [p, to), 16 bytes a load; false at a lone break byte.
-bool CRLFSteps(const byte*& p, const byte* to, uint64_t& carry) {
+bool CRLFSteps(const byte*& pRef, const byte* to, uint64_t& carryRef) {
+    // Local copies: through the references every step would wait on memory.
+    const byte* p = pRef;
+    uint64_t carry = carryRef;
     const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
     const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
     for (; to - p >= 64; p += 64) {
@@ -39,32 +42,35 @@ bool CRLFSteps(const byte*& p, const byte* to, uint64_t& carry) {
             Mask16(p, lf) | Mask16(p + 16, lf) << 16 | Mask16(p + 32, lf) << 32 | Mask16(p + 48, lf) << 48;
         if (!CRLFStep(crBits, lfBits, carry)) return false;
     }
+    pRef = p;
+    carryRef = carry;
     return true;
 }
 #endif
 
 #if defined(__x86_64__)
-bool HasAvx2() {
+bool HasAvx512() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
     }();
     return has;
 }
 
-// The same 32 bytes a load where the processor has AVX2.
-__attribute__((target("avx2"))) bool CRLFStepsWide(const byte*& p, const byte* to, uint64_t& carry) {
-    const __m256i cr = _mm256_set1_epi8(static_cast<char>(cCR));
-    const __m256i lf = _mm256_set1_epi8(static_cast<char>(cLF));
+// The same 64 bytes a load where the processor has AVX-512: the byte
+// compares give the bit masks directly.
+__attribute__((target("avx512f,avx512bw"))) bool CRLFStepsWide(const byte*& pRef, const byte* to,
+                                                                 uint64_t& carryRef) {
+    const byte* p = pRef;
+    uint64_t carry = carryRef;
+    const __m512i cr = _mm512_set1_epi8(static_cast<char>(cCR));
+    const __m512i lf = _mm512_set1_epi8(static_cast<char>(cLF));
     for (; to - p >= 64; p += 64) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const uint64_t crBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr))) |
-                                uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)))) << 32;
-        const uint64_t lfBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
-                                uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
-        if (!CRLFStep(crBits, lfBits, carry)) return false;
+        const __m512i block = _mm512_loadu_si512(p);
+        if (!CRLFStep(_mm512_cmpeq_epi8_mask(block, cr), _mm512_cmpeq_epi8_mask(block, lf), carry)) return false;
     }
+    pRef = p;
+    carryRef = carry;
     return true;
 }
 #endif
@@ -159,7 +165,7 @@ bool CRLFSteps(const byte*&, const byte*, uint64_t&) { return true; }
 
 bool LineCutter::AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end) {
 #if defined(__x86_64__)
-    if (HasAvx2()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
+    if (HasAvx512()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
 #endif
     return AllBreaksCRLFWith<CRLFSteps>(start, from, to, end);
 }

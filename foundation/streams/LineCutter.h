@@ -46,9 +46,9 @@ public:
     // Whether every break byte in [from, to), a part of the span [start, end),
     // belongs to a CR LF pair inside the span: each CR is followed by LF, each
     // LF follows a CR. 64 bytes a step from bit masks of the CR and LF bytes
-    // (SSE2; AVX2 where the processor has it), the rest byte by byte.
+    // (SSE2; AVX-512 where the processor has it), the rest byte by byte.
     static bool AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end);
-    // The same with the SSE2 steps only, as where there is no AVX2.
+    // The same with the SSE2 steps only, as where there is no AVX-512.
     static bool AllBreaksCRLFNarrow(const byte* start, const byte* from, const byte* to, const byte* end);
     // The same byte by byte: the plain path the others are checked against.
     static bool AllBreaksCRLFPlain(const byte* start, const byte* from, const byte* to, const byte* end);
