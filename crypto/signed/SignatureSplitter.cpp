@@ -9,11 +9,9 @@ namespace {
 const byte cCRLF[] = {0x0D, 0x0A};
 
 // The slice of a run that is checked and then digested while still in cache.
-constexpr size_t cCanonicalSlice = 16384;
-// The digests take a checked slice in pieces of this size; before each
-// piece, as much of the next slice is asked into the cache, so that fetching
-// it overlaps the digest work and its check finds it there.
-constexpr size_t cFetchPiece = 4096;
+// Before the digests take a slice, the next one is asked into the cache, so
+// that fetching it overlaps the digest work and its check finds it there.
+constexpr size_t cCanonicalSlice = 4096;
 
 }  // namespace
 
@@ -37,15 +35,9 @@ void SignatureSplitter::Digest(ConstData bytes) {
 }
 
 void SignatureSplitter::DigestFetchingAhead(const byte* from, const byte* to, const byte* end) {
-    const byte* ahead = to;
-    for (const byte* p = from; p != to;) {
-        const byte* const pieceEnd = static_cast<size_t>(to - p) > cFetchPiece ? p + cFetchPiece : to;
-        for (const byte* const aheadEnd = ahead + cFetchPiece; ahead < aheadEnd && ahead < end; ahead += 64) {
-            __builtin_prefetch(ahead);
-        }
-        m_digests->Receive(ConstData(p, pieceEnd));
-        p = pieceEnd;
-    }
+    const byte* const aheadEnd = static_cast<size_t>(end - to) > cCanonicalSlice ? to + cCanonicalSlice : end;
+    for (const byte* ahead = to; ahead < aheadEnd; ahead += 64) __builtin_prefetch(ahead);
+    m_digests->Receive(ConstData(from, to));
 }
 
 void SignatureSplitter::Start(uint32_t position) {
@@ -91,7 +83,7 @@ void SignatureSplitter::ReceiveLines(ConstData lines, uint32_t position) {
         // A slice never ends between the CR and LF of a pair.
         if (sliceEnd != end && sliceEnd[-1] == 0x0D) ++sliceEnd;
         if (!LineCutter::AllBreaksCRLF(start, p, sliceEnd, end)) break;
-        if (static_cast<size_t>(sliceEnd - p) >= cDigestArea) {
+        if (static_cast<size_t>(sliceEnd - p) >= cCanonicalSlice) {
             PassOnDigested();
             DigestFetchingAhead(p, sliceEnd, end);
         } else {

@@ -144,10 +144,10 @@ namespace {
 template <bool (*Steps)(const byte*&, const byte*, uint64_t&)>
 bool AllBreaksCRLFWith(const byte* start, const byte* from, const byte* to, const byte* end) {
     if (from == to) return true;
-    // The first byte by itself: a CR before it is no business of this check.
-    if (*from == cLF && !(from != start && from[-1] == cCR)) return false;
-    uint64_t carry = *from == cCR ? 1 : 0;
-    const byte* p = from + 1;
+    // The byte before `from` counts only as the partner of an LF there: a
+    // lone CR before the span's part is no business of this check.
+    uint64_t carry = *from == cLF && from != start && from[-1] == cCR ? 1 : 0;
+    const byte* p = from;
     if (!Steps(p, to, carry)) return false;
     for (; p != to; ++p) {
         if ((*p == cLF) != (carry != 0)) return false;
