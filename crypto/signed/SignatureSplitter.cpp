@@ -2,9 +2,16 @@
 
 #include <cstring>
 
+#include "foundation/streams/LineCutter.h"
+
 namespace {
 
 const byte cCRLF[] = {0x0D, 0x0A};
+
+// The slice of a run that is checked and then digested while still in cache.
+// Before the digests take a slice, the next one is asked into the cache, so
+// that fetching it overlaps the digest work and its check finds it there.
+constexpr size_t cCanonicalSlice = 4096;
 
 }  // namespace
 
@@ -25,6 +32,12 @@ void SignatureSplitter::Digest(ConstData bytes) {
     }
     std::memcpy(m_digestArea + m_digestLength, bytes.Start(), bytes.Length());
     m_digestLength += bytes.Length();
+}
+
+void SignatureSplitter::DigestFetchingAhead(const byte* from, const byte* to, const byte* end) {
+    const byte* const aheadEnd = static_cast<size_t>(end - to) > cCanonicalSlice ? to + cCanonicalSlice : end;
+    for (const byte* ahead = to; ahead < aheadEnd; ahead += 64) __builtin_prefetch(ahead);
+    m_digests->Receive(ConstData(from, to));
 }
 
 void SignatureSplitter::Start(uint32_t position) {
@@ -54,6 +67,38 @@ void SignatureSplitter::ReceiveLineBreak(Range<uint32_t> lineBreak) {
     }
     m_content->ReceiveLineBreak(lineBreak);
     Digest(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
+}
+
+void SignatureSplitter::ReceiveLines(ConstData lines, uint32_t position) {
+    if (!m_firstPart) {
+        m_signatures->ReceiveLines(lines, position);
+        return;
+    }
+    m_content->ReceiveLines(lines, position);
+    const byte* const start = lines.Start();
+    const byte* const end = lines.End();
+    const byte* p = start;
+    while (p != end) {
+        const byte* sliceEnd = static_cast<size_t>(end - p) > cCanonicalSlice ? p + cCanonicalSlice : end;
+        // A slice never ends between the CR and LF of a pair.
+        if (sliceEnd != end && sliceEnd[-1] == 0x0D) ++sliceEnd;
+        if (!LineCutter::AllBreaksCRLF(start, p, sliceEnd, end)) break;
+        if (static_cast<size_t>(sliceEnd - p) >= cCanonicalSlice) {
+            PassOnDigested();
+            DigestFetchingAhead(p, sliceEnd, end);
+        } else {
+            Digest(ConstData(p, sliceEnd));
+        }
+        p = sliceEnd;
+    }
+    // The rest line by line, each break as CR LF; p is never inside a break.
+    while (p != end) {
+        const byte* lineBreak = LineCutter::FindBreak(p, end);
+        if (lineBreak != p) Digest(ConstData(p, lineBreak));
+        if (lineBreak == end) break;
+        Digest(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
+        p = lineBreak + LineCutter::BreakLength(lineBreak, end);
+    }
 }
 
 void SignatureSplitter::ReceiveEnd(uint32_t position) {

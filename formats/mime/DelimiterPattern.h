@@ -4,7 +4,8 @@
 // the closing delimiter when it begins with all of them. A boundary whose
 // pattern does not fit (more than 76 bytes; RFC 2046 allows 70) is refused
 // with MultipartBoundaryTooLong: a cut pattern would make every delimiter
-// look like the closing one and lose every part. A plain value.
+// look like the closing one and lose every part. A plain value; its
+// searches may be used by any number of threads at once.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,16 @@ public:
         while (i < n && text[i] == m_bytes[matched + i]) ++i;
         return i;
     }
+
+    // The first line start in [from, end) of the run of lines that begins
+    // at runStart (runStart itself, or a byte after CR or LF) where a
+    // delimiter line begins, all but the last two pattern bytes inside the
+    // run; end when there is none. 32 positions a step where the processor
+    // has AVX2, memmem otherwise and near the end of the run.
+    const byte* FindDelimiterLine(const byte* runStart, const byte* from, const byte* end) const;
+    // The same with memmem throughout: the plain path the wide one is
+    // checked against.
+    const byte* FindDelimiterLinePlain(const byte* runStart, const byte* from, const byte* end) const;
 
 private:
     byte m_bytes[cCapacity] = {};

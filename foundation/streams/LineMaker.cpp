@@ -1,32 +1,11 @@
 #include "foundation/streams/LineMaker.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "foundation/streams/LineCutter.h"
 
 namespace {
 
 constexpr byte cCR = '\r';
 constexpr byte cLF = '\n';
-
-// The first CR or LF in [from, end), or end: one pass for both bytes, 16 at
-// a time where SSE2 is there (loads stay inside the span), byte by byte for
-// the rest.
-const byte* FindBreak(const byte* from, const byte* end) {
-    const byte* p = from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p != end && *p != cCR && *p != cLF) ++p;
-    return p;
-}
 
 }  // namespace
 
@@ -43,7 +22,8 @@ void LineMaker::ReportBreak(uint32_t length) {
     m_output->ReceiveLineBreak(Range<uint32_t>{begin, begin + length});
 }
 
-// Finds the breaks in one pass over the chunk.
+// Finishes the line the chunk begins in, passes the whole lines after it as
+// one run, then the text and breaks left at the end line by line.
 void LineMaker::Receive(ConstData data) {
     const byte* p = data.Start();
     const byte* const end = data.End();
@@ -53,8 +33,9 @@ void LineMaker::Receive(ConstData data) {
         if (pair) ++p;
         ReportBreak(pair ? 2 : 1);
     }
+    bool runTaken = false;
     while (p != end) {
-        const byte* lineBreak = FindBreak(p, end);
+        const byte* lineBreak = LineCutter::FindBreak(p, end);
         if (lineBreak != p) {
             const uint32_t count = static_cast<uint32_t>(lineBreak - p);
             ConstData text(p, lineBreak);
@@ -73,6 +54,17 @@ void LineMaker::Receive(ConstData data) {
         const bool pair = *p == partner;
         if (pair) ++p;
         ReportBreak(pair ? 2 : 1);
+        if (!runTaken) {
+            runTaken = true;
+            const byte* const linesEnd = LineCutter::WholeLinesEnd(p, end);
+            if (linesEnd != p) {
+                const uint32_t count = static_cast<uint32_t>(linesEnd - p);
+                const uint32_t position = m_position;
+                m_position += count;
+                m_output->ReceiveLines(ConstData(p, linesEnd), position);
+                p = linesEnd;
+            }
+        }
     }
 }
 
