@@ -4,7 +4,8 @@
 // (EVP_DigestInit_ex, EVP_DigestUpdate, EVP_DigestFinal_ex), the fastest use
 // of the raw API (with the built-in method, and with the method fetched from
 // the provider once), and the one-shot EVP_Digest. OpenSSLHash must reach
-// 0.9 of the fastest.
+// 0.9 of the fastest; its 64-byte SHA-1 takes the SHA extensions where the
+// processor has them, its 1 MiB one OpenSSL's context.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>

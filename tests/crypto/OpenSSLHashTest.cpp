@@ -7,9 +7,11 @@
 #include "foundation/streams/DataReceiver.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <exception>
@@ -115,6 +117,68 @@ TEST(OpenSSLHash, AnyChunkingGivesTheDigestPythonComputes) {
     receiver.ReceiveEnd();
     EXPECT_EQ(hash.Value().AsHexString(), sha1);
     EXPECT_EQ(hash.Value().Length(), 20u);
+}
+
+// OpenSSL's one-shot digest of the same bytes, the oracle of the hasher's
+// own short SHA-1 and of its hand-over to the context.
+std::string EVPDigest(const EVP_MD* method, ConstData bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(bytes.Start(), bytes.Length(), digest, &length, method, nullptr), 1);
+    return OpenSSLHashValue(ConstData(digest, length)).AsHexString();
+}
+
+// Random lengths on both sides of the gathered limit, cut at random points,
+// from unaligned starts, through one hasher restarted each time.
+TEST(OpenSSLHash, RandomLengthsSplitsAndAlignmentsGiveOpenSSLsDigest) {
+    OpenSSLReady();
+    std::mt19937 random(56);
+    std::string area(5100, '\0');
+    for (char& c : area) c = static_cast<char>(random());
+    const EVP_MD* const methods[] = {SHA1(), EVPInitializer::The().MD5()};
+    for (const EVP_MD* method : methods) {
+        OpenSSLHash hash;
+        DataReceiver& receiver = hash(method);
+        for (int i = 0; i < 400; ++i) {
+            const uint32_t offset = random() % 64;
+            const uint32_t length = i < 8 ? OpenSSLHash::cGatherLimit - 4 + i : random() % 5001;
+            const ConstData bytes(area.data() + offset, length);
+            SCOPED_TRACE(testing::Message() << EVP_MD_get0_name(method) << " offset " << offset << " length " << length);
+            receiver.Start();
+            for (uint32_t at = 0; at < length;) {
+                const uint32_t n = std::min<uint32_t>(random() % 3 == 0 ? random() % 8 : random() % 1500, length - at);
+                receiver.Receive(bytes.Sub(at, at + n));
+                at += n;
+            }
+            receiver.ReceiveEnd();
+            ASSERT_EQ(hash.Value().AsHexString(), EVPDigest(method, bytes));
+            EXPECT_EQ(hash.Value().Length(), method == SHA1() ? 20u : 16u);
+        }
+    }
+}
+
+// Asking for the digest BIO part-way hands the bytes so far to its context:
+// the digest read from the BIO, and the hasher's value after more bytes,
+// are those of everything received.
+TEST(OpenSSLHash, DigestBIOAskedPartWayHoldsEverythingReceived) {
+    OpenSSLReady();
+    const std::string data(3000, 'q');
+    for (uint32_t cut : {0u, 1u, 64u, OpenSSLHash::cGatherLimit, OpenSSLHash::cGatherLimit + 1, 2000u}) {
+        SCOPED_TRACE(cut);
+        OpenSSLHash hash;
+        DataReceiver& receiver = hash(SHA1());
+        receiver.Start();
+        receiver.Receive(ConstData(data).Sub(0, cut));
+        ASSERT_NE(hash.Bio(), nullptr);
+        receiver.Receive(ConstData(data).From(cut));
+        EXPECT_EQ(hash.Value().AsHexString(), EVPDigest(SHA1(), ConstData(data)));
+
+        receiver.Start();
+        receiver.Receive(ConstData(data).Sub(0, cut));
+        EXPECT_EQ(OpenSSLHashValue(hash.Bio()).AsHexString(), EVPDigest(SHA1(), ConstData(data).Sub(0, cut)));
+        StartReceiveAndEnd(receiver, ConstData("abc"));  // gathering again after the hand-over
+        EXPECT_EQ(hash.Value().AsHexString(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    }
 }
 
 TEST(OpenSSLHash, StartingAgainDigestsOnlyTheNewData) {
