@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/bytes/FindEitherByte.h"
+
 namespace {
 
 constexpr char cSpace = ' ';
@@ -21,6 +23,12 @@ bool Equals(const StringPL& text, const char (&literal)[N]) {
 }
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The first c in [at, end), or end.
+const char* FindByte(const char* at, const char* end, char c) {
+    const void* found = std::memchr(at, c, static_cast<size_t>(end - at));
+    return found ? static_cast<const char*>(found) : end;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -76,20 +84,25 @@ const char* SimpleXMLParserPL::AppendRun(const char* at, const char* end) {
     StringPL* target = nullptr;
     switch (m_state) {
         case readingText:
-            while (stop != end && *stop != '<' && *stop != '&') ++stop;
+            stop = FindEitherByte(at, end, '<', '&');
             target = &m_text;
             break;
         case readingAttributeValue:
-            while (stop != end && *stop != m_quote && *stop != '&') ++stop;
+            stop = FindEitherByte(at, end, m_quote, '&');
             target = m_attributeValue;
             break;
         case readingAttributeName:
-            while (stop != end && *stop != '=') ++stop;
+            stop = FindByte(at, end, '=');
             target = m_attributeName;
             break;
         case readingEndTagName:
-            while (stop != end && *stop != '>') ++stop;
+            stop = FindByte(at, end, '>');
             target = &m_tagName;
+            break;
+        case readingTextEntity:
+        case readingValueEntity:
+            stop = FindByte(at, end, ';');
+            target = &m_entity;
             break;
         case readingTagName:
             // Byte by byte while the name could still become "![CDATA[".

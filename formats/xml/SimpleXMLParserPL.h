@@ -67,7 +67,7 @@ protected:
 private:
     // One byte through the state table.
     void Step(char c);
-    // Bytes that only extend the current text, name or value, taken as one
+    // Bytes that only extend the current text, name, value or reference, taken as one
     // run; returns where the first byte with an action of its own stands.
     const char* AppendRun(const char* at, const char* end);
     void Leave(State newState);

@@ -1,6 +1,7 @@
 #include "formats/xml/SimpleXMLSAXParser.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/text/AutoUString.h"
 
@@ -21,10 +22,10 @@ UStringRef<UTF8> UpToZero(const StringPL& text) {
 void SAXParser::StartElement(const StringPL& name, const XMLAttributePointers& attributes) {
     XMLAttributeMap map;
     for (const XMLAttributePL* attribute : attributes) {
-        map[SharedUString<UTF8>(MakeUString(UpToZero(attribute->first)))] =
+        map[m_attributeNames.Name(UpToZero(attribute->first))] =
             SharedUString<UTF8>(MakeUString(UpToZero(attribute->second)));
     }
-    m_receiver.StartElement(UpToZero(name), map);
+    m_receiver.TakeStartElement(UpToZero(name), std::move(map));
 }
 
 void SAXParser::EndElement(const StringPL&) { m_receiver.EndElement(); }

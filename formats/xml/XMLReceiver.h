@@ -16,6 +16,11 @@ class XMLReceiver {
 public:
     virtual ~XMLReceiver() = default;
     virtual void StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) = 0;
+    // The same event with a map made for this call alone, which the receiver
+    // may take apart; passed on to StartElement unless overridden.
+    virtual void TakeStartElement(UStringRef<UTF8> name, XMLAttributeMap&& attributes) {
+        StartElement(name, attributes);
+    }
     virtual void EndElement() = 0;
     virtual void Characters(UStringRef<UTF8> text) = 0;
 };

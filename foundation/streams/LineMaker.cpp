@@ -1,32 +1,14 @@
 #include "foundation/streams/LineMaker.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "foundation/bytes/FindEitherByte.h"
 
 namespace {
 
 constexpr byte cCR = '\r';
 constexpr byte cLF = '\n';
 
-// The first CR or LF in [from, end), or end: one pass for both bytes, 16 at
-// a time where SSE2 is there (loads stay inside the span), byte by byte for
-// the rest.
-const byte* FindBreak(const byte* from, const byte* end) {
-    const byte* p = from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p != end && *p != cCR && *p != cLF) ++p;
-    return p;
-}
+// The first CR or LF in [from, end), or end.
+const byte* FindBreak(const byte* from, const byte* end) { return FindEitherByte(from, end, cCR, cLF); }
 
 }  // namespace
 

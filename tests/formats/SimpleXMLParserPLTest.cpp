@@ -139,6 +139,39 @@ TEST(SimpleXMLParserPLTest, SameEventsWhateverThePieces) {
     }
 }
 
+// Random documents of markup pieces and long runs of text, names, values
+// and references: read whole, the runs are scanned many bytes at a time;
+// read one byte per call, every byte goes through the state table alone.
+// Both must give the same events.
+TEST(SimpleXMLParserPLTest, LongRunsGiveTheEventsOfSingleBytes) {
+    std::mt19937 random(56);
+    const std::vector<std::string> pieces = {
+        "<", ">", "</", "/>", "&", ";", "=", "\"", "'", " ", "-", "--", "<!--", "-->", "<![CDATA[", "]]>", "?",
+        "<a", "<b c=\"", "&lt;", "&amp;", "&#x41;", "&#x1ff;", "\n\t", std::string(1, '\0'), "\xC3\xA9", "\x80\xFF"};
+    const std::string runCharacters = "abcxyz019 \t\n.:/\xC3\xA9";
+    for (int round = 0; round < 300; ++round) {
+        std::string document;
+        const uint32_t count = 1 + random() % 60;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (random() % 3 == 0) {
+                document.append(random() % 50, runCharacters[random() % runCharacters.size()]);
+            } else {
+                document += pieces[random() % pieces.size()];
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " document #" << Hex(document));
+        const std::vector<std::string> whole = Events(document);
+        EventRecorder byteByByte;
+        for (char c : document) byteByByte.Parse(&c, 1);
+        ASSERT_EQ(byteByByte.events, whole);
+        ASSERT_EQ(byteByByte.CurrentState(), [&] {
+            EventRecorder parser;
+            parser.Parse(document.data(), static_cast<uint32_t>(document.size()));
+            return parser.CurrentState();
+        }());
+    }
+}
+
 TEST(SimpleXMLParserPLTest, ReadsTheNextDocumentAfterOne) {
     EventRecorder parser;
     const std::string first = "<a x=\"1\" y=\"2\">t</a>";
