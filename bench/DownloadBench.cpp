@@ -1,11 +1,22 @@
 // The resumable download against curl, side by side against the same nginx
 // on 127.0.0.1: one 500 MB file fetched by HttpGet with the resumable
 // handler (per-block SHA-1 records, then the whole-file SHA-1 check and the
-// move into place) versus `curl -o` of the same file followed by `sha1sum`.
+// move into place) versus `curl -o` of the same file followed by `sha1sum`,
+// and versus one native pass in this process (a socket, SHA-1 while writing,
+// the rename).
 // The file and nginx are made once per run. The size can be lowered for a
 // quick look with ZIV_DOWNLOAD_BENCH_MB=<megabytes>; skip the pair with
 // --benchmark_filter=-Download.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,5 +67,64 @@ void BM_CurlDownloadThenSha1sum(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 BENCHMARK(BM_CurlDownloadThenSha1sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One GET on a plain socket, the body hashed and written as it comes, the
+// file renamed into place; the digest compared with the file's.
+bool NativeDownload(const std::string& url, const std::string& target, const std::string& sha1) {
+    const size_t colon = url.rfind(':');
+    const size_t slash = url.find('/', colon);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(std::atoi(url.substr(colon + 1, slash - colon - 1).c_str())));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return close(fd), false;
+    const std::string request = "GET " + url.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return close(fd), false;
+    const std::string part = target + ".part";
+    int out = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EVP_MD* method = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, method, nullptr);
+    std::vector<char> buffer(1 << 20);
+    std::string head;
+    bool inBody = false;
+    bool ok = out >= 0;
+    for (ssize_t got; ok && (got = read(fd, buffer.data(), buffer.size())) > 0;) {
+        const char* data = buffer.data();
+        size_t length = static_cast<size_t>(got);
+        if (!inBody) {
+            head.append(data, length);
+            const size_t end = head.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            inBody = true;
+            const size_t used = length - (head.size() - end - 4);
+            data += used;
+            length -= used;
+        }
+        EVP_DigestUpdate(context, data, length);
+        ok = ::write(out, data, length) == static_cast<ssize_t>(length);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(context, digest, &size);
+    EVP_MD_CTX_free(context);
+    EVP_MD_free(method);
+    close(fd);
+    ok = close(out) == 0 && ok;
+    char hex[2 * EVP_MAX_MD_SIZE + 1];
+    for (unsigned int i = 0; i < size; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return ok && sha1 == std::string(hex, 2 * size) && rename(part.c_str(), target.c_str()) == 0;
+}
+
+void BM_NativeDownloadPass(benchmark::State& state) {
+    NginxFilePeer& peer = NginxFilePeer::The(FileBytes());
+    const std::string target = peer.Dir() + "/job/native.bin";
+    for (auto _ : state) {
+        if (!NativeDownload(peer.URL(), target, peer.Sha1())) throw std::runtime_error("the native pass failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
+}
+BENCHMARK(BM_NativeDownloadPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

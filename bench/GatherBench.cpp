@@ -1,12 +1,23 @@
 // A full-archive gather of a large site (200 MiB in 100 files by default;
 // ZIV_GATHER_BENCH_MB changes the size) from the test relay on loopback,
-// beside its peer on the same archive: curl fetching it, sha1sum over it and
-// Python's zlib inflating it. The gather does more than the peer (the
-// directory request, the signed list's verification, a SHA-1 per file while
-// it is written out, the merge that moves the files into the site) and must
-// stay within 1.5 times the peer's time. Wall-clock time: most of either
+// beside its peers on the same archive: curl fetching it, sha1sum over it and
+// Python's zlib inflating it; and one native pass in this process (a socket,
+// zlib's inflate, a SHA-1 per file, each file written, flushed and renamed).
+// The gather does more than the peers (the directory request, the signed
+// list's verification, the merge that moves the files into the site) and
+// must stay within the native pass's time. Wall-clock time: much of either
 // side's work is in other processes.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
 
 #include <cstdlib>
 #include <memory>
@@ -121,7 +132,153 @@ void CurlSha1sumZlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SiteBytes()));
 }
 
+// The native pass: an HTTP GET on a plain socket, the "##SC001" container's
+// zlib stream inflated as it arrives, its records split into files, each
+// hashed while written, flushed and renamed into place.
+class NativeArchivePass {
+public:
+    explicit NativeArchivePass(std::string directory) : m_directory(std::move(directory)) {
+        m_sha = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        m_context = EVP_MD_CTX_new();
+    }
+    ~NativeArchivePass() {
+        EVP_MD_CTX_free(m_context);
+        EVP_MD_free(m_sha);
+    }
+    bool Run(uint16_t port, const std::string& path) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return close(fd), false;
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return close(fd), false;
+        z_stream z{};
+        inflateInit(&z);
+        std::vector<unsigned char> in(1 << 20), out(1 << 20);
+        std::string head;
+        bool inBody = false;
+        size_t skip = 12;
+        bool ok = true;
+        for (;;) {
+            ssize_t got = read(fd, in.data(), in.size());
+            if (got <= 0) break;
+            unsigned char* data = in.data();
+            size_t length = static_cast<size_t>(got);
+            if (!inBody) {
+                head.append(reinterpret_cast<char*>(data), length);
+                const size_t end = head.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                inBody = true;
+                const size_t used = length - (head.size() - end - 4);
+                data += used;
+                length -= used;
+            }
+            const size_t skipped = std::min(skip, length);
+            skip -= skipped;
+            data += skipped;
+            length -= skipped;
+            z.next_in = data;
+            z.avail_in = static_cast<uInt>(length);
+            while (z.avail_in > 0) {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                const int result = inflate(&z, Z_NO_FLUSH);
+                if (result != Z_OK && result != Z_STREAM_END) return inflateEnd(&z), close(fd), false;
+                ok = Take(out.data(), out.size() - z.avail_out) && ok;
+                if (result == Z_STREAM_END) break;
+            }
+        }
+        inflateEnd(&z);
+        close(fd);
+        return ok && m_done;
+    }
+
+private:
+    // Record: "_", name length (0 ends), name, date length, date, data length
+    // (4 bytes little-endian), data.
+    bool Take(const unsigned char* data, size_t length) {
+        while (length > 0 && !m_done) {
+            if (m_left > 0) {
+                const size_t count = std::min<size_t>(m_left, length);
+                EVP_DigestUpdate(m_context, data, count);
+                if (::write(m_file, data, count) != static_cast<ssize_t>(count)) return false;
+                m_left -= count;
+                data += count;
+                length -= count;
+                if (m_left == 0 && !Finish()) return false;
+                continue;
+            }
+            m_header.push_back(*data++);
+            --length;
+            if (m_header.size() < 2) continue;
+            const size_t nameLength = m_header[1];
+            if (nameLength == 0) {
+                m_done = true;
+                break;
+            }
+            if (m_header.size() < 3 + nameLength) continue;
+            const size_t dateLength = m_header[2 + nameLength];
+            const size_t full = 3 + nameLength + dateLength + 4;
+            if (m_header.size() < full) continue;
+            const unsigned char* size = &m_header[full - 4];
+            m_left = size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint32_t>(size[3]) << 24;
+            m_name = m_directory + "/" + std::string(reinterpret_cast<char*>(&m_header[2]), nameLength);
+            m_file = open((m_name + ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (m_file < 0) return false;
+            EVP_DigestInit_ex(m_context, m_sha, nullptr);
+            m_header.clear();
+            if (m_left == 0 && !Finish()) return false;
+        }
+        return true;
+    }
+    bool Finish() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(m_context, digest, &size);
+        benchmark::DoNotOptimize(digest);
+        const bool ok = fsync(m_file) == 0 && close(m_file) == 0 &&
+                        rename((m_name + ".part").c_str(), m_name.c_str()) == 0;
+        m_file = -1;
+        return ok;
+    }
+
+    std::string m_directory;
+    EVP_MD* m_sha = nullptr;
+    EVP_MD_CTX* m_context = nullptr;
+    std::vector<unsigned char> m_header;
+    std::string m_name;
+    uint64_t m_left = 0;
+    int m_file = -1;
+    bool m_done = false;
+};
+
+void NativeArchivePassPeer(benchmark::State& state) {
+    testsupport::TestRelay& relay = Relay();
+    const std::string url = relay.URL("/sites/big/fullsite/1");
+    const size_t colon = url.rfind(':');
+    const size_t slash = url.find('/', colon);
+    const uint16_t port = static_cast<uint16_t>(atoi(url.substr(colon + 1, slash - colon - 1).c_str()));
+    const std::string path = url.substr(slash);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<testsupport::TempDir>();
+        state.ResumeTiming();
+        NativeArchivePass pass(dir->Path());
+        if (!pass.Run(port, path)) {
+            state.SkipWithError("the native pass failed");
+            return;
+        }
+        state.PauseTiming();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SiteBytes()));
+}
+
 BENCHMARK(GatherFullArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CurlSha1sumZlib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(NativeArchivePassPeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

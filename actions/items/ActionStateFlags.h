@@ -24,6 +24,10 @@ constexpr uint16_t cOfferAccepted = 0x0100;
 constexpr uint16_t cUserAllowedRun = 0x0200;
 // Set when the user answered and when a run starts.
 constexpr uint16_t cHandled = 0x0400;
+// The item's applicability for this relevance period is settled: its
+// retries are used up, or it ran and stayed relevant. The scan drops the
+// item's entry while it is set; the relevance reset of a new period clears
+// it.
 constexpr uint16_t cApplicabilityDetermined = 0x0800;
 // A restart or shutdown is pending for this item; cPendingIsRestart tells
 // which (clear: a shutdown).

@@ -136,7 +136,13 @@ void ActionManager::RunActiveActionStep(TimeInterval& budget) {
         if (!StillAt(list, index, actionId)) return;
         MessageLocation& item = list.Record(index);
         if (item.Has(Notation::cRelevant) && relevant && failed && !actionFailed) {
-            if (item.Has(Notation::cApplicable)) item.SetApplicable(false);
+            // A member of a group gives up its applicability for the group's
+            // sake. A lone action keeps it: the next evaluation would
+            // otherwise find it newly applicable and start a new relevance
+            // period at once, running it again and again while its relevance
+            // holds; kept, it runs again once its relevance has turned false
+            // and true again.
+            if (inGroup && item.Has(Notation::cApplicable)) item.SetApplicable(false);
             item.SetRelevant(false, index, LogMessage::cEvaluated);
         }
     }
@@ -167,6 +173,14 @@ void ActionManager::RunActiveActionStep(TimeInterval& budget) {
         }
     }
     if (failed && item.Has(Notation::cFailed) != subActionFailed) item.SetFailed(subActionFailed);
+    // An action still relevant after its run has had its turn for this
+    // relevance period: the mark makes the scan drop its entry, and the
+    // relevance reset of a new period clears it.
+    if (!inGroup && item.Has(Notation::cRelevant)) {
+        NotationReference notation(item);
+        NotationActionState& block = notation.Set()->ActionState();
+        block.flagWord |= ActionStateFlags::cApplicabilityDetermined;
+    }
 
     list.InvalidateFingerprints();
     ++m_createDeleteCount;

@@ -80,6 +80,6 @@ OpenSSLHashValue OpenSSLHash::Value() const {
     if (!m_context) return OpenSSLHashValue();
     if (m_finished) return m_value;
     m_finished = true;
-    m_value = OpenSSLHashValue(m_context);
+    m_value.Finish(m_context);
     return m_value;
 }

@@ -21,8 +21,9 @@ OpenSSLHashValue::OpenSSLHashValue(BIO* digestBIO) : m_bytes{}, m_length(0) {
     if (n > 0 && static_cast<uint32_t>(n) <= cCapacity) m_length = static_cast<uint32_t>(n);
 }
 
-OpenSSLHashValue::OpenSSLHashValue(EVP_MD_CTX* context) : m_length(0) {
+void OpenSSLHashValue::Finish(EVP_MD_CTX* context) {
     static_assert(EVP_MAX_MD_SIZE <= cCapacity);
+    m_length = 0;
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context, m_bytes, &length) == 1 && length <= cCapacity) m_length = length;
     std::memset(m_bytes + m_length, 0, cCapacity - m_length);

@@ -20,7 +20,10 @@ public:
     explicit OpenSSLHashValue(BIO* digestBIO);
     // The digest of a context, finished straight into the value; the empty
     // value when OpenSSL fails.
-    explicit OpenSSLHashValue(EVP_MD_CTX* context);
+    explicit OpenSSLHashValue(EVP_MD_CTX* context) { Finish(context); }
+    // The same into this value, without a temporary to copy: the hasher of
+    // many small pieces keeps its last value.
+    void Finish(EVP_MD_CTX* context);
 
     ConstData Bytes() const { return ConstData(m_bytes, m_length); }
     uint32_t Length() const { return m_length; }

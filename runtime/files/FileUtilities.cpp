@@ -304,14 +304,14 @@ void FileUtilities::MoveFile(const FileLocation& from, const FileLocation& to) {
     DeleteFile(from);
 }
 
-void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to) {
+void FileUtilities::ForceMoveFile(const FileLocation& from, const FileLocation& to, FileReplacementFlush flush) {
     // The source is judged first: an empty one is a missing file.
     struct stat source;
     if (IsEmptyPath(from) || !GetStatus(from, source) || !S_ISREG(source.st_mode)) throw FileNotFoundError();
     if (IsEmptyPath(to)) throw FileMoveError();
     struct stat status;
     if (GetStatus(to, status) && !S_ISREG(status.st_mode)) throw DirectoryFoundError();
-    FlushFile(from);
+    if (flush == FileReplacementFlush::Now) FlushFile(from);
     if (FileSystemCalls::The().Rename(from.FullPathName(), to.FullPathName()) == 0) return;
     if (errno != EXDEV) ThrowError(errno);
     // Another file system: the target is replaced whole by a copy, so it is

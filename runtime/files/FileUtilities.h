@@ -11,6 +11,7 @@
 
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
+#include "runtime/files/FileReplacement.h"
 
 struct FileUtilities {
     // The general map of the file layer (as FileReadingPath::ThrowError).
@@ -76,7 +77,11 @@ struct FileUtilities {
     // failed copy leaves the target and the source as they were. Missing, empty or
     // non-regular source: FileNotFoundError; empty target path: FileMoveError;
     // a target that exists and is not a regular file: DirectoryFoundError.
-    static void ForceMoveFile(const FileLocation& from, const FileLocation& to);
+    // Deferred leaves out the source's own flush, for a mover of many files
+    // that made them all durable in one FlushFileSystem before the first
+    // rename (the copy across file systems is flushed either way).
+    static void ForceMoveFile(const FileLocation& from, const FileLocation& to,
+                              FileReplacementFlush flush = FileReplacementFlush::Now);
 
     // The lengths of the regular files directly in the directory, in KiB
     // (truncated); 0 for an empty path or a missing directory.

@@ -156,7 +156,7 @@ void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file,
     const SiteContentHooks& hooks = SiteContentHooks::The();
     HeldEvaluation held;
     content.CloseFile(file);
-    FileUtilities::ForceMoveFile(staged.stage, staged.local);
+    FileUtilities::ForceMoveFile(staged.stage, staged.local, FileReplacementFlush::Deferred);
     LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
     content.TakeOutOfIndex(file);
     hooks.setFileMissing(file, false);
@@ -166,13 +166,17 @@ void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file,
 }
 
 void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) {
+    // Every staged file reaches the disk in one flush before the first
+    // rename, rather than one flush per file between the renames: a crash
+    // then leaves each site file either old or whole and new.
+    if (!m_stagedFiles.empty()) FileUtilities::FlushFileSystem(m_site.GatherDirectory());
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
         if (MessageFile* file = m_site.FindMessageFile(staged.local)) {
             ReplaceContentFile(content, *file, staged);
             continue;
         }
-        FileUtilities::ForceMoveFile(staged.stage, staged.local);
+        FileUtilities::ForceMoveFile(staged.stage, staged.local, FileReplacementFlush::Deferred);
         if (!IsContentFile(staged.local)) continue;
         MessageFile* added = m_site.AddMessageFile(staged.local);
         if (!added) continue;

@@ -2,12 +2,18 @@
 // soft and a hard reset from the same configuration differ only in the
 // selected relay and the four relay settings; a masthead that no longer
 // yields a site fails the reset with background evaluation running again.
-// Also the action-state block of the action that ran at the last stop.
+// A reset while a shell-script action's child runs stops the action while
+// its site and content are still loaded. Also the action-state block of the
+// action that ran at the last stop.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "agent/AgentHooks.h"
 #include "agent/ClientShutdown.h"
@@ -15,16 +21,27 @@
 #include "agent/InterruptedAction.h"
 #include "agent/MeasureLogStartup.h"
 #include "agent/SiteSubscription.h"
+#include "actions/downloads/DownloadConfiguration.h"
+#include "actions/downloads/DownloadList.h"
+#include "actions/items/ActionParameterTable.h"
 #include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionUIHooks.h"
+#include "actions/lifecycle/ActiveAction.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
+#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceList.h"
+#include "evaluation/content/MessageFile.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/walk/AdvicePool.h"
+#include "foundation/containers/ScopeExit.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/logs/EMsg.h"
 #include "runtime/processes/ProcessServices.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
+#include "support/ContentIndexMerge.h"
 #include "support/TestRelay.h"
 
 namespace {
@@ -173,6 +190,112 @@ TEST_F(ClientReset, AMastheadThatYieldsNoSiteFailsTheReset) {
             return 0;
         });
     EXPECT_EQ(0, status);
+}
+
+// What the running action's removal from the UI saw: the stop came while
+// the site, its content file and the script's child were all still there.
+struct StopSeen {
+    int removals = 0;
+    bool siteLoaded = false;
+    bool contentLoaded = false;
+    bool childAlive = false;
+} gStopSeen;
+const MessageFile* gContent = nullptr;
+pid_t gChild = 0;
+
+void RecordStop(ActionUIRemoval removal, uint64_t) {
+    if (removal != ActionUIRemoval::All) return;
+    ++gStopSeen.removals;
+    gStopSeen.siteLoaded = Site::list != nullptr && AdviceList::TheAdviceList().GetLength() > 0;
+    gStopSeen.contentLoaded = gContent && !gContent->FileMissing();
+    gStopSeen.childAlive = gChild > 0 && kill(gChild, 0) == 0;
+}
+
+// The script's process id once it has written it; 0 after 20 s.
+pid_t WaitForChild(const std::string& pidFile) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (testsupport::PathExists(pidFile)) {
+            const std::string text = ReadWholeFile(pidFile);
+            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+TEST_F(ClientReset, TheRunningActionStopsBeforeTheSitesAreDeleted) {
+    testsupport::WriteWholeFile(installed, ReadWholeFile(gRelay->MastheadFile("ActionSite")));
+    const std::string pidFile = world.Path("script.pid");
+    const std::string events = world.Path("reset-events.txt");
+    // The script stays in its sleep for the whole test; the shell becomes
+    // the sleep, so the id it writes is the one child to look for.
+    const std::string script = "#!/bin/sh\necho $$ > " + pidFile + ".part && mv " + pidFile + ".part " + pidFile +
+                               "\nexec sleep 300\n";
+    const std::string item =
+        "Content-Type: multipart/digest; boundary=TOP\r\n\r\n--TOP\r\n"
+        "Content-Type: multipart/related; type=\"application/x-tavrel-itclient-action\"; boundary=R\r\n"
+        "X-Kestle-Id: 41\r\n\r\n--R\r\nContent-Type: application/x-tavrel-itclient-action\r\n\r\n"
+        "Site-Context: " + gRelay->SiteURL("ActionSite") +
+        "\r\nKestle-Context: 41\r\nContent-Type: application/x-Sh\r\n\r\n" + script + "\r\n--R--\r\n--TOP--\r\n";
+    const DownloadConfiguration configuration;
+    const DownloadList downloads;
+    std::string contentPath;
+    ScopeExit endChild([&] {
+        if (testsupport::PathExists(pidFile)) kill(static_cast<pid_t>(std::stol(ReadWholeFile(pidFile))), SIGKILL);
+    });
+    const int status = ResetInChild(
+        [&] {
+            ControlManager::The().SetSoftClientResetPending();
+            // The child's event messages, for the manager's stop line.
+            EMsg::ConfigureForTesting(100, EMsg::cDefaultMaxSize, events.c_str());
+            Site* site = Site::list;  // the action site, the only one
+            testsupport::EngineTestContext context;
+            InspectorContext* const saved = AdviceListReceiver::context;
+            if (!saved) AdviceListReceiver::context = &context;
+            contentPath = site->SiteDirectory().FullPathName() + std::string("/running.zkm");
+            testsupport::WriteWholeFile(contentPath, item);
+            // The site owns its message files and deletes them with itself.
+            auto* file = new MessageFile(site, FileLocation(contentPath.c_str()));
+            file->SetFileMissing(false);
+            const bool merged = testsupport::MergeIntoContentIndex(*file, world.Path("removed"));
+            AdviceListReceiver::context = saved;
+            AdviceList& index = AdviceList::TheAdviceList();
+            uint32_t at = index.GetLength();
+            for (uint32_t i = 0; merged && i < index.GetLength(); ++i)
+                if (index[i].Id() == 41) at = i;
+            if (at == index.GetLength()) return;
+            gContent = file;
+            ActionManager& manager = ActionManager::The();
+            manager.SetActiveAction(std::make_unique<ActiveAction>(
+                41, at, ConstData(script), ActiveAction::ShType(), site, 41, new ActionParameterTable, configuration,
+                ActionShellParser::NoCommand, false, 0, false, downloads));
+            TimeInterval budget = TimeInterval::Seconds(1);
+            manager.DoWork(0, budget);
+            gChild = WaitForChild(pidFile);
+            ActionUIHooks::The().PostRemoval = &RecordStop;
+        },
+        [&](bool reset) {
+            // Only the script's child stood in the way; a missing one fails
+            // before the reset could show anything.
+            if (gChild == 0 || !gContent) return 10;
+            kill(gChild, SIGKILL);
+            if (!reset) return 1;
+            if (gStopSeen.removals != 1) return 2;
+            if (!gStopSeen.siteLoaded) return 3;
+            if (!gStopSeen.contentLoaded) return 4;
+            if (!gStopSeen.childAlive) return 5;
+            if (ActionManager::The().IsActiveAction()) return 6;
+            if (testsupport::PathExists(contentPath)) return 7;
+            if (AdviceList::TheAdviceList().GetLength() != 0) return 8;
+            const Site* site = ActionManager::The().GetActionSite();
+            if (!site || Site::list != site || site->Next() || !site->IsMasterActionSite()) return 9;
+            return 0;
+        });
+    EXPECT_EQ(0, status);
+    EXPECT_NE(ReadWholeFile(events).find("ActionDebugMessage (action 41 ) StopActiveAction: deleting action."),
+              std::string::npos);
+    EXPECT_TRUE(world.Logged("Client resetting"));
 }
 
 TEST(InterruptedAction, TheActionStateBlockIsPutBackToNotRunning) {

@@ -577,6 +577,89 @@ TEST_F(GatherSync, ADiskFullMergeKeepsTheSiteForTheNextPass) {
     }
 }
 
+// The merge flushes every staged file in one flush of the file system before
+// the first of them is renamed into the site, and flushes none of them on
+// its own between the renames. A crash at any rename after that flush is
+// played by the rename failing: each site file is then either the old one
+// or the whole new one, and the next gather completes the set.
+std::vector<std::string> gMergeCalls;
+bool IsStagedRename(const char* from, const char* to) {
+    return std::string(from).find("/__Local/Get/") != std::string::npos &&
+           std::string(to).find("/__Local/") == std::string::npos;
+}
+
+TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
+    for (int crashAt : {0, 1, 2}) {
+        SCOPED_TRACE(crashAt);
+        Site& site = MakeSite("Product Site");
+        relay->SetCurrent("Product Site", 1);
+        ASSERT_TRUE(Sync(site).GetSuccess());
+        relay->SetCurrent("Product Site", 2);
+        {
+            static int s_crashAt;
+            static int s_renames;
+            s_crashAt = crashAt;
+            s_renames = 0;
+            gMergeCalls.clear();
+            FileSystemCallsOverride calls;
+            calls.Calls().SyncFS = [](int fd) -> int {
+                gMergeCalls.push_back("syncfs");
+                return FileSystemCalls::Real().SyncFS(fd);
+            };
+            calls.Calls().FSync = [](int fd) -> int {
+                gMergeCalls.push_back("fsync");
+                return FileSystemCalls::Real().FSync(fd);
+            };
+            calls.Calls().Rename = [](const char* from, const char* to) -> int {
+                if (!IsStagedRename(from, to)) return FileSystemCalls::Real().Rename(from, to);
+                gMergeCalls.push_back(std::string("rename ") + std::filesystem::path(to).filename().string());
+                if (s_crashAt > 0 && ++s_renames == s_crashAt) {
+                    errno = EIO;
+                    return -1;
+                }
+                return FileSystemCalls::Real().Rename(from, to);
+            };
+            const TransportStatus status = Sync(site);
+            EXPECT_EQ(status.GetSuccess(), crashAt == 0) << status.GetText().CString();
+        }
+        const auto first = std::find_if(gMergeCalls.begin(), gMergeCalls.end(),
+                                        [](const std::string& call) { return call.rfind("rename ", 0) == 0; });
+        ASSERT_NE(first, gMergeCalls.end());
+        ASSERT_NE(first, gMergeCalls.begin());
+        EXPECT_EQ(*(first - 1), "syncfs");
+        std::vector<std::string> renamed;
+        for (auto call = first; call != gMergeCalls.end(); ++call) {
+            if (call->rfind("rename ", 0) == 0) renamed.push_back(call->substr(7));
+            // Between the renames of the staged files, nothing is flushed.
+            const size_t expected = crashAt == 0 ? 2u : static_cast<size_t>(crashAt);
+            if (renamed.size() < expected) {
+                EXPECT_NE(*call, "fsync");
+            }
+        }
+        EXPECT_EQ(renamed.size(), crashAt == 0 ? 2u : static_cast<size_t>(crashAt));
+        const std::string a = ReadWholeFile(SiteFile(site, "a.zkm"));
+        EXPECT_TRUE(a == Content(101, "first") || a == Content(101, "second"));
+        if (PathExists(SiteFile(site, "b.txt"))) {
+            EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
+        }
+        if (crashAt == 0) {
+            EXPECT_EQ(a, Content(101, "second"));
+            EXPECT_EQ(site.GetVersion(), 2u);
+        } else {
+            EXPECT_EQ(site.GetVersion(), 1u);
+            const TransportStatus again = Sync(site);
+            ASSERT_TRUE(again.GetSuccess()) << again.GetText().CString();
+            EXPECT_EQ(ReadWholeFile(SiteFile(site, "a.zkm")), Content(101, "second"));
+            EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
+        }
+        delete sites.back();
+        sites.pop_back();
+        AdviceList::ReleaseAll();
+        SiteMapHolder::ReleaseAll();
+        testsupport::RunCommand("rm -rf '" + dir / "__ZIVData/Product Site" + "'");
+    }
+}
+
 // A content file the index cannot take ends the merge with code 24 "Site
 // data corrupted." and the two log lines that say which file and step.
 TEST_F(GatherSync, AContentFileThatCannotBeIndexedEndsTheMergeWithCode24) {

@@ -351,11 +351,12 @@ void HttpRestartableHandler::ReceiveStart() {
         m_partialWriter.Start(*m_partialPath, 0);
     }
     m_blockDigest(EVP_sha1()).Start();
+    m_fileDigestWhole = m_bytesReceived == 0;
+    if (m_fileDigestWhole) m_fileDigest(EVP_sha1()).Start();
 }
 
-void HttpRestartableHandler::WriteRecord() {
-    const std::string hex = HexDigest(m_blockDigest);
-    m_hashWriter << ConstData(hex.data(), static_cast<uint32_t>(hex.size()));
+void HttpRestartableHandler::FinishBlock(std::string& records) {
+    records += HexDigest(m_blockDigest);
     m_blockDigest(EVP_sha1()).Start();
 }
 
@@ -373,17 +374,23 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
     m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     const uint64_t old = m_bytesReceived;
     m_bytesReceived = old + length;
     uint64_t toBoundary = cBlockSize - (old % cBlockSize);
     uint64_t left = length;
+    // The records of the blocks this chunk completes go out in one write,
+    // after the chunk's data: a record never names bytes the side file
+    // lacks, and a resume checks every record against the data anyway.
+    std::string records;
     while (left >= toBoundary) {
         m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(toBoundary)));
-        WriteRecord();
+        FinishBlock(records);
         data += toBoundary;
         left -= toBoundary;
         toBoundary = cBlockSize;
     }
+    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
     if (left > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(left)));
 }
 
@@ -406,7 +413,9 @@ void HttpRestartableHandler::ReceiveEnd() {
     }
     const Stringy& hash = m_file->m_hash;
     if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
-        if (!DigestMatches(HashFile(m_partialFile, EVP_sha1(), 0).AsHexString(), hash)) {
+        const std::string digest =
+            m_fileDigestWhole ? HexDigest(m_fileDigest) : HashFile(m_partialFile, EVP_sha1(), 0).AsHexString();
+        if (!DigestMatches(digest, hash)) {
             std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
             hashes->Close();
             throw HttpRestartableHashMismatch();

@@ -101,7 +101,8 @@ public:
 private:
     void CloseSideFiles();
     void Store(const char* data, unsigned long length);
-    void WriteRecord();
+    // Appends the finished block's record to records and starts the next block.
+    void FinishBlock(std::string& records);
     bool TargetMatches() const;
 
     const DownloadFileInfo* m_file = nullptr;
@@ -131,4 +132,8 @@ private:
     std::unique_ptr<FileWritingPath> m_partialPath;
     FileWriter m_partialWriter;
     OpenSSLHash m_blockDigest;
+    // The SHA-1 of the whole file while it comes from its first byte, so the
+    // final check needs no second pass over it; a resumed file is read again.
+    OpenSSLHash m_fileDigest;
+    bool m_fileDigestWhole = false;
 };

@@ -36,12 +36,14 @@
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"
 #include "evaluation/notations/NotationReference.h"
 #include "formats/url/URL.h"
 #include "runtime/TestConfigFile.h"
+#include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/unix/RestartPending.h"
 #include "sites/Notation.h"
@@ -68,6 +70,12 @@ const Instant cNow(1700000000 * cSecond);
 Instant FixedNow() { return cNow; }
 int64_t BootSeconds() { return 1699990000; }
 bool NoLogin() { return false; }
+// The index hands its relevant actions and asks for the running one as the
+// agent wires it.
+void ListRelevantAction(MessageLocation& item, unsigned long index, bool becameRelevant) {
+    ActionManager::The().AddRelevantAction(item, static_cast<uint32_t>(index), becameRelevant);
+}
+bool RunningActionIndex(uint32_t& index) { return ActionManager::The().GetActionOfInterestIndex(index); }
 
 struct Seen {
     std::vector<ActionStartProgressContent> starts;
@@ -185,6 +193,66 @@ protected:
         }
         return true;
     }
+    // The user accepts the action's request; the cycles start it and run it
+    // to its end. False when it did not start or end.
+    static bool AcceptAndRun() {
+        ActionRequestContent request;
+        request.id = cId;
+        ActionManager::The().ActionRequestAnswered(request, false, true, false, 0);
+        for (int cycle = 0; cycle < 3 && !ActionManager::The().IsActiveAction(); ++cycle) DoWork();
+        return ActionManager::The().IsActiveAction() && StepToEnd();
+    }
+    // The background evaluation reaching the action again, then a cycle.
+    void EvaluateAndWork() {
+        bool relevant = false, failed = false, expired = false;
+        Index().EvaluateKestleRelevance(m_site.get(), cId, relevant, failed, expired);
+        DoWork();
+    }
+    // An action that no relevance clause ever turns off, listed and run once
+    // with the given item flags; then the agent goes on evaluating and
+    // scanning, and later the item's relevance goes away and comes back.
+    void RunsOncePerRelevancePeriod(MessageFlags kind) {
+        m_evaluation.Hooks().AddRelevantAction = &ListRelevantAction;
+        m_evaluation.Hooks().ActionOfInterestIndex = &RunningActionIndex;
+        const std::string marker = m_dir / "runs";
+        m_at = Load("#!/bin/sh\r\necho ran >> " + marker + "\r\n");
+        ActionManager& manager = ActionManager::The();
+        MessageLocation& item = Index().Record(m_at);
+        item.PatchFlags(item.Flags() | Notation::cRelevant | Notation::cBeenReceived | kind);
+        manager.AddRelevantAction(item, m_at, false);
+        DoWork();
+        ASSERT_TRUE(AcceptAndRun());
+        ASSERT_EQ(testsupport::ReadWholeFile(marker), "ran\n");
+        EXPECT_EQ(Block().flagWord & cUserAllowedRun, cUserAllowedRun);
+
+        // Its relevance holds, the run is not repeated.
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            EvaluateAndWork();
+            ASSERT_FALSE(manager.IsActiveAction()) << "cycle " << cycle;
+        }
+        EXPECT_EQ(testsupport::ReadWholeFile(marker), "ran\n");
+        EXPECT_EQ(gSeen.starts.size(), 1u);
+        EXPECT_EQ(Block().runCount, 1);
+        EXPECT_EQ(manager.GetRelevantActionList().begin(), manager.GetRelevantActionList().end());
+
+        // Its relevance turns false (the guard with it), the scan lets it go;
+        // true again: a new relevance period, and it runs again.
+        if (item.Has(Notation::cRelevant)) item.SetRelevant(false, m_at, LogMessage::cEvaluated);
+        if (item.Has(Notation::cApplicable)) item.SetApplicable(false);
+        DoWork();
+        EvaluateAndWork();
+        ASSERT_TRUE(item.Has(Notation::cRelevant));
+        EXPECT_EQ(Block().flagWord & (cApplicabilityDetermined | cUserAllowedRun), 0);
+        EXPECT_EQ(Block().runCount, 0);
+        ASSERT_TRUE(AcceptAndRun());
+        EXPECT_EQ(testsupport::ReadWholeFile(marker), "ran\nran\n");
+        EXPECT_EQ(gSeen.starts.size(), 2u);
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            EvaluateAndWork();
+            ASSERT_FALSE(manager.IsActiveAction()) << "cycle " << cycle;
+        }
+        EXPECT_EQ(testsupport::ReadWholeFile(marker), "ran\nran\n");
+    }
     // The action log lines of the action, in the order written.
     static std::vector<std::string> ActionLines() {
         const std::string prefix = "ActionLogMessage: (action 31 ) ";
@@ -209,6 +277,7 @@ protected:
     ActionReportHooksOverride m_reports;
     ConsoleLoginHooksOverride m_logins;
     ActionManagerOverride m_manager;
+    EvaluationHooksOverride m_evaluation;
     ActiveActionClock m_runClock;
     UnixPlatform::BootTimeSourceOverride m_boot{&BootSeconds};
     std::string m_downloads = m_dir / "__ZIVData/__Global/__Download";
@@ -385,6 +454,14 @@ TEST_F(ActionEndToEndTest, DownloadedFileMovedForTheScriptThatReadsIt) {
     EXPECT_EQ(manager.CreateDeleteCount(), 2u);
     const std::pair<ActionUIRemoval, uint64_t> message{ActionUIRemoval::Message, cId};
     EXPECT_NE(std::find(gSeen.removals.begin(), gSeen.removals.end(), message), gSeen.removals.end());
+}
+
+TEST_F(ActionEndToEndTest, APlainActionStillRelevantAfterItsRunWaitsForItsRelevanceToReturn) {
+    RunsOncePerRelevancePeriod(0);
+}
+
+TEST_F(ActionEndToEndTest, ACurrentFormatActionStillRelevantAfterItsRunWaitsForItsRelevanceToReturn) {
+    RunsOncePerRelevancePeriod(Notation::cActionContent70);
 }
 
 }  // namespace
