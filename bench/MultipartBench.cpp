@@ -3,8 +3,9 @@
 // beside a plain memchr line splitter over the same bytes, and beside
 // Python's email.parser.BytesParser, run as a child process that times its
 // own parse of the same bytes in memory (bench/multipart_parse.py; reported
-// as manual time). The reader must run at no less than 5 times Python's
-// speed and 0.3 of the splitter's.
+// as manual time), and beside a memmem boundary splitter summing the same
+// bodies, the strong peer. The reader must run at no less than 5 times
+// Python's speed and 0.6 of the memmem splitter's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,6 +61,7 @@ class BodyCounter : public LineReceiver {
 public:
     void Receive(ConstData text) override { bytes += text.Length(); }
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override { bytes += lineBreak.Length(); }
+    void ReceiveLines(ConstData lines, uint32_t) override { bytes += lines.Length(); }
     uint64_t bytes = 0;
 };
 
@@ -127,6 +129,39 @@ void MemchrSplitter(benchmark::State& state) {
     ReportBytes(state, message.size());
 }
 BENCHMARK(MemchrSplitter)->Unit(benchmark::kMillisecond);
+
+// The strong peer: a boundary splitter that finds each "\r\n--" boundary
+// with memmem, skips the part's header to its empty line and sums the body
+// lengths between delimiters.
+void MemmemBoundarySplitter(benchmark::State& state) {
+    const std::string& message = Message();
+    const std::string delimiter = "\r\n--==part-boundary-2f8c1d==";
+    uint64_t parts = 0;
+    for (auto _ : state) {
+        uint64_t bodyBytes = 0;
+        parts = 0;
+        const char* const end = message.data() + message.size();
+        const char* p = static_cast<const char*>(
+            ::memmem(message.data(), message.size(), delimiter.data() + 2, delimiter.size() - 2));
+        while (p) {
+            p += delimiter.size() - 2;
+            if (end - p >= 2 && p[0] == '-' && p[1] == '-') break;
+            const char* header = static_cast<const char*>(::memmem(p, static_cast<size_t>(end - p), "\r\n\r\n", 4));
+            if (!header) break;
+            const char* body = header + 4;
+            const char* next = static_cast<const char*>(
+                ::memmem(body, static_cast<size_t>(end - body), delimiter.data(), delimiter.size()));
+            const char* bodyEnd = next ? next : end;
+            bodyBytes += static_cast<uint64_t>(bodyEnd - body);
+            ++parts;
+            p = next ? next + 2 : nullptr;
+        }
+        benchmark::DoNotOptimize(bodyBytes);
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+    ReportBytes(state, message.size());
+}
+BENCHMARK(MemmemBoundarySplitter)->Unit(benchmark::kMillisecond);
 
 std::string BenchDirectory() {
     const std::string file = __FILE__;

@@ -1,18 +1,22 @@
 // Verifying a 10 MB signed message made by `openssl smime -sign -md sha1`:
 // the signed-message reader (MIME, canonical SHA-1 digest of the signed part,
 // the PKCS#7 signature checked) beside libcrypto doing the same work on the
-// same bytes (SMIME_read_PKCS7 and PKCS7_verify without chain checks). The
+// same bytes (SMIME_read_PKCS7 and PKCS7_verify without chain checks; and,
+// the strong peer, CMS_verify on the signed part located in place). The
 // reader must reach 0.8 of libcrypto. The canonical digest alone (the
 // signed part's lines through the signature splitter into SHA-1) is measured
 // beside one SHA-1 pass over the same bytes, which it must reach to 0.9.
 #include <benchmark/benchmark.h>
 
+#include <openssl/bio.h>
+#include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -96,6 +100,57 @@ void LibcryptoSMIMEVerify(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
 }
 
+// The strong peer: the signed part and the signature located in place with
+// memmem on the boundary, the Base64 signature read through a BIO, and
+// CMS_verify over the signed part's bytes (no chain checks).
+void CMSVerifyInPlace(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& message = Message();
+    for (auto _ : state) {
+        const char* const start = message.data();
+        const char* const end = start + message.size();
+        const char* key = static_cast<const char*>(::memmem(start, message.size(), "boundary=\"", 10));
+        if (!key) std::abort();
+        key += 10;
+        const char* keyEnd = static_cast<const char*>(std::memchr(key, '"', static_cast<size_t>(end - key)));
+        if (!keyEnd) std::abort();
+        const std::string delimiter = "--" + std::string(key, keyEnd);
+        const char* first = static_cast<const char*>(
+            ::memmem(keyEnd, static_cast<size_t>(end - keyEnd), delimiter.data(), delimiter.size()));
+        if (!first) std::abort();
+        const char* lineEnd = static_cast<const char*>(std::memchr(first, '\n', static_cast<size_t>(end - first)));
+        if (!lineEnd) std::abort();
+        const char* content = lineEnd + 1;
+        const std::string next = "\n" + delimiter;
+        const char* second = static_cast<const char*>(
+            ::memmem(content, static_cast<size_t>(end - content), next.data(), next.size()));
+        if (!second) std::abort();
+        const char* contentEnd = second > content && second[-1] == '\r' ? second - 1 : second;
+        const char* signatureHeader = second + next.size();
+        const char* signature = static_cast<const char*>(
+            ::memmem(signatureHeader, static_cast<size_t>(end - signatureHeader), "\n\n", 2));
+        const char* crlfSignature = static_cast<const char*>(
+            ::memmem(signatureHeader, static_cast<size_t>(end - signatureHeader), "\r\n\r\n", 4));
+        if (crlfSignature && (!signature || crlfSignature < signature)) signature = crlfSignature + 2;
+        if (!signature) std::abort();
+        signature += 2;
+        const char* signatureEnd = static_cast<const char*>(
+            ::memmem(signature, static_cast<size_t>(end - signature), next.data(), next.size()));
+        if (!signatureEnd) std::abort();
+        BIO* text = BIO_new_mem_buf(signature, static_cast<int>(signatureEnd - signature));
+        BIO* base64 = BIO_push(BIO_new(BIO_f_base64()), text);
+        CMS_ContentInfo* cms = d2i_CMS_bio(base64, nullptr);
+        BIO_free_all(base64);
+        if (!cms) std::abort();
+        BIO* data = BIO_new_mem_buf(content, static_cast<int>(contentEnd - content));
+        if (CMS_verify(cms, nullptr, nullptr, data, nullptr, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) != 1)
+            std::abort();
+        BIO_free(data);
+        CMS_ContentInfo_free(cms);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+}
+
 // The signed part's lines (CR LF already, so the canonical form is the same
 // bytes) through the splitter's digest feed into SHA-1.
 void CanonicalDigest(benchmark::State& state) {
@@ -134,3 +189,4 @@ BENCHMARK(CanonicalDigest)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneSHA1Pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThroughSignedMessageMaker)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibcryptoSMIMEVerify)->Unit(benchmark::kMillisecond);
+BENCHMARK(CMSVerifyInPlace)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,54 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "foundation/streams/LineCutter.h"
+
 namespace {
 
 const byte cCRLF[] = {0x0D, 0x0A};
+
+// The slice of a run that is checked and then digested while still in cache.
+constexpr size_t cCanonicalSlice = 32768;
+
+// Whether the byte at `at` of the run [start, end) is one a canonical run
+// may hold there: a CR followed by LF, an LF after CR, or no break byte.
+bool CanonicalAt(const byte* start, const byte* at, const byte* end) {
+    if (*at == 0x0D) return at + 1 != end && at[1] == 0x0A;
+    if (*at == 0x0A) return at != start && at[-1] == 0x0D;
+    return true;
+}
+
+// Whether every byte of [from, to), inside the run [start, end), is one
+// CanonicalAt allows; 16 bytes at a time where SSE2 is there.
+bool AllCanonical(const byte* start, const byte* from, const byte* to, const byte* end) {
+    const byte* p = from;
+    if (p != to && p == start) {
+        if (!CanonicalAt(start, p, end)) return false;
+        ++p;
+    }
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    // The loads at p - 1 and p + 1 stay inside the run.
+    while (to - p >= 17 || (to - p >= 16 && to != end)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i loneCR = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(block, cr));
+        const __m128i loneLF = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(block, lf));
+        if (_mm_movemask_epi8(_mm_or_si128(loneCR, loneLF)) != 0) return false;
+        p += 16;
+    }
+#endif
+    for (; p != to; ++p) {
+        if (!CanonicalAt(start, p, end)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -54,6 +99,38 @@ void SignatureSplitter::ReceiveLineBreak(Range<uint32_t> lineBreak) {
     }
     m_content->ReceiveLineBreak(lineBreak);
     Digest(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
+}
+
+void SignatureSplitter::ReceiveLines(ConstData lines, uint32_t position) {
+    if (!m_firstPart) {
+        m_signatures->ReceiveLines(lines, position);
+        return;
+    }
+    m_content->ReceiveLines(lines, position);
+    const byte* const start = lines.Start();
+    const byte* const end = lines.End();
+    const byte* p = start;
+    while (p != end) {
+        const byte* sliceEnd = static_cast<size_t>(end - p) > cCanonicalSlice ? p + cCanonicalSlice : end;
+        // A slice never ends between the CR and LF of a pair.
+        if (sliceEnd != end && sliceEnd[-1] == 0x0D) ++sliceEnd;
+        if (!AllCanonical(start, p, sliceEnd, end)) break;
+        if (static_cast<size_t>(sliceEnd - p) >= cDigestArea) {
+            PassOnDigested();
+            m_digests->Receive(ConstData(p, sliceEnd));
+        } else {
+            Digest(ConstData(p, sliceEnd));
+        }
+        p = sliceEnd;
+    }
+    // The rest line by line, each break as CR LF; p is never inside a break.
+    while (p != end) {
+        const byte* lineBreak = LineCutter::FindBreak(p, end);
+        if (lineBreak != p) Digest(ConstData(p, lineBreak));
+        if (lineBreak == end) break;
+        Digest(ConstData(cCRLF, static_cast<uint32_t>(sizeof cCRLF)));
+        p = lineBreak + LineCutter::BreakLength(lineBreak, end);
+    }
 }
 
 void SignatureSplitter::ReceiveEnd(uint32_t position) {

@@ -1,5 +1,7 @@
 #include "formats/mime/MessageMaker.h"
 
+#include "foundation/streams/LineCutter.h"
+
 void MessageMaker::Start(uint32_t position) {
     m_header(*m_receiver);
     m_inHeader = true;
@@ -25,6 +27,17 @@ void MessageMaker::ReceiveLineBreak(Range<uint32_t> lineBreak) {
     } else {
         m_current->ReceiveLineBreak(lineBreak);
     }
+    m_atLineStart = true;
+}
+
+void MessageMaker::ReceiveLines(ConstData lines, uint32_t position) {
+    while (m_inHeader && !lines.IsEmpty()) {
+        const uint32_t used = LineCutter::CutOneLine(lines, position, *this);
+        position += used;
+        lines = lines.From(used);
+    }
+    if (lines.IsEmpty()) return;
+    m_current->ReceiveLines(lines, position);
     m_atLineStart = true;
 }
 

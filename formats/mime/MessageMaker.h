@@ -32,6 +32,8 @@ public:
     void Start(uint32_t position) override;
     void Receive(ConstData text) override;
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override;
+    // The header line by line, the body's lines as one run.
+    void ReceiveLines(ConstData lines, uint32_t position) override;
     void ReceiveEnd(uint32_t position) override;
 
 private:

@@ -7,7 +7,9 @@
 // known not to be one. The preamble and the epilogue are dropped; text after
 // the boundary on a delimiter line is dropped; a body without a closing
 // delimiter ends its last part at the end of the stream. Lines are compared
-// as they stream, nothing is buffered or allocated. The splitter does not own
+// as they stream, nothing is buffered or allocated; a run of whole lines is
+// searched for the next delimiter line with memmem and the lines before it
+// go down as one run. The splitter does not own
 // its receiver; one thread at a time.
 #pragma once
 
@@ -36,6 +38,7 @@ public:
     void Start(uint32_t position) override;
     void Receive(ConstData text) override;
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override;
+    void ReceiveLines(ConstData lines, uint32_t position) override;
     void ReceiveEnd(uint32_t position) override;
 
 private:
@@ -43,6 +46,12 @@ private:
 
     uint32_t Remaining() const { return m_pattern.Length() - m_matched; }
     void GiveUpMatch();
+    // The first line start in [from, end) of the run that begins at
+    // runStart whose line begins as a delimiter line does, or end.
+    const byte* FindDelimiterLine(const byte* runStart, const byte* from, const byte* end) const;
+    // Passes the lines [from, to) of the current section on, holding back
+    // their last break (it may belong to a delimiter line).
+    void PassLinesHoldingBreak(const byte* from, const byte* to, uint32_t position);
     // The current line was a delimiter line: the section before it ends.
     void EndSectionAtDelimiter(uint32_t nextStart);
 

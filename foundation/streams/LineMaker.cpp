@@ -1,14 +1,11 @@
 #include "foundation/streams/LineMaker.h"
 
-#include "foundation/bytes/FindEitherByte.h"
+#include "foundation/streams/LineCutter.h"
 
 namespace {
 
 constexpr byte cCR = '\r';
 constexpr byte cLF = '\n';
-
-// The first CR or LF in [from, end), or end.
-const byte* FindBreak(const byte* from, const byte* end) { return FindEitherByte(from, end, cCR, cLF); }
 
 }  // namespace
 
@@ -25,7 +22,8 @@ void LineMaker::ReportBreak(uint32_t length) {
     m_output->ReceiveLineBreak(Range<uint32_t>{begin, begin + length});
 }
 
-// Finds the breaks in one pass over the chunk.
+// Finishes the line the chunk begins in, passes the whole lines after it as
+// one run, then the text and breaks left at the end line by line.
 void LineMaker::Receive(ConstData data) {
     const byte* p = data.Start();
     const byte* const end = data.End();
@@ -35,8 +33,9 @@ void LineMaker::Receive(ConstData data) {
         if (pair) ++p;
         ReportBreak(pair ? 2 : 1);
     }
+    bool runTaken = false;
     while (p != end) {
-        const byte* lineBreak = FindBreak(p, end);
+        const byte* lineBreak = LineCutter::FindBreak(p, end);
         if (lineBreak != p) {
             const uint32_t count = static_cast<uint32_t>(lineBreak - p);
             ConstData text(p, lineBreak);
@@ -55,6 +54,17 @@ void LineMaker::Receive(ConstData data) {
         const bool pair = *p == partner;
         if (pair) ++p;
         ReportBreak(pair ? 2 : 1);
+        if (!runTaken) {
+            runTaken = true;
+            const byte* const linesEnd = LineCutter::WholeLinesEnd(p, end);
+            if (linesEnd != p) {
+                const uint32_t count = static_cast<uint32_t>(linesEnd - p);
+                const uint32_t position = m_position;
+                m_position += count;
+                m_output->ReceiveLines(ConstData(p, linesEnd), position);
+                p = linesEnd;
+            }
+        }
     }
 }
 

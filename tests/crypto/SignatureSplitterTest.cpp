@@ -67,4 +67,66 @@ TEST(SignatureSplitter, DigestsTheCanonicalBytesWhateverTheLinesAndChunks) {
     }
 }
 
+// Passes single lines only, so the splitter behind it takes the plain path.
+class PlainLines : public LineReceiver {
+public:
+    explicit PlainLines(LineReceiver& next) : m_next(next) {}
+    void Start(uint32_t position) override { m_next.Start(position); }
+    void Receive(ConstData text) override { m_next.Receive(text); }
+    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { m_next.ReceiveLineBreak(lineBreak); }
+    void ReceiveEnd(uint32_t position) override { m_next.ReceiveEnd(position); }
+
+private:
+    LineReceiver& m_next;
+};
+
+// Feeds the input, copied `shift` bytes into a buffer, in chunks of up to
+// `most` bytes; returns the digested bytes and the content lines.
+std::pair<std::string, std::string> Split(const std::string& input, bool plain, size_t shift, size_t most,
+                                          std::mt19937& random) {
+    std::string buffer(shift, 'z');
+    buffer += input;
+    std::string digested;
+    StringReceiver digests(digested);
+    LineRecorder content;
+    SignatureSplitter splitter(content, digests, LineReceiver::ignore);
+    PlainLines plainLines(splitter);
+    LineMaker maker(plain ? static_cast<LineReceiver&>(plainLines) : splitter);
+    maker.Start();
+    for (size_t done = 0; done < input.size();) {
+        const size_t piece = std::min<size_t>(random() % most + 1, input.size() - done);
+        maker.Receive(ConstData(buffer.data() + shift + done, static_cast<uint32_t>(piece)));
+        done += piece;
+    }
+    maker.ReceiveEnd();
+    return {digested, content.text};
+}
+
+// Long runs of CR LF lines are digested as they stand, slice by slice; a rare
+// other break (anywhere, also on a slice edge) sends the rest line by line.
+// Both must give what the plain path gives.
+TEST(SignatureSplitter, RunsDigestAsThePlainPathDoes) {
+    static const char* const rareBreaks[] = {"\n", "\r", "\n\r", "\r\r", "\n\n"};
+    std::mt19937 random(61);
+    for (int round = 0; round < 40; ++round) {
+        std::string input;
+        const size_t size = random() % 200000;
+        const int rarity = 1 + static_cast<int>(random() % 4000);
+        while (input.size() < size) {
+            std::string line(random() % 90, ' ');
+            for (char& c : line) c = static_cast<char>('a' + random() % 26);
+            input += line;
+            input += random() % rarity == 0 ? rareBreaks[random() % 5] : "\r\n";
+        }
+        if (random() % 2) input.insert(0, "\n");
+        const size_t shift = random() % 16;
+        const size_t most = random() % 2 ? input.size() + 1 : 70000;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << input.size() << " bytes");
+        const auto runs = Split(input, false, shift, most, random);
+        const auto plain = Split(input, true, (shift + 3) % 16, most, random);
+        EXPECT_TRUE(runs.first == plain.first);
+        EXPECT_TRUE(runs.second == plain.second);
+    }
+}
+
 }  // namespace
