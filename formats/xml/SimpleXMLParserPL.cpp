@@ -24,10 +24,11 @@ bool Equals(const StringPL& text, const char (&literal)[N]) {
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The first c in [at, end), or end.
+// The first c in [at, end), or end. Inline and byte by byte: the runs it
+// scans (names, references) are a few bytes long, shorter than a call's cost.
 const char* FindByte(const char* at, const char* end, char c) {
-    const void* found = std::memchr(at, c, static_cast<size_t>(end - at));
-    return found ? static_cast<const char*>(found) : end;
+    while (at != end && *at != c) ++at;
+    return at;
 }
 
 int HexValue(char c) {
@@ -70,6 +71,7 @@ void SimpleXMLParserPL::EndElement(const StringPL&) {}
 void SimpleXMLParserPL::Characters(const StringPL&) {}
 
 void SimpleXMLParserPL::Parse(const char* data, uint32_t length) {
+    if (!m_mayHoldZeroBytes && length != 0 && std::memchr(data, 0, length)) m_mayHoldZeroBytes = true;
     const char* at = data;
     const char* const end = data + length;
     while (at != end) {
@@ -77,6 +79,11 @@ void SimpleXMLParserPL::Parse(const char* data, uint32_t length) {
         if (at == end) break;
         Step(*at++);
     }
+}
+
+void SimpleXMLParserPL::ParsePlain(const char* data, uint32_t length) {
+    if (!m_mayHoldZeroBytes && length != 0 && std::memchr(data, 0, length)) m_mayHoldZeroBytes = true;
+    for (uint32_t i = 0; i < length; ++i) Step(data[i]);
 }
 
 const char* SimpleXMLParserPL::AppendRun(const char* at, const char* end) {
@@ -284,6 +291,7 @@ const StringPL& SimpleXMLParserPL::DecodeEscapeString() {
     uint32_t value = 0;
     if (std::strncmp(m_entity.AsChar(), "&#x", 3) == 0 && ReadCharacterReference(m_entity.AsChar() + 3, value)) {
         const char byteValue = static_cast<char>(value);
+        if (byteValue == 0) m_mayHoldZeroBytes = true;
         m_decoded.MakeEmpty();
         m_decoded.Append(&byteValue, 1);
         return m_decoded;

@@ -48,8 +48,16 @@ public:
     // Feeds length bytes; 0 does nothing. What the handler throws passes out.
     void Parse(const char* data, uint32_t length);
     void Parse(const StringPL& text) { Parse(text.AsChar(), text.GetLength()); }
+    // The same events with every byte taken through the state table alone,
+    // without the scans over runs: the plain reading, kept as the reference
+    // the scanning one is tested against.
+    void ParsePlain(const char* data, uint32_t length);
 
     State CurrentState() const { return m_state; }
+    // False while no text handed to an event can hold a zero byte (none in
+    // the input so far, none decoded from a reference), so handlers that cut
+    // texts at the first zero byte may skip looking for it.
+    bool MayHoldZeroBytes() const { return m_mayHoldZeroBytes; }
 
     // The events do nothing here.
     void StartElement(const StringPL& name, const XMLAttributePointers& attributes) override;
@@ -89,5 +97,6 @@ private:
     StringPL* m_attributeValue = nullptr;
     uint32_t m_attributeCount = 0;
     uint32_t m_dashCount = 0;
+    bool m_mayHoldZeroBytes = false;
     XMLHandler* m_handler;
 };

@@ -64,6 +64,9 @@ TEST(XMLTreeParserTest, ReferencesAndZeroBytes) {
     EXPECT_EQ(Str(root->GetAttribute("n")), "a");
     // The attribute name "v&#x0;w" is read as "v&#x0;w": names take no references.
     EXPECT_TRUE(root->HasAttribute("v&#x0;w"));
+    // Zero bytes in the input itself cut names, values and texts the same way.
+    const std::string raw = std::string("<r\0s n=\"a\0b\">x\0y</r>", 20);
+    EXPECT_EQ(Tree(raw), Tree("<r n=\"a\">x</r>"));
 }
 
 TEST(XMLTreeParserTest, OddDocuments) {
