@@ -77,7 +77,96 @@ void SimpleXMLParserPL::Parse(const char* data, uint32_t length) {
     while (at != end) {
         at = AppendRun(at, end);
         if (at == end) break;
+        if (m_state == readingText) {
+            at = *at == '<' ? ReadTag(at + 1, end) : ReadTextReference(at + 1, end);
+            continue;
+        }
         Step(*at++);
+    }
+}
+
+void SimpleXMLParserPL::LeaveText() {
+    if (m_text.IsEmpty()) return;
+    m_handler->Characters(m_text);
+    m_text.MakeEmpty();
+}
+
+// The effects of the state table for "&" in text, the reference and its ";"
+// taken at once when the ";" is in this piece; else the reference is left
+// open for the table.
+const char* SimpleXMLParserPL::ReadTextReference(const char* at, const char* end) {
+    LeaveText();
+    m_entity.MakeEmpty();
+    m_entity.Append("&", 1);
+    m_state = readingTextEntity;
+    const char* const semicolon = FindByte(at, end, ';');
+    if (semicolon == end) return at;
+    m_entity.Append(at, static_cast<uint32_t>(semicolon - at));
+    m_entity.Append(";", 1);
+    m_handler->Characters(DecodeEscapeString());
+    m_state = readingText;
+    return semicolon + 1;
+}
+
+// The effects of the state table for "<" and the tag after it, as far as it
+// runs through the common shapes: an end tag, a start tag whose name holds
+// no "-" and whose attributes are quoted values without references. At the
+// first byte outside them (or the end of the piece) the state and the
+// fields stand as the table would have left them, and the table goes on.
+const char* SimpleXMLParserPL::ReadTag(const char* at, const char* end) {
+    LeaveText();
+    m_dashCount = 0;
+    m_tagName.MakeEmpty();
+    m_attributeCount = 0;
+    m_state = readingTagName;
+    if (at == end) return at;
+    const char first = *at;
+    if (first == '/') {
+        m_state = readingEndTagName;
+        const char* const close = FindByte(at + 1, end, '>');
+        if (close == end) return at + 1;
+        m_tagName.Append(at + 1, static_cast<uint32_t>(close - at - 1));
+        m_handler->EndElement(m_tagName);
+        m_state = readingText;
+        return close + 1;
+    }
+    if (first == '!' || first == '-' || first == cSpace || first == '>') return at;
+    const char* stop = at + 1;
+    while (stop != end && *stop != cSpace && *stop != '/' && *stop != '>' && *stop != '-') ++stop;
+    m_tagName.Append(at, static_cast<uint32_t>(stop - at));
+    at = stop;
+    if (at == end || *at == '/' || *at == '-') return at;
+    if (*at == '>') {
+        ReportTag();
+        m_state = readingText;
+        return at + 1;
+    }
+    ++at;  // the space after the name
+    for (;;) {
+        EnterTag();
+        m_state = inTag;
+        while (at != end && (*at == cSpace || *at == '?')) ++at;
+        if (at == end) return at;
+        if (*at == '>') {
+            ReportTag();
+            m_state = readingText;
+            return at + 1;
+        }
+        const char* const equals = FindByte(at + 1, end, '=');
+        m_attributeName->Append(at, static_cast<uint32_t>(equals - at));
+        m_state = readingAttributeName;
+        if (equals == end) return equals;
+        m_state = beforeAttributeValue;
+        at = equals + 1;
+        while (at != end && *at != '"' && *at != '\'') ++at;
+        if (at == end) return at;
+        m_quote = *at++;
+        m_state = readingAttributeValue;
+        const char* const close = FindEitherByte(at, end, m_quote, '&');
+        m_attributeValue->Append(at, static_cast<uint32_t>(close - at));
+        if (close == end || *close == '&') return close;
+        ++m_attributeCount;
+        at = close + 1;
     }
 }
 
@@ -211,9 +300,7 @@ void SimpleXMLParserPL::Leave(State newState) {
     switch (m_state) {
         case readingText:
         case inCData:
-            if (m_text.IsEmpty()) return;
-            m_handler->Characters(m_text);
-            m_text.MakeEmpty();
+            LeaveText();
             return;
         case readingTextEntity:
             m_entity.Append(";", 1);
@@ -253,15 +340,9 @@ void SimpleXMLParserPL::Enter(State newState) {
             m_tagName.MakeEmpty();
             m_attributeCount = 0;
             return;
-        case inTag: {
-            if (m_attributeStore.size() <= m_attributeCount) m_attributeStore.emplace_back();
-            XMLAttributePL& slot = m_attributeStore[m_attributeCount];
-            m_attributeName = &slot.first;
-            m_attributeValue = &slot.second;
-            m_attributeName->MakeEmpty();
-            m_attributeValue->MakeEmpty();
+        case inTag:
+            EnterTag();
             return;
-        }
         case readingAttributeName:
             m_attributeName->Append(&m_byte, 1);
             return;
@@ -271,6 +352,15 @@ void SimpleXMLParserPL::Enter(State newState) {
         default:
             return;
     }
+}
+
+void SimpleXMLParserPL::EnterTag() {
+    if (m_attributeStore.size() <= m_attributeCount) m_attributeStore.emplace_back();
+    XMLAttributePL& slot = m_attributeStore[m_attributeCount];
+    m_attributeName = &slot.first;
+    m_attributeValue = &slot.second;
+    m_attributeName->MakeEmpty();
+    m_attributeValue->MakeEmpty();
 }
 
 void SimpleXMLParserPL::ReportTag() {

@@ -80,7 +80,16 @@ private:
     const char* AppendRun(const char* at, const char* end);
     void Leave(State newState);
     void Enter(State newState);
+    // Reports the collected text, if any, and empties it.
+    void LeaveText();
+    // The next attribute slot, emptied, receives the name and value.
+    void EnterTag();
     void ReportTag();
+    // From text, after its "<" or "&": the table's work on the common
+    // shapes of tags and references done directly; returns where the table
+    // takes over.
+    const char* ReadTag(const char* at, const char* end);
+    const char* ReadTextReference(const char* at, const char* end);
 
     State m_state = readingText;
     char m_byte = 0;
