@@ -5,6 +5,7 @@
 // are simply not shared. A table belongs to the thread of its reader.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,6 +18,13 @@ public:
     SharedUString<UTF8> Name(UStringRef<UTF8> name);
 
 private:
+    using Names = std::unordered_map<std::string_view, SharedUString<UTF8>>;
+    static constexpr size_t cRecentSlots = 64;
+
     // Keyed by views of the shared texts themselves.
-    std::unordered_map<std::string_view, SharedUString<UTF8>> m_names;
+    Names m_names;
+    // Entries of m_names (which never move) by a cheap mix of length, first
+    // and last byte, checked byte for byte before use: most names are found
+    // here without hashing the name.
+    const Names::value_type* m_recent[cRecentSlots] = {};
 };
