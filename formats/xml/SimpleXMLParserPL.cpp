@@ -110,9 +110,9 @@ const char* SimpleXMLParserPL::ReadTextReference(const char* at, const char* end
 
 // The effects of the state table for "<" and the tag after it, as far as it
 // runs through the common shapes: an end tag, a start tag whose name holds
-// no "-" and whose attributes are quoted values without references. At the
-// first byte outside them (or the end of the piece) the state and the
-// fields stand as the table would have left them, and the table goes on.
+// no "-" and whose attributes are quoted values. At the first byte outside
+// them (or the end of the piece) the state and the fields stand as the
+// table would have left them, and the table goes on.
 const char* SimpleXMLParserPL::ReadTag(const char* at, const char* end) {
     LeaveText();
     m_dashCount = 0;
@@ -162,11 +162,29 @@ const char* SimpleXMLParserPL::ReadTag(const char* at, const char* end) {
         if (at == end) return at;
         m_quote = *at++;
         m_state = readingAttributeValue;
-        const char* const close = FindEitherByte(at, end, m_quote, '&');
-        m_attributeValue->Append(at, static_cast<uint32_t>(close - at));
-        if (close == end || *close == '&') return close;
+        at = ReadValue(at, end);
+        if (at == end || *at != m_quote) return at;
         ++m_attributeCount;
-        at = close + 1;
+        ++at;
+    }
+}
+
+// The value up to its closing quote, references whose ";" is in this piece
+// decoded into it as the table does; returns where the quote, the end, or
+// a reference left open for the table stands.
+const char* SimpleXMLParserPL::ReadValue(const char* at, const char* end) {
+    for (;;) {
+        const char* const stop = FindEitherByte(at, end, m_quote, '&');
+        m_attributeValue->Append(at, static_cast<uint32_t>(stop - at));
+        if (stop == end || *stop == m_quote) return stop;
+        const char* const semicolon = FindByte(stop + 1, end, ';');
+        if (semicolon == end) return stop;
+        m_entity.MakeEmpty();
+        m_entity.Append(stop, static_cast<uint32_t>(semicolon - stop));
+        m_entity.Append(";", 1);
+        const StringPL& decoded = DecodeEscapeString();
+        m_attributeValue->Append(decoded.AsChar(), decoded.GetLength());
+        at = semicolon + 1;
     }
 }
 

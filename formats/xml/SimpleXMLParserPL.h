@@ -1,5 +1,7 @@
 // SimpleXMLParserPL: the portable layer's XML tokenizer, a state machine
-// driven one byte at a time. It reports start tags, end tags, character data
+// defined one byte at a time (ParsePlain runs it so); Parse scans runs of
+// ordinary bytes and the common shapes of tags and references directly, to
+// the same effect. It reports start tags, end tags, character data
 // and processing instructions to an XMLHandler, decodes the references the
 // system's writers make (&lt; &gt; &amp; &quot; and &#x..; below 256) and
 // skips comments. It never rejects input: every byte is consumed, and text
@@ -90,6 +92,7 @@ private:
     // takes over.
     const char* ReadTag(const char* at, const char* end);
     const char* ReadTextReference(const char* at, const char* end);
+    const char* ReadValue(const char* at, const char* end);
 
     State m_state = readingText;
     char m_byte = 0;

@@ -112,7 +112,7 @@ XMLElement& XMLElement::AddChildElement(const SharedUString<UTF8>& name, XMLAttr
     return m_children.emplace_back(name, std::move(attributes));
 }
 
-void XMLElement::AppendCharacters(UStringRef<UTF8> text) {
+void XMLElement::AppendCharacters(const UStringRef<UTF8>& text) {
     const size_t needed = m_text.size() + text.Length();
     if (needed > m_text.capacity()) m_text.reserve(std::max({needed, 2 * m_text.capacity(), cFirstTextCapacity}));
     m_text.insert(m_text.end(), text.begin, text.end);

@@ -42,7 +42,7 @@ public:
     // Appends a new child made from a name and attributes, without a copy.
     XMLElement& AddChildElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes);
     XMLElement& AddChildElement(const SharedUString<UTF8>& name, XMLAttributeMap&& attributes);
-    void AppendCharacters(UStringRef<UTF8> text);
+    void AppendCharacters(const UStringRef<UTF8>& text);
     // A view of the character data; the null view when there is none.
     UStringRef<UTF8> GetValue() const;
     // Names match exactly, byte for byte.

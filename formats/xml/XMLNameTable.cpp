@@ -9,7 +9,7 @@ constexpr size_t cMaxSharedNames = 512;
 
 }  // namespace
 
-SharedUString<UTF8> XMLNameTable::Name(UStringRef<UTF8> name) {
+SharedUString<UTF8> XMLNameTable::Name(const UStringRef<UTF8>& name) {
     const std::string_view key(reinterpret_cast<const char*>(name.begin), name.Length());
     const size_t slot =
         key.empty() ? 0 : (key.size() * 31 + static_cast<uint8_t>(key.front()) * 7 + static_cast<uint8_t>(key.back())) %

@@ -15,7 +15,7 @@
 class XMLNameTable {
 public:
     // The shared text of name. Throws std::bad_alloc.
-    SharedUString<UTF8> Name(UStringRef<UTF8> name);
+    SharedUString<UTF8> Name(const UStringRef<UTF8>& name);
 
 private:
     using Names = std::unordered_map<std::string_view, SharedUString<UTF8>>;

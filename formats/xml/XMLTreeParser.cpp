@@ -13,11 +13,11 @@ std::unique_ptr<XMLElement> XMLTreeParser::Parse(UStringRef<UTF8> text) {
     return Parse(EncodingCast<ConstData>(text));
 }
 
-void XMLTreeParser::StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) {
+void XMLTreeParser::StartElement(const UStringRef<UTF8>& name, const XMLAttributeMap& attributes) {
     TakeStartElement(name, XMLAttributeMap(attributes));
 }
 
-void XMLTreeParser::TakeStartElement(UStringRef<UTF8> name, XMLAttributeMap&& attributes) {
+void XMLTreeParser::TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeMap&& attributes) {
     if (m_openElements.empty()) {
         m_root = std::make_unique<XMLElement>(m_names.Name(name), std::move(attributes));
         m_openElements.push_back(m_root.get());
@@ -31,7 +31,7 @@ void XMLTreeParser::EndElement() {
     if (!m_openElements.empty()) m_openElements.pop_back();
 }
 
-void XMLTreeParser::Characters(UStringRef<UTF8> text) {
+void XMLTreeParser::Characters(const UStringRef<UTF8>& text) {
     if (m_openElements.empty()) return;
     m_openElements.back()->AppendCharacters(text);
 }

@@ -25,11 +25,11 @@ public:
 
     XMLTreeParser() = default;
 
-    void StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) override;
+    void StartElement(const UStringRef<UTF8>& name, const XMLAttributeMap& attributes) override;
     // Moves the map into the new element.
-    void TakeStartElement(UStringRef<UTF8> name, XMLAttributeMap&& attributes) override;
+    void TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeMap&& attributes) override;
     void EndElement() override;
-    void Characters(UStringRef<UTF8> text) override;
+    void Characters(const UStringRef<UTF8>& text) override;
 
     // Hands the root over; the parser is left without one.
     std::unique_ptr<XMLElement> TakeRoot() { return std::move(m_root); }
