@@ -1,5 +1,6 @@
-// The portable XML reader on arbitrary bytes: fed whole and fed in pieces it
-// must build the same tree; the tree can be recycled by a second document,
+// The portable XML reader on arbitrary bytes: fed whole, fed in pieces and
+// read plainly byte by byte through the state table it must build the same
+// tree; the tree can be recycled by a second document,
 // copied and destroyed, whatever its depth.
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pieces.Parse(text + at, static_cast<uint32_t>(std::min<size_t>(piece, length - at)));
     }
     if (!SameRoot(whole, pieces)) std::abort();
+    XMLTreeParserPL plain;
+    plain.ParsePlain(text, length);
+    if (!SameRoot(whole, plain) || whole.CurrentState() != plain.CurrentState()) std::abort();
 
     if (whole.m_root) {
         const XMLElementPL copy(*whole.m_root);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/bytes/FindEitherByte.h"
+
 namespace {
 
 constexpr char cSpace = ' ';
@@ -21,6 +23,13 @@ bool Equals(const StringPL& text, const char (&literal)[N]) {
 }
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The first c in [at, end), or end. Inline and byte by byte: the runs it
+// scans (names, references) are a few bytes long, shorter than a call's cost.
+const char* FindByte(const char* at, const char* end, char c) {
+    while (at != end && *at != c) ++at;
+    return at;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,13 +71,126 @@ void SimpleXMLParserPL::EndElement(const StringPL&) {}
 void SimpleXMLParserPL::Characters(const StringPL&) {}
 
 void SimpleXMLParserPL::Parse(const char* data, uint32_t length) {
+    if (!m_mayHoldZeroBytes && length != 0 && std::memchr(data, 0, length)) m_mayHoldZeroBytes = true;
     const char* at = data;
     const char* const end = data + length;
     while (at != end) {
         at = AppendRun(at, end);
         if (at == end) break;
+        if (m_state == readingText) {
+            at = *at == '<' ? ReadTag(at + 1, end) : ReadTextReference(at + 1, end);
+            continue;
+        }
         Step(*at++);
     }
+}
+
+void SimpleXMLParserPL::LeaveText() {
+    if (m_text.IsEmpty()) return;
+    m_handler->Characters(m_text);
+    m_text.MakeEmpty();
+}
+
+// The effects of the state table for "&" in text, the reference and its ";"
+// taken at once when the ";" is in this piece; else the reference is left
+// open for the table.
+const char* SimpleXMLParserPL::ReadTextReference(const char* at, const char* end) {
+    LeaveText();
+    m_entity.MakeEmpty();
+    m_entity.Append("&", 1);
+    m_state = readingTextEntity;
+    const char* const semicolon = FindByte(at, end, ';');
+    if (semicolon == end) return at;
+    m_entity.Append(at, static_cast<uint32_t>(semicolon - at));
+    m_entity.Append(";", 1);
+    m_handler->Characters(DecodeEscapeString());
+    m_state = readingText;
+    return semicolon + 1;
+}
+
+// The effects of the state table for "<" and the tag after it, as far as it
+// runs through the common shapes: an end tag, a start tag whose name holds
+// no "-" and whose attributes are quoted values. At the first byte outside
+// them (or the end of the piece) the state and the fields stand as the
+// table would have left them, and the table goes on.
+const char* SimpleXMLParserPL::ReadTag(const char* at, const char* end) {
+    LeaveText();
+    m_dashCount = 0;
+    m_tagName.MakeEmpty();
+    m_attributeCount = 0;
+    m_state = readingTagName;
+    if (at == end) return at;
+    const char first = *at;
+    if (first == '/') {
+        m_state = readingEndTagName;
+        const char* const close = FindByte(at + 1, end, '>');
+        if (close == end) return at + 1;
+        m_tagName.Append(at + 1, static_cast<uint32_t>(close - at - 1));
+        m_handler->EndElement(m_tagName);
+        m_state = readingText;
+        return close + 1;
+    }
+    if (first == '!' || first == '-' || first == cSpace || first == '>') return at;
+    const char* stop = at + 1;
+    while (stop != end && *stop != cSpace && *stop != '/' && *stop != '>' && *stop != '-') ++stop;
+    m_tagName.Append(at, static_cast<uint32_t>(stop - at));
+    at = stop;
+    if (at == end || *at == '/' || *at == '-') return at;
+    if (*at == '>') {
+        ReportTag();
+        m_state = readingText;
+        return at + 1;
+    }
+    ++at;  // the space after the name
+    for (;;) {
+        EnterTag();
+        m_state = inTag;
+        while (at != end && (*at == cSpace || *at == '?')) ++at;
+        if (at == end) return at;
+        if (*at == '>') {
+            ReportTag();
+            m_state = readingText;
+            return at + 1;
+        }
+        const char* const equals = FindByte(at + 1, end, '=');
+        m_attributeName->Append(at, static_cast<uint32_t>(equals - at));
+        m_state = readingAttributeName;
+        if (equals == end) return equals;
+        m_state = beforeAttributeValue;
+        at = equals + 1;
+        while (at != end && *at != '"' && *at != '\'') ++at;
+        if (at == end) return at;
+        m_quote = *at++;
+        m_state = readingAttributeValue;
+        at = ReadValue(at, end);
+        if (at == end || *at != m_quote) return at;
+        ++m_attributeCount;
+        ++at;
+    }
+}
+
+// The value up to its closing quote, references whose ";" is in this piece
+// decoded into it as the table does; returns where the quote, the end, or
+// a reference left open for the table stands.
+const char* SimpleXMLParserPL::ReadValue(const char* at, const char* end) {
+    for (;;) {
+        const char* const stop = FindEitherByte(at, end, m_quote, '&');
+        m_attributeValue->Append(at, static_cast<uint32_t>(stop - at));
+        if (stop == end || *stop == m_quote) return stop;
+        const char* const semicolon = FindByte(stop + 1, end, ';');
+        if (semicolon == end) return stop;
+        m_entity.MakeEmpty();
+        m_entity.Append(stop, static_cast<uint32_t>(semicolon - stop));
+        m_entity.Append(";", 1);
+        const StringPL& decoded = DecodeEscapeString();
+        m_attributeValue->Append(decoded.AsChar(), decoded.GetLength());
+        at = semicolon + 1;
+    }
+}
+
+void SimpleXMLParserPL::ParsePlain(const char* data, uint32_t length) {
+    if (!m_mayHoldZeroBytes && length != 0 && std::memchr(data, 0, length)) m_mayHoldZeroBytes = true;
+    for (uint32_t i = 0; i < length; ++i) Step(data[i]);
 }
 
 const char* SimpleXMLParserPL::AppendRun(const char* at, const char* end) {
@@ -76,20 +198,25 @@ const char* SimpleXMLParserPL::AppendRun(const char* at, const char* end) {
     StringPL* target = nullptr;
     switch (m_state) {
         case readingText:
-            while (stop != end && *stop != '<' && *stop != '&') ++stop;
+            stop = FindEitherByte(at, end, '<', '&');
             target = &m_text;
             break;
         case readingAttributeValue:
-            while (stop != end && *stop != m_quote && *stop != '&') ++stop;
+            stop = FindEitherByte(at, end, m_quote, '&');
             target = m_attributeValue;
             break;
         case readingAttributeName:
-            while (stop != end && *stop != '=') ++stop;
+            stop = FindByte(at, end, '=');
             target = m_attributeName;
             break;
         case readingEndTagName:
-            while (stop != end && *stop != '>') ++stop;
+            stop = FindByte(at, end, '>');
             target = &m_tagName;
+            break;
+        case readingTextEntity:
+        case readingValueEntity:
+            stop = FindByte(at, end, ';');
+            target = &m_entity;
             break;
         case readingTagName:
             // Byte by byte while the name could still become "![CDATA[".
@@ -191,9 +318,7 @@ void SimpleXMLParserPL::Leave(State newState) {
     switch (m_state) {
         case readingText:
         case inCData:
-            if (m_text.IsEmpty()) return;
-            m_handler->Characters(m_text);
-            m_text.MakeEmpty();
+            LeaveText();
             return;
         case readingTextEntity:
             m_entity.Append(";", 1);
@@ -233,15 +358,9 @@ void SimpleXMLParserPL::Enter(State newState) {
             m_tagName.MakeEmpty();
             m_attributeCount = 0;
             return;
-        case inTag: {
-            if (m_attributeStore.size() <= m_attributeCount) m_attributeStore.emplace_back();
-            XMLAttributePL& slot = m_attributeStore[m_attributeCount];
-            m_attributeName = &slot.first;
-            m_attributeValue = &slot.second;
-            m_attributeName->MakeEmpty();
-            m_attributeValue->MakeEmpty();
+        case inTag:
+            EnterTag();
             return;
-        }
         case readingAttributeName:
             m_attributeName->Append(&m_byte, 1);
             return;
@@ -251,6 +370,15 @@ void SimpleXMLParserPL::Enter(State newState) {
         default:
             return;
     }
+}
+
+void SimpleXMLParserPL::EnterTag() {
+    if (m_attributeStore.size() <= m_attributeCount) m_attributeStore.emplace_back();
+    XMLAttributePL& slot = m_attributeStore[m_attributeCount];
+    m_attributeName = &slot.first;
+    m_attributeValue = &slot.second;
+    m_attributeName->MakeEmpty();
+    m_attributeValue->MakeEmpty();
 }
 
 void SimpleXMLParserPL::ReportTag() {
@@ -271,6 +399,7 @@ const StringPL& SimpleXMLParserPL::DecodeEscapeString() {
     uint32_t value = 0;
     if (std::strncmp(m_entity.AsChar(), "&#x", 3) == 0 && ReadCharacterReference(m_entity.AsChar() + 3, value)) {
         const char byteValue = static_cast<char>(value);
+        if (byteValue == 0) m_mayHoldZeroBytes = true;
         m_decoded.MakeEmpty();
         m_decoded.Append(&byteValue, 1);
         return m_decoded;

@@ -1,5 +1,7 @@
 // SimpleXMLParserPL: the portable layer's XML tokenizer, a state machine
-// driven one byte at a time. It reports start tags, end tags, character data
+// defined one byte at a time (ParsePlain runs it so); Parse scans runs of
+// ordinary bytes and the common shapes of tags and references directly, to
+// the same effect. It reports start tags, end tags, character data
 // and processing instructions to an XMLHandler, decodes the references the
 // system's writers make (&lt; &gt; &amp; &quot; and &#x..; below 256) and
 // skips comments. It never rejects input: every byte is consumed, and text
@@ -48,8 +50,16 @@ public:
     // Feeds length bytes; 0 does nothing. What the handler throws passes out.
     void Parse(const char* data, uint32_t length);
     void Parse(const StringPL& text) { Parse(text.AsChar(), text.GetLength()); }
+    // The same events with every byte taken through the state table alone,
+    // without the scans over runs: the plain reading, kept as the reference
+    // the scanning one is tested against.
+    void ParsePlain(const char* data, uint32_t length);
 
     State CurrentState() const { return m_state; }
+    // False while no text handed to an event can hold a zero byte (none in
+    // the input so far, none decoded from a reference), so handlers that cut
+    // texts at the first zero byte may skip looking for it.
+    bool MayHoldZeroBytes() const { return m_mayHoldZeroBytes; }
 
     // The events do nothing here.
     void StartElement(const StringPL& name, const XMLAttributePointers& attributes) override;
@@ -67,12 +77,22 @@ protected:
 private:
     // One byte through the state table.
     void Step(char c);
-    // Bytes that only extend the current text, name or value, taken as one
+    // Bytes that only extend the current text, name, value or reference, taken as one
     // run; returns where the first byte with an action of its own stands.
     const char* AppendRun(const char* at, const char* end);
     void Leave(State newState);
     void Enter(State newState);
+    // Reports the collected text, if any, and empties it.
+    void LeaveText();
+    // The next attribute slot, emptied, receives the name and value.
+    void EnterTag();
     void ReportTag();
+    // From text, after its "<" or "&": the table's work on the common
+    // shapes of tags and references done directly; returns where the table
+    // takes over.
+    const char* ReadTag(const char* at, const char* end);
+    const char* ReadTextReference(const char* at, const char* end);
+    const char* ReadValue(const char* at, const char* end);
 
     State m_state = readingText;
     char m_byte = 0;
@@ -89,5 +109,6 @@ private:
     StringPL* m_attributeValue = nullptr;
     uint32_t m_attributeCount = 0;
     uint32_t m_dashCount = 0;
+    bool m_mayHoldZeroBytes = false;
     XMLHandler* m_handler;
 };

@@ -1,6 +1,7 @@
 #include "formats/xml/SimpleXMLSAXParser.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/text/AutoUString.h"
 
@@ -8,9 +9,11 @@ namespace SimpleXML {
 
 namespace {
 
-// The text up to its first zero byte, looked for within the known length.
-UStringRef<UTF8> UpToZero(const StringPL& text) {
+// The text up to its first zero byte, looked for within the known length
+// unless the tokenizer has seen none.
+UStringRef<UTF8> UpToZero(const StringPL& text, bool mayHoldZero) {
     const auto* begin = reinterpret_cast<const uint8_t*>(text.AsChar());
+    if (!mayHoldZero) return UStringRef<UTF8>{begin, begin + text.GetLength(), true};
     const void* zero = std::memchr(begin, 0, text.GetLength());
     const auto* end = zero ? static_cast<const uint8_t*>(zero) : begin + text.GetLength();
     return UStringRef<UTF8>{begin, end, true};
@@ -19,16 +22,18 @@ UStringRef<UTF8> UpToZero(const StringPL& text) {
 }  // namespace
 
 void SAXParser::StartElement(const StringPL& name, const XMLAttributePointers& attributes) {
+    const bool mayHoldZero = MayHoldZeroBytes();
     XMLAttributeMap map;
     for (const XMLAttributePL* attribute : attributes) {
-        map[SharedUString<UTF8>(MakeUString(UpToZero(attribute->first)))] =
-            SharedUString<UTF8>(MakeUString(UpToZero(attribute->second)));
+        // Hinted at the end: attributes are mostly written in name order.
+        map.insert_or_assign(map.end(), m_attributeNames.Name(UpToZero(attribute->first, mayHoldZero)),
+                             SharedUString<UTF8>(MakeUString(UpToZero(attribute->second, mayHoldZero))));
     }
-    m_receiver.StartElement(UpToZero(name), map);
+    m_receiver.TakeStartElement(UpToZero(name, mayHoldZero), std::move(map));
 }
 
 void SAXParser::EndElement(const StringPL&) { m_receiver.EndElement(); }
 
-void SAXParser::Characters(const StringPL& text) { m_receiver.Characters(UpToZero(text)); }
+void SAXParser::Characters(const StringPL& text) { m_receiver.Characters(UpToZero(text, MayHoldZeroBytes())); }
 
 }  // namespace SimpleXML

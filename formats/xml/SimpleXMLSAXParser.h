@@ -8,6 +8,7 @@
 #pragma once
 
 #include "formats/xml/SimpleXMLParserPL.h"
+#include "formats/xml/XMLNameTable.h"
 #include "formats/xml/XMLReceiver.h"
 #include "foundation/bytes/ConstData.h"
 
@@ -27,6 +28,7 @@ public:
 
 private:
     XMLReceiver& m_receiver;
+    XMLNameTable m_attributeNames;
 };
 
 }  // namespace SimpleXML

@@ -24,6 +24,9 @@ XMLElement::XMLElement(const char* name, const XMLAttributeMap& attributes)
 XMLElement::XMLElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes)
     : m_name(name), m_attributes(attributes) {}
 
+XMLElement::XMLElement(const SharedUString<UTF8>& name, XMLAttributeMap&& attributes)
+    : m_name(name), m_attributes(std::move(attributes)) {}
+
 void XMLElement::CopyOwnFields(const XMLElement& other) {
     m_name = other.m_name;
     m_attributes = other.m_attributes;
@@ -101,11 +104,15 @@ XMLElement& XMLElement::AddChildElement(const XMLElement& element) { return m_ch
 XMLElement& XMLElement::AddChildElement(XMLElement&& element) { return m_children.emplace_back(std::move(element)); }
 
 XMLElement& XMLElement::AddChildElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes) {
-    if (m_children.empty()) m_children.reserve(cFirstChildCapacity);
-    return m_children.emplace_back(name, attributes);
+    return AddChildElement(name, XMLAttributeMap(attributes));
 }
 
-void XMLElement::AppendCharacters(UStringRef<UTF8> text) {
+XMLElement& XMLElement::AddChildElement(const SharedUString<UTF8>& name, XMLAttributeMap&& attributes) {
+    if (m_children.empty()) m_children.reserve(cFirstChildCapacity);
+    return m_children.emplace_back(name, std::move(attributes));
+}
+
+void XMLElement::AppendCharacters(const UStringRef<UTF8>& text) {
     const size_t needed = m_text.size() + text.Length();
     if (needed > m_text.capacity()) m_text.reserve(std::max({needed, 2 * m_text.capacity(), cFirstTextCapacity}));
     m_text.insert(m_text.end(), text.begin, text.end);

@@ -28,6 +28,7 @@ public:
     XMLElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes);
     XMLElement(const char* name, const XMLAttributeMap& attributes);
     XMLElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes);
+    XMLElement(const SharedUString<UTF8>& name, XMLAttributeMap&& attributes);
     XMLElement(const XMLElement& other);
     XMLElement(XMLElement&& other) noexcept = default;
     XMLElement& operator=(const XMLElement& other);
@@ -40,7 +41,8 @@ public:
     XMLElement& AddChildElement(XMLElement&& element);
     // Appends a new child made from a name and attributes, without a copy.
     XMLElement& AddChildElement(const SharedUString<UTF8>& name, const XMLAttributeMap& attributes);
-    void AppendCharacters(UStringRef<UTF8> text);
+    XMLElement& AddChildElement(const SharedUString<UTF8>& name, XMLAttributeMap&& attributes);
+    void AppendCharacters(const UStringRef<UTF8>& text);
     // A view of the character data; the null view when there is none.
     UStringRef<UTF8> GetValue() const;
     // Names match exactly, byte for byte.

@@ -9,11 +9,10 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/xml/XMLElement.h"
+#include "formats/xml/XMLNameTable.h"
 #include "formats/xml/XMLReceiver.h"
 #include "foundation/bytes/ConstData.h"
 
@@ -26,21 +25,19 @@ public:
 
     XMLTreeParser() = default;
 
-    void StartElement(UStringRef<UTF8> name, const XMLAttributeMap& attributes) override;
+    void StartElement(const UStringRef<UTF8>& name, const XMLAttributeMap& attributes) override;
+    // Moves the map into the new element.
+    void TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeMap&& attributes) override;
     void EndElement() override;
-    void Characters(UStringRef<UTF8> text) override;
+    void Characters(const UStringRef<UTF8>& text) override;
 
     // Hands the root over; the parser is left without one.
     std::unique_ptr<XMLElement> TakeRoot() { return std::move(m_root); }
 
 private:
-    // The name text shared by every element of that name in this tree.
-    SharedUString<UTF8> Name(UStringRef<UTF8> name);
-
     std::unique_ptr<XMLElement> m_root;
-    // Names met so far, keyed by views of their own shared texts; a
-    // document uses a small vocabulary, and a bounded one is kept.
-    std::unordered_map<std::string_view, SharedUString<UTF8>> m_names;
+    // Element names, each text shared by every element of that name.
+    XMLNameTable m_names;
     // The path from the root to the element receiving content. Only the
     // innermost element's children grow while it is open, so the pointers
     // into the parents' child vectors stay valid.

@@ -24,7 +24,7 @@ void XMLTreeParserPL::EndElement(const StringPL&) {
 void XMLTreeParserPL::Characters(const StringPL& text) {
     if (m_openElements.empty()) return;
     // Up to the first zero byte, found within the known length.
-    const void* zero = std::memchr(text.AsChar(), 0, text.GetLength());
+    const void* zero = MayHoldZeroBytes() ? std::memchr(text.AsChar(), 0, text.GetLength()) : nullptr;
     const uint32_t length =
         zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - text.AsChar()) : text.GetLength();
     m_openElements.back()->m_text.Append(text.AsChar(), length);

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "foundation/bytes/FindEitherByte.h"
+
 namespace {
 
 constexpr byte cCR = '\r';
@@ -77,23 +79,7 @@ __attribute__((target("avx512f,avx512bw"))) bool CRLFStepsWide(const byte*& pRef
 
 }  // namespace
 
-// One pass for both bytes, 16 at a time where SSE2 is there (loads stay
-// inside the span), byte by byte for the rest.
-const byte* LineCutter::FindBreak(const byte* from, const byte* end) {
-    const byte* p = from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p != end && !IsBreakByte(*p)) ++p;
-    return p;
-}
+const byte* LineCutter::FindBreak(const byte* from, const byte* end) { return FindEitherByte(from, end, '\r', '\n'); }
 
 const byte* LineCutter::WholeLinesEnd(const byte* lineStart, const byte* end) {
     // A text byte right after a break byte starts a line: the greedy pairing

@@ -51,12 +51,6 @@ void DeleteStringBuffer(char* text) {
     ::operator delete(text - sizeof(BufferInfo));
 }
 
-BufferInfo* GetBufferInfoOfString(char* text) { return reinterpret_cast<BufferInfo*>(text - sizeof(BufferInfo)); }
-
-const BufferInfo* GetBufferInfoOfString(const char* text) {
-    return reinterpret_cast<const BufferInfo*>(text - sizeof(BufferInfo));
-}
-
 StringPL::StringPL() : m_text(MakeBuffer("", 0)) {}
 
 StringPL::StringPL(const char* s) : m_text(MakeBuffer(OrEmpty(s), TextLength(OrEmpty(s)))) {}

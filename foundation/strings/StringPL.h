@@ -32,9 +32,12 @@ inline constexpr uint32_t cMaxStringBufferLength = UINT32_MAX - sizeof(BufferInf
 char* AllocateStringBufferOfSize(uint32_t n);
 // Frees the block of a text address from AllocateStringBufferOfSize (null is ignored).
 void DeleteStringBuffer(char* text);
-// The header of a text address from AllocateStringBufferOfSize.
-BufferInfo* GetBufferInfoOfString(char* text);
-const BufferInfo* GetBufferInfoOfString(const char* text);
+// The header of a text address from AllocateStringBufferOfSize. Inline:
+// every length query and append goes through it.
+inline BufferInfo* GetBufferInfoOfString(char* text) { return reinterpret_cast<BufferInfo*>(text - sizeof(BufferInfo)); }
+inline const BufferInfo* GetBufferInfoOfString(const char* text) {
+    return reinterpret_cast<const BufferInfo*>(text - sizeof(BufferInfo));
+}
 
 class StringPL {
 public:

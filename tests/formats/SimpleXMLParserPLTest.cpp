@@ -139,6 +139,52 @@ TEST(SimpleXMLParserPLTest, SameEventsWhateverThePieces) {
     }
 }
 
+// Random documents of markup pieces and long runs of text, names, values
+// and references: read whole or in random pieces, the runs are scanned many
+// bytes at a time; read plainly, every byte goes through the state table
+// alone. All must give the same events.
+TEST(SimpleXMLParserPLTest, LongRunsGiveTheEventsOfSingleBytes) {
+    std::mt19937 random(56);
+    const std::vector<std::string> pieces = {
+        "<", ">", "</", "/>", "&", ";", "=", "\"", "'", " ", "-", "--", "<!--", "-->", "<![CDATA[", "]]>", "?",
+        "<a", "<b c=\"", "&lt;", "&amp;", "&#x41;", "&#x1ff;", "\n\t", std::string(1, '\0'), "\xC3\xA9", "\x80\xFF"};
+    const std::string runCharacters = "abcxyz019 \t\n.:/\xC3\xA9";
+    for (int round = 0; round < 300; ++round) {
+        std::string document;
+        const uint32_t count = 1 + random() % 60;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (random() % 3 == 0) {
+                document.append(random() % 50, runCharacters[random() % runCharacters.size()]);
+            } else {
+                document += pieces[random() % pieces.size()];
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " document #" << Hex(document));
+        EventRecorder plain;
+        plain.ParsePlain(document.data(), static_cast<uint32_t>(document.size()));
+        EventRecorder whole;
+        whole.Parse(document.data(), static_cast<uint32_t>(document.size()));
+        ASSERT_EQ(whole.events, plain.events);
+        ASSERT_EQ(whole.CurrentState(), plain.CurrentState());
+        EventRecorder byteByByte;
+        for (char c : document) byteByByte.Parse(&c, 1);
+        ASSERT_EQ(byteByByte.events, plain.events);
+        // Random pieces from a copy at a random offset, so the 16-byte
+        // scans meet every alignment and every split of a run.
+        const size_t offset = random() % 16;
+        std::string shifted(offset, 'x');
+        shifted += document;
+        EventRecorder pieces;
+        for (size_t at = 0; at < document.size();) {
+            const size_t length = std::min<size_t>(random() % 40, document.size() - at);
+            pieces.Parse(shifted.data() + offset + at, static_cast<uint32_t>(length));
+            at += length;
+        }
+        ASSERT_EQ(pieces.events, plain.events);
+        ASSERT_EQ(pieces.CurrentState(), plain.CurrentState());
+    }
+}
+
 TEST(SimpleXMLParserPLTest, ReadsTheNextDocumentAfterOne) {
     EventRecorder parser;
     const std::string first = "<a x=\"1\" y=\"2\">t</a>";

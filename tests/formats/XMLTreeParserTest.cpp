@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "formats/xml/XMLValueBinding.h"
 #include "formats/xml/XMLWriter.h"
@@ -64,6 +66,37 @@ TEST(XMLTreeParserTest, ReferencesAndZeroBytes) {
     EXPECT_EQ(Str(root->GetAttribute("n")), "a");
     // The attribute name "v&#x0;w" is read as "v&#x0;w": names take no references.
     EXPECT_TRUE(root->HasAttribute("v&#x0;w"));
+    // Zero bytes in the input itself cut names, values and texts the same way.
+    const std::string raw = std::string("<r\0s n=\"a\0b\">x\0y</r>", 20);
+    EXPECT_EQ(Tree(raw), Tree("<r n=\"a\">x</r>"));
+}
+
+// Names are shared through a table with a small cache in front of it:
+// names that meet in one cache slot, and more names than the table keeps,
+// must each still come out as written.
+TEST(XMLTreeParserTest, ManyNamesComeOutAsWritten) {
+    std::mt19937 random(9);
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i) names.push_back("n" + std::to_string(i) + std::string(i % 5, 'x') + "e");
+    std::vector<size_t> order;
+    std::string document = "<r>";
+    for (int i = 0; i < 3000; ++i) {
+        const size_t pick = random() % names.size();
+        order.push_back(pick);
+        const std::string& name = names[pick];
+        document += "<" + name + " " + name + "=\"" + std::to_string(i) + "\"></" + name + ">";
+    }
+    document += "</r>";
+    const auto root = Parse(document);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->m_children.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const XMLElement& child = root->m_children[i];
+        const std::string& name = names[order[i]];
+        ASSERT_EQ(Str(child.m_name.Ref()), name) << i;
+        ASSERT_EQ(child.m_attributes.size(), 1u) << i;
+        EXPECT_EQ(Str(child.m_attributes.begin()->first.Ref()), name) << i;
+    }
 }
 
 TEST(XMLTreeParserTest, OddDocuments) {
