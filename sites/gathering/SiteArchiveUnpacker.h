@@ -1,12 +1,14 @@
 // SiteArchiveUnpacker: unpacks a full-site or difference archive file into a
 // site's staging directory, entry by entry. Every entry is written to its
 // conditioned name in the staging directory while its SHA-1 is computed; the
-// caller's StagedEntryCheck then keeps it or not. A bad entry (refused by the
-// check, a write failure, a missing current file, a bad difference
-// instruction) is deleted and the next entry is unpacked; an entry named "."
-// or ".." is skipped, and a target that cannot be opened is never deleted; a bad record
-// header ends the unpacking, and the entries already kept stay staged. Main
-// thread; the check belongs to the caller.
+// caller's StagedEntryCheck then keeps it or not. The write-back of what is
+// written is started as it goes, so the merge's one flush finds it on its
+// way. A bad entry (refused by the check, a write failure, a missing current
+// file, a bad difference instruction) is deleted and the next entry is
+// unpacked; an entry named "." or ".." is skipped, and a target that cannot
+// be opened is never deleted; a bad record header ends the unpacking, and the
+// entries already kept stay staged. Main thread; the check belongs to the
+// caller.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,11 @@ public:
 
 class SiteArchiveUnpacker {
 public:
-    static constexpr uint32_t cCopyPiece = 32768;
+    // The piece of an entry read, hashed and written at a time.
+    static constexpr uint32_t cCopyPiece = 262144;
+    // Written bytes of an entry after which their write-back to the disk
+    // is started (and at the entry's end).
+    static constexpr uint64_t cWriteBackRun = 8u << 20;
 
     // byteLimit: the most plain bytes the archive's container may hold.
     SiteArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit)
