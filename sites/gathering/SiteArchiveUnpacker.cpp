@@ -65,18 +65,26 @@ void DeleteQuietly(const FileLocation& target) {
 }  // namespace
 
 uint32_t SiteArchiveUnpacker::ExtractFiles(const FileLocation& archive, StagedEntryCheck& check) {
-    return Unpack(archive, nullptr, check);
+    FileReadingPath archivePath(archive);
+    FileReader container(archivePath, 0);
+    return Unpack(container, archive, nullptr, check);
+}
+
+uint32_t SiteArchiveUnpacker::ExtractFiles(DataReader& container, const FileLocation& archive,
+                                           StagedEntryCheck& check) {
+    return Unpack(container, archive, nullptr, check);
 }
 
 uint32_t SiteArchiveUnpacker::ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory,
                                             StagedEntryCheck& check) {
-    return Unpack(archive, &siteDirectory, check);
+    FileReadingPath archivePath(archive);
+    FileReader container(archivePath, 0);
+    return Unpack(container, archive, &siteDirectory, check);
 }
 
-uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLocation* siteDirectory,
-                                     StagedEntryCheck& check) {
-    FileReadingPath archivePath(archive);
-    CompressedFileReader plain(archivePath, m_byteLimit);
+uint32_t SiteArchiveUnpacker::Unpack(DataReader& container, const FileLocation& archive,
+                                     const FileLocation* siteDirectory, StagedEntryCheck& check) {
+    CompressedFileReader plain(container, m_byteLimit);
     SiteArchiveReader records(plain);
     uint32_t kept = 0;
     std::vector<byte> piece(cCopyPiece);
@@ -114,7 +122,10 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
         }
         if (good) {
             ++kept;
-        } else if (created) {
+            continue;
+        }
+        ++m_dropped;
+        if (created) {
             // Only what this entry wrote is deleted: a target that could not
             // be opened (a directory of that name, say) is left alone.
             DeleteQuietly(target);

@@ -7,13 +7,14 @@
 // file, a bad difference instruction) is deleted and the next entry is
 // unpacked; an entry named "." or ".." is skipped, and a target that cannot
 // be opened is never deleted; a bad record header ends the unpacking, and the
-// entries already kept stay staged. Main thread; the check belongs to the
-// caller.
+// entries already kept stay staged. One thread at a time; the check belongs
+// to the caller.
 #pragma once
 
 #include <cstdint>
 
 #include "crypto/openssl/OpenSSLHashValue.h"
+#include "foundation/streams/DataReader.h"
 #include "foundation/strings/FileLocation.h"
 
 // How gathering judges one unpacked entry against its file list.
@@ -44,14 +45,23 @@ public:
     // the file layer's errors) and what a record header throws (FormatError,
     // the date reader's exception, NoMoreData).
     uint32_t ExtractFiles(const FileLocation& archive, StagedEntryCheck& check);
+    // The same over the container's bytes from another reader; archive
+    // names the file they are read from (no entry may overwrite it).
+    uint32_t ExtractFiles(DataReader& container, const FileLocation& archive, StagedEntryCheck& check);
     // A difference archive: entries named "__dif_" (any case) and a file's
     // name rebuild that file of the site directory from its difference
     // instructions; the others are whole files. Throws as ExtractFiles.
     uint32_t ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory, StagedEntryCheck& check);
 
+    // Entries unpacked but not kept so far (refused by the check, or not
+    // written or read whole); skipped names do not count.
+    uint32_t Dropped() const { return m_dropped; }
+
 private:
-    uint32_t Unpack(const FileLocation& archive, const FileLocation* siteDirectory, StagedEntryCheck& check);
+    uint32_t Unpack(DataReader& container, const FileLocation& archive, const FileLocation* siteDirectory,
+                    StagedEntryCheck& check);
 
     FileLocation m_staging;
     uint64_t m_byteLimit;
+    uint32_t m_dropped = 0;
 };
