@@ -65,8 +65,12 @@ testsupport::TestRelay& Relay() {
             version.files.push_back(file);
         }
         site.versions = {version};
-        return std::make_unique<testsupport::TestRelay>(std::vector<testsupport::RelaySite>{site},
-                                                        cPublishMilliseconds);
+        auto published = std::make_unique<testsupport::TestRelay>(std::vector<testsupport::RelaySite>{site},
+                                                                  cPublishMilliseconds);
+        // The published site goes to the disk before any timing, so neither
+        // side's first flush writes the relay's files as well.
+        sync();
+        return published;
     }();
     return *relay;
 }

@@ -1,7 +1,9 @@
 #include "sites/gathering/Gather.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "crypto/trust/CustomSiteSignaturePolicy.h"
 #include "crypto/trust/SignatureSet.h"
@@ -28,6 +30,7 @@
 #include "sites/Site.h"
 #include "sites/SiteContentHooks.h"
 #include "sites/SiteServiceHooks.h"
+#include "sites/gathering/ArrivingArchiveUnpacker.h"
 #include "sites/gathering/SiteArchiveUnpacker.h"
 #include "sites/gathering/URLFileName.h"
 #include "sites/gathering/CheckSiteLevelRelevance.h"
@@ -159,12 +162,28 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
 TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
                                      uint32_t /*archiveSize*/, AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
+    const uint64_t byteLimit = ListedEntryCheck::ArchiveByteLimit(working, false);
+    std::optional<ListedEntryCheck> check;
+    std::optional<ArrivingArchiveUnpacker> arriving;
+    try {
+        check.emplace(m_site, working, "ExtractFiles");
+        // The entries are unpacked while the archive arrives; the plain
+        // unpacking of the finished file below is the fallback.
+        FileUtilities::ForceNonexistence(temporary);
+        arriving.emplace(m_staging, byteLimit, temporary, *check);
+    } catch (const DebuggableException&) {
+        // Unpacked after the download, the plain way.
+    } catch (const std::system_error&) {
+        // No thread to spare: the same.
+    }
     TransportStatus status = FetchArchive(agent, archive, temporary, credentials);
+    const bool unpacked = arriving && arriving->End(status.GetSuccess());
     if (!status.GetSuccess()) return status;
     try {
-        ListedEntryCheck check(m_site, working, "ExtractFiles");
-        SiteArchiveUnpacker(m_staging, ListedEntryCheck::ArchiveByteLimit(working, false))
-            .ExtractFiles(temporary, check);
+        if (!unpacked) {
+            if (!check) check.emplace(m_site, working, "ExtractFiles");
+            SiteArchiveUnpacker(m_staging, byteLimit).ExtractFiles(temporary, *check);
+        }
         FileUtilities::ForceNonexistence(temporary);
     } catch (const DebuggableException&) {
         // Whatever the archive did not supply is fetched file by file; the

@@ -6,7 +6,8 @@
 // only files whose size and SHA-1 match the list, and merges the complete
 // set into the site directory and the content index (SiteMerge). The site
 // then records its new version and the outcome. The gather manager makes one
-// Gather per site and pass; it lives for that one call. Main thread only.
+// Gather per site and pass; it lives for that one call. Main thread only
+// (but for the unpacking of a full archive while it arrives).
 #pragma once
 
 #include <cstdint>
@@ -97,7 +98,9 @@ public:
     // Fetch an archive into "__TempUpdateFilename" of the staging directory
     // and unpack it there (the full archive, or the difference archive over
     // the site directory); an archive that arrives but cannot be unpacked
-    // still reports the download's success.
+    // still reports the download's success. The full archive is unpacked
+    // on a second thread while it arrives (ArrivingArchiveUnpacker), and
+    // again after the download when that did not take every entry.
     TransportStatus SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
                                  uint32_t archiveSize, AuthenticationHandler& credentials);
     TransportStatus SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,

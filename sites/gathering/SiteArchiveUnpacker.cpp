@@ -1,6 +1,9 @@
 #include "sites/gathering/SiteArchiveUnpacker.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "crypto/openssl/OpenSSLHash.h"
 #include "formats/container/CompressedFileReader.h"
@@ -25,14 +28,29 @@ bool IsDifferenceEntry(const Stringy& name) {
            Ascii::EqualIgnoringCase(text.Sub(0, cDifferencePrefix.Length()), cDifferencePrefix);
 }
 
-void CopyEntry(SiteArchiveReader& archive, FileWriter& output, DataReceiver& digest) {
-    byte piece[SiteArchiveUnpacker::cCopyPiece];
+// Asks the kernel to start writing the bytes of [from, from + length) to
+// the disk now, without waiting: the merge's single flush before its renames
+// then finds them mostly written instead of writing the whole site at once.
+// Only a hint; a file system that cannot do it is flushed as before.
+void StartWriteBack(const FileWritingPath& path, uint64_t from, uint64_t length) {
+    (void)sync_file_range(path.Descriptor(), static_cast<off64_t>(from), static_cast<off64_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
+void CopyEntry(SiteArchiveReader& archive, const FileWritingPath& path, FileWriter& output, DataReceiver& digest,
+               std::vector<byte>& piece) {
+    uint64_t unflushed = 0;
     while (!archive.Finished()) {
-        uint32_t n = std::min(archive.Remaining(), SiteArchiveUnpacker::cCopyPiece);
-        archive >> Data(piece, n);
-        output << ConstData(piece, n);
-        digest.Receive(ConstData(piece, n));
+        uint32_t n = std::min<uint32_t>(archive.Remaining(), static_cast<uint32_t>(piece.size()));
+        archive >> Data(piece.data(), n);
+        output << ConstData(piece.data(), n);
+        digest.Receive(ConstData(piece.data(), n));
+        if (output.Position() - unflushed >= SiteArchiveUnpacker::cWriteBackRun) {
+            StartWriteBack(path, unflushed, output.Position() - unflushed);
+            unflushed = output.Position();
+        }
     }
+    if (output.Position() > unflushed) StartWriteBack(path, unflushed, output.Position() - unflushed);
 }
 
 void DeleteQuietly(const FileLocation& target) {
@@ -47,20 +65,29 @@ void DeleteQuietly(const FileLocation& target) {
 }  // namespace
 
 uint32_t SiteArchiveUnpacker::ExtractFiles(const FileLocation& archive, StagedEntryCheck& check) {
-    return Unpack(archive, nullptr, check);
+    FileReadingPath archivePath(archive);
+    FileReader container(archivePath, 0);
+    return Unpack(container, archive, nullptr, check);
+}
+
+uint32_t SiteArchiveUnpacker::ExtractFiles(DataReader& container, const FileLocation& archive,
+                                           StagedEntryCheck& check) {
+    return Unpack(container, archive, nullptr, check);
 }
 
 uint32_t SiteArchiveUnpacker::ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory,
                                             StagedEntryCheck& check) {
-    return Unpack(archive, &siteDirectory, check);
+    FileReadingPath archivePath(archive);
+    FileReader container(archivePath, 0);
+    return Unpack(container, archive, &siteDirectory, check);
 }
 
-uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLocation* siteDirectory,
-                                     StagedEntryCheck& check) {
-    FileReadingPath archivePath(archive);
-    CompressedFileReader plain(archivePath, m_byteLimit);
+uint32_t SiteArchiveUnpacker::Unpack(DataReader& container, const FileLocation& archive,
+                                     const FileLocation* siteDirectory, StagedEntryCheck& check) {
+    CompressedFileReader plain(container, m_byteLimit);
     SiteArchiveReader records(plain);
     uint32_t kept = 0;
+    std::vector<byte> piece(cCopyPiece);
     while (records.NextEntry()) {
         Stringy name = records.Entry().name;
         bool difference = siteDirectory && IsDifferenceEntry(name);
@@ -84,7 +111,7 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
                 FileReader current(currentPath, 0);
                 ApplyDiffInstructions(records.Entry().size, records, current, output, digest);
             } else {
-                CopyEntry(records, output, digest);
+                CopyEntry(records, targetPath, output, digest, piece);
             }
             digest.ReceiveEnd();
             targetPath.Close();
@@ -95,7 +122,10 @@ uint32_t SiteArchiveUnpacker::Unpack(const FileLocation& archive, const FileLoca
         }
         if (good) {
             ++kept;
-        } else if (created) {
+            continue;
+        }
+        ++m_dropped;
+        if (created) {
             // Only what this entry wrote is deleted: a target that could not
             // be opened (a directory of that name, say) is left alone.
             DeleteQuietly(target);

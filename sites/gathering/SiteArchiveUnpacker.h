@@ -1,17 +1,20 @@
 // SiteArchiveUnpacker: unpacks a full-site or difference archive file into a
 // site's staging directory, entry by entry. Every entry is written to its
 // conditioned name in the staging directory while its SHA-1 is computed; the
-// caller's StagedEntryCheck then keeps it or not. A bad entry (refused by the
-// check, a write failure, a missing current file, a bad difference
-// instruction) is deleted and the next entry is unpacked; an entry named "."
-// or ".." is skipped, and a target that cannot be opened is never deleted; a bad record
-// header ends the unpacking, and the entries already kept stay staged. Main
-// thread; the check belongs to the caller.
+// caller's StagedEntryCheck then keeps it or not. The write-back of what is
+// written is started as it goes, so the merge's one flush finds it on its
+// way. A bad entry (refused by the check, a write failure, a missing current
+// file, a bad difference instruction) is deleted and the next entry is
+// unpacked; an entry named "." or ".." is skipped, and a target that cannot
+// be opened is never deleted; a bad record header ends the unpacking, and the
+// entries already kept stay staged. One thread at a time; the check belongs
+// to the caller.
 #pragma once
 
 #include <cstdint>
 
 #include "crypto/openssl/OpenSSLHashValue.h"
+#include "foundation/streams/DataReader.h"
 #include "foundation/strings/FileLocation.h"
 
 // How gathering judges one unpacked entry against its file list.
@@ -26,7 +29,11 @@ public:
 
 class SiteArchiveUnpacker {
 public:
-    static constexpr uint32_t cCopyPiece = 32768;
+    // The piece of an entry read, hashed and written at a time.
+    static constexpr uint32_t cCopyPiece = 262144;
+    // Written bytes of an entry after which their write-back to the disk
+    // is started (and at the entry's end).
+    static constexpr uint64_t cWriteBackRun = 8u << 20;
 
     // byteLimit: the most plain bytes the archive's container may hold.
     SiteArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit)
@@ -38,14 +45,23 @@ public:
     // the file layer's errors) and what a record header throws (FormatError,
     // the date reader's exception, NoMoreData).
     uint32_t ExtractFiles(const FileLocation& archive, StagedEntryCheck& check);
+    // The same over the container's bytes from another reader; archive
+    // names the file they are read from (no entry may overwrite it).
+    uint32_t ExtractFiles(DataReader& container, const FileLocation& archive, StagedEntryCheck& check);
     // A difference archive: entries named "__dif_" (any case) and a file's
     // name rebuild that file of the site directory from its difference
     // instructions; the others are whole files. Throws as ExtractFiles.
     uint32_t ApplyDiffFile(const FileLocation& archive, const FileLocation& siteDirectory, StagedEntryCheck& check);
 
+    // Entries unpacked but not kept so far (refused by the check, or not
+    // written or read whole); skipped names do not count.
+    uint32_t Dropped() const { return m_dropped; }
+
 private:
-    uint32_t Unpack(const FileLocation& archive, const FileLocation* siteDirectory, StagedEntryCheck& check);
+    uint32_t Unpack(DataReader& container, const FileLocation& archive, const FileLocation* siteDirectory,
+                    StagedEntryCheck& check);
 
     FileLocation m_staging;
     uint64_t m_byteLimit;
+    uint32_t m_dropped = 0;
 };

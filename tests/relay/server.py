@@ -47,6 +47,7 @@ the current version's files.
 import email.utils
 import http.server
 import json
+import os
 import re
 import threading
 import time
@@ -325,7 +326,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, headers, body, truncate="truncate-directory" in faults)
 
     def size_of(self, path):
-        return len(self.read(path))
+        # The stored length, without reading a large archive into memory.
+        return os.path.getsize(self.relay.root + path)
 
     def read(self, path):
         with open(self.relay.root + path, "rb") as f:

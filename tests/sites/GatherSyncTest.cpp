@@ -381,7 +381,15 @@ TEST_F(GatherSync, TheCheaperOfArchiveAndSingleFilesIsFetched) {
     EXPECT_TRUE(Asked(asked, "/sites/ten/fullsite/1"));
     EXPECT_FALSE(Asked(asked, "/sites/ten/files/"));
     EXPECT_EQ(ReadWholeFile(SiteFile(ten, "f7.bin")), Noise(1000, 7));
-    EXPECT_NE(Events().find("ExtractFiles: Successfully extracted"), std::string::npos) << Events();
+    // Unpacked once, while it arrived: the plain unpacking after the
+    // download was not needed.
+    const std::string events = Events();
+    size_t extracted = 0;
+    for (size_t at = events.find("ExtractFiles: Successfully extracted"); at != std::string::npos;
+         at = events.find("ExtractFiles: Successfully extracted", at + 1)) {
+        ++extracted;
+    }
+    EXPECT_EQ(extracted, 10u) << events;
 }
 
 // The container limit comes from the signed list: an archive that unpacks

@@ -4,20 +4,26 @@
 // the entries that must be deleted while the others are kept: a bad
 // difference instruction, a missing current file, a name that climbs out of
 // the staging directory or names a directory, a record header that ends the
-// unpacking.
+// unpacking. The unpacking of an archive while it arrives against the plain
+// unpacking of the finished file, on seeded random splits of the writes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/errors/DebuggableException.h"
+#include "sites/gathering/ArrivingArchiveUnpacker.h"
+#include "sites/gathering/ArrivingFileReader.h"
 #include "sites/gathering/SiteArchiveUnpacker.h"
 #include "support/HexText.h"
 #include "support/TestRelay.h"
@@ -207,6 +213,156 @@ TEST_F(SiteArchiveUnpackerTest, BadRecordEndsTheUnpackingAndKeepsWhatCameBefore)
     SiteArchiveUnpacker strict(Staging(), 1000);
     EXPECT_ANY_THROW(strict.ExtractFiles(FileLocation((m_dir / "big").c_str()), check));
     EXPECT_FALSE(testsupport::PathExists(m_dir / "Get/big.bin"));
+}
+
+// Writes bytes into path as a download does, through a stdio stream flushed
+// after each piece of a seeded random length, stopping after count bytes.
+void WriteInPieces(const std::string& path, const std::string& bytes, size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (size_t done = 0; done < count;) {
+        const size_t piece = std::min<size_t>(count - done, 1 + random() % 70000);
+        ASSERT_EQ(piece, std::fwrite(bytes.data() + done, 1, piece, file));
+        std::fflush(file);
+        done += piece;
+    }
+    std::fclose(file);
+}
+
+std::map<std::string, std::string> StagedContents(const std::string& directory) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : Staged(directory)) contents[name] = testsupport::ReadWholeFile(directory + "/" + name);
+    return contents;
+}
+
+TEST(ArrivingFileReader, ReadsWhatArrivesInAnySplitUntilTheWriterEnds) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        testsupport::TempDir dir;
+        std::mt19937 random(seed);
+        std::string bytes(random() % 300000, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        const std::string path = dir / "arriving";
+        ArrivingFileReader reader(FileLocation(path.c_str()));
+        // The writer makes the file only after the reader has begun to wait.
+        std::thread writer([&] {
+            WriteInPieces(path, bytes, bytes.size(), seed);
+            reader.End(true);
+        });
+        std::string read;
+        std::vector<byte> room(1 + random() % 100000);
+        while (!reader.Finished()) {
+            Buffer buffer(Data(room.data(), 1 + static_cast<uint32_t>(random() % room.size())));
+            reader >> buffer;
+            read.append(reinterpret_cast<const char*>(room.data()), buffer.UsedLength());
+        }
+        writer.join();
+        EXPECT_EQ(read.size(), bytes.size());
+        EXPECT_TRUE(read == bytes);
+        EXPECT_EQ(reader.Position(), bytes.size());
+    }
+}
+
+TEST(ArrivingFileReader, AWriterThatStopsShortOrStartsOverEndsTheReading) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "arriving";
+    byte room[64];
+    {
+        // Stopped short: what was written is read, then the reading fails.
+        testsupport::WriteWholeFile(path, std::string(50, 'x'));
+        ArrivingFileReader reader(FileLocation(path.c_str()));
+        reader.End(false);
+        Buffer buffer(Data(room, sizeof room));
+        reader >> buffer;
+        EXPECT_EQ(50u, buffer.UsedLength());
+        EXPECT_FALSE(reader.Finished());
+        EXPECT_THROW(reader >> buffer, ArrivalCutShort);
+    }
+    {
+        // Started over: the file became shorter than what was read.
+        testsupport::WriteWholeFile(path, std::string(60, 'y'));
+        ArrivingFileReader reader(FileLocation(path.c_str()));
+        Buffer buffer(Data(room, sizeof room));
+        reader >> buffer;
+        EXPECT_EQ(60u, buffer.UsedLength());
+        testsupport::WriteWholeFile(path, std::string(10, 'z'));
+        Buffer again(Data(room, sizeof room));
+        EXPECT_THROW(reader >> again, ArrivalStartedOver);
+    }
+    {
+        // A writer that never made the file, and one that ended whole.
+        ArrivingFileReader missing(FileLocation((dir / "never").c_str()));
+        missing.End(false);
+        Buffer buffer(Data(room, sizeof room));
+        EXPECT_THROW(missing >> buffer, ArrivalCutShort);
+        ArrivingFileReader empty(FileLocation((dir / "never").c_str()));
+        empty.End(true);
+        EXPECT_TRUE(empty.Finished());
+        empty >> buffer;
+        EXPECT_EQ(0u, buffer.UsedLength());
+    }
+}
+
+// The archive unpacked as it arrives stages what the plain unpacking of the
+// finished file stages; a download cut anywhere leaves only whole, listed
+// entries and asks for the plain unpacking, which then stages the rest.
+TEST_F(SiteArchiveUnpackerTest, ArrivingArchiveStagesWhatThePlainUnpackingStages) {
+    const std::string archive = Fetch("/sites/content/fullsite/2");
+    mkdir((m_dir / "plain").c_str(), 0755);
+    ListedCheck plainCheck(Listed(2));
+    SiteArchiveUnpacker plain(FileLocation((m_dir / "plain").c_str()), 1 << 20);
+    testsupport::WriteWholeFile(m_dir / "archive", archive);
+    ASSERT_EQ(4u, plain.ExtractFiles(FileLocation((m_dir / "archive").c_str()), plainCheck));
+    const std::map<std::string, std::string> expected = StagedContents(m_dir / "plain");
+    const std::string temporary = m_dir / "Get/__TempUpdateFilename";
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << seed << (cut ? " cut" : " whole"));
+            testsupport::RunCommand("rm -rf '" + m_dir / "Get" + "' && mkdir '" + m_dir / "Get" + "'");
+            std::mt19937 random(seed);
+            const size_t count = cut ? random() % archive.size() : archive.size();
+            ListedCheck check(Listed(2));
+            std::map<std::string, std::string> staged;
+            {
+                ArrivingArchiveUnpacker arriving(Staging(), 1 << 20, FileLocation(temporary.c_str()), check);
+                std::thread writer([&] { WriteInPieces(temporary, archive, count, seed); });
+                writer.join();
+                EXPECT_EQ(!cut, arriving.End(!cut));
+                EXPECT_EQ(!cut, arriving.End(!cut));
+                staged = StagedContents(m_dir / "Get");
+            }
+            staged.erase("__TempUpdateFilename");
+            for (const auto& [name, content] : staged) {
+                ASSERT_TRUE(expected.count(name)) << name;
+                EXPECT_TRUE(expected.at(name) == content) << name;
+            }
+            if (!cut) {
+                EXPECT_EQ(expected.size(), staged.size());
+                continue;
+            }
+            testsupport::WriteWholeFile(temporary, archive);
+            SiteArchiveUnpacker again(Staging(), 1 << 20);
+            EXPECT_EQ(4u, again.ExtractFiles(FileLocation(temporary.c_str()), check));
+            staged = StagedContents(m_dir / "Get");
+            staged.erase("__TempUpdateFilename");
+            EXPECT_TRUE(staged == expected);
+        }
+    }
+}
+
+// An entry the list refuses makes the arriving unpacking ask for the plain
+// one, as a damaged archive does.
+TEST_F(SiteArchiveUnpackerTest, ArrivingArchiveWithARefusedEntryAsksForThePlainUnpacking) {
+    relay->SetFaults("Content", {"bad-sha1"});
+    const std::string archive = Fetch("/sites/content/fullsite/2");
+    const std::string temporary = m_dir / "Get/__TempUpdateFilename";
+    ListedCheck check(Listed(2));
+    ArrivingArchiveUnpacker arriving(Staging(), 1 << 20, FileLocation(temporary.c_str()), check);
+    WriteInPieces(temporary, archive, archive.size(), 3);
+    EXPECT_FALSE(arriving.End(true));
+    EXPECT_EQ(4u, check.seen.size());
+    EXPECT_EQ((std::set<std::string>{"__TempUpdateFilename"}), Staged(m_dir / "Get"));
 }
 
 }  // namespace
