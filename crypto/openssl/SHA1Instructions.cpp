@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/bytes/ProcessorFeatures.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <cpuid.h>
 #include <immintrin.h>
 #define ZIV_SHA1_INSTRUCTIONS 1
 #endif
@@ -93,13 +93,6 @@ ZIV_SHA_TARGET void DigestWithInstructions(const byte* p, uint32_t length, byte*
     Data(digest + 16, 4u) << BigEndian<4>(lastWord);
 }
 
-bool AskProcessor() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    const bool shuffles = (c & bit_SSSE3) && (c & bit_SSE4_1);
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-    return shuffles && (b & bit_SHA);
-}
 
 #endif
 
@@ -107,8 +100,7 @@ bool AskProcessor() {
 
 bool SHA1Instructions::Present() {
 #ifdef ZIV_SHA1_INSTRUCTIONS
-    static const bool present = AskProcessor();
-    return present;
+    return ProcessorFeatures::HasSHA1Instructions();
 #else
     return false;
 #endif

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "foundation/bytes/ProcessorFeatures.h"
 #include "foundation/streams/LineCutter.h"
 
 namespace {
@@ -14,14 +15,6 @@ namespace {
 constexpr uint32_t cDelimiterSlack = 2;
 
 #if defined(__x86_64__)
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // Looks at 32 candidate positions a step, from `p` (> runStart) while all
 // loads stay before `end`: a candidate follows CR or LF and holds the
 // prefix's first two bytes and its last one; each is then compared whole.
@@ -91,7 +84,7 @@ const byte* DelimiterPattern::FindDelimiterLinePlain(const byte* runStart, const
 const byte* DelimiterPattern::FindDelimiterLine(const byte* runStart, const byte* from, const byte* end) const {
 #if defined(__x86_64__)
     const uint32_t prefixLength = m_length - cDelimiterSlack;
-    if (HasAvx2() && static_cast<size_t>(end - from) >= size_t{prefixLength} + 33) {
+    if (ProcessorFeatures::HasAvx2() && static_cast<size_t>(end - from) >= size_t{prefixLength} + 33) {
         const byte* p = from;
         if (p == runStart) {
             if (std::memcmp(p, m_bytes, prefixLength) == 0) return p;

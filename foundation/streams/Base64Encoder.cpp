@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/bytes/ProcessorFeatures.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -58,14 +60,6 @@ void EncodeGroupsThroughPairs(const byte* from, byte* to, uint32_t groups) {
 
 #if defined(__x86_64__)
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // Eight groups (24 bytes into 32 characters) per step where the processor
 // has AVX2. Each 128-bit half takes 12 bytes, loaded as 16, so a step reads
 // four bytes past its groups: the loop stops while two more groups follow.
@@ -108,20 +102,19 @@ __attribute__((target("avx2"))) void EncodeGroupsWide(const byte*& fromRef, byte
 }
 
 void EncodeWholeGroups(const byte* from, byte* to, uint32_t groups) {
-    if (HasAvx2()) EncodeGroupsWide(from, to, groups);
+    if (ProcessorFeatures::HasAvx2()) EncodeGroupsWide(from, to, groups);
     EncodeGroupsThroughPairs(from, to, groups);
 }
 
 #else
 
-bool HasAvx2() { return false; }
 void EncodeWholeGroups(const byte* from, byte* to, uint32_t groups) { EncodeGroupsThroughPairs(from, to, groups); }
 
 #endif
 
 }  // namespace
 
-bool Base64Encoder::HasWideVectors() { return HasAvx2(); }
+bool Base64Encoder::HasWideVectors() { return ProcessorFeatures::HasAvx2(); }
 
 void Base64Encoder::EncodeGroups(ConstData bytes, byte* text) {
     EncodeWholeGroups(bytes.Start(), text, bytes.Length() / 3);

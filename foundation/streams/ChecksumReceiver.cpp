@@ -8,6 +8,8 @@
 #define ZIV_CRC_FOLDING 1
 #endif
 
+#include "foundation/bytes/ProcessorFeatures.h"
+
 namespace {
 
 uint32_t s_table[ChecksumReceiver::cTableRows * 256];
@@ -185,11 +187,7 @@ const uint32_t* ChecksumReceiver::Table() {
 
 bool ChecksumReceiver::HasCarrylessMultiply() {
 #ifdef ZIV_CRC_FOLDING
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-    }();
-    return has;
+    return ProcessorFeatures::HasCarrylessMultiply();
 #else
     return false;
 #endif
@@ -197,12 +195,7 @@ bool ChecksumReceiver::HasCarrylessMultiply() {
 
 bool ChecksumReceiver::HasWideCarrylessMultiply() {
 #ifdef ZIV_CRC_FOLDING
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return HasCarrylessMultiply() && __builtin_cpu_supports("vpclmulqdq") &&
-               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    }();
-    return has;
+    return ProcessorFeatures::HasWideCarrylessMultiply();
 #else
     return false;
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/bytes/ProcessorFeatures.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -59,14 +60,6 @@ __attribute__((target("avx2"))) void EncodeBytesWide(const byte*& fromRef, byte*
     toRef = to;
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // Sixteen bytes at a time (SSE2 is part of every x86-64): the nibbles are
 // interleaved high first and each becomes '0' + n, or 'a' + n - 10 above 9.
 void EncodeBytesNarrow(const byte* from, byte* to, size_t n) {
@@ -90,20 +83,19 @@ void EncodeBytesNarrow(const byte* from, byte* to, size_t n) {
 
 void EncodeBytes(const byte* from, byte* to, size_t n) {
     const byte* end = from + n;
-    if (HasAvx2()) EncodeBytesWide(from, to, n);
+    if (ProcessorFeatures::HasAvx2()) EncodeBytesWide(from, to, n);
     EncodeBytesNarrow(from, to, static_cast<size_t>(end - from));
 }
 
 #else
 
-bool HasAvx2() { return false; }
 void EncodeBytes(const byte* from, byte* to, size_t n) { EncodeByPairs(from, to, n); }
 
 #endif
 
 }  // namespace
 
-bool HexEncoder::HasWideVectors() { return HasAvx2(); }
+bool HexEncoder::HasWideVectors() { return ProcessorFeatures::HasAvx2(); }
 
 void HexEncoder::Encode(ConstData bytes, byte* digits) { EncodeBytes(bytes.Start(), digits, bytes.Length()); }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "foundation/bytes/FindEitherByte.h"
+#include "foundation/bytes/ProcessorFeatures.h"
 
 namespace {
 
@@ -51,14 +52,6 @@ bool CRLFSteps(const byte*& pRef, const byte* to, uint64_t& carryRef) {
 #endif
 
 #if defined(__x86_64__)
-bool HasAvx512() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-    }();
-    return has;
-}
-
 // The same 64 bytes a load where the processor has AVX-512: the byte
 // compares give the bit masks directly.
 __attribute__((target("avx512f,avx512bw"))) bool CRLFStepsWide(const byte*& pRef, const byte* to,
@@ -151,7 +144,7 @@ bool CRLFSteps(const byte*&, const byte*, uint64_t&) { return true; }
 
 bool LineCutter::AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end) {
 #if defined(__x86_64__)
-    if (HasAvx512()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
+    if (ProcessorFeatures::HasAvx512BW()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
 #endif
     return AllBreaksCRLFWith<CRLFSteps>(start, from, to, end);
 }
