@@ -120,15 +120,21 @@ public:
         const FileSystemCalls& calls = FileSystemCalls::The();
         std::string side = path + cLockSuffix;
         constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
-        m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
-        // A side file made just now takes the configuration file's mode and
-        // owner, so that every process that may write the configuration may
-        // also lock it. Where that fails the lock still works for this
-        // process, which is all this save needs.
-        if (m_fd.IsOpen()) {
-            if (model) FileReplacement::TakeModeAndOwner(m_fd.Get(), *model);
-        } else if (errno == EEXIST) {
-            m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
+        // Mostly the side file is there from an earlier save; otherwise it
+        // is made, exclusively, since another process may make it at the
+        // same time.
+        m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
+        if (!m_fd.IsOpen() && errno == ENOENT) {
+            m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
+            // A side file made just now takes the configuration file's mode
+            // and owner, so that every process that may write the
+            // configuration may also lock it. Where that fails the lock still
+            // works for this process, which is all this save needs.
+            if (m_fd.IsOpen()) {
+                if (model) FileReplacement::TakeModeAndOwner(m_fd.Get(), *model);
+            } else if (errno == EEXIST) {
+                m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
+            }
         }
         if (!m_fd.IsOpen()) return;
         if (!WaitForLock()) m_fd.Reset();
@@ -294,23 +300,6 @@ const char* Lookup(const ConfigurationState& s, const char* path, const char* na
     return value;
 }
 
-// Brings the file's contents into the table without moving any entry, so
-// that enumeration handles stay valid: every key entry takes the file's
-// value (absent when the file no longer has it), and entries only the file
-// has are appended in its order.
-void MergeInto(dictionary* table, const dictionary* file) {
-    for (int32_t e = 0; e < table->n; ++e) {
-        if (table->key[e].find(':') == std::string::npos) continue;
-        dictionary_set(table, table->key[e].c_str(), dictionary_get(file, table->key[e].c_str()));
-    }
-    for (int32_t e = 0; e < file->n; ++e) {
-        if (ini_find_entry(table, file->key[e].c_str())) continue;
-        dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
-    }
-    // The sections kept aside are only ever hand-written: the file's are the current ones.
-    table->aside = file->aside;
-}
-
 // The condition of a write: the changes are made only when accept agrees
 // with the value of name as the table then has it.
 struct WriteCondition {
@@ -371,13 +360,13 @@ bool WriteValues(const char* path, std::span<const RegValueChange> changes, cons
         return false;
     }
     if (exists && FileStamp::Of(status) != s.clientStamp) {
-        OwnedDictionary file(ini_load(FileLocation(clientPath.c_str())));
-        if (!file) {
+        std::string text;
+        if (!ini_read_text(FileLocation(clientPath.c_str()), text)) {
             // Writing without having read the others' edits would drop them.
             Apply(s, path, changes, condition);
             return false;
         }
-        MergeInto(s.client.get(), file.get());
+        ini_merge_text(s.client.get(), ConstData(text));
         s.clientStamp = FileStamp::Of(status);
     }
     // The condition is tested only now, on the merged table: a newer change
