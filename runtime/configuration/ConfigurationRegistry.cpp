@@ -116,7 +116,19 @@ bool ReplaceFile(const std::string& path, const std::string& text, const struct 
 // other failure leaves the lock not held.
 class SideFileLock {
 public:
-    SideFileLock(const std::string& path, const struct stat* model) {
+    // The side file, when it has to be made, takes the mode and owner of
+    // model (none: the default mode).
+    SideFileLock(const std::string& path, const struct stat* model) { Lock(path, model, false); }
+    // The same with the configuration file at path as the model, looked at
+    // only when the side file has to be made (mostly it is there).
+    explicit SideFileLock(const std::string& path) { Lock(path, nullptr, true); }
+    SideFileLock(const SideFileLock&) = delete;
+    SideFileLock& operator=(const SideFileLock&) = delete;
+
+    bool Held() const { return m_fd.IsOpen(); }
+
+private:
+    void Lock(const std::string& path, const struct stat* model, bool modelIsTheFile) {
         const FileSystemCalls& calls = FileSystemCalls::The();
         std::string side = path + cLockSuffix;
         constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
@@ -125,6 +137,8 @@ public:
         // same time.
         m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
         if (!m_fd.IsOpen() && errno == ENOENT) {
+            struct stat status;
+            if (modelIsTheFile) model = StatPath(path, status) ? &status : nullptr;
             m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
             // A side file made just now takes the configuration file's mode
             // and owner, so that every process that may write the
@@ -139,12 +153,7 @@ public:
         if (!m_fd.IsOpen()) return;
         if (!WaitForLock()) m_fd.Reset();
     }
-    SideFileLock(const SideFileLock&) = delete;
-    SideFileLock& operator=(const SideFileLock&) = delete;
 
-    bool Held() const { return m_fd.IsOpen(); }
-
-private:
     // Tries the lock without blocking until it is taken or the wait is over:
     // a blocking wait could not be given up.
     bool WaitForLock() {
@@ -342,19 +351,18 @@ bool WriteValues(const char* path, std::span<const RegValueChange> changes, cons
     }
     if (!s.client) return false;
     std::string clientPath = variable;
-    struct stat status;
-    bool exists = StatPath(clientPath, status);
     std::optional<SideFileLock> side;
     try {
-        side.emplace(clientPath, exists ? &status : nullptr);
+        side.emplace(clientPath);
     } catch (const ConfigurationLockTimeoutError&) {
         ComplainOfLockTimeout(clientPath);
         Apply(s, path, changes, condition);
         return false;
     }
-    // Looked at again under the side lock: another process may have saved
-    // while this one waited for it.
-    exists = StatPath(clientPath, status);
+    // Looked at under the side lock: another process may have saved while
+    // this one waited for it.
+    struct stat status;
+    bool exists = StatPath(clientPath, status);
     if (!side->Held()) {
         Apply(s, path, changes, condition);
         return false;

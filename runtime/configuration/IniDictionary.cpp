@@ -232,6 +232,9 @@ struct ReadingPlace {
     // and the decoded value.
     std::string key = ":";
     std::string decoded;
+    // Whether the text holds a zero byte at all: only then is a line looked
+    // through for one.
+    bool mayHoldZero = true;
 };
 
 // The aside section of that name (first read case kept), made when new.
@@ -266,7 +269,8 @@ struct NewTable {
 // store (NewTable, or ini_merge_text's Merge).
 template <class Store>
 void ReadLine(Store& store, std::string_view line, ReadingPlace& place) {
-    line = TrimLeft(line.substr(0, line.find('\0')));
+    if (place.mayHoldZero) line = line.substr(0, line.find('\0'));
+    line = TrimLeft(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') return;
     if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
         std::string_view inside = line.substr(1);
@@ -304,6 +308,7 @@ void ReadLine(Store& store, std::string_view line, ReadingPlace& place) {
 template <class Store>
 void ReadLines(Store& store, std::string_view rest) {
     ReadingPlace place;
+    place.mayHoldZero = std::memchr(rest.data(), '\0', rest.size()) != nullptr;
     while (!rest.empty()) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -321,7 +326,11 @@ public:
     explicit Merge(dictionary* table) : m_table(table), m_known(table->n, false) {}
 
     void Section(std::string_view name) {
-        if (Find(name) < 0) SetEntry(m_table, name, nullptr);
+        int32_t t = Find(name);
+        if (t < 0)
+            SetEntry(m_table, name, nullptr);
+        else if (static_cast<size_t>(t) < m_known.size())
+            m_known[t] = true;
     }
     void Key(std::string_view key, const std::string& value) {
         int32_t t = Find(key);
@@ -340,8 +349,9 @@ public:
     }
     std::vector<IniAsideSection>& Aside() { return m_aside; }
 
-    // The table's own keys the file did not have lose their values, and the
-    // file's aside sections replace the table's.
+    // The table's own keys the file did not have lose their values (its
+    // sections stay as they are), and the file's aside sections replace the
+    // table's.
     void Finish() {
         for (size_t e = 0; e < m_known.size(); ++e)
             if (!m_known[e] && !IsSectionKey(m_table->key[e])) m_table->val[e].reset();
@@ -455,8 +465,7 @@ dictionary* ini_load(const FileLocation& path) {
 bool ini_read_text(const FileLocation& path, std::string& text) {
     text.clear();
     try {
-        // The whole file straight into the text, in as few reads as the
-        // system allows.
+        // The whole file straight into the text, in reads of 32 KiB.
         FileReadingPath file(path);
         FileReader reader(file, 0);
         uint64_t length = reader.LengthAtStart();
@@ -465,7 +474,9 @@ bool ini_read_text(const FileLocation& path, std::string& text) {
         if (length >= UINT32_MAX) return false;
         text.resize(static_cast<size_t>(length));
         auto* start = reinterpret_cast<byte*>(text.data());
-        reader >> Data(start, start + text.size());
+        constexpr size_t cReadSize = 32 * 1024;
+        for (size_t at = 0; at < text.size(); at += cReadSize)
+            reader >> Data(start + at, start + std::min(text.size(), at + cReadSize));
     } catch (const FileIOError&) {
         // A file that cannot be read whole gives no table rather than part
         // of one, so that a later save cannot drop what was not read; also
@@ -552,7 +563,11 @@ int ini_getnamedvalue(const dictionary* d, int handle, const char* name, const c
 std::string ini_dump_text(const dictionary* d) {
     std::string text;
     if (!d) return text;
-    if (ini_getnsec(d) == 0) return ini_dump_text_plain(d);
+    // A table without section entries is written as whole keys, the plain
+    // way; the first section entry is mostly the table's first entry.
+    int32_t firstSection = 0;
+    while (firstSection < d->n && !IsSectionKey(d->key[firstSection])) ++firstSection;
+    if (firstSection == d->n) return ini_dump_text_plain(d);
     // The keys of each section as a chain through the table in table order,
     // from the section entry's first key to its last: a key's section is the
     // section entry that equals the text before its first ':' without regard
@@ -564,12 +579,31 @@ std::string ini_dump_text(const dictionary* d) {
     std::vector<int32_t> next(d->n, cNone);
     size_t room = 1;
     int32_t section = cNone;
+    int32_t latestSection = cNone;  // the last section entry met
+    // Whether key is one of the section entry's: its text up to the first
+    // ':' equals the section's name, which holds no ':'.
+    auto isKeyOf = [d](const std::string& key, int32_t s) {
+        if (s < 0) return false;
+        const std::string& name = d->key[s];
+        return key.size() > name.size() && key[name.size()] == ':' &&
+               SameKey(std::string_view(key.data(), name.size()), name);
+    };
     for (int32_t e = 0; e < d->n; ++e) {
         const std::string& key = d->key[e];
-        size_t colon = key.find(':');
-        if (colon == std::string::npos || !d->val[e]) continue;
-        std::string_view name(key.data(), colon);
-        if (section < 0 || !SameKey(d->key[section], name)) section = FindEntry(d, name);
+        if (!d->val[e]) {
+            if (IsSectionKey(key)) latestSection = e;
+            continue;
+        }
+        if (isKeyOf(key, section)) {
+        } else if (isKeyOf(key, latestSection)) {
+            section = latestSection;
+        } else {
+            size_t colon = key.find(':');
+            // Section entries have no value; a value given to one is not
+            // written.
+            if (colon == std::string::npos) continue;
+            section = FindEntry(d, std::string_view(key.data(), colon));
+        }
         // Keys of a section the table has no entry for are not written.
         if (section < 0) continue;
         if (first[section] == cNone)
