@@ -446,11 +446,13 @@ void dictionary_set(dictionary* d, const char* key, const char* value) {
 dictionary* ini_parse(ConstData text) {
     std::string_view rest(text.Chars(), text.Length());
     // Room for an entry a line from the start, so that a large file does not
-    // grow the table and rebuild its index over and over.
+    // grow the table and rebuild its index over and over; but not more than
+    // one entry for every 16 bytes, so that a file of blank lines does not
+    // make a table many times its size.
+    constexpr size_t cBytesPerEntry = 16;
     size_t lines = static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
-    constexpr size_t cLargestStart = INT32_MAX / 4;
-    dictionary* d =
-        dictionary_new(lines > static_cast<size_t>(cDefaultCapacity) ? static_cast<int32_t>(std::min(lines, cLargestStart)) : 0);
+    size_t room = std::min(lines, rest.size() / cBytesPerEntry + 1);
+    dictionary* d = dictionary_new(room > static_cast<size_t>(cDefaultCapacity) ? static_cast<int32_t>(room) : 0);
     NewTable store{d};
     ReadLines(store, rest);
     return d;
