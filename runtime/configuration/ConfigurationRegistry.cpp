@@ -116,29 +116,44 @@ bool ReplaceFile(const std::string& path, const std::string& text, const struct 
 // other failure leaves the lock not held.
 class SideFileLock {
 public:
-    SideFileLock(const std::string& path, const struct stat* model) {
-        const FileSystemCalls& calls = FileSystemCalls::The();
-        std::string side = path + cLockSuffix;
-        constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
-        m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
-        // A side file made just now takes the configuration file's mode and
-        // owner, so that every process that may write the configuration may
-        // also lock it. Where that fails the lock still works for this
-        // process, which is all this save needs.
-        if (m_fd.IsOpen()) {
-            if (model) FileReplacement::TakeModeAndOwner(m_fd.Get(), *model);
-        } else if (errno == EEXIST) {
-            m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
-        }
-        if (!m_fd.IsOpen()) return;
-        if (!WaitForLock()) m_fd.Reset();
-    }
+    // The side file, when it has to be made, takes the mode and owner of
+    // model (none: the default mode).
+    SideFileLock(const std::string& path, const struct stat* model) { Lock(path, model, false); }
+    // The same with the configuration file at path as the model, looked at
+    // only when the side file has to be made (mostly it is there).
+    explicit SideFileLock(const std::string& path) { Lock(path, nullptr, true); }
     SideFileLock(const SideFileLock&) = delete;
     SideFileLock& operator=(const SideFileLock&) = delete;
 
     bool Held() const { return m_fd.IsOpen(); }
 
 private:
+    void Lock(const std::string& path, const struct stat* model, bool modelIsTheFile) {
+        const FileSystemCalls& calls = FileSystemCalls::The();
+        std::string side = path + cLockSuffix;
+        constexpr int cFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+        // Mostly the side file is there from an earlier save; otherwise it
+        // is made, exclusively, since another process may make it at the
+        // same time.
+        m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
+        if (!m_fd.IsOpen() && errno == ENOENT) {
+            struct stat status;
+            if (modelIsTheFile) model = StatPath(path, status) ? &status : nullptr;
+            m_fd.Reset(calls.Open(side.c_str(), cFlags | O_CREAT | O_EXCL, cNewFileMode));
+            // A side file made just now takes the configuration file's mode
+            // and owner, so that every process that may write the
+            // configuration may also lock it. Where that fails the lock still
+            // works for this process, which is all this save needs.
+            if (m_fd.IsOpen()) {
+                if (model) FileReplacement::TakeModeAndOwner(m_fd.Get(), *model);
+            } else if (errno == EEXIST) {
+                m_fd.Reset(calls.Open(side.c_str(), cFlags, 0));
+            }
+        }
+        if (!m_fd.IsOpen()) return;
+        if (!WaitForLock()) m_fd.Reset();
+    }
+
     // Tries the lock without blocking until it is taken or the wait is over:
     // a blocking wait could not be given up.
     bool WaitForLock() {
@@ -294,23 +309,6 @@ const char* Lookup(const ConfigurationState& s, const char* path, const char* na
     return value;
 }
 
-// Brings the file's contents into the table without moving any entry, so
-// that enumeration handles stay valid: every key entry takes the file's
-// value (absent when the file no longer has it), and entries only the file
-// has are appended in its order.
-void MergeInto(dictionary* table, const dictionary* file) {
-    for (int32_t e = 0; e < table->n; ++e) {
-        if (table->key[e].find(':') == std::string::npos) continue;
-        dictionary_set(table, table->key[e].c_str(), dictionary_get(file, table->key[e].c_str()));
-    }
-    for (int32_t e = 0; e < file->n; ++e) {
-        if (ini_find_entry(table, file->key[e].c_str())) continue;
-        dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
-    }
-    // The sections kept aside are only ever hand-written: the file's are the current ones.
-    table->aside = file->aside;
-}
-
 // The condition of a write: the changes are made only when accept agrees
 // with the value of name as the table then has it.
 struct WriteCondition {
@@ -353,31 +351,30 @@ bool WriteValues(const char* path, std::span<const RegValueChange> changes, cons
     }
     if (!s.client) return false;
     std::string clientPath = variable;
-    struct stat status;
-    bool exists = StatPath(clientPath, status);
     std::optional<SideFileLock> side;
     try {
-        side.emplace(clientPath, exists ? &status : nullptr);
+        side.emplace(clientPath);
     } catch (const ConfigurationLockTimeoutError&) {
         ComplainOfLockTimeout(clientPath);
         Apply(s, path, changes, condition);
         return false;
     }
-    // Looked at again under the side lock: another process may have saved
-    // while this one waited for it.
-    exists = StatPath(clientPath, status);
+    // Looked at under the side lock: another process may have saved while
+    // this one waited for it.
+    struct stat status;
+    bool exists = StatPath(clientPath, status);
     if (!side->Held()) {
         Apply(s, path, changes, condition);
         return false;
     }
     if (exists && FileStamp::Of(status) != s.clientStamp) {
-        OwnedDictionary file(ini_load(FileLocation(clientPath.c_str())));
-        if (!file) {
+        std::string text;
+        if (!ini_read_text(FileLocation(clientPath.c_str()), text)) {
             // Writing without having read the others' edits would drop them.
             Apply(s, path, changes, condition);
             return false;
         }
-        MergeInto(s.client.get(), file.get());
+        ini_merge_text(s.client.get(), ConstData(text));
         s.clientStamp = FileStamp::Of(status);
     }
     // The condition is tested only now, on the merged table: a newer change

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "foundation/bytes/Ascii.h"
-#include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileErrors.h"
-#include "runtime/files/ReadFile.h"
+#include "runtime/files/FileReader.h"
+#include "runtime/files/FileReadingPath.h"
 
 namespace {
 
@@ -105,10 +105,42 @@ void ReserveIndex(dictionary* d) {
     for (int32_t i = 0; i < d->n; ++i) d->index[IndexPlace(d, d->key[i], d->hash[i])] = {i, d->hash[i]};
 }
 
-int32_t FindEntry(const dictionary* d, const char* key) {
+int32_t FindEntry(const dictionary* d, std::string_view key) {
     if (d->index.empty()) return -1;
-    std::string_view wanted(key);
-    return d->index[IndexPlace(d, wanted, FoldedKeyHash(wanted))].slot;
+    return d->index[IndexPlace(d, key, FoldedKeyHash(key))].slot;
+}
+
+// dictionary_set with the key's length known; a null value makes the value
+// absent.
+void SetEntry(dictionary* d, std::string_view key, const std::string_view* value) {
+    ReserveIndex(d);
+    uint32_t hash = FoldedKeyHash(key);
+    size_t place = IndexPlace(d, key, hash);
+    if (int32_t i = d->index[place].slot; i >= 0) {
+        // Assigned in place, so that the text's room is used again (assign
+        // copes with a value taken from this very entry).
+        if (!value)
+            d->val[i].reset();
+        else if (d->val[i])
+            d->val[i]->assign(*value);
+        else
+            d->val[i].emplace(*value);
+        return;
+    }
+    if (d->n == d->size) {
+        d->size *= 2;
+        d->val.resize(d->size);
+        d->key.resize(d->size);
+        d->hash.resize(d->size);
+    }
+    d->key[d->n] = key;
+    if (value)
+        d->val[d->n].emplace(*value);
+    else
+        d->val[d->n].reset();
+    d->hash[d->n] = hash;
+    d->index[place] = {d->n, hash};
+    ++d->n;
 }
 
 std::string_view TrimRight(std::string_view text) {
@@ -128,9 +160,47 @@ int HexValue(char c) {
     return -1;
 }
 
-bool StandsForItself(byte b) { return b >= 0x21 && b <= 0x7F && b != '%' && b != '"'; }
+constexpr bool StandsForItself(byte b) { return b >= 0x21 && b <= 0x7F && b != '%' && b != '"'; }
+
+// StandsForItself for every byte, looked up rather than tested.
+struct PlainByteTable {
+    bool plain[256];
+    constexpr PlainByteTable() : plain() {
+        for (int b = 0; b < 256; ++b) plain[b] = StandsForItself(static_cast<byte>(b));
+    }
+};
+constexpr PlainByteTable cPlainBytes;
 
 constexpr char cHexDigits[] = "0123456789ABCDEF";
+
+// The reader takes a value of exactly two single quotes for the empty value,
+// so that value is written with both quotes escaped to come back as itself.
+constexpr char cTwoSingleQuotes[] = "''";
+constexpr char cTwoSingleQuotesEscaped[] = "%27%27";
+
+// EncodeToFileFormat appended to text: runs of bytes that stand for
+// themselves are copied at once.
+void AppendEncoded(std::string& text, std::string_view source) {
+    if (source.empty()) {
+        text += "\"\"";
+        return;
+    }
+    if (source == cTwoSingleQuotes) {
+        text += cTwoSingleQuotesEscaped;
+        return;
+    }
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t run = at;
+        while (run < source.size() && cPlainBytes.plain[static_cast<byte>(source[run])]) ++run;
+        text.append(source.data() + at, run - at);
+        if (run == source.size()) return;
+        auto b = static_cast<byte>(source[run]);
+        const char escape[3] = {'%', cHexDigits[b >> 4], cHexDigits[b & 0x0F]};
+        text.append(escape, 3);
+        at = run + 1;
+    }
+}
 
 // One key line: the name before the first "=" and the value text after it
 // and its white space. The quoted form, "name = \"text\"...", gives the text
@@ -157,14 +227,22 @@ struct ReadingPlace {
     std::string section;
     size_t aside = 0;
     bool isAside = false;
+    // Room used again from line to line: the section's name and ":", then
+    // the key's name (before the first section line, the empty section's);
+    // and the decoded value.
+    std::string key = ":";
+    std::string decoded;
+    // Whether the text holds a zero byte at all: only then is a line looked
+    // through for one.
+    bool mayHoldZero = true;
 };
 
 // The aside section of that name (first read case kept), made when new.
-size_t AsideSectionNamed(dictionary* d, std::string_view name) {
-    for (size_t i = 0; i < d->aside.size(); ++i)
-        if (EqualIgnoringCase(d->aside[i].name, name)) return i;
-    d->aside.push_back(IniAsideSection{std::string(name), {}});
-    return d->aside.size() - 1;
+size_t AsideSectionNamed(std::vector<IniAsideSection>& aside, std::string_view name) {
+    for (size_t i = 0; i < aside.size(); ++i)
+        if (EqualIgnoringCase(aside[i].name, name)) return i;
+    aside.push_back(IniAsideSection{std::string(name), {}});
+    return aside.size() - 1;
 }
 
 void SetAsideKey(IniAsideSection& section, std::string_view name, std::string value) {
@@ -176,20 +254,35 @@ void SetAsideKey(IniAsideSection& section, std::string_view name, std::string va
     section.keys.emplace_back(std::string(name), std::move(value));
 }
 
-// Judges one line (without its line feed) and adds what it holds.
-void ReadLine(dictionary* d, std::string_view line, ReadingPlace& place) {
-    line = TrimLeft(line.substr(0, line.find('\0')));
+// Where ini_parse puts what the lines hold: the new table.
+struct NewTable {
+    dictionary* d;
+    void Section(std::string_view name) { SetEntry(d, name, nullptr); }
+    void Key(std::string_view key, const std::string& value) {
+        std::string_view text(value);
+        SetEntry(d, key, &text);
+    }
+    std::vector<IniAsideSection>& Aside() { return d->aside; }
+};
+
+// Judges one line (without its line feed) and hands what it holds to the
+// store (NewTable, or ini_merge_text's Merge).
+template <class Store>
+void ReadLine(Store& store, std::string_view line, ReadingPlace& place) {
+    if (place.mayHoldZero) line = line.substr(0, line.find('\0'));
+    line = TrimLeft(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') return;
     if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
         std::string_view inside = line.substr(1);
         std::string_view name = inside.substr(0, inside.find(']'));
         place.isAside = name.find(':') != std::string_view::npos;
         if (place.isAside) {
-            place.aside = AsideSectionNamed(d, name);
+            place.aside = AsideSectionNamed(store.Aside(), name);
             return;
         }
         place.section = std::string(name);
-        ini_add_entry(d, place.section.c_str(), nullptr, nullptr);
+        store.Section(place.section);
+        place.key.assign(place.section).append(1, ':');
         return;
     }
     std::string_view name;
@@ -199,21 +292,93 @@ void ReadLine(dictionary* d, std::string_view line, ReadingPlace& place) {
     // value on a line that ends in CR LF.
     value = TrimRight(value);
     if (value == "\"\"" || value == "''") value = {};
-    std::string decoded;
+    std::string& decoded = place.decoded;
     if (!DecodeFromFileFormat(value, decoded)) return;
     if (place.isAside) {
-        SetAsideKey(d->aside[place.aside], name, std::move(decoded));
+        SetAsideKey(store.Aside()[place.aside], name, decoded);
         return;
     }
-    ini_add_entry(d, place.section.c_str(), std::string(name).c_str(), decoded.c_str());
+    size_t sectionPart = place.section.size() + 1;
+    place.key.resize(sectionPart);
+    place.key.append(name);
+    store.Key(place.key, decoded);
 }
+
+// Hands every line of the text to the store.
+template <class Store>
+void ReadLines(Store& store, std::string_view rest) {
+    ReadingPlace place;
+    place.mayHoldZero = std::memchr(rest.data(), '\0', rest.size()) != nullptr;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        ReadLine(store, line, place);
+    }
+}
+
+// Where ini_merge_text puts what the lines hold: straight into the table.
+// The file read back after another process's edit mostly holds the table's
+// keys in the table's order, so the entry after the last one met is tried
+// before the index.
+class Merge {
+public:
+    explicit Merge(dictionary* table) : m_table(table), m_known(table->n, false) {}
+
+    void Section(std::string_view name) {
+        int32_t t = Find(name);
+        if (t < 0)
+            SetEntry(m_table, name, nullptr);
+        else if (static_cast<size_t>(t) < m_known.size())
+            m_known[t] = true;
+    }
+    void Key(std::string_view key, const std::string& value) {
+        int32_t t = Find(key);
+        if (t < 0) {
+            std::string_view text(value);
+            SetEntry(m_table, key, &text);
+            return;
+        }
+        // Assigned in place, so that the text's room is used again.
+        std::optional<std::string>& stored = m_table->val[t];
+        if (stored)
+            stored->assign(value);
+        else
+            stored.emplace(value);
+        if (static_cast<size_t>(t) < m_known.size()) m_known[t] = true;
+    }
+    std::vector<IniAsideSection>& Aside() { return m_aside; }
+
+    // The table's own keys the file did not have lose their values (its
+    // sections stay as they are), and the file's aside sections replace the
+    // table's.
+    void Finish() {
+        for (size_t e = 0; e < m_known.size(); ++e)
+            if (!m_known[e] && !IsSectionKey(m_table->key[e])) m_table->val[e].reset();
+        m_table->aside = std::move(m_aside);
+    }
+
+private:
+    int32_t Find(std::string_view key) {
+        int32_t t = m_next < m_table->n && SameKey(m_table->key[m_next], key) ? m_next : FindEntry(m_table, key);
+        if (t >= 0) m_next = t + 1;
+        return t;
+    }
+
+    dictionary* m_table;
+    std::vector<bool> m_known;  // the table's entries from before the merge the file has
+    std::vector<IniAsideSection> m_aside;
+    int32_t m_next = 0;
+};
 
 // One "%-30s = %s\n" line: the name padded with spaces to 30 characters.
 void AppendKeyLine(std::string& text, std::string_view name, const std::string& value) {
     constexpr size_t cNameColumn = 30;
     text += name;
     if (name.size() < cNameColumn) text.append(cNameColumn - name.size(), ' ');
-    text += " = " + EncodeToFileFormat(value) + "\n";
+    text += " = ";
+    AppendEncoded(text, value);
+    text += '\n';
 }
 
 // The aside sections that have keys, each as "\n[%s]\n" and its key lines.
@@ -272,64 +437,56 @@ const char* dictionary_get(const dictionary* d, const char* key) {
 
 void dictionary_set(dictionary* d, const char* key, const char* value) {
     if (!d || !key) return;
-    ReserveIndex(d);
-    std::string_view wanted(key);
-    uint32_t hash = FoldedKeyHash(wanted);
-    size_t place = IndexPlace(d, wanted, hash);
-    if (int32_t i = d->index[place].slot; i >= 0) {
-        // Assigned in place, so that the text's room is used again (assign
-        // copes with a value taken from this very entry).
-        if (!value)
-            d->val[i].reset();
-        else if (d->val[i])
-            d->val[i]->assign(value);
-        else
-            d->val[i].emplace(value);
-        return;
-    }
-    if (d->n == d->size) {
-        d->size *= 2;
-        d->val.resize(d->size);
-        d->key.resize(d->size);
-        d->hash.resize(d->size);
-    }
-    d->key[d->n] = key;
-    d->val[d->n] = value ? std::optional<std::string>(value) : std::nullopt;
-    d->hash[d->n] = hash;
-    d->index[place] = {d->n, hash};
-    ++d->n;
+    std::string_view text = value ? std::string_view(value) : std::string_view();
+    SetEntry(d, key, value ? &text : nullptr);
 }
 
 // ---- reading --------------------------------------------------------------
 
 dictionary* ini_parse(ConstData text) {
-    dictionary* d = dictionary_new(0);
     std::string_view rest(text.Chars(), text.Length());
-    ReadingPlace place;
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        ReadLine(d, line, place);
-    }
+    // Room for an entry a line from the start, so that a large file does not
+    // grow the table and rebuild its index over and over; but not more than
+    // one entry for every 16 bytes, so that a file of blank lines does not
+    // make a table many times its size.
+    constexpr size_t cBytesPerEntry = 16;
+    size_t lines = static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+    size_t room = std::min(lines, rest.size() / cBytesPerEntry + 1);
+    dictionary* d = dictionary_new(room > static_cast<size_t>(cDefaultCapacity) ? static_cast<int32_t>(room) : 0);
+    NewTable store{d};
+    ReadLines(store, rest);
     return d;
 }
 
 dictionary* ini_load(const FileLocation& path) {
     std::string text;
+    if (!ini_read_text(path, text)) return nullptr;
+    return ini_parse(ConstData(text));
+}
+
+bool ini_read_text(const FileLocation& path, std::string& text) {
+    text.clear();
     try {
-        StringReceiver receiver(text);
-        ReadFile(path, receiver, 0);
+        // The whole file straight into the text, in reads of 32 KiB.
+        FileReadingPath file(path);
+        FileReader reader(file, 0);
+        uint64_t length = reader.LengthAtStart();
+        // Only regular files are opened, and a text this table holds stays
+        // below 4 GiB; past that no table rather than part of one.
+        if (length >= UINT32_MAX) return false;
+        text.resize(static_cast<size_t>(length));
+        auto* start = reinterpret_cast<byte*>(text.data());
+        constexpr size_t cReadSize = 32 * 1024;
+        for (size_t at = 0; at < text.size(); at += cReadSize)
+            reader >> Data(start + at, start + std::min(text.size(), at + cReadSize));
     } catch (const FileIOError&) {
         // A file that cannot be read whole gives no table rather than part
-        // of one, so that a later save cannot drop what was not read.
-        return nullptr;
-    } catch (const FileReadingLoopEndOfFileError&) {
-        // The same for a file that shrank while it was read (rewritten in
-        // place): what was read is only part of either version.
-        return nullptr;
+        // of one, so that a later save cannot drop what was not read; also
+        // one that shrank while it was read (rewritten in place, an
+        // EndOfFileError): what was read is only part of either version.
+        return false;
     }
-    return ini_parse(ConstData(text));
+    return true;
 }
 
 void ini_freedict(dictionary* d) { dictionary_del(d); }
@@ -408,6 +565,74 @@ int ini_getnamedvalue(const dictionary* d, int handle, const char* name, const c
 std::string ini_dump_text(const dictionary* d) {
     std::string text;
     if (!d) return text;
+    // A table without section entries is written as whole keys, the plain
+    // way; the first section entry is mostly the table's first entry.
+    int32_t firstSection = 0;
+    while (firstSection < d->n && !IsSectionKey(d->key[firstSection])) ++firstSection;
+    if (firstSection == d->n) return ini_dump_text_plain(d);
+    // The keys of each section as a chain through the table in table order,
+    // from the section entry's first key to its last: a key's section is the
+    // section entry that equals the text before its first ':' without regard
+    // to case (section names hold no ':'), most often the one of the key
+    // before.
+    constexpr int32_t cNone = -1;
+    std::vector<int32_t> first(d->n, cNone);
+    std::vector<int32_t> last(d->n, cNone);
+    std::vector<int32_t> next(d->n, cNone);
+    size_t room = 1;
+    int32_t section = cNone;
+    int32_t latestSection = cNone;  // the last section entry met
+    // Whether key is one of the section entry's: its text up to the first
+    // ':' equals the section's name, which holds no ':'.
+    auto isKeyOf = [d](const std::string& key, int32_t s) {
+        if (s < 0) return false;
+        const std::string& name = d->key[s];
+        return key.size() > name.size() && key[name.size()] == ':' &&
+               SameKey(std::string_view(key.data(), name.size()), name);
+    };
+    for (int32_t e = 0; e < d->n; ++e) {
+        const std::string& key = d->key[e];
+        if (!d->val[e]) {
+            if (IsSectionKey(key)) latestSection = e;
+            continue;
+        }
+        if (isKeyOf(key, section)) {
+        } else if (isKeyOf(key, latestSection)) {
+            section = latestSection;
+        } else {
+            size_t colon = key.find(':');
+            // Section entries have no value; a value given to one is not
+            // written.
+            if (colon == std::string::npos) continue;
+            section = FindEntry(d, std::string_view(key.data(), colon));
+        }
+        // Keys of a section the table has no entry for are not written.
+        if (section < 0) continue;
+        if (first[section] == cNone)
+            first[section] = e;
+        else
+            next[last[section]] = e;
+        last[section] = e;
+        room += key.size() + d->val[e]->size() + 8;
+    }
+    text.reserve(room + room / 8);
+    for (int32_t e = 0; e < d->n; ++e) {
+        if (first[e] == cNone) continue;
+        const std::string& name = d->key[e];
+        text += "\n[";
+        text += name;
+        text += "]\n";
+        for (int32_t k = first[e]; k != cNone; k = next[k])
+            AppendKeyLine(text, std::string_view(d->key[k]).substr(name.size() + 1), *d->val[k]);
+    }
+    AppendAsideSections(text, d);
+    text += "\n";
+    return text;
+}
+
+std::string ini_dump_text_plain(const dictionary* d) {
+    std::string text;
+    if (!d) return text;
     if (ini_getnsec(d) == 0) {
         for (int32_t e = 0; e < d->n; ++e) {
             if (!d->val[e]) continue;
@@ -448,6 +673,28 @@ std::string ini_dump_text(const dictionary* d) {
     return text;
 }
 
+// ---- merging --------------------------------------------------------------
+
+void ini_merge_text(dictionary* table, ConstData text) {
+    if (!table) return;
+    Merge store(table);
+    ReadLines(store, std::string_view(text.Chars(), text.Length()));
+    store.Finish();
+}
+
+void ini_merge_file(dictionary* table, const dictionary* file) {
+    if (!table || !file) return;
+    for (int32_t e = 0; e < table->n; ++e) {
+        if (table->key[e].find(':') == std::string::npos) continue;
+        dictionary_set(table, table->key[e].c_str(), dictionary_get(file, table->key[e].c_str()));
+    }
+    for (int32_t e = 0; e < file->n; ++e) {
+        if (ini_find_entry(table, file->key[e].c_str())) continue;
+        dictionary_set(table, file->key[e].c_str(), file->val[e] ? file->val[e]->c_str() : nullptr);
+    }
+    table->aside = file->aside;
+}
+
 int ini_dump_ini(const dictionary* d, FILE* out) {
     if (!d || !out) return -1;
     std::string text = ini_dump_text(d);
@@ -457,26 +704,10 @@ int ini_dump_ini(const dictionary* d, FILE* out) {
 
 // ---- escaping -------------------------------------------------------------
 
-// The reader takes a value of exactly two single quotes for the empty value,
-// so that value is written with both quotes escaped to come back as itself.
-constexpr char cTwoSingleQuotes[] = "''";
-constexpr char cTwoSingleQuotesEscaped[] = "%27%27";
-
 std::string EncodeToFileFormat(std::string_view source) {
-    if (source.empty()) return "\"\"";
-    if (source == cTwoSingleQuotes) return cTwoSingleQuotesEscaped;
     std::string escaped;
     escaped.reserve(source.size());
-    for (char c : source) {
-        auto b = static_cast<byte>(c);
-        if (StandsForItself(b)) {
-            escaped += c;
-            continue;
-        }
-        escaped += '%';
-        escaped += cHexDigits[b >> 4];
-        escaped += cHexDigits[b & 0x0F];
-    }
+    AppendEncoded(escaped, source);
     return escaped;
 }
 
@@ -485,7 +716,11 @@ bool DecodeFromFileFormat(std::string_view escaped, std::string& out) {
     out.reserve(escaped.size());
     for (size_t i = 0; i < escaped.size(); ++i) {
         if (escaped[i] != '%') {
-            out += escaped[i];
+            // The run up to the next escape at once.
+            size_t next = escaped.find('%', i);
+            if (next == std::string_view::npos) next = escaped.size();
+            out.append(escaped.data() + i, next - i);
+            i = next - 1;
             continue;
         }
         if (i + 2 >= escaped.size()) return false;

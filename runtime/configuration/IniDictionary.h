@@ -89,6 +89,8 @@ void dictionary_set(dictionary* d, const char* key, const char* value);
 dictionary* ini_load(const FileLocation& path);
 // A new table holding the INI text (the reading rules of ini_load).
 dictionary* ini_parse(ConstData text);
+// The whole file into text; false, and no exception, as for ini_load.
+bool ini_read_text(const FileLocation& path, std::string& text);
 // The same as dictionary_del.
 void ini_freedict(dictionary* d);
 
@@ -133,9 +135,25 @@ int ini_getnamedvalue(const dictionary* d, int handle, const char* name, const c
 // left out. The sections kept aside that have keys follow in the same form,
 // with the final "\n".
 std::string ini_dump_text(const dictionary* d);
+// The same text, by the straightforward writer (the sections' keys gathered
+// in an ordered map): the oracle the faster ini_dump_text is tested against.
+std::string ini_dump_text_plain(const dictionary* d);
 // Writes ini_dump_text to the stream; 0 on success, -1 when the table or the
 // stream is null or a write fails (what was written stays in the stream).
 int ini_dump_ini(const dictionary* d, FILE* out);
+
+// ---- merging --------------------------------------------------------------
+// Brings a file's table into table (the file read again after another
+// process's edit) without moving any entry, so that enumeration handles stay
+// valid: every key entry takes the file's value (absent when the file no
+// longer has it), entries only the file has are appended in its order, and
+// the file's sections kept aside replace the table's. A null table or file
+// does nothing.
+void ini_merge_file(dictionary* table, const dictionary* file);
+// The same as ini_merge_file of ini_parse(text), read straight into the
+// table without a table of the file (the faster way; ini_merge_file is its
+// oracle). A null table does nothing.
+void ini_merge_text(dictionary* table, ConstData text);
 
 // ---- escaping -------------------------------------------------------------
 // Bytes 0x21 to 0x7F stand for themselves except '%' and '"'; every other

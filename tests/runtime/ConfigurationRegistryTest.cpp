@@ -182,7 +182,8 @@ std::string gShrinking;
 int gReads;
 
 TEST_F(Registry, AFileThatShrinksWhileItIsReadKeepsThePreviousTables) {
-    std::string padding = "[pad]\nfill = " + std::string(6000, 'x') + "\n";
+    // Long enough that the file is read in more than one read.
+    std::string padding = "[pad]\nfill = " + std::string(40000, 'x') + "\n";
     WriteWholeFile(m_client, "[s]\nk = one\n" + padding);
     UseRelay("[r]\nk = relay\n");
     EXPECT_EQ(ReadRegString("s", "k"), "one");
