@@ -26,8 +26,9 @@ Stringy& CertificateFile() {
     return file;
 }
 
-// Reads of 64 KiB: a large download costs few system calls.
-constexpr int cReadSize = 64 * 1024;
+// Reads of 1 MiB: a large download costs few system calls, and the chunks
+// handed to the handler are large enough to split its digests over threads.
+constexpr int cReadSize = 1024 * 1024;
 constexpr int cChallengeSize = 1024;
 
 using Target = HttpTarget;

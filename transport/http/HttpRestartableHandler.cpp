@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/control/ThreadKiller.h"
 #include "crypto/openssl/HashFile.h"
@@ -148,6 +149,7 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& file, const Stringy& ur
 }
 
 void HttpRestartableHandler::CloseSideFiles() {
+    m_helper.Stop();
     if (m_hashPath) {
         std::unique_ptr<FileWritingPath> path = std::move(m_hashPath);
         path->Close();
@@ -373,25 +375,39 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 }
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
-    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
-    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     const uint64_t old = m_bytesReceived;
-    m_bytesReceived = old + length;
-    uint64_t toBoundary = cBlockSize - (old % cBlockSize);
-    uint64_t left = length;
     // The records of the blocks this chunk completes go out in one write,
     // after the chunk's data: a record never names bytes the side file
     // lacks, and a resume checks every record against the data anyway.
     std::string records;
-    while (left >= toBoundary) {
+    auto blocks = [&] { DigestBlocks(data, length, old, records); };
+    const bool helped = length >= m_parallelChunk && m_helper.Begin(blocks);
+    // A failed write leaves while the helper may still read the chunk.
+    ScopeExit waitForHelper([&]() noexcept {
+        if (helped) m_helper.Stop();
+    });
+    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
+    if (helped) {
+        waitForHelper.Release();
+        m_helper.End();
+    } else {
+        blocks();
+    }
+    m_bytesReceived = old + length;
+    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
+}
+
+void HttpRestartableHandler::DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records) {
+    uint64_t toBoundary = cBlockSize - (offset % cBlockSize);
+    while (length >= toBoundary) {
         m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(toBoundary)));
         FinishBlock(records);
         data += toBoundary;
-        left -= toBoundary;
+        length -= toBoundary;
         toBoundary = cBlockSize;
     }
-    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
-    if (left > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(left)));
+    if (length > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
 }
 
 void HttpRestartableHandler::ReceiveEnd() {

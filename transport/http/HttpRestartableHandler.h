@@ -12,13 +12,17 @@
 //                   SHA-1 as 40 lower-case hex digits, no separators.
 // Sizes and offsets are 64-bit, so files of 4 GiB and more download and
 // resume. Everything runs on the download job's thread except Cancel and
-// Pause, which set atomic flags from the managing thread that GetStop reads.
+// Pause, which set atomic flags from the managing thread that GetStop reads,
+// and the block digests of a large chunk, which a helper thread makes while
+// the job's thread writes the chunk and adds it to the whole-file digest
+// (the job's thread waits for them before Receive returns).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "transport/http/DigestHelperThread.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpHandler.h"
 #include "crypto/openssl/OpenSSLHash.h"
@@ -31,6 +35,9 @@ public:
     static constexpr uint64_t cBlockSize = 10000;
     static constexpr uint64_t cRecordSize = 40;
     static constexpr char cHashVersion[] = "hash1.0";
+    // Chunks from this length on get their block digests on the helper
+    // thread; below it the hand-over costs more than it saves.
+    static constexpr uint64_t cParallelChunk = 32 * 1024;
 
     HttpRestartableHandler();
     ~HttpRestartableHandler() override;
@@ -54,6 +61,10 @@ public:
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     void Pause() { m_pause.store(true, std::memory_order_relaxed); }
     uint64_t BytesReceived() const { return m_bytesReceived; }
+    // The chunk length from which block digests go to the helper thread
+    // (cParallelChunk; UINT64_MAX keeps them all on the job's thread). The
+    // records are the same either way.
+    void SetParallelChunk(uint64_t length) { m_parallelChunk = length; }
     bool EndReceived() const { return m_endReceived; }
 
     const FileLocation& Target() const { return m_target; }
@@ -103,6 +114,10 @@ private:
     void Store(const char* data, unsigned long length);
     // Appends the finished block's record to records and starts the next block.
     void FinishBlock(std::string& records);
+    // Feeds a chunk that starts at offset to the block digest, appending the
+    // records of the blocks it completes. Touches only the block digest, so
+    // it may run on the helper thread.
+    void DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records);
     bool TargetMatches() const;
 
     const DownloadFileInfo* m_file = nullptr;
@@ -136,4 +151,6 @@ private:
     // final check needs no second pass over it; a resumed file is read again.
     OpenSSLHash m_fileDigest;
     bool m_fileDigestWhole = false;
+    uint64_t m_parallelChunk = cParallelChunk;
+    DigestHelperThread m_helper;
 };
