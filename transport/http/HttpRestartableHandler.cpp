@@ -345,8 +345,11 @@ void HttpRestartableHandler::ReceiveStart() {
         m_hashPath = std::make_unique<FileWritingPath>(m_hashFile, FileWritingPath::OpenNewFileOrAsNewFile{},
                                                        AdviceFileTypes::Miscellany());
         m_hashWriter.Start(*m_hashPath, 0);
-        m_hashWriter << ConstData(cHashVersion, static_cast<uint32_t>(sizeof cHashVersion - 1));
-        m_hashWriter.SetPosition(cRecordSize);
+        // The whole header, zeros included, so that a file no block has
+        // completed yet already has the layout its comment gives.
+        unsigned char header[cRecordSize] = {};
+        std::memcpy(header, cHashVersion, sizeof cHashVersion - 1);
+        m_hashWriter << ConstData(header, static_cast<uint32_t>(cRecordSize));
         m_partialPath =
             std::make_unique<FileWritingPath>(m_partialFile, FileWritingPath::OpenNewFileOrAsNewFile{},
                                               AdviceFileTypes::Miscellany());
