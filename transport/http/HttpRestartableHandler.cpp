@@ -379,23 +379,30 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
     const uint64_t old = m_bytesReceived;
+    const ConstData chunk(data, static_cast<uint32_t>(length));
     // The records of the blocks this chunk completes go out in one write,
     // after the chunk's data: a record never names bytes the side file
     // lacks, and a resume checks every record against the data anyway.
     std::string records;
-    auto blocks = [&] { DigestBlocks(data, length, old, records); };
-    const bool helped = length >= m_parallelChunk && m_helper.Begin(blocks);
-    // A failed write leaves while the helper may still read the chunk.
+    // With the whole-file digest made here, the helper takes the write
+    // besides the block digests, so each thread makes one pass of SHA-1.
+    const bool writeWithBlocks = m_fileDigestWhole;
+    auto share = [&] {
+        if (writeWithBlocks) m_partialWriter << chunk;
+        DigestBlocks(data, length, old, records);
+    };
+    const bool helped = length >= m_parallelChunk && m_helper.Begin(share);
+    // A failure here leaves while the helper may still read the chunk.
     ScopeExit waitForHelper([&]() noexcept {
         if (helped) m_helper.Stop();
     });
-    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
-    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
+    if (!helped || !writeWithBlocks) m_partialWriter << chunk;
+    if (m_fileDigestWhole) m_fileDigest.Receive(chunk);
     if (helped) {
         waitForHelper.Release();
         m_helper.End();
     } else {
-        blocks();
+        DigestBlocks(data, length, old, records);
     }
     m_bytesReceived = old + length;
     if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
