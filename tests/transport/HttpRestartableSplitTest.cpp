@@ -1,8 +1,8 @@
 // The resumable handler fed directly in random chunks at random alignments:
-// block digests made on the helper thread against those of the job's own
+// chunks stored by the helper thread against chunks stored on the job's own
 // thread (the plain path) on the same bytes, side file for side file, the
 // resume point an interrupted attempt leaves, and a chunk whose write fails
-// while the helper is still digesting it.
+// on the helper.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -74,6 +74,7 @@ public:
         }
     }
     std::string Records() const { return testsupport::ReadWholeFile(m_job / "1_hash"); }
+    std::string Partial() const { return testsupport::ReadWholeFile(m_job / "1_tmp"); }
     std::string Target() const { return testsupport::ReadWholeFile(m_job / "1"); }
 
     TempDir m_job;
@@ -112,13 +113,23 @@ TEST_F(HttpRestartableSplitTest, HelperThreadWritesTheRecordsOfThePlainPath) {
         std::mt19937 alignment(round);
         helped.Feed(alignment, bytes, 0, cuts);
         plain.Feed(alignment, bytes, 0, cuts);
+        // Closing waits for the helper's last chunk.
+        helped.m_handler.Reset();
+        plain.m_handler.Reset();
         const std::string records = plain.Records();
         EXPECT_EQ(records.size(), 40 + 40 * (size / 10000));
         EXPECT_EQ(helped.Records(), records);
-        helped.m_handler.ReceiveEnd();
-        plain.m_handler.ReceiveEnd();
-        EXPECT_EQ(helped.Target(), bytes);
-        EXPECT_EQ(plain.Target(), bytes);
+        EXPECT_EQ(helped.Partial(), bytes);
+        EXPECT_EQ(plain.Partial(), bytes);
+        // Fed again behind the last whole block, each ends with the file.
+        for (Feeder* feeder : {&helped, &plain}) {
+            feeder->Restart(m_info);
+            const uint64_t resume = feeder->m_handler.BytesReceived();
+            EXPECT_EQ(resume, size / 10000 * 10000);
+            feeder->Feed(alignment, bytes, resume, RandomCuts(random, size - resume));
+            feeder->m_handler.ReceiveEnd();
+            EXPECT_EQ(feeder->Target(), bytes);
+        }
     }
 }
 
@@ -159,7 +170,7 @@ TEST_F(HttpRestartableSplitTest, InterruptedHelpedAttemptResumesWhereThePlainOne
     }
 }
 
-// Fails the data write of the third long chunk with a full disk.
+// Fails the data write of a chosen long chunk with a full disk.
 int gLongWritesBeforeFailure = 0;
 
 ssize_t FailingLongPWrite(int fd, const void* buffer, size_t count, off_t offset) {
@@ -170,25 +181,41 @@ ssize_t FailingLongPWrite(int fd, const void* buffer, size_t count, off_t offset
     return ::pwrite(fd, buffer, count, offset);
 }
 
-TEST_F(HttpRestartableSplitTest, FailedWriteWhileTheHelperDigestsKeepsAResumablePrefix) {
+TEST_F(HttpRestartableSplitTest, FailedWriteOnTheHelperKeepsAResumablePrefix) {
     std::mt19937 random(560);
     const std::string bytes = RandomBytes(random, 1000000);
     Describe(bytes);
     const std::vector<size_t> cuts(10, 100000);
-    Feeder helped(m_info, cAlwaysHelped);
-    {
-        FileSystemCallsOverride calls;
-        calls.Calls().PWrite = &FailingLongPWrite;
-        gLongWritesBeforeFailure = 3;
-        EXPECT_THROW(helped.Feed(random, bytes, 0, cuts), DebuggableException);
+    // The helper's failure comes out of the next chunk's Receive, or out of
+    // ReceiveEnd for the last chunk; the stored prefix stops before it.
+    const struct {
+        int failingWrite;
+        bool thrownByEnd;
+    } rows[] = {{3, false}, {10, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.failingWrite);
+        Feeder helped(m_info, cAlwaysHelped);
+        {
+            FileSystemCallsOverride calls;
+            calls.Calls().PWrite = &FailingLongPWrite;
+            gLongWritesBeforeFailure = row.failingWrite;
+            if (row.thrownByEnd) {
+                helped.Feed(random, bytes, 0, cuts);
+                EXPECT_THROW(helped.m_handler.ReceiveEnd(), DebuggableException);
+                EXPECT_FALSE(helped.m_handler.EndReceived());
+            } else {
+                EXPECT_THROW(helped.Feed(random, bytes, 0, cuts), DebuggableException);
+            }
+        }
+        helped.m_handler.Reset();
+        EXPECT_FALSE(testsupport::PathExists(helped.m_job / "1"));
+        helped.Restart(m_info);
+        const uint64_t resume = 100000u * static_cast<uint64_t>(row.failingWrite - 1);
+        EXPECT_EQ(helped.m_handler.BytesReceived(), resume);
+        helped.Feed(random, bytes, resume, RandomCuts(random, bytes.size() - resume));
+        helped.m_handler.ReceiveEnd();
+        EXPECT_EQ(helped.Target(), bytes);
     }
-    helped.m_handler.Reset();
-    helped.Restart(m_info);
-    // The two chunks stored before the failure, no block of the third.
-    EXPECT_EQ(helped.m_handler.BytesReceived(), 200000u);
-    helped.Feed(random, bytes, 200000, RandomCuts(random, 800000));
-    helped.m_handler.ReceiveEnd();
-    EXPECT_EQ(helped.Target(), bytes);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <openssl/evp.h>
 
 #include "foundation/bytes/ByteOrder.h"
-#include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/control/ThreadKiller.h"
 #include "crypto/openssl/HashFile.h"
@@ -378,33 +377,32 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 }
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
+    FinishHelperChunk();
     const uint64_t old = m_bytesReceived;
     const ConstData chunk(data, static_cast<uint32_t>(length));
-    // The records of the blocks this chunk completes go out in one write,
-    // after the chunk's data: a record never names bytes the side file
-    // lacks, and a resume checks every record against the data anyway.
-    std::string records;
-    // With the whole-file digest made here, the helper takes the write
-    // besides the block digests, so each thread makes one pass of SHA-1.
-    const bool writeWithBlocks = m_fileDigestWhole;
-    auto share = [&] {
-        if (writeWithBlocks) m_partialWriter << chunk;
-        DigestBlocks(data, length, old, records);
-    };
-    const bool helped = length >= m_parallelChunk && m_helper.Begin(share);
-    // A failure here leaves while the helper may still read the chunk.
-    ScopeExit waitForHelper([&]() noexcept {
-        if (helped) m_helper.Stop();
-    });
-    if (!helped || !writeWithBlocks) m_partialWriter << chunk;
-    if (m_fileDigestWhole) m_fileDigest.Receive(chunk);
-    if (helped) {
-        waitForHelper.Release();
-        m_helper.End();
+    if (length >= m_parallelChunk) {
+        // The copy costs a small part of a SHA-1 pass and frees the caller's
+        // buffer for the next chunk while the helper stores this one.
+        m_helperChunk.assign(data, data + length);
+        m_helperOffset = old;
+        if (!m_helper.Begin(m_helperJob)) m_helperJob();
     } else {
-        DigestBlocks(data, length, old, records);
+        StoreChunk(data, length, old);
     }
+    if (m_fileDigestWhole) m_fileDigest.Receive(chunk);
     m_bytesReceived = old + length;
+}
+
+void HttpRestartableHandler::FinishHelperChunk() { m_helper.End(); }
+
+void HttpRestartableHandler::HelperJob::operator()() const {
+    owner->StoreChunk(owner->m_helperChunk.data(), owner->m_helperChunk.size(), owner->m_helperOffset);
+}
+
+void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint64_t offset) {
+    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    std::string records;
+    DigestBlocks(data, length, offset, records);
     if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
 }
 
@@ -421,6 +419,8 @@ void HttpRestartableHandler::DigestBlocks(const char* data, uint64_t length, uin
 }
 
 void HttpRestartableHandler::ReceiveEnd() {
+    // The last chunk's write fails here as it would have in Receive.
+    FinishHelperChunk();
     m_endReceived = true;
     if (!m_hashPath || !m_partialPath) {
         CloseSideFiles();

@@ -13,16 +13,19 @@
 // Sizes and offsets are 64-bit, so files of 4 GiB and more download and
 // resume. Everything runs on the download job's thread except Cancel and
 // Pause, which set atomic flags from the managing thread that GetStop reads,
-// and the block digests of a large chunk, which a helper thread makes while
-// the job's thread writes the chunk and adds it to the whole-file digest
-// (the job's thread waits for them before Receive returns).
+// and the storing of a large chunk: a helper thread writes a copy of it and
+// then its block records, while the job's thread adds it to the whole-file
+// digest and goes on to receive the next one. The job's thread waits for
+// the helper before it stores another chunk, ends the body or closes the
+// side files, so a failed write of the helper is thrown by that next call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "transport/http/DigestHelperThread.h"
+#include "transport/http/ChunkHelperThread.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpHandler.h"
 #include "crypto/openssl/OpenSSLHash.h"
@@ -115,9 +118,20 @@ private:
     // Appends the finished block's record to records and starts the next block.
     void FinishBlock(std::string& records);
     // Feeds a chunk that starts at offset to the block digest, appending the
-    // records of the blocks it completes. Touches only the block digest, so
-    // it may run on the helper thread.
+    // records of the blocks it completes.
     void DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records);
+    // Writes a chunk at offset, then the records of the blocks it completes:
+    // a record never names bytes the side file lacks (a resume checks every
+    // record against the data anyway). Touches only the side files' writers
+    // and the block digest, so it may run on the helper thread.
+    void StoreChunk(const char* data, uint64_t length, uint64_t offset);
+    // Waits for the helper's chunk, if any; rethrows its failure.
+    void FinishHelperChunk();
+    // The helper's job: StoreChunk of the helper's copy.
+    struct HelperJob {
+        HttpRestartableHandler* owner;
+        void operator()() const;
+    };
     bool TargetMatches() const;
 
     const DownloadFileInfo* m_file = nullptr;
@@ -152,5 +166,10 @@ private:
     OpenSSLHash m_fileDigest;
     bool m_fileDigestWhole = false;
     uint64_t m_parallelChunk = cParallelChunk;
-    DigestHelperThread m_helper;
+    ChunkHelperThread m_helper;
+    // The helper's copy of the chunk it stores and where the chunk starts;
+    // the helper's alone between Begin and End.
+    std::vector<char> m_helperChunk;
+    uint64_t m_helperOffset = 0;
+    HelperJob m_helperJob{this};
 };

@@ -1,8 +1,8 @@
-// DigestHelperThread: a second thread that runs one job at a time beside its
-// owner's thread, so that two digests of the same received bytes are made
-// at once while the bytes are still in the cache. The owner hands a job
-// with Begin, does its own share, and collects the job with End; between
-// the two the job's data belongs to the helper. The thread starts with the
+// ChunkHelperThread: a second thread that runs one job at a time beside its
+// owner's thread, so that a received chunk is stored (written and digested)
+// while the owner makes its own digest of it and receives the next one. The
+// owner hands a job with Begin and collects it with End; between the two
+// the job and its data belong to the helper. The thread starts with the
 // first Begin and ends with Stop or the destructor. Everything here is
 // called by the owner's thread only; the hand-over counters are atomic.
 #pragma once
@@ -12,12 +12,12 @@
 #include <exception>
 #include <thread>
 
-class DigestHelperThread {
+class ChunkHelperThread {
 public:
-    DigestHelperThread() = default;
-    ~DigestHelperThread() { Stop(); }
-    DigestHelperThread(const DigestHelperThread&) = delete;
-    DigestHelperThread& operator=(const DigestHelperThread&) = delete;
+    ChunkHelperThread() = default;
+    ~ChunkHelperThread() { Stop(); }
+    ChunkHelperThread(const ChunkHelperThread&) = delete;
+    ChunkHelperThread& operator=(const ChunkHelperThread&) = delete;
 
     // Starts job() on the helper thread; job must stay alive until End.
     // False, with nothing started, when no thread can be had (then and from

@@ -1,9 +1,9 @@
-#include "transport/http/DigestHelperThread.h"
+#include "transport/http/ChunkHelperThread.h"
 
 #include <system_error>
 #include <utility>
 
-bool DigestHelperThread::Post(void* argument, void (*run)(void*)) {
+bool ChunkHelperThread::Post(void* argument, void (*run)(void*)) {
     if (m_unavailable) return false;
     if (!m_thread.joinable()) {
         try {
@@ -21,7 +21,7 @@ bool DigestHelperThread::Post(void* argument, void (*run)(void*)) {
     return true;
 }
 
-void DigestHelperThread::End() {
+void ChunkHelperThread::End() {
     if (!m_running) return;
     const uint32_t posted = m_posted.load(std::memory_order_relaxed);
     for (uint32_t done; (done = m_done.load(std::memory_order_acquire)) != posted;) m_done.wait(done);
@@ -29,7 +29,7 @@ void DigestHelperThread::End() {
     if (std::exception_ptr failure = std::exchange(m_failure, nullptr)) std::rethrow_exception(failure);
 }
 
-void DigestHelperThread::Stop() noexcept {
+void ChunkHelperThread::Stop() noexcept {
     if (!m_thread.joinable()) return;
     try {
         End();
@@ -45,7 +45,7 @@ void DigestHelperThread::Stop() noexcept {
     m_done.store(0, std::memory_order_relaxed);
 }
 
-void DigestHelperThread::Loop() {
+void ChunkHelperThread::Loop() {
     for (uint32_t seen = 0;;) {
         m_posted.wait(seen, std::memory_order_acquire);
         seen = m_posted.load(std::memory_order_acquire);
