@@ -1,49 +1,66 @@
-// ChunkHelperThread: a second thread that runs one job at a time beside its
-// owner's thread, so that a received chunk is stored (written and digested)
-// while the owner makes its own digest of it and receives the next one. The
-// owner hands a job with Begin and collects it with End; between the two
-// the job and its data belong to the helper. The thread starts with the
-// first Begin and ends with Stop or the destructor. Everything here is
+// ChunkHelperThread: a second thread that stores received chunks in the
+// order they came, from copies in a ring of a few slots, so that the
+// owner's thread can make its own digest of a chunk and receive the next
+// ones meanwhile. The store function is the owner's (it writes a chunk and
+// its records); it runs on the helper thread, one chunk at a time, and the
+// owner touches what it touches only after End. After a chunk's store fails
+// no later chunk is stored, so what is stored stays a prefix; the failure
+// is thrown by the owner's next Post or End. The thread starts with the
+// first Post and ends with Stop or the destructor. Everything here is
 // called by the owner's thread only; the hand-over counters are atomic.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <thread>
+#include <vector>
 
 class ChunkHelperThread {
 public:
-    ChunkHelperThread() = default;
+    using StoreFunction = void (*)(void* owner, const char* data, size_t length, uint64_t offset);
+
+    ChunkHelperThread(StoreFunction store, void* owner) : m_store(store), m_owner(owner) {}
     ~ChunkHelperThread() { Stop(); }
     ChunkHelperThread(const ChunkHelperThread&) = delete;
     ChunkHelperThread& operator=(const ChunkHelperThread&) = delete;
 
-    // Starts job() on the helper thread; job must stay alive until End.
-    // False, with nothing started, when no thread can be had (then and from
-    // there on the caller runs the job itself). Never throws.
-    template <typename Job>
-    bool Begin(Job& job) {
-        return Post(&job, [](void* argument) { (*static_cast<Job*>(argument))(); });
-    }
-    // Waits for the job begun last; rethrows what it threw. Without a job
-    // begun, returns at once.
+    // Copies the chunk into a free slot (waiting for one) and hands it to
+    // the helper. Rethrows the failure of an earlier chunk. False, with
+    // nothing taken, when no thread can be had: then and from there on the
+    // caller stores its chunks itself.
+    bool Post(const char* data, size_t length, uint64_t offset);
+    // Waits until every chunk posted is stored; rethrows a failure.
     void End();
-    // Waits for a running job (its exception is dropped) and ends the thread.
+    // Waits for the chunks posted (a failure is dropped) and ends the thread.
     void Stop() noexcept;
 
 private:
-    bool Post(void* argument, void (*run)(void*));
+    // Enough slots to ride out a short stall of either thread; each holds
+    // one chunk (up to a read of HttpGet).
+    static constexpr uint32_t cSlots = 4;
+
+    struct Slot {
+        std::vector<char> data;
+        uint64_t offset = 0;
+    };
+
+    void WaitForDone(uint32_t atLeast);
+    void ThrowFailure();
     void Loop();
 
+    const StoreFunction m_store;
+    void* const m_owner;
     std::thread m_thread;
     bool m_unavailable = false;
-    bool m_running = false;
-    void* m_argument = nullptr;
-    void (*m_run)(void*) = nullptr;
+    Slot m_slots[cSlots];
+    // Written once by the helper, then m_failed raised; read by the owner
+    // after it saw m_failed.
     std::exception_ptr m_failure;
-    bool m_stopping = false;
-    // Raised by the owner for each job (and to stop), by the helper when done.
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_stopping{false};
+    // Chunks posted by the owner and stored (or skipped) by the helper.
     std::atomic<uint32_t> m_posted{0};
     std::atomic<uint32_t> m_done{0};
 };

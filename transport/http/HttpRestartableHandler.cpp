@@ -377,26 +377,19 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 }
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
-    FinishHelperChunk();
     const uint64_t old = m_bytesReceived;
-    const ConstData chunk(data, static_cast<uint32_t>(length));
-    if (length >= m_parallelChunk) {
-        // The copy costs a small part of a SHA-1 pass and frees the caller's
-        // buffer for the next chunk while the helper stores this one.
-        m_helperChunk.assign(data, data + length);
-        m_helperOffset = old;
-        if (!m_helper.Begin(m_helperJob)) m_helperJob();
-    } else {
+    // The helper stores a copy (the copy costs a small part of a SHA-1 pass)
+    // and the caller's buffer is free for the next chunk.
+    if (length < m_parallelChunk || !m_helper.Post(data, length, old)) {
+        m_helper.End();
         StoreChunk(data, length, old);
     }
-    if (m_fileDigestWhole) m_fileDigest.Receive(chunk);
+    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     m_bytesReceived = old + length;
 }
 
-void HttpRestartableHandler::FinishHelperChunk() { m_helper.End(); }
-
-void HttpRestartableHandler::HelperJob::operator()() const {
-    owner->StoreChunk(owner->m_helperChunk.data(), owner->m_helperChunk.size(), owner->m_helperOffset);
+void HttpRestartableHandler::StoreOnHelper(void* handler, const char* data, size_t length, uint64_t offset) {
+    static_cast<HttpRestartableHandler*>(handler)->StoreChunk(data, length, offset);
 }
 
 void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint64_t offset) {
@@ -419,8 +412,8 @@ void HttpRestartableHandler::DigestBlocks(const char* data, uint64_t length, uin
 }
 
 void HttpRestartableHandler::ReceiveEnd() {
-    // The last chunk's write fails here as it would have in Receive.
-    FinishHelperChunk();
+    // The last chunks' writes fail here as they would have in Receive.
+    m_helper.End();
     m_endReceived = true;
     if (!m_hashPath || !m_partialPath) {
         CloseSideFiles();
