@@ -81,7 +81,7 @@ public:
     HttpRestartableHandler m_handler;
 };
 
-class HttpRestartableSplitTest : public ::testing::Test {
+class HttpRestartableHelperThreadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitializeOpenSSL(false); }
 
@@ -95,7 +95,7 @@ protected:
     DownloadFileInfo m_info;
 };
 
-TEST_F(HttpRestartableSplitTest, HelperThreadWritesTheRecordsOfThePlainPath) {
+TEST_F(HttpRestartableHelperThreadTest, HelperThreadWritesTheRecordsOfThePlainPath) {
     std::mt19937 random(56);
     for (int round = 0; round < 24; ++round) {
         // Whole blocks, one byte either side of them, and any length.
@@ -133,7 +133,7 @@ TEST_F(HttpRestartableSplitTest, HelperThreadWritesTheRecordsOfThePlainPath) {
     }
 }
 
-TEST_F(HttpRestartableSplitTest, InterruptedHelpedAttemptResumesWhereThePlainOneDoes) {
+TEST_F(HttpRestartableHelperThreadTest, InterruptedHelpedAttemptResumesWhereThePlainOneDoes) {
     std::mt19937 random(5600);
     for (int round = 0; round < 12; ++round) {
         const size_t size = 50000 + random() % 200000;
@@ -181,7 +181,7 @@ ssize_t FailingLongPWrite(int fd, const void* buffer, size_t count, off_t offset
     return ::pwrite(fd, buffer, count, offset);
 }
 
-TEST_F(HttpRestartableSplitTest, FailedWriteOnTheHelperKeepsAResumablePrefix) {
+TEST_F(HttpRestartableHelperThreadTest, FailedWriteOnTheHelperKeepsAResumablePrefix) {
     std::mt19937 random(560);
     const std::string bytes = RandomBytes(random, 1000000);
     Describe(bytes);
