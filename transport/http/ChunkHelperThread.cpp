@@ -41,6 +41,8 @@ void ChunkHelperThread::Stop() noexcept {
     m_done.store(0, std::memory_order_relaxed);
     m_failed.store(false, std::memory_order_relaxed);
     m_failure = nullptr;
+    // An idle handler keeps no megabytes of copies.
+    for (Slot& slot : m_slots) std::vector<char>().swap(slot.data);
 }
 
 // The counters wrap; the distance from done to posted never exceeds cSlots.

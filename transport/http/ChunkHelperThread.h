@@ -33,7 +33,8 @@ public:
     bool Post(const char* data, size_t length, uint64_t offset);
     // Waits until every chunk posted is stored; rethrows a failure.
     void End();
-    // Waits for the chunks posted (a failure is dropped) and ends the thread.
+    // Waits for the chunks posted (a failure is dropped), ends the thread and
+    // frees the slots.
     void Stop() noexcept;
 
 private:
