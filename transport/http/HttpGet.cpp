@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/errors/DebuggableException.h"
@@ -26,8 +27,9 @@ Stringy& CertificateFile() {
     return file;
 }
 
-// Reads of 64 KiB: a large download costs few system calls.
-constexpr int cReadSize = 64 * 1024;
+// Reads of 1 MiB: a large download costs few system calls, and the chunks
+// handed to the handler are large enough to split its digests over threads.
+constexpr int cReadSize = 1024 * 1024;
 constexpr int cChallengeSize = 1024;
 
 using Target = HttpTarget;
@@ -209,9 +211,10 @@ void OneExchange::SendRequest(const std::string& request) {
 // open. False when the connection ended before the header did: the status
 // is then whatever the scanner saw, and nothing reached the handler.
 bool OneExchange::ReceiveResponse() {
-    std::string buffer(cReadSize, '\0');
+    // Not cleared: a short answer touches only the pages it fills.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(cReadSize);
     for (;;) {
-        int count = m_io.Read(m_useTls, m_socket.Get(), buffer.data(), cReadSize, m_report);
+        int count = m_io.Read(m_useTls, m_socket.Get(), buffer.get(), cReadSize, m_report);
         if (count < 0) StopOrFail<Http_err_SOCKET_RECEIVE>();
         if (count == 0) {
             if (!m_scanner.Ended()) {
@@ -221,7 +224,7 @@ bool OneExchange::ReceiveResponse() {
             if (m_scanner.LengthAnnounced() && m_remaining > 0) StopOrFail<Http_err_SHORT_RESPONSE>();
             break;
         }
-        const char* bytes = buffer.data();
+        const char* bytes = buffer.get();
         size_t left = static_cast<size_t>(count);
         if (!m_scanner.Ended()) {
             if (!ScanResponseHeader(bytes, left)) continue;

@@ -148,6 +148,7 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& file, const Stringy& ur
 }
 
 void HttpRestartableHandler::CloseSideFiles() {
+    m_helper.Stop();
     if (m_hashPath) {
         std::unique_ptr<FileWritingPath> path = std::move(m_hashPath);
         path->Close();
@@ -343,8 +344,11 @@ void HttpRestartableHandler::ReceiveStart() {
         m_hashPath = std::make_unique<FileWritingPath>(m_hashFile, FileWritingPath::OpenNewFileOrAsNewFile{},
                                                        AdviceFileTypes::Miscellany());
         m_hashWriter.Start(*m_hashPath, 0);
-        m_hashWriter << ConstData(cHashVersion, static_cast<uint32_t>(sizeof cHashVersion - 1));
-        m_hashWriter.SetPosition(cRecordSize);
+        // The whole header, zeros included, so that a file no block has
+        // completed yet already has the layout its comment gives.
+        unsigned char header[cRecordSize] = {};
+        std::memcpy(header, cHashVersion, sizeof cHashVersion - 1);
+        m_hashWriter << ConstData(header, static_cast<uint32_t>(cRecordSize));
         m_partialPath =
             std::make_unique<FileWritingPath>(m_partialFile, FileWritingPath::OpenNewFileOrAsNewFile{},
                                               AdviceFileTypes::Miscellany());
@@ -373,28 +377,43 @@ void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
 }
 
 void HttpRestartableHandler::Store(const char* data, unsigned long length) {
-    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
-    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     const uint64_t old = m_bytesReceived;
+    // The helper stores a copy (the copy costs a small part of a SHA-1 pass)
+    // and the caller's buffer is free for the next chunk.
+    if (length < m_parallelChunk || !m_helper.Post(data, length, old)) {
+        m_helper.End();
+        StoreChunk(data, length, old);
+    }
+    if (m_fileDigestWhole) m_fileDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
     m_bytesReceived = old + length;
-    uint64_t toBoundary = cBlockSize - (old % cBlockSize);
-    uint64_t left = length;
-    // The records of the blocks this chunk completes go out in one write,
-    // after the chunk's data: a record never names bytes the side file
-    // lacks, and a resume checks every record against the data anyway.
+}
+
+void HttpRestartableHandler::StoreOnHelper(void* handler, const char* data, size_t length, uint64_t offset) {
+    static_cast<HttpRestartableHandler*>(handler)->StoreChunk(data, length, offset);
+}
+
+void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint64_t offset) {
+    m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
     std::string records;
-    while (left >= toBoundary) {
+    DigestBlocks(data, length, offset, records);
+    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
+}
+
+void HttpRestartableHandler::DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records) {
+    uint64_t toBoundary = cBlockSize - (offset % cBlockSize);
+    while (length >= toBoundary) {
         m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(toBoundary)));
         FinishBlock(records);
         data += toBoundary;
-        left -= toBoundary;
+        length -= toBoundary;
         toBoundary = cBlockSize;
     }
-    if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
-    if (left > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(left)));
+    if (length > 0) m_blockDigest.Receive(ConstData(data, static_cast<uint32_t>(length)));
 }
 
 void HttpRestartableHandler::ReceiveEnd() {
+    // The last chunks' writes fail here as they would have in Receive.
+    m_helper.End();
     m_endReceived = true;
     if (!m_hashPath || !m_partialPath) {
         CloseSideFiles();

@@ -12,13 +12,19 @@
 //                   SHA-1 as 40 lower-case hex digits, no separators.
 // Sizes and offsets are 64-bit, so files of 4 GiB and more download and
 // resume. Everything runs on the download job's thread except Cancel and
-// Pause, which set atomic flags from the managing thread that GetStop reads.
+// Pause, which set atomic flags from the managing thread that GetStop reads,
+// and the storing of large chunks: a helper thread writes copies of them
+// and then their block records, in order, while the job's thread adds them
+// to the whole-file digest and goes on receiving. The job's thread waits
+// for the helper before it stores a small chunk, ends the body or closes
+// the side files; a failed write of the helper is thrown by the next call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "transport/http/ChunkHelperThread.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpHandler.h"
 #include "crypto/openssl/OpenSSLHash.h"
@@ -31,6 +37,9 @@ public:
     static constexpr uint64_t cBlockSize = 10000;
     static constexpr uint64_t cRecordSize = 40;
     static constexpr char cHashVersion[] = "hash1.0";
+    // Chunks from this length on are stored by the helper thread; below it
+    // the hand-over costs more than it saves.
+    static constexpr uint64_t cParallelChunk = 32 * 1024;
 
     HttpRestartableHandler();
     ~HttpRestartableHandler() override;
@@ -54,6 +63,10 @@ public:
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     void Pause() { m_pause.store(true, std::memory_order_relaxed); }
     uint64_t BytesReceived() const { return m_bytesReceived; }
+    // The chunk length from which the helper thread stores chunks
+    // (cParallelChunk; UINT64_MAX keeps them all on the job's thread). The
+    // side files are the same either way.
+    void SetParallelChunk(uint64_t length) { m_parallelChunk = length; }
     bool EndReceived() const { return m_endReceived; }
 
     const FileLocation& Target() const { return m_target; }
@@ -69,13 +82,17 @@ public:
     // Stores a chunk of the body. A chunk that runs past the file's full
     // length is not stored: both side files are closed as they are and
     // HttpRestartableIncompleteBody is thrown. Without open side files,
-    // HttpRestartableBadContent.
+    // HttpRestartableBadContent. A failed write of an earlier chunk, which
+    // the helper stored, is thrown here (the file layer's exception) and
+    // this chunk is not taken.
     void Receive(const char* data, unsigned long length) override;
     // Installs the partial file as the target. Refused, with both side files
     // closed and kept for the next attempt to resume from, when the bytes
     // held (resume offset and body) are not the file's full length
     // (HttpRestartableIncompleteBody; nothing is checked when that length
-    // is unknown) or the SHA-1 differs (HttpRestartableHashMismatch).
+    // is unknown) or the SHA-1 differs (HttpRestartableHashMismatch). A
+    // failed write of the helper's last chunks is thrown before anything,
+    // with EndReceived() still false, as Receive would have thrown it.
     void ReceiveEnd() override;
     void ProgressSetMessage(const char*) override {}
     // HttpHandlerCANCEL (for good), HttpHandlerPAUSE (once), HttpHandlerKilled.
@@ -103,6 +120,16 @@ private:
     void Store(const char* data, unsigned long length);
     // Appends the finished block's record to records and starts the next block.
     void FinishBlock(std::string& records);
+    // Feeds a chunk that starts at offset to the block digest, appending the
+    // records of the blocks it completes.
+    void DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records);
+    // Writes a chunk at offset, then the records of the blocks it completes:
+    // a record never names bytes the side file lacks (a resume checks every
+    // record against the data anyway). Touches only the side files' writers
+    // and the block digest, so it may run on the helper thread.
+    void StoreChunk(const char* data, uint64_t length, uint64_t offset);
+    // StoreChunk as the helper's store function.
+    static void StoreOnHelper(void* handler, const char* data, size_t length, uint64_t offset);
     bool TargetMatches() const;
 
     const DownloadFileInfo* m_file = nullptr;
@@ -136,4 +163,6 @@ private:
     // final check needs no second pass over it; a resumed file is read again.
     OpenSSLHash m_fileDigest;
     bool m_fileDigestWhole = false;
+    uint64_t m_parallelChunk = cParallelChunk;
+    ChunkHelperThread m_helper{&StoreOnHelper, this};
 };
