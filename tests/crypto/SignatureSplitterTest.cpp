@@ -12,6 +12,7 @@
 
 #include "foundation/streams/LineMaker.h"
 #include "foundation/streams/StringReceiver.h"
+#include "support/MessageTrace.h"
 
 namespace {
 
@@ -67,18 +68,7 @@ TEST(SignatureSplitter, DigestsTheCanonicalBytesWhateverTheLinesAndChunks) {
     }
 }
 
-// Passes single lines only, so the splitter behind it takes the plain path.
-class PlainLines : public LineReceiver {
-public:
-    explicit PlainLines(LineReceiver& next) : m_next(next) {}
-    void Start(uint32_t position) override { m_next.Start(position); }
-    void Receive(ConstData text) override { m_next.Receive(text); }
-    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { m_next.ReceiveLineBreak(lineBreak); }
-    void ReceiveEnd(uint32_t position) override { m_next.ReceiveEnd(position); }
-
-private:
-    LineReceiver& m_next;
-};
+using testsupport::PlainLines;
 
 // Feeds the input, copied `shift` bytes into a buffer, in chunks of up to
 // `most` bytes; returns the digested bytes and the content lines.

@@ -20,19 +20,7 @@ namespace {
 
 using testsupport::TraceLineReceiver;
 
-// Passes single lines only: a run reaching it is cut by the base class, so
-// the receiver behind it sees the plain path.
-class PlainLines : public LineReceiver {
-public:
-    explicit PlainLines(LineReceiver& next) : m_next(next) {}
-    void Start(uint32_t position) override { m_next.Start(position); }
-    void Receive(ConstData text) override { m_next.Receive(text); }
-    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { m_next.ReceiveLineBreak(lineBreak); }
-    void ReceiveEnd(uint32_t position) override { m_next.ReceiveEnd(position); }
-
-private:
-    LineReceiver& m_next;
-};
+using testsupport::PlainLines;
 
 // Feeds the text, copied `shift` bytes into a buffer, in chunks cut at random.
 void Feed(LineReceiver& receiver, const std::string& text, std::mt19937& random, size_t shift) {

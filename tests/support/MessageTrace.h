@@ -13,6 +13,21 @@
 
 namespace testsupport {
 
+// Passes single lines only: a run of whole lines reaching it is cut by the
+// base class, so the receiver behind it sees the plain path, the oracle of
+// the readers that take runs.
+class PlainLines : public LineReceiver {
+public:
+    explicit PlainLines(LineReceiver& next) : m_next(next) {}
+    void Start(uint32_t position) override { m_next.Start(position); }
+    void Receive(ConstData text) override { m_next.Receive(text); }
+    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { m_next.ReceiveLineBreak(lineBreak); }
+    void ReceiveEnd(uint32_t position) override { m_next.ReceiveEnd(position); }
+
+private:
+    LineReceiver& m_next;
+};
+
 // Lines as "[text]" and breaks as "/b-e", between "start(p)" and "end(p)".
 class TraceLineReceiver : public LineReceiver {
 public:
