@@ -132,8 +132,49 @@ X509RevocationStore& X509RevocationStore::The() {
     return store;
 }
 
+namespace {
+
+// The DER the name holds (encoded once by OpenSSL and kept); empty when it
+// cannot be encoded.
+std::string_view NameDerView(const X509_NAME* name) {
+    const unsigned char* der = nullptr;
+    size_t length = 0;
+    if (X509_NAME_get0_der(name, &der, &length) != 1 || !der) return {};
+    return std::string_view(reinterpret_cast<const char*>(der), length);
+}
+
+}  // namespace
+
+void X509RevocationStore::RebuildNameIndex() const {
+    m_nameIndex.clear();
+    m_nameIndex.reserve(m_unkeyed.size());
+    for (size_t first = 0; first < m_unkeyed.size();) {
+        size_t last = first + 1;
+        while (last < m_unkeyed.size() && X509_NAME_cmp(m_unkeyed[first].issuer, m_unkeyed[last].issuer) == 0) ++last;
+        const std::pair<uint32_t, uint32_t> range{static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
+        for (size_t i = first; i < last; ++i) {
+            const std::string_view der = NameDerView(m_unkeyed[i].issuer);
+            if (!der.empty()) m_nameIndex.emplace(std::string(der), range);
+        }
+        first = last;
+    }
+    m_nameIndexStale = false;
+}
+
+std::pair<size_t, size_t> X509RevocationStore::UnkeyedOfName(const X509_NAME* issuerName) const {
+    if (m_nameIndexStale) RebuildNameIndex();
+    const std::string_view der = NameDerView(issuerName);
+    if (!der.empty()) {
+        const auto found = m_nameIndex.find(der);
+        if (found != m_nameIndex.end()) return found->second;
+    }
+    const auto named = std::equal_range(m_unkeyed.begin(), m_unkeyed.end(), issuerName, NameOrder());
+    return {static_cast<size_t>(named.first - m_unkeyed.begin()), static_cast<size_t>(named.second - m_unkeyed.begin())};
+}
+
 std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(const std::string& keyID,
-                                                                               const X509_NAME* issuerName) const {
+                                                                               const X509_NAME* issuerName,
+                                                                               bool byName) const {
     std::vector<const Entry*> candidates;
     auto begin = m_keyed.begin();
     auto end = m_keyed.end();
@@ -145,6 +186,11 @@ std::vector<const X509RevocationStore::Entry*> X509RevocationStore::Candidates(c
     for (auto it = begin; it != end; ++it) candidates.push_back(&*it);
     // A list is taken in only from a signer whose subject is its issuer
     // name, so no list of another name is the issuer's.
+    if (byName) {
+        const auto [first, last] = UnkeyedOfName(issuerName);
+        for (size_t i = first; i < last; ++i) candidates.push_back(&m_unkeyed[i]);
+        return candidates;
+    }
     const auto named = std::equal_range(m_unkeyed.begin(), m_unkeyed.end(), issuerName, NameOrder());
     for (auto it = named.first; it != named.second; ++it) candidates.push_back(&*it);
     return candidates;
@@ -191,6 +237,7 @@ void X509RevocationStore::Insert(AutoX509_CRL crl, std::string signerKey) {
     if (entry.keyID.empty()) {
         const auto at = std::upper_bound(m_unkeyed.begin(), m_unkeyed.end(), entry.issuer, NameOrder());
         m_unkeyed.insert(at, entry);
+        m_nameIndexStale = true;
     } else {
         const auto at = std::upper_bound(m_keyed.begin(), m_keyed.end(), entry.keyID, KeyOrder());
         m_keyed.insert(at, entry);
@@ -208,6 +255,7 @@ void X509RevocationStore::Remove(X509_CRL* crl) {
             if (it->crl != crl) continue;
             m_bytes -= it->size;
             entries->erase(it);
+            m_nameIndexStale = true;
             break;
         }
     }
@@ -250,7 +298,7 @@ bool X509RevocationStore::IsRevoked(X509* certificate, X509* issuer) const {
     const ASN1_INTEGER* serial = X509_get0_serialNumber(certificate);
     // The serial number first: the signature check (an RSA or EC
     // verification) is made only for a list that names the certificate.
-    for (const Entry* entry : Candidates(key, X509_get_subject_name(issuer))) {
+    for (const Entry* entry : Candidates(key, X509_get_subject_name(issuer), true)) {
         if (RevokesSerialNumber(entry->crl, serial) && SignedBy(*entry, issuer, PublicKeyDer(issuer))) return true;
     }
     return false;
@@ -293,7 +341,7 @@ AutoX509_CRL X509RevocationStore::GetBestCRL(X509* issuer) const {
     CacheExtensions(issuer);
     X509_CRL* best = nullptr;
     const std::string issuerKey = PublicKeyDer(issuer);
-    for (const Entry* entry : Candidates(SubjectKeyID(issuer), X509_get_subject_name(issuer))) {
+    for (const Entry* entry : Candidates(SubjectKeyID(issuer), X509_get_subject_name(issuer), true)) {
         if (!SignedBy(*entry, issuer, issuerKey)) continue;
         if (!best || ShouldReplace(entry->crl, best)) best = entry->crl;
     }
@@ -331,6 +379,7 @@ void X509RevocationStore::Clear() {
     m_indirect.clear();
     m_keyed.clear();
     m_unkeyed.clear();
+    m_nameIndexStale = true;
     m_bytes = 0;
     m_crls = CreateX509_CRLStack();
 }

@@ -18,7 +18,11 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "crypto/openssl/AutoX509_CRL.h"
@@ -126,12 +130,33 @@ private:
     void EnforceBounds();
     void AddIndirectRevocations(X509_CRL* crl);
     // The lists that may be the issuer's: those of its key identifier (all
-    // keyed ones when it has none) and the unkeyed ones in its name.
-    std::vector<const Entry*> Candidates(const std::string& keyID, const X509_NAME* issuerName) const;
+    // keyed ones when it has none) and the unkeyed ones in its name. A
+    // check goes through the name index (byName); taking lists in does not,
+    // so that a run of them does not rebuild it each time.
+    std::vector<const Entry*> Candidates(const std::string& keyID, const X509_NAME* issuerName,
+                                         bool byName = false) const;
+    // The [first, last) positions in m_unkeyed of the lists whose issuer
+    // name equals issuerName, through the index where its DER is there, by
+    // the ordered search otherwise (a name with another encoding of the same
+    // canonical form).
+    std::pair<size_t, size_t> UnkeyedOfName(const X509_NAME* issuerName) const;
+
+    // The DER of each unkeyed list's issuer name to the positions of the
+    // lists of that name (by X509_NAME_cmp, as the ordered search): a check
+    // hashes its issuer's DER once instead of comparing names down the
+    // sorted lists. Rebuilt on the first look after a change, under the lock.
+    struct DerHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view der) const { return std::hash<std::string_view>()(der); }
+    };
+    using NameIndex = std::unordered_map<std::string, std::pair<uint32_t, uint32_t>, DerHash, std::equal_to<>>;
+    void RebuildNameIndex() const;
 
     AutoX509_CRLStack m_crls;
     std::vector<Entry> m_keyed;    // sorted by keyID
     std::vector<Entry> m_unkeyed;  // sorted by issuer name, then arrival
+    mutable NameIndex m_nameIndex;
+    mutable bool m_nameIndexStale = true;  // m_unkeyed changed since the index was made
     std::vector<IndirectEntry> m_indirect;  // sorted by issuer
     size_t m_bytes = 0;
     size_t m_maxCRLs;

@@ -313,13 +313,13 @@ MadeIssuer MakeIssuer(const std::string& cn) {
 
 // A list in the issuer name given (the signer's, or a variant of it),
 // revoking serial, signed by the issuer's key.
-AutoX509_CRL MakeList(const MadeIssuer& issuer, const std::string& issuerName, long serial) {
+AutoX509_CRL MakeList(const MadeIssuer& issuer, const std::string& issuerName, long serial, long laterBy = 0) {
     X509_CRL* crl = X509_CRL_new();
     X509_CRL_set_version(crl, 1);
     X509_NAME* name = MakeName(issuerName);
     X509_CRL_set_issuer_name(crl, name);
     X509_NAME_free(name);
-    ASN1_TIME* now = ASN1_TIME_adj(nullptr, time(nullptr), 0, 0);
+    ASN1_TIME* now = ASN1_TIME_adj(nullptr, time(nullptr), 0, laterBy);
     X509_CRL_set1_lastUpdate(crl, now);
     ASN1_TIME_free(now);
     X509_REVOKED* entry = X509_REVOKED_new();
@@ -384,6 +384,40 @@ TEST_F(X509RevocationStoreTest, ManyUnkeyedListsAreFoundByIssuerName) {
             ASSERT_FALSE(best.IsEmpty());
             EXPECT_TRUE(X509_CRL_verify(best, issuers[i].key) == 1) << i;
         }
+    }
+    // Newer lists replacing some, each checked right after it came in (the
+    // checks must not see the replaced list or miss the new one).
+    for (size_t i = 0; i < issuers.size(); i += 11) {
+        AutoX509_CRL newer = MakeList(issuers[i], listNames[i], 5000 + static_cast<long>(i), 60);
+        AutoX509Stack offered = CreateX509Stack();
+        PushX509(offered, issuers[i].certificate);
+        added.Add(newer, offered);
+        X509_set_issuer_name(leaf, X509_get_subject_name(issuers[i].certificate));
+        for (const long serial : {1000 + static_cast<long>(i), 5000 + static_cast<long>(i)}) {
+            ASN1_INTEGER_set(X509_get_serialNumber(leaf), serial);
+            SCOPED_TRACE(::testing::Message() << "after replacing " << i << ": serial " << serial);
+            EXPECT_EQ(added.IsRevoked(leaf, issuers[i].certificate), serial >= 5000);
+        }
+    }
+    EXPECT_EQ(added.Count(), issuers.size());
+    // Lists of new names moving the others along the sorted lists; then every
+    // issuer checked again.
+    for (int i = 0; i < 20; ++i) {
+        issuers.push_back(MakeIssuer("Added " + std::to_string(i)));
+        listNames.push_back("Added " + std::to_string(i));
+        AutoX509_CRL list = MakeList(issuers.back(), listNames.back(), 1000 + static_cast<long>(issuers.size() - 1));
+        AutoX509Stack offered = CreateX509Stack();
+        PushX509(offered, issuers.back().certificate);
+        added.Add(list, offered);
+        X509_set_issuer_name(leaf, X509_get_subject_name(issuers.back().certificate));
+        ASN1_INTEGER_set(X509_get_serialNumber(leaf), 1000 + static_cast<long>(issuers.size() - 1));
+        EXPECT_TRUE(added.IsRevoked(leaf, issuers.back().certificate)) << "added " << i;
+    }
+    for (size_t i = 0; i < issuers.size(); ++i) {
+        const long serial = (i % 11 == 0 && i < 150 ? 5000 : 1000) + static_cast<long>(i);
+        X509_set_issuer_name(leaf, X509_get_subject_name(issuers[i].certificate));
+        ASN1_INTEGER_set(X509_get_serialNumber(leaf), serial);
+        EXPECT_TRUE(added.IsRevoked(leaf, issuers[i].certificate)) << "issuer " << i << " after the additions";
     }
     X509_free(leaf);
     for (MadeIssuer& issuer : issuers) {
