@@ -86,15 +86,13 @@ void FileReadingPath::CloseQuietly() {
 uint64_t FileReadingPath::Length() const {
     if (m_noLength) return cNoLength;
     if (m_descriptor < 0) throw FileNotOpenError();
-    FileSystemCalls& calls = FileSystemCalls::The();
-    off_t here = calls.LSeek(m_descriptor, 0, SEEK_CUR);
-    if (here < 0) ThrowError(errno);
-    off_t end = calls.LSeek(m_descriptor, 0, SEEK_END);
+    // Every transfer names its own offset, so the descriptor's offset is
+    // nobody's and may stay at the end: one seek instead of three.
+    off_t end = FileSystemCalls::The().LSeek(m_descriptor, 0, SEEK_END);
     if (end < 0) {
         if (errno != EINVAL) ThrowError(errno);
         m_noLength = true;
         return cNoLength;
     }
-    if (calls.LSeek(m_descriptor, here, SEEK_SET) < 0) ThrowError(errno);
     return static_cast<uint64_t>(end);
 }

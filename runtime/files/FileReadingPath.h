@@ -33,7 +33,8 @@ public:
     bool IsOpen() const { return m_descriptor >= 0; }
     int Descriptor() const { return m_descriptor; }
 
-    // The file's length in bytes, told by seeking to its end and back.
+    // The file's length in bytes, told by seeking to its end; the
+    // descriptor's own offset is left there (no transfer of a path uses it).
     // FileNotOpenError on a closed path. When the system refuses to seek to
     // the end with EINVAL, the path is marked as without length and
     // cNoLength is returned from then on; other failures map their number.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "foundation/strings/PathParts.h"
@@ -33,22 +34,43 @@ void FlushDirectoryOf(const FileLocation& file) {
 FileReplacement::~FileReplacement() { Abandon(); }
 
 int FileReplacement::TakeModeAndOwner(int fd, const struct stat& model) {
+    // Not knowing the file's bits, set them whatever they are.
+    return TakeModeAndOwner(fd, model, geteuid(), getegid(), std::nullopt);
+}
+
+int FileReplacement::TakeModeAndOwner(int fd, const struct stat& model, const struct stat& current) {
+    return TakeModeAndOwner(fd, model, current.st_uid, current.st_gid, current.st_mode & cPermissionBits);
+}
+
+int FileReplacement::TakeModeAndOwner(int fd, const struct stat& model, uid_t owner, gid_t group,
+                                      std::optional<mode_t> currentMode) {
     FileSystemCalls& calls = FileSystemCalls::The();
     mode_t mode = model.st_mode & cPermissionBits;
-    const bool ownerKept = model.st_uid == geteuid();
-    const bool groupKept = model.st_gid == getegid();
-    if ((!ownerKept || !groupKept) && calls.FChOwn(fd, model.st_uid, model.st_gid) != 0) {
-        if (errno != EPERM) return errno;
-        // Not allowed to give the file away: it stays ours, without the
-        // set-user-ID bit that would lend our rights where the model lent
-        // its owner's; the group is still kept where we are a member of it.
-        if (!ownerKept) mode &= ~S_ISUID;
-        if (!groupKept && calls.FChOwn(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
+    const bool ownerKept = model.st_uid == owner;
+    const bool groupKept = model.st_gid == group;
+    bool ownerChanged = false;
+    if (!ownerKept || !groupKept) {
+        if (calls.FChOwn(fd, model.st_uid, model.st_gid) == 0) {
+            ownerChanged = true;
+        } else {
             if (errno != EPERM) return errno;
-            mode &= ~S_ISGID;
+            // Not allowed to give the file away: it stays ours, without the
+            // set-user-ID bit that would lend our rights where the model lent
+            // its owner's; the group is still kept where we are a member of it.
+            if (!ownerKept) mode &= ~S_ISUID;
+            if (!groupKept) {
+                if (calls.FChOwn(fd, static_cast<uid_t>(-1), model.st_gid) == 0) {
+                    ownerChanged = true;
+                } else {
+                    if (errno != EPERM) return errno;
+                    mode &= ~S_ISGID;
+                }
+            }
         }
     }
-    // After the owner: a change of owner may clear the set-id bits.
+    // After the owner: a change of owner may clear the set-id bits. Bits
+    // already right are left alone.
+    if (!ownerChanged && currentMode == mode) return 0;
     if (calls.FChMod(fd, mode) != 0) return errno;
     return 0;
 }
@@ -69,15 +91,25 @@ void FileReplacement::Open(const FileLocation& target, const FileLocation& tempo
     m_temporary = temporary;
     m_position = 0;
     if (!model) return;
-    int error = TakeModeAndOwner(fd, *model);
+    // What the file came out as (the file-creation mask, a set-group-ID
+    // directory) decides what is left to change.
+    struct stat created;
+    if (calls.FStat(fd, &created) != 0) Fail(errno);
+    int error = TakeModeAndOwner(fd, *model, created);
     if (error != 0) Fail(error);
 }
 
 void FileReplacement::Begin(const FileLocation& target, const FileLocation& temporary,
                             const FileReplacementPermissions& permissions) {
     Abandon();
-    // Nothing else writes the fixed name, so what is there is ours to remove;
-    // what cannot be removed makes the exclusive creation fail.
+    try {
+        Open(target, temporary, permissions);
+        return;
+    } catch (const FileExistsError&) {
+    }
+    // Nothing else writes the fixed name, so what is there is what a
+    // replacement that died left behind, ours to remove; what cannot be
+    // removed makes the second exclusive creation fail.
     FileSystemCalls::The().Unlink(temporary.FullPathName());
     Open(target, temporary, permissions);
 }

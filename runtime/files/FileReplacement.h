@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "foundation/bytes/ConstData.h"
 #include "foundation/streams/DataWriter.h"
 #include "foundation/strings/FileLocation.h"
@@ -51,10 +53,11 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Begins replacing target through the temporary file at temporary (a
-    // fixed name beside the target, such as target + ".tmp"). A file already
-    // there is what a replacement that died left behind and is removed
-    // first; the name is then created exclusively (O_CREAT | O_EXCL |
-    // O_NOFOLLOW), so nothing is ever written through a planted link. A
+    // fixed name beside the target, such as target + ".tmp"). The name is
+    // created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW), so nothing is ever
+    // written through a planted link; a file already there is what a
+    // replacement that died left behind, and is removed before the creation
+    // is tried once more. A
     // replacement still under way is abandoned first. Failures map through
     // FileWritingPath::ThrowError (something at temporary that cannot be
     // removed gives FileExistsError); nothing stays behind.
@@ -105,8 +108,13 @@ public:
     // bit where not; its bits are never more open than the model's.
     // 0, or the error number of the call that failed.
     static int TakeModeAndOwner(int fd, const struct stat& model);
+    // As above, for a file whose status is current: nothing is changed that
+    // is already as the model has it.
+    static int TakeModeAndOwner(int fd, const struct stat& model, const struct stat& current);
 
 private:
+    static int TakeModeAndOwner(int fd, const struct stat& model, uid_t owner, gid_t group,
+                                std::optional<mode_t> currentMode);
     void Open(const FileLocation& target, const FileLocation& temporary, const FileReplacementPermissions& permissions);
     [[noreturn]] void Fail(int error);
 

@@ -148,6 +148,35 @@ TEST_F(Replacement, TheModeComesFromTheModelOrTheDefault) {
     EXPECT_EQ(ModeOf(fresh) & 0077, 0u) << "a stated default is never widened";
 }
 
+int gModeChanges = 0;
+int CountingFChMod(int fd, mode_t mode) {
+    ++gModeChanges;
+    return FileSystemCalls::Real().FChMod(fd, mode);
+}
+
+TEST_F(Replacement, EveryModeOfTheOldFileIsKeptWhateverTheCreationMask) {
+    const mode_t modes[] = {0644, 0600, 0640, 0604, 0755, 0444, 0700, 0666, 04755, 02750, 01777};
+    const mode_t masks[] = {022, 077, 0, 027};
+    FileSystemCallsOverride seam;
+    seam.Calls().FChMod = CountingFChMod;
+    for (mode_t mask : masks) {
+        for (mode_t mode : modes) {
+            SCOPED_TRACE(testing::Message() << std::oct << "mode " << mode << " mask " << mask);
+            ASSERT_EQ(chmod(target.c_str(), mode), 0);
+            const mode_t old = umask(mask);
+            gModeChanges = 0;
+            Replace("kept");
+            umask(old);
+            EXPECT_EQ(ModeOf(target), mode);
+            EXPECT_EQ(ReadWholeFile(target), "kept");
+            // A file created with the old bits is not changed again.
+            if (mode == 0600 && mask == 077) {
+                EXPECT_EQ(gModeChanges, 0);
+            }
+        }
+    }
+}
+
 TEST_F(Replacement, TheOwnerOfTheOldFileIsKept) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
     constexpr uid_t cNobody = 65534;
@@ -203,7 +232,8 @@ TEST_F(Replacement, EveryFailingStepKeepsTheOldFileAndLeavesNoTemporaryFile) {
         {"write storing nothing", [](FileSystemCalls& c) { c.PWrite = EmptyPWrite; }, 0, 0,
          [](const FileIOError& e) { return dynamic_cast<const FileDiskFullError*>(&e) != nullptr; }},
         {"fsync", [](FileSystemCalls& c) { c.FSync = FailingFSync; }, 0, EIO, any},
-        {"fstat", [](FileSystemCalls& c) { c.FStat = FailingFStat; }, 0, EIO, any},
+        {"fstat of the new file", [](FileSystemCalls& c) { c.FStat = FailingFStat; }, 0, EIO, any},
+        {"fstat before the rename", [](FileSystemCalls& c) { c.FStat = FailingFStat; }, 1, EIO, any},
         {"close", [](FileSystemCalls& c) { c.Close = FailingClose; }, 0, EIO, any},
         {"rename", [](FileSystemCalls& c) { c.Rename = FailingRename; }, 0, EXDEV, any},
     };
