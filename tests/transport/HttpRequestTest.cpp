@@ -474,6 +474,8 @@ TEST_F(HttpRequestTest, PostsThroughTheProxyOnceItsChallengeIsAnswered) {
         EXPECT_EQ(echoed.rfind("POST ", 0), 0u) << echoed.substr(0, 200);
         EXPECT_EQ(echoed.compare(echoed.size() - body.size(), body.size(), body), 0);
         ++requests;
+        // The origin logs a request after it has answered it.
+        EXPECT_EQ(origin.WaitForLog(requests).size(), requests);
 
         // A wrong password: refused after one answered challenge, nothing
         // reaches the origin.
