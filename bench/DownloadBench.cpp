@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench/CommandOutput.h"
+#include "bench/LoopbackGet.h"
 #include "bench/NginxFilePeer.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/DownloadFileInfo.h"
@@ -73,35 +74,21 @@ BENCHMARK(BM_CurlDownloadThenSha1sum)->Unit(benchmark::kMillisecond)->UseRealTim
 bool NativeDownload(const std::string& url, const std::string& target, const std::string& sha1) {
     const size_t colon = url.rfind(':');
     const size_t slash = url.find('/', colon);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(std::atoi(url.substr(colon + 1, slash - colon - 1).c_str())));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return close(fd), false;
-    const std::string request = "GET " + url.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return close(fd), false;
+    const int fd =
+        OpenLoopbackGet(static_cast<uint16_t>(std::atoi(url.substr(colon + 1, slash - colon - 1).c_str())), url.substr(slash));
+    if (fd < 0) return false;
     const std::string part = target + ".part";
     int out = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     EVP_MD* method = EVP_MD_fetch(nullptr, "SHA1", nullptr);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(context, method, nullptr);
     std::vector<char> buffer(1 << 20);
-    std::string head;
-    bool inBody = false;
+    ResponseBody body;
     bool ok = out >= 0;
     for (ssize_t got; ok && (got = read(fd, buffer.data(), buffer.size())) > 0;) {
         const char* data = buffer.data();
         size_t length = static_cast<size_t>(got);
-        if (!inBody) {
-            head.append(data, length);
-            const size_t end = head.find("\r\n\r\n");
-            if (end == std::string::npos) continue;
-            inBody = true;
-            const size_t used = length - (head.size() - end - 4);
-            data += used;
-            length -= used;
-        }
+        if (!body.Take(data, length)) continue;
         EVP_DigestUpdate(context, data, length);
         ok = ::write(out, data, length) == static_cast<ssize_t>(length);
     }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "agent/SiteHooks.h"
+#include "bench/LoopbackGet.h"
 #include "bench/ScratchStorage.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
@@ -150,19 +151,12 @@ public:
         EVP_MD_free(m_sha);
     }
     bool Run(uint16_t port, const std::string& path) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return close(fd), false;
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return close(fd), false;
+        const int fd = OpenLoopbackGet(port, path);
+        if (fd < 0) return false;
         z_stream z{};
         inflateInit(&z);
         std::vector<unsigned char> in(1 << 20), out(1 << 20);
-        std::string head;
-        bool inBody = false;
+        ResponseBody body;
         size_t skip = 12;
         bool ok = true;
         for (;;) {
@@ -170,15 +164,7 @@ public:
             if (got <= 0) break;
             unsigned char* data = in.data();
             size_t length = static_cast<size_t>(got);
-            if (!inBody) {
-                head.append(reinterpret_cast<char*>(data), length);
-                const size_t end = head.find("\r\n\r\n");
-                if (end == std::string::npos) continue;
-                inBody = true;
-                const size_t used = length - (head.size() - end - 4);
-                data += used;
-                length -= used;
-            }
+            if (!body.Take(data, length)) continue;
             const size_t skipped = std::min(skip, length);
             skip -= skipped;
             data += skipped;
