@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/ByteCounter.h"
+#include "bench/PairedTiming.h"
 #include "formats/xml/XMLTimeTexts.h"
 #include "formats/xml/XMLTreeParser.h"
 #include "formats/xml/XMLTreeParserPL.h"
@@ -126,6 +127,48 @@ void BM_Libxml2SAX(benchmark::State& state) {
     ReportBytes(state, frame.size());
 }
 BENCHMARK(BM_Libxml2SAX)->Unit(benchmark::kMillisecond);
+
+// The same pairs timed in alternation (see PairedTiming.h): the project's
+// reader against libxml2's SAX parser, iteration by iteration.
+bool Libxml2SAXParse(const std::string& frame) {
+    xmlSAXHandler handler{};
+    handler.startElement = CountStart;
+    handler.endElement = CountEnd;
+    handler.characters = CountCharacters;
+    SAXCounts counts;
+    const int result = xmlSAXUserParseMemory(&handler, &counts, frame.data(), static_cast<int>(frame.size()));
+    benchmark::DoNotOptimize(counts.elements);
+    return result == 0;
+}
+
+void BM_XMLTreeParserBesideLibxml2SAX(benchmark::State& state) {
+    const std::string& frame = Frame();
+    std::unique_ptr<XMLElement> root;
+    RunPaired(
+        state, [&] { root.reset(); },
+        [&] {
+            root = XMLTreeParser::Parse(ConstData(frame));
+            return root != nullptr;
+        },
+        [&] { return Libxml2SAXParse(frame); });
+    ReportBytes(state, frame.size());
+}
+BENCHMARK(BM_XMLTreeParserBesideLibxml2SAX)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_XMLTreeParserPLBesideLibxml2SAX(benchmark::State& state) {
+    const std::string& frame = Frame();
+    XMLTreeParserPL parser;
+    RunPaired(
+        state, [&] {},
+        [&] {
+            parser.Reset();
+            parser.Parse(frame.data(), static_cast<uint32_t>(frame.size()));
+            return parser.m_root != nullptr;
+        },
+        [&] { return Libxml2SAXParse(frame); });
+    ReportBytes(state, frame.size());
+}
+BENCHMARK(BM_XMLTreeParserPLBesideLibxml2SAX)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The tree as a flat list of writer calls with NUL-terminated texts, so both
 // writers are driven by the same loop over the same data.

@@ -18,20 +18,37 @@ void XMLTreeParser::StartElement(const UStringRef<UTF8>& name, const XMLAttribut
 }
 
 void XMLTreeParser::TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeMap&& attributes) {
+    XMLElement* opened;
     if (m_openElements.empty()) {
         m_root = std::make_unique<XMLElement>(m_names.Name(name), std::move(attributes));
-        m_openElements.push_back(m_root.get());
-        return;
+        opened = m_root.get();
+    } else {
+        opened = &m_openElements.back()->AddChildElement(m_names.Name(name), std::move(attributes));
     }
-    XMLElement& child = m_openElements.back()->AddChildElement(m_names.Name(name), std::move(attributes));
-    m_openElements.push_back(&child);
+    m_openElements.push_back(opened);
+    if (m_pendingTexts.size() < m_openElements.size()) m_pendingTexts.emplace_back();
+}
+
+void XMLTreeParser::CloseInnermost() {
+    std::vector<uint8_t>& text = m_pendingTexts[m_openElements.size() - 1];
+    if (!text.empty()) {
+        m_openElements.back()->m_text.assign(text.begin(), text.end());
+        text.clear();
+    }
+    m_openElements.pop_back();
 }
 
 void XMLTreeParser::EndElement() {
-    if (!m_openElements.empty()) m_openElements.pop_back();
+    if (!m_openElements.empty()) CloseInnermost();
 }
 
 void XMLTreeParser::Characters(const UStringRef<UTF8>& text) {
     if (m_openElements.empty()) return;
-    m_openElements.back()->AppendCharacters(text);
+    std::vector<uint8_t>& pending = m_pendingTexts[m_openElements.size() - 1];
+    pending.insert(pending.end(), text.begin, text.end);
+}
+
+std::unique_ptr<XMLElement> XMLTreeParser::TakeRoot() {
+    while (!m_openElements.empty()) CloseInnermost();
+    return std::move(m_root);
 }

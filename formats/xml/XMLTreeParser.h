@@ -31,8 +31,9 @@ public:
     void EndElement() override;
     void Characters(const UStringRef<UTF8>& text) override;
 
-    // Hands the root over; the parser is left without one.
-    std::unique_ptr<XMLElement> TakeRoot() { return std::move(m_root); }
+    // Hands the root over, its open elements' texts given to them; the
+    // parser is left without a root.
+    std::unique_ptr<XMLElement> TakeRoot();
 
 private:
     std::unique_ptr<XMLElement> m_root;
@@ -42,4 +43,13 @@ private:
     // innermost element's children grow while it is open, so the pointers
     // into the parents' child vectors stay valid.
     std::vector<XMLElement*> m_openElements;
+    // The character data of each open element so far, by depth, given to
+    // the element in one piece when it ends: most texts come in several
+    // pieces (references split them), and growing the element's own text
+    // piece by piece would allocate and copy several times. The buffers are
+    // kept from element to element.
+    std::vector<std::vector<uint8_t>> m_pendingTexts;
+
+    // Gives the innermost open element its text and closes it.
+    void CloseInnermost();
 };

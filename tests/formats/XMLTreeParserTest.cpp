@@ -110,6 +110,10 @@ TEST(XMLTreeParserTest, OddDocuments) {
         {"<r></r></r></r>", "<r> text=''\n"},
         {"<r><c>unfinished", "<r> text=''\n  <c> text=''\n"},
         {"<r><br/>x</r>", "<r> text=''\n"},
+        // Text around children is the parent's, in order; elements still
+        // open at the end keep what they had.
+        {"<r>a<c>b</c>c&lt;<x>y<z>", "<r> text='ac<'\n  <c> text='b'\n  <x> text='y'\n    <z> text=''\n"},
+        {"<a>1</a><c>3<d>", "<c> text='3'\n  <d> text=''\n"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
