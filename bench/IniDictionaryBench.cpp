@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/ByteCounter.h"
+#include "bench/PairedTiming.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/configuration/IniDictionary.h"
 
@@ -513,6 +514,40 @@ void BM_NativeSaveAfterOtherEdit(benchmark::State& state) {
     }
 }
 
+// The two saves timed in alternation, each after its own file's edit (see
+// PairedTiming.h).
+void BM_SaveAfterOtherEditBesideNative(benchmark::State& state) {
+    int settings = static_cast<int>(state.range(0));
+    std::string text;
+    SettingsFile(settings, &text);
+    if (!SameBytesAsTheProject(settings, text)) {
+        state.SkipWithError("the native peer does not write the project's bytes");
+        return;
+    }
+    std::string ours = Scratch().File("paired-ours" + std::to_string(settings) + ".ini");
+    std::string peer = Scratch().File("paired-native" + std::to_string(settings) + ".ini");
+    WriteWhole(ours, text);
+    WriteWhole(peer, text);
+    setenv(cClientConfigPathVariable, ours.c_str(), 1);
+    unsetenv(cRelayConfigPathVariable);
+    ResetConfigurationForTesting();
+    ReparseConfigFile();
+    int next = 0;
+    std::string section;
+    std::string value;
+    RunPaired(
+        state,
+        [&] {
+            EditAsAnotherProcess(ours, text);
+            EditAsAnotherProcess(peer, text);
+            section = SettingSection(next % settings);
+            value = std::to_string(next++);
+        },
+        [&] { return SetRegString(0, section.c_str(), "value", value.c_str()); },
+        [&] { return NativeSave(peer, section, "value", value); });
+    ResetConfigurationForTesting();
+}
+
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000); }
 void PeerSizes(benchmark::internal::Benchmark* b) { Sizes(b->UseManualTime()->Iterations(1)); }
 
@@ -522,6 +557,7 @@ BENCHMARK(BM_LookUp)->Apply(Sizes);
 BENCHMARK(BM_PythonLookUp)->Apply(PeerSizes);
 BENCHMARK(BM_SaveAfterOtherEdit)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeSaveAfterOtherEdit)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAfterOtherEditBesideNative)->Apply(Sizes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PythonSaveAfterOtherEdit)->Apply(PeerSizes)->Unit(benchmark::kMicrosecond);
 
 // Writing the table as text alone, without the file.
