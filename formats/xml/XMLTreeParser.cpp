@@ -30,9 +30,10 @@ void XMLTreeParser::TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeM
 }
 
 void XMLTreeParser::CloseInnermost() {
-    std::vector<uint8_t>& text = m_pendingTexts[m_openElements.size() - 1];
+    std::string& text = m_pendingTexts[m_openElements.size() - 1];
     if (!text.empty()) {
-        m_openElements.back()->m_text.assign(text.begin(), text.end());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        m_openElements.back()->m_text.assign(bytes, bytes + text.size());
         text.clear();
     }
     m_openElements.pop_back();
@@ -44,8 +45,7 @@ void XMLTreeParser::EndElement() {
 
 void XMLTreeParser::Characters(const UStringRef<UTF8>& text) {
     if (m_openElements.empty()) return;
-    std::vector<uint8_t>& pending = m_pendingTexts[m_openElements.size() - 1];
-    pending.insert(pending.end(), text.begin, text.end);
+    m_pendingTexts[m_openElements.size() - 1].append(reinterpret_cast<const char*>(text.begin), text.Length());
 }
 
 std::unique_ptr<XMLElement> XMLTreeParser::TakeRoot() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/xml/XMLElement.h"
@@ -48,7 +49,7 @@ private:
     // pieces (references split them), and growing the element's own text
     // piece by piece would allocate and copy several times. The buffers are
     // kept from element to element.
-    std::vector<std::vector<uint8_t>> m_pendingTexts;
+    std::vector<std::string> m_pendingTexts;
 
     // Gives the innermost open element its text and closes it.
     void CloseInnermost();
