@@ -497,14 +497,7 @@ TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
 TEST_F(BackgroundWalkTest, WithSideLiningSwitchedOffNoFileIsSideLined) {
     // The setting is read once per process: the case runs in a fresh run of
     // this program.
-    static const char cChild[] = "ZIV_SIDE_LINE_OFF_CHILD";
-    if (!std::getenv(cChild)) {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const testsupport::ProcessResult run = testsupport::RunCommand(
-            std::string(cChild) + "=1 '" + self + "' --gtest_filter=BackgroundWalkTest.WithSideLiningSwitchedOffNoFileIsSideLined");
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        return;
-    }
+    if (testsupport::RanInAFreshRun()) return;
     testconfig::ClientFileOverride clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     ASSERT_TRUE(SetSettingValueBoolean("_ZIVClient_Resource_EnableSideLineOptimization", false));
     ASSERT_FALSE(OptionsManager::The().GetEnableSideLineOptimization());

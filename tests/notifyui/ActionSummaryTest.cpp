@@ -2,8 +2,6 @@
 // actions, as the request dialog shows them, with a fixed now.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -202,15 +200,7 @@ TEST(ActionSummary, SeveralActionsTakeTheEarliestDeadlineAndTheForcedMove) {
 // The sentences are looked up once, at the first summary: run in a process
 // of its own so that no earlier test has made one.
 TEST(ActionSummaryFirstUse, TranslationsLoadedBeforeTheFirstSummaryAreUsed) {
-    if (!std::getenv("ZIV_SUMMARY_FIRST_USE")) {
-        const testsupport::ProcessResult child = testsupport::RunCommand(
-            "ZIV_SUMMARY_FIRST_USE=1 " + testsupport::ShellQuote(std::filesystem::read_symlink("/proc/self/exe")) +
-            " --gtest_filter=" +
-            "ActionSummaryFirstUse.TranslationsLoadedBeforeTheFirstSummaryAreUsed");
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return;
-    }
+    if (testsupport::RanInAFreshRun()) return;
     const std::string before =
         "This action will require a system restart.\tNeustart folgt.\n"
         "At least one of these actions must be run now.\tJetzt!\n";

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <X11/Xaw/AsciiText.h>
@@ -121,14 +119,7 @@ TEST_F(ConfirmationDialogTest, AnActionNoLongerPendingShowsEmptyTextsAndStillQue
 // The width is kept for the life of the process: the test runs in a
 // process of its own, so that no earlier dialog has widened it.
 TEST(ConfirmationDialogWidth, AWideFixedSentenceWidensThisAndEveryLaterDialog) {
-    if (!std::getenv("ZIV_CONFIRMATION_WIDTH")) {
-        const testsupport::ProcessResult child = testsupport::RunCommand(
-            "ZIV_CONFIRMATION_WIDTH=1 " + testsupport::ShellQuote(std::filesystem::read_symlink("/proc/self/exe")) +
-            " --gtest_filter=ConfirmationDialogWidth.AWideFixedSentenceWidensThisAndEveryLaterDialog");
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return;
-    }
+    if (testsupport::RanInAFreshRun()) return;
     ClientUIStateScope state;
     DialogDriver driver;
     ASSERT_TRUE(driver.Ready());

@@ -1,12 +1,13 @@
 // When the options manager reads what: once per process, once per refresh, or
 // on every call. The configuration file is changed underneath between the
 // reads. The manager is a process-wide singleton, so the whole story is one
-// test, in this program of its own, starting before its first use.
+// test, run in a fresh copy of this program, starting before its first use.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TestConfigFile.h"
+#include "support/TestSupport.h"
 #include "runtime/BootTimeTexts.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"
@@ -45,6 +46,7 @@ void Fill(TestConfigFile& config, const std::string& suffix, const std::string& 
 }
 
 TEST(OptionsCaching, EachValueIsReadWhenItsRuleSays) {
+    if (testsupport::RanInAFreshRun()) return;
     TestConfigFile config;
     Fill(config, "1", "40", "0");
 

@@ -1,10 +1,12 @@
 // The storage and library locations of the options manager when the global
 // options "StoragePath" and "LibPath" are absent: the platform's defaults,
 // read once for the life of the process. The locations are cached on first
-// use, so this program of its own asks for them before anything else does.
+// use, so the case runs in a fresh copy of this program and asks for them
+// before anything else does.
 #include <gtest/gtest.h>
 
 #include "TestConfigFile.h"
+#include "support/TestSupport.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 using testconfig::TestConfigFile;
 
 TEST(OptionsLocationDefaults, AbsentOptionsGiveThePlatformDefaultsOnce) {
+    if (testsupport::RanInAFreshRun()) return;
     TestConfigFile config;
     OptionsManager& options = OptionsManager::The();
     EXPECT_STREQ(options.StorageLocation().FullPathName(), "/var/opt/ZIVClient");

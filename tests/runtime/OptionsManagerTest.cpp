@@ -229,6 +229,8 @@ TEST_F(OptionsManagerTest, ActionWorkAndSleepFollowThePriority) {
 }
 
 TEST_F(OptionsManagerTest, ListenPortIsReadOnlyWhileItIsTheDefault) {
+    // The kept port is the process's: the next test finds the default again.
+    ListenPortOverride listenPort;
     OptionsManager& options = Options();
     m_config.SetGlobalOption("ListenPort", "65535");
     Write();

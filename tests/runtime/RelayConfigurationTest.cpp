@@ -21,7 +21,9 @@ class RelayConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A state of its own for every test: not root, not via a local
-        // relay, downloads from the control server, nothing known yet.
+        // relay, downloads from the control server, nothing known yet (the
+        // action site's port included: m_relayConfiguration puts back the
+        // state of before the test, in which none is known).
         OptionsManager& options = Options();
         options.SetConfigurationMain(false);
         options.SetRelayControlServer("");
@@ -56,12 +58,13 @@ protected:
     }
 
     TestConfigFile m_config;
+    RelayConfigurationOverride m_relayConfiguration;
 };
 
 TEST_F(RelayConfigurationTest, RegistrationBesideTheRootServerWithoutAPort) {
     OptionsManager& options = Options();
-    // A site without a port keeps a port learnt before, so this test comes
-    // first, while the process has seen no port.
+    // A site without a port keeps a port learnt before; the fixture starts
+    // with none known.
     ActionSite("http://site.example/a");
     ASSERT_TRUE(options.ActionSitePort().IsEmpty());
     options.SetConfigurationRoot();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
+#include "support/TestSupport.h"
 #include "runtime/processes/ProcessServices.h"
 #include "runtime/storage/StoragePath.h"
 
@@ -16,8 +17,10 @@ struct Row {
 };
 
 // The options manager reads the two options once per process, so each row
-// runs in a child process of its own.
+// runs in a child process of its own, forked from a fresh copy of this
+// program in which nothing has asked the manager yet.
 TEST(StorageFolders, RootsFromTheGlobalOptions) {
+    if (testsupport::RanInAFreshRun()) return;
     const Row rows[] = {
         {nullptr, nullptr, "/var/opt/ZIVClient", "/opt/ZIVClient/ZIVLib"},
         {nullptr, "/srv/lib", "/var/opt/ZIVClient", "/opt/ZIVClient/ZIVLib"},

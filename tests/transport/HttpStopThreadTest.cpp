@@ -95,6 +95,9 @@ protected:
 };
 
 TEST_F(HttpStopTest, LeavesAHangingResolverAtOnce) {
+    // The count lives for the whole program (a repeated run counts on from
+    // the earlier rounds): this case looks at what it adds.
+    const int endedBefore = g_lookupsEnded.load();
     {
         std::lock_guard<std::mutex> hold(g_lookupLock);
         g_released = false;
@@ -109,8 +112,9 @@ TEST_F(HttpStopTest, LeavesAHangingResolverAtOnce) {
     }
     g_lookupReleased.notify_all();
     // The abandoned worker ends by itself once its lookup returns.
-    for (int i = 0; i < 500 && g_lookupsEnded.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(g_lookupsEnded.load(), 1);
+    for (int i = 0; i < 500 && g_lookupsEnded.load() == endedBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(g_lookupsEnded.load(), endedBefore + 1);
 }
 
 TEST_F(HttpStopTest, WakesABlockedConnect) {
