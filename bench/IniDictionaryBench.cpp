@@ -411,17 +411,23 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The peer and the project's save, each after the other process's edit, with
-// the same change: the same bytes on the disk.
-bool SameBytesAsTheProject(int settings, const std::string& text) {
-    std::string ours = Scratch().File("check-ours" + std::to_string(settings) + ".ini");
-    std::string peer = Scratch().File("check-peer" + std::to_string(settings) + ".ini");
-    WriteWhole(ours, text);
-    WriteWhole(peer, text);
-    setenv(cClientConfigPathVariable, ours.c_str(), 1);
+// The registry pointed at a new file of text in the scratch folder, loaded.
+std::string ProjectFile(const std::string& name, const std::string& text) {
+    std::string path = Scratch().File(name);
+    WriteWhole(path, text);
+    setenv(cClientConfigPathVariable, path.c_str(), 1);
     unsetenv(cRelayConfigPathVariable);
     ResetConfigurationForTesting();
     ReparseConfigFile();
+    return path;
+}
+
+// The peer and the project's save, each after the other process's edit, with
+// the same change: the same bytes on the disk.
+bool SameBytesAsTheProject(int settings, const std::string& text) {
+    std::string peer = Scratch().File("check-peer" + std::to_string(settings) + ".ini");
+    WriteWhole(peer, text);
+    std::string ours = ProjectFile("check-ours" + std::to_string(settings) + ".ini", text);
     std::string section = SettingSection(settings / 2);
     EditAsAnotherProcess(ours, text);
     bool saved = SetRegString(0, section.c_str(), "value", "changed value 100%") &&
@@ -459,6 +465,16 @@ void BM_LookUp(benchmark::State& state) {
 
 void BM_PythonLookUp(benchmark::State& state) { PeerBenchmark(state, "lookup"); }
 
+// The file of the benchmark's size in text; false (the run stopped) when the
+// native peer would not write the project's bytes for it.
+bool PeerChecked(benchmark::State& state, std::string& text) {
+    int settings = static_cast<int>(state.range(0));
+    SettingsFile(settings, &text);
+    if (SameBytesAsTheProject(settings, text)) return true;
+    state.SkipWithError("the native peer does not write the project's bytes");
+    return false;
+}
+
 // A setting saved through the registry after another process replaced the
 // file: the file is read again, merged into the table, and the table written
 // back in full.
@@ -466,12 +482,7 @@ void BM_SaveAfterOtherEdit(benchmark::State& state) {
     int settings = static_cast<int>(state.range(0));
     std::string text;
     SettingsFile(settings, &text);
-    std::string path = Scratch().File("client" + std::to_string(settings) + ".ini");
-    WriteWhole(path, text);
-    setenv(cClientConfigPathVariable, path.c_str(), 1);
-    unsetenv(cRelayConfigPathVariable);
-    ResetConfigurationForTesting();
-    ReparseConfigFile();
+    std::string path = ProjectFile("client" + std::to_string(settings) + ".ini", text);
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -493,11 +504,7 @@ void BM_PythonSaveAfterOtherEdit(benchmark::State& state) { PeerBenchmark(state,
 void BM_NativeSaveAfterOtherEdit(benchmark::State& state) {
     int settings = static_cast<int>(state.range(0));
     std::string text;
-    SettingsFile(settings, &text);
-    if (!SameBytesAsTheProject(settings, text)) {
-        state.SkipWithError("the native peer does not write the project's bytes");
-        return;
-    }
+    if (!PeerChecked(state, text)) return;
     std::string path = Scratch().File("native" + std::to_string(settings) + ".ini");
     WriteWhole(path, text);
     int next = 0;
@@ -519,19 +526,10 @@ void BM_NativeSaveAfterOtherEdit(benchmark::State& state) {
 void BM_SaveAfterOtherEditBesideNative(benchmark::State& state) {
     int settings = static_cast<int>(state.range(0));
     std::string text;
-    SettingsFile(settings, &text);
-    if (!SameBytesAsTheProject(settings, text)) {
-        state.SkipWithError("the native peer does not write the project's bytes");
-        return;
-    }
-    std::string ours = Scratch().File("paired-ours" + std::to_string(settings) + ".ini");
+    if (!PeerChecked(state, text)) return;
     std::string peer = Scratch().File("paired-native" + std::to_string(settings) + ".ini");
-    WriteWhole(ours, text);
     WriteWhole(peer, text);
-    setenv(cClientConfigPathVariable, ours.c_str(), 1);
-    unsetenv(cRelayConfigPathVariable);
-    ResetConfigurationForTesting();
-    ReparseConfigFile();
+    std::string ours = ProjectFile("paired-ours" + std::to_string(settings) + ".ini", text);
     int next = 0;
     std::string section;
     std::string value;

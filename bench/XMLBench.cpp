@@ -112,24 +112,7 @@ void CountCharacters(void* context, const xmlChar*, int length) {
     static_cast<SAXCounts*>(context)->textBytes += static_cast<uint64_t>(length);
 }
 
-void BM_Libxml2SAX(benchmark::State& state) {
-    const std::string& frame = Frame();
-    xmlSAXHandler handler{};
-    handler.startElement = CountStart;
-    handler.endElement = CountEnd;
-    handler.characters = CountCharacters;
-    for (auto _ : state) {
-        SAXCounts counts;
-        const int result = xmlSAXUserParseMemory(&handler, &counts, frame.data(), static_cast<int>(frame.size()));
-        if (result != 0) state.SkipWithError("libxml2 refused the frame");
-        benchmark::DoNotOptimize(counts.elements);
-    }
-    ReportBytes(state, frame.size());
-}
-BENCHMARK(BM_Libxml2SAX)->Unit(benchmark::kMillisecond);
-
-// The same pairs timed in alternation (see PairedTiming.h): the project's
-// reader against libxml2's SAX parser, iteration by iteration.
+// One parse of the frame; false when libxml2 refuses it.
 bool Libxml2SAXParse(const std::string& frame) {
     xmlSAXHandler handler{};
     handler.startElement = CountStart;
@@ -141,6 +124,17 @@ bool Libxml2SAXParse(const std::string& frame) {
     return result == 0;
 }
 
+void BM_Libxml2SAX(benchmark::State& state) {
+    const std::string& frame = Frame();
+    for (auto _ : state) {
+        if (!Libxml2SAXParse(frame)) state.SkipWithError("libxml2 refused the frame");
+    }
+    ReportBytes(state, frame.size());
+}
+BENCHMARK(BM_Libxml2SAX)->Unit(benchmark::kMillisecond);
+
+// The same pairs timed in alternation (see PairedTiming.h): the project's
+// reader against libxml2's SAX parser, iteration by iteration.
 void BM_XMLTreeParserBesideLibxml2SAX(benchmark::State& state) {
     const std::string& frame = Frame();
     std::unique_ptr<XMLElement> root;
