@@ -30,6 +30,7 @@
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
+#include "support/FreshRun.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"

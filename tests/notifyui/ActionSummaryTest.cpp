@@ -10,7 +10,7 @@
 #include "notifyui/text/ActionSummary.h"
 #include "notifyui/text/FormattedDeadline.h"
 #include "notifyui/text/UFormat.h"
-#include "support/TestSupport.h"
+#include "support/FreshRun.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "notifyui/text/FormatOverrideContext.h"
 #include "notifyui/text/FormatOverrideScope.h"
 #include "notifyui/text/FormatOverrideSet.h"
+#include "support/FreshRun.h"
 #include "uilink/messages/ActionRequest.h"
 
 namespace {

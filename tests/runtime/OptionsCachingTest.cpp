@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
-#include "support/TestSupport.h"
+#include "support/FreshRun.h"
 #include "runtime/BootTimeTexts.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"

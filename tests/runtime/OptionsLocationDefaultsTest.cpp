@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TestConfigFile.h"
-#include "support/TestSupport.h"
+#include "support/FreshRun.h"
 #include "runtime/options/OptionsManager.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestConfigFile.h"
+#include "support/FreshRun.h"
 #include "support/TestSupport.h"
 #include "runtime/processes/ProcessServices.h"
 #include "runtime/storage/StoragePath.h"

@@ -9,11 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -103,25 +100,6 @@ int RunInChild(const std::function<int()>& fn) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return DecodeStatus(status);
-}
-
-bool RanInAFreshRun() {
-    // The fresh run knows itself by the case's name in this variable; the
-    // name, not a mere flag, so that a fresh run of one case does not take
-    // itself for the fresh run of another.
-    static const char cVariable[] = "ZIV_FRESH_RUN_OF";
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    const char* running = std::getenv(cVariable);
-    if (running && name == running) return false;
-    const ProcessResult run =
-        RunCommand(std::string(cVariable) + "=" + ShellQuote(name) + " " +
-                   ShellQuote(std::filesystem::read_symlink("/proc/self/exe").string()) +
-                   " --gtest_filter=" + ShellQuote(name) + " --gtest_repeat=1 --gtest_shuffle=0 2>&1");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    // A filter that matches nothing passes too: the case must have run.
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
-    return true;
 }
 
 int RunAsUnprivileged(const std::function<int()>& fn) {

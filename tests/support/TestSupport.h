@@ -43,14 +43,6 @@ ProcessResult RunPython(const std::string& script, const std::vector<std::string
 // was killed). The child ends with fn's result and never returns to the test.
 int RunInChild(const std::function<int()>& fn);
 
-// For a case that must be the first user of some process-wide state (a
-// singleton that reads its settings once, on first use): unless this process
-// is already that case's own run, runs the current case alone in a fresh
-// copy of this program, expects it to pass there and returns true, and the
-// caller returns at once. False in the case's own run, where it goes on.
-// Only so does the case hold whatever ran before it in this program.
-bool RanInAFreshRun();
-
 // Like RunInChild, but the child first drops to the unprivileged user
 // "nobody" (uid/gid 65534), so that permission checks apply even as root.
 int RunAsUnprivileged(const std::function<int()>& fn);
