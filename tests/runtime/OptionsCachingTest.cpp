@@ -7,10 +7,10 @@
 #include <string>
 
 #include "TestConfigFile.h"
-#include "support/FreshRun.h"
 #include "runtime/BootTimeTexts.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "runtime/options/OptionsManager.h"
+#include "support/FreshRun.h"
 
 namespace {
 

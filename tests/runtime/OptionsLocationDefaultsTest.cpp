@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "TestConfigFile.h"
-#include "support/FreshRun.h"
 #include "runtime/options/OptionsManager.h"
+#include "support/FreshRun.h"
 
 namespace {
 
