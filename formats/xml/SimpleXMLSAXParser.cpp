@@ -24,10 +24,10 @@ UStringRef<UTF8> UpToZero(const StringPL& text, bool mayHoldZero) {
 void SAXParser::StartElement(const StringPL& name, const XMLAttributePointers& attributes) {
     const bool mayHoldZero = MayHoldZeroBytes();
     XMLAttributeMap map;
+    map.Reserve(attributes.size());
     for (const XMLAttributePL* attribute : attributes) {
-        // Hinted at the end: attributes are mostly written in name order.
-        map.insert_or_assign(map.end(), m_attributeNames.Name(UpToZero(attribute->first, mayHoldZero)),
-                             SharedUString<UTF8>(MakeUString(UpToZero(attribute->second, mayHoldZero))));
+        map.Set(m_attributeNames.Name(UpToZero(attribute->first, mayHoldZero)),
+                SharedUString<UTF8>(MakeUString(UpToZero(attribute->second, mayHoldZero))));
     }
     m_receiver.TakeStartElement(UpToZero(name, mayHoldZero), std::move(map));
 }

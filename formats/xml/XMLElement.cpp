@@ -60,7 +60,7 @@ XMLElement& XMLElement::operator=(const XMLElement& other) {
 XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
     if (this == &other) return *this;
     DestroyChildren();
-    m_name = other.m_name;
+    m_name = std::move(other.m_name);
     m_attributes = std::move(other.m_attributes);
     m_text = std::move(other.m_text);
     m_children = std::move(other.m_children);
@@ -123,14 +123,12 @@ UStringRef<UTF8> XMLElement::GetValue() const {
     return UStringRef<UTF8>{m_text.data(), m_text.data() + m_text.size(), false};
 }
 
-bool XMLElement::HasAttribute(UStringRef<UTF8> name) const {
-    return m_attributes.find(SharedUString<UTF8>(MakeUString(name))) != m_attributes.end();
-}
+bool XMLElement::HasAttribute(UStringRef<UTF8> name) const { return m_attributes.Find(name) != m_attributes.end(); }
 
 bool XMLElement::HasAttribute(const char* name) const { return HasAttribute(EncodingCast<UStringRef<UTF8>>(name)); }
 
 UStringRef<UTF8> XMLElement::GetAttribute(UStringRef<UTF8> name) const {
-    const auto found = m_attributes.find(SharedUString<UTF8>(MakeUString(name)));
+    const auto found = m_attributes.Find(name);
     if (found == m_attributes.end()) throw NoSuchAttribute();
     return found->second.Ref();
 }

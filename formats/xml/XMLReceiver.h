@@ -6,12 +6,8 @@
 // reference: a view passed by value went through a stalling copy per call.
 #pragma once
 
-#include <map>
-
-#include "foundation/text/SharedUString.h"
+#include "formats/xml/XMLAttributeMap.h"
 #include "foundation/text/UStringRef.h"
-
-using XMLAttributeMap = std::map<SharedUString<UTF8>, SharedUString<UTF8>>;
 
 class XMLReceiver {
 public:

@@ -18,37 +18,58 @@ void XMLTreeParser::StartElement(const UStringRef<UTF8>& name, const XMLAttribut
 }
 
 void XMLTreeParser::TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeMap&& attributes) {
-    XMLElement* opened;
-    if (m_openElements.empty()) {
-        m_root = std::make_unique<XMLElement>(m_names.Name(name), std::move(attributes));
-        opened = m_root.get();
-    } else {
-        opened = &m_openElements.back()->AddChildElement(m_names.Name(name), std::move(attributes));
-    }
-    m_openElements.push_back(opened);
-    if (m_pendingTexts.size() < m_openElements.size()) m_pendingTexts.emplace_back();
+    if (m_levels.size() == m_depth) m_levels.emplace_back();
+    std::vector<XMLElement>& elements = m_levels[m_depth].elements;
+    // A later top-level element replaces the earlier one.
+    if (m_depth == 0) elements.clear();
+    elements.emplace_back(m_names.Name(name), std::move(attributes));
+    ++m_depth;
 }
 
+namespace {
+
+// From this many children on, an element takes the list they were gathered
+// in as it is: moving them one by one would cost more than the room left
+// at the list's end, which is never touched.
+constexpr size_t cChildrenTakenWhole = 16;
+
+}  // namespace
+
 void XMLTreeParser::CloseInnermost() {
-    std::string& text = m_pendingTexts[m_openElements.size() - 1];
-    if (!text.empty()) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        m_openElements.back()->m_text.assign(bytes, bytes + text.size());
-        text.clear();
+    const size_t depth = m_depth - 1;
+    Level& level = m_levels[depth];
+    XMLElement& element = level.elements.back();
+    if (!level.text.empty()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(level.text.data());
+        element.m_text.assign(bytes, bytes + level.text.size());
+        level.text.clear();
     }
-    m_openElements.pop_back();
+    if (depth + 1 < m_levels.size()) {
+        std::vector<XMLElement>& children = m_levels[depth + 1].elements;
+        if (children.size() >= cChildrenTakenWhole) {
+            element.m_children.swap(children);
+        } else if (!children.empty()) {
+            element.m_children.reserve(children.size());
+            for (XMLElement& child : children) element.m_children.push_back(std::move(child));
+            children.clear();
+        }
+    }
+    m_depth = depth;
 }
 
 void XMLTreeParser::EndElement() {
-    if (!m_openElements.empty()) CloseInnermost();
+    if (m_depth != 0) CloseInnermost();
 }
 
 void XMLTreeParser::Characters(const UStringRef<UTF8>& text) {
-    if (m_openElements.empty()) return;
-    m_pendingTexts[m_openElements.size() - 1].append(reinterpret_cast<const char*>(text.begin), text.Length());
+    if (m_depth == 0) return;
+    m_levels[m_depth - 1].text.append(reinterpret_cast<const char*>(text.begin), text.Length());
 }
 
 std::unique_ptr<XMLElement> XMLTreeParser::TakeRoot() {
-    while (!m_openElements.empty()) CloseInnermost();
-    return std::move(m_root);
+    while (m_depth != 0) CloseInnermost();
+    if (m_levels.empty() || m_levels[0].elements.empty()) return nullptr;
+    auto root = std::make_unique<XMLElement>(std::move(m_levels[0].elements.back()));
+    m_levels[0].elements.clear();
+    return root;
 }

@@ -8,6 +8,7 @@
 // any number of threads may parse at once.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,20 +38,30 @@ public:
     std::unique_ptr<XMLElement> TakeRoot();
 
 private:
-    std::unique_ptr<XMLElement> m_root;
+    // What the parser holds for one depth of the document.
+    struct Level {
+        // The elements of this depth read so far under the open element
+        // above (the tops: the current top-level element); the last one is
+        // open while the parser is this deep. They go to their parent, in
+        // a list of exactly their number, when it ends: growing each
+        // element's own list as children come would leave most lists with
+        // room for children that never come.
+        std::vector<XMLElement> elements;
+        // The character data of the open element of this depth so far,
+        // given to it in one piece when it ends: most texts come in several
+        // pieces (references split them), and growing the element's own
+        // text piece by piece would allocate and copy several times.
+        std::string text;
+    };
+
     // Element names, each text shared by every element of that name.
     XMLNameTable m_names;
-    // The path from the root to the element receiving content. Only the
-    // innermost element's children grow while it is open, so the pointers
-    // into the parents' child vectors stay valid.
-    std::vector<XMLElement*> m_openElements;
-    // The character data of each open element so far, by depth, given to
-    // the element in one piece when it ends: most texts come in several
-    // pieces (references split them), and growing the element's own text
-    // piece by piece would allocate and copy several times. The buffers are
-    // kept from element to element.
-    std::vector<std::string> m_pendingTexts;
+    // By depth, the top level first; kept from element to element, so the
+    // buffers are reused.
+    std::vector<Level> m_levels;
+    // The number of open elements.
+    size_t m_depth = 0;
 
-    // Gives the innermost open element its text and closes it.
+    // Gives the innermost open element its text and children and closes it.
     void CloseInnermost();
 };

@@ -14,6 +14,16 @@ public:
         m_next->m_previous = this;
         m_previous->m_next = this;
     }
+    // Takes other's place in its ring; other is left alone. Cheaper than a
+    // copy and a leave: only the two neighbours are touched.
+    SharingLink(SharingLink&& other) noexcept : m_next(this), m_previous(this) { ReplaceBy(other, *this); }
+    // Leaves the current ring and takes other's place in its ring.
+    SharingLink& operator=(SharingLink&& other) noexcept {
+        if (&other == this) return *this;
+        Unlink();
+        ReplaceBy(other, *this);
+        return *this;
+    }
     // Leaves the current ring and joins other's.
     SharingLink& operator=(const SharingLink& other) {
         SharingLink joined(other);
@@ -45,6 +55,13 @@ public:
     SharingLink* Previous() const { return m_previous; }
 
 private:
+    // Leaves the ring and stays a ring of one.
+    void Unlink() {
+        m_previous->m_next = m_next;
+        m_next->m_previous = m_previous;
+        m_next = this;
+        m_previous = this;
+    }
     // Puts the lone link by in place's position; place is left alone.
     static void ReplaceBy(SharingLink& place, SharingLink& by) {
         if (place.IsAlone()) return;

@@ -19,6 +19,19 @@ public:
     // Takes the buffer over; text is left null.
     explicit SharedUString(AutoUString<E>&& text) : m_end(text.End()) { m_begin = text.Release(); }
     SharedUString(const SharedUString& other) = default;  // joins other's ring
+    // Takes other's place among the holders; other is left null.
+    SharedUString(SharedUString&& other) noexcept
+        : m_begin(std::exchange(other.m_begin, nullptr)),
+          m_end(std::exchange(other.m_end, nullptr)),
+          m_link(std::move(other.m_link)) {}
+    SharedUString& operator=(SharedUString&& other) noexcept {
+        if (this == &other) return *this;
+        Leave();
+        m_begin = std::exchange(other.m_begin, nullptr);
+        m_end = std::exchange(other.m_end, nullptr);
+        m_link = std::move(other.m_link);
+        return *this;
+    }
     SharedUString& operator=(const SharedUString& other) {
         if (this == &other) return *this;
         Leave();

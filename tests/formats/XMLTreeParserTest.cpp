@@ -121,6 +121,33 @@ TEST(XMLTreeParserTest, OddDocuments) {
     }
 }
 
+// Children are gathered per depth and handed to their parent when it ends:
+// lists short and long, siblings after a long list, lists at several depths
+// at once, must each keep their own children in order.
+TEST(XMLTreeParserTest, ChildListsOfEverySize) {
+    std::mt19937 random(3);
+    std::string document = "<r>";
+    std::string expected = "<r> text=''\n";
+    for (const size_t count : {0, 1, 2, 15, 16, 17, 3, 40, 0, 1, 100, 2}) {
+        document += "<p>";
+        expected += "  <p> text=''\n";
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = "c" + std::to_string(i);
+            const size_t grandchildren = random() % 20;
+            document += "<" + name + ">" + std::to_string(count);
+            expected += "    <" + name + "> text='" + std::to_string(count) + "'\n";
+            for (size_t j = 0; j < grandchildren; ++j) {
+                document += "<g>" + std::to_string(j) + "</g>";
+                expected += "      <g> text='" + std::to_string(j) + "'\n";
+            }
+            document += "</" + name + ">";
+        }
+        document += "</p>";
+    }
+    document += "</r>";
+    EXPECT_EQ(Tree(document), expected);
+}
+
 TEST(XMLTreeParserTest, ParseOfATextView) {
     const std::string text = "<r>t</r>";
     const auto root = XMLTreeParser::Parse(U8(text));

@@ -130,6 +130,29 @@ TEST(SharingLinkTest, SwapNeighboursAndAcrossRings) {
     EXPECT_TRUE(Consistent(pair1));
 }
 
+TEST(SharingLinkTest, MovesTakeThePlaceOfTheSource) {
+    SharingLink a;
+    SharingLink b(a);
+    SharingLink c(b);  // a, b, c
+    SharingLink moved(std::move(b));
+    EXPECT_TRUE(b.IsAlone());
+    EXPECT_EQ(Ring(a), (std::vector<const SharingLink*>{&a, &moved, &c}));
+    EXPECT_TRUE(Consistent(a));
+    SharingLink x;
+    SharingLink y(x);
+    y = std::move(c);  // y leaves x's ring for c's place
+    EXPECT_TRUE(x.IsAlone());
+    EXPECT_TRUE(c.IsAlone());
+    EXPECT_EQ(Ring(a), (std::vector<const SharingLink*>{&a, &moved, &y}));
+    EXPECT_TRUE(Consistent(a));
+    y = std::move(y);
+    EXPECT_EQ(Ring(a).size(), 3u);
+    SharingLink lone;
+    SharingLink fromLone(std::move(lone));
+    EXPECT_TRUE(fromLone.IsAlone());
+    EXPECT_TRUE(lone.IsAlone());
+}
+
 // The use the ring is for: the last holder frees the shared buffer.
 class SharedText {
 public:

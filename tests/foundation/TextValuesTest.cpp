@@ -118,6 +118,27 @@ TEST(SharedUString, TheLastHolderFreesTheBuffer) {
     EXPECT_EQ(first.Begin(), nullptr);
 }
 
+TEST(SharedUString, AMoveTakesTheHoldersPlace) {
+    // ASan would report a double free, a use after free or a leak.
+    SharedUString<UTF8> first(MakeUString(EncodingCast<UStringRef<UTF8>>("shared")));
+    const uint8_t* buffer = first.Begin();
+    SharedUString<UTF8> second(first);
+    SharedUString<UTF8> moved(std::move(second));
+    EXPECT_EQ(second.Begin(), nullptr);
+    EXPECT_EQ(moved.Begin(), buffer);
+    SharedUString<UTF8> other(MakeUString(EncodingCast<UStringRef<UTF8>>("other")));
+    other = std::move(moved);  // other's own buffer goes now; moved is left null
+    EXPECT_EQ(moved.Begin(), nullptr);
+    EXPECT_EQ(other.Begin(), buffer);
+    first = SharedUString<UTF8>();
+    // other is now the only holder: the buffer lives until it goes.
+    EXPECT_EQ(TextOf(other.Ref()), "shared");
+    SharedUString<UTF8> alone(MakeUString(EncodingCast<UStringRef<UTF8>>("alone")));
+    SharedUString<UTF8> taken(std::move(alone));
+    taken = std::move(taken);
+    EXPECT_EQ(TextOf(taken.Ref()), "alone");
+}
+
 TEST(MakeNullTerminatedString, CopiesOnlyUnterminatedViews) {
     const char* text = "local text";
     const std::string owned(text);
