@@ -115,12 +115,13 @@ XMLElement& XMLElement::AddChildElement(const SharedUString<UTF8>& name, XMLAttr
 void XMLElement::AppendCharacters(const UStringRef<UTF8>& text) {
     const size_t needed = m_text.size() + text.Length();
     if (needed > m_text.capacity()) m_text.reserve(std::max({needed, 2 * m_text.capacity(), cFirstTextCapacity}));
-    m_text.insert(m_text.end(), text.begin, text.end);
+    m_text.append(reinterpret_cast<const char*>(text.begin), text.Length());
 }
 
 UStringRef<UTF8> XMLElement::GetValue() const {
     if (m_text.empty()) return UStringRef<UTF8>{};
-    return UStringRef<UTF8>{m_text.data(), m_text.data() + m_text.size(), false};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.data());
+    return UStringRef<UTF8>{bytes, bytes + m_text.size(), true};
 }
 
 bool XMLElement::HasAttribute(UStringRef<UTF8> name) const { return m_attributes.Find(name) != m_attributes.end(); }

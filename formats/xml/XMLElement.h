@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/xml/XMLReceiver.h"
@@ -54,7 +55,9 @@ public:
 
     SharedUString<UTF8> m_name;
     XMLAttributeMap m_attributes;
-    std::vector<uint8_t> m_text;
+    // UTF-8 bytes; most texts of a message are short enough to be held in
+    // place, without a heap block of their own.
+    std::string m_text;
     std::vector<XMLElement> m_children;
 
 private:

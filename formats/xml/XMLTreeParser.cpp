@@ -40,8 +40,7 @@ void XMLTreeParser::CloseInnermost() {
     Level& level = m_levels[depth];
     XMLElement& element = level.elements.back();
     if (!level.text.empty()) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(level.text.data());
-        element.m_text.assign(bytes, bytes + level.text.size());
+        element.m_text.assign(level.text);
         level.text.clear();
     }
     if (depth + 1 < m_levels.size()) {
