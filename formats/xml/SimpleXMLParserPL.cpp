@@ -392,12 +392,27 @@ void SimpleXMLParserPL::ReportTag() {
 }
 
 const StringPL& SimpleXMLParserPL::DecodeEscapeString() {
-    if (Equals(m_entity, "&lt;")) return cDecodedLessThan;
-    if (Equals(m_entity, "&gt;")) return cDecodedGreaterThan;
-    if (Equals(m_entity, "&amp;")) return cDecodedAmpersand;
-    if (Equals(m_entity, "&quot;")) return cDecodedQuote;
+    // The collected text always starts with "&" and ends with ";"; the
+    // second byte tells the four names apart.
+    switch (m_entity.GetLength() > 1 ? m_entity.AsChar()[1] : 0) {
+        case 'l':
+            if (Equals(m_entity, "&lt;")) return cDecodedLessThan;
+            break;
+        case 'g':
+            if (Equals(m_entity, "&gt;")) return cDecodedGreaterThan;
+            break;
+        case 'a':
+            if (Equals(m_entity, "&amp;")) return cDecodedAmpersand;
+            break;
+        case 'q':
+            if (Equals(m_entity, "&quot;")) return cDecodedQuote;
+            break;
+        default:
+            break;
+    }
     uint32_t value = 0;
-    if (std::strncmp(m_entity.AsChar(), "&#x", 3) == 0 && ReadCharacterReference(m_entity.AsChar() + 3, value)) {
+    if (m_entity.GetLength() > 3 && std::memcmp(m_entity.AsChar(), "&#x", 3) == 0 &&
+        ReadCharacterReference(m_entity.AsChar() + 3, value)) {
         const char byteValue = static_cast<char>(value);
         if (byteValue == 0) m_mayHoldZeroBytes = true;
         m_decoded.MakeEmpty();

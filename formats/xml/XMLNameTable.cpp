@@ -7,6 +7,16 @@ namespace {
 // Enough for the vocabulary of any protocol message.
 constexpr size_t cMaxSharedNames = 512;
 
+// Byte for byte, inline: names are a few bytes long, shorter than the cost
+// of a call to memcmp.
+bool SameName(std::string_view name, std::string_view key) {
+    if (name.size() != key.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (name[i] != key[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SharedUString<UTF8> XMLNameTable::Name(const UStringRef<UTF8>& name) {
@@ -15,7 +25,7 @@ SharedUString<UTF8> XMLNameTable::Name(const UStringRef<UTF8>& name) {
         key.empty() ? 0 : (key.size() * 31 + static_cast<uint8_t>(key.front()) * 7 + static_cast<uint8_t>(key.back())) %
                               cRecentSlots;
     const Names::value_type* recent = m_recent[slot];
-    if (recent && recent->first == key) return recent->second;
+    if (recent && SameName(recent->first, key)) return recent->second;
     const auto found = m_names.find(key);
     if (found != m_names.end()) {
         m_recent[slot] = &*found;

@@ -71,6 +71,8 @@ TEST(SimpleXMLParserPLTest, TokenizerCases) {
         {"decimal reference stays", "<a>&#65;</a>", {"S a", "C &#65;", "E a"}},
         {"upper-case X stays", "<a>&#X41;</a>", {"S a", "C &#X41;", "E a"}},
         {"other named entity stays", "<a>&apos;&nbsp;</a>", {"S a", "C &apos;", "C &nbsp;", "E a"}},
+        {"near misses of the named entities stay", "<a>&l;&lt ;&gtt;&amq;&quote;&;</a>",
+         {"S a", "C &l;", "C &lt ;", "C &gtt;", "C &amq;", "C &quote;", "C &;", "E a"}},
         {"strtoul prefix and white space", "<a>&#x 0x41;&#x+42;&#x43zz;</a>", {"S a", "C A", "C B", "C C", "E a"}},
         {"negative reference stays", "<a>&#x-1;</a>", {"S a", "C &#x-1;", "E a"}},
         {"reference without digits stays", "<a>&#x;</a>", {"S a", "C &#x;", "E a"}},
