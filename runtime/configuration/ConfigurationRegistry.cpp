@@ -369,7 +369,7 @@ bool WriteValues(const char* path, std::span<const RegValueChange> changes, cons
     }
     if (exists && FileStamp::Of(status) != s.clientStamp) {
         std::string text;
-        if (!ini_read_text(FileLocation(clientPath.c_str()), text)) {
+        if (!ini_read_text(FileLocation(clientPath.c_str()), text, status)) {
             // Writing without having read the others' edits would drop them.
             Apply(s, path, changes, condition);
             return false;

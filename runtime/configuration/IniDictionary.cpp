@@ -464,12 +464,20 @@ dictionary* ini_load(const FileLocation& path) {
     return ini_parse(ConstData(text));
 }
 
-bool ini_read_text(const FileLocation& path, std::string& text) {
+namespace {
+
+// The whole file into text, the path looked at again before it is opened
+// unless the caller tells what it found there; false as for ini_load.
+bool ReadWholeText(const FileLocation& path, std::string& text, const struct stat* lookedAt) {
     text.clear();
     try {
         // The whole file straight into the text, in reads of 32 KiB.
-        FileReadingPath file(path);
-        FileReader reader(file, 0);
+        std::optional<FileReadingPath> file;
+        if (lookedAt)
+            file.emplace(path, *lookedAt);
+        else
+            file.emplace(path);
+        FileReader reader(*file, 0);
         uint64_t length = reader.LengthAtStart();
         // Only regular files are opened, and a text this table holds stays
         // below 4 GiB; past that no table rather than part of one.
@@ -487,6 +495,14 @@ bool ini_read_text(const FileLocation& path, std::string& text) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ini_read_text(const FileLocation& path, std::string& text) { return ReadWholeText(path, text, nullptr); }
+
+bool ini_read_text(const FileLocation& path, std::string& text, const struct stat& lookedAt) {
+    return ReadWholeText(path, text, &lookedAt);
 }
 
 void ini_freedict(dictionary* d) { dictionary_del(d); }

@@ -32,6 +32,8 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 
+struct stat;
+
 // A section kept aside: its name as first read, its keys in the order of
 // their first line (names compared without regard to ASCII letter case), each
 // with its last decoded value.
@@ -91,6 +93,9 @@ dictionary* ini_load(const FileLocation& path);
 dictionary* ini_parse(ConstData text);
 // The whole file into text; false, and no exception, as for ini_load.
 bool ini_read_text(const FileLocation& path, std::string& text);
+// The same for a path the caller looked at just now (lookedAt: what stat
+// told of it), which is not looked at again before it is opened.
+bool ini_read_text(const FileLocation& path, std::string& text, const struct stat& lookedAt);
 // The same as dictionary_del.
 void ini_freedict(dictionary* d);
 

@@ -46,17 +46,26 @@ bool IsReadableKind(const struct stat& status) { return S_ISREG(status.st_mode) 
 
 FileReadingPath::FileReadingPath(const FileLocation& location) { OpenExisting(location); }
 
+FileReadingPath::FileReadingPath(const FileLocation& location, const struct stat& lookedAt) {
+    OpenLookedAt(location, lookedAt);
+}
+
 FileReadingPath::~FileReadingPath() { CloseQuietly(); }
 
 void FileReadingPath::ThrowError(int error) { FileErrors::ThrowGeneralError(error); }
 
 void FileReadingPath::OpenExisting(const FileLocation& location) {
     CloseQuietly();
+    struct stat status;
+    if (FileSystemCalls::The().Stat(location.FullPathName(), &status) != 0) ThrowError(errno);
+    OpenLookedAt(location, status);
+}
+
+void FileReadingPath::OpenLookedAt(const FileLocation& location, const struct stat& lookedAt) {
+    CloseQuietly();
+    if (!IsReadableKind(lookedAt)) throw FileIOError();
     FileSystemCalls& calls = FileSystemCalls::The();
     const char* path = location.FullPathName();
-    struct stat status;
-    if (calls.Stat(path, &status) != 0) ThrowError(errno);
-    if (!IsReadableKind(status)) throw FileIOError();
     // O_NONBLOCK keeps a FIFO swapped in after the test from blocking the
     // open; it has no effect on the regular file that is checked again below.
     FileDescriptor fd(calls.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));

@@ -9,6 +9,8 @@
 
 #include "foundation/strings/FileLocation.h"
 
+struct stat;
+
 class FileReadingPath {
 public:
     // The length of a file whose length cannot be told (a device or similar).
@@ -17,6 +19,11 @@ public:
     FileReadingPath() = default;
     // Opens with OpenExisting; throws as OpenExisting does.
     explicit FileReadingPath(const FileLocation& location);
+    // The same for a path its caller looked at just now, lookedAt being what
+    // stat told of it: what that found not to be a regular file is refused
+    // without an open; otherwise the path is opened without a second look,
+    // and the opened file is still checked.
+    FileReadingPath(const FileLocation& location, const struct stat& lookedAt);
     virtual ~FileReadingPath();
     FileReadingPath(const FileReadingPath&) = delete;
     FileReadingPath& operator=(const FileReadingPath&) = delete;
@@ -49,6 +56,10 @@ public:
     // Closes an open path without throwing (its error number is dropped); for
     // openers, destructors and rollbacks. Closed: nothing.
     void CloseQuietly();
+
+private:
+    // Opens what lookedAt found at the path, refusing it as OpenExisting does.
+    void OpenLookedAt(const FileLocation& location, const struct stat& lookedAt);
 
 protected:
 

@@ -235,6 +235,24 @@ TEST_F(Registry, AFifoAtTheClientPathIsRefused) {
     EXPECT_EQ(result, 0);
 }
 
+// The same swap after the file was loaded: the save that finds it changed
+// refuses it instead of reading from it.
+TEST_F(Registry, AFifoSwappedInBeforeASaveIsRefused) {
+    WriteWholeFile(m_client, "[s]\nk = one\n");
+    EXPECT_EQ(ReadRegString("s", "k"), "one");
+    ASSERT_EQ(unlink(m_client.c_str()), 0);
+    ASSERT_EQ(mkfifo(m_client.c_str(), 0600), 0);
+    std::string client = m_client;
+    int result = testsupport::RunInChild([&client] {
+        alarm(5);
+        bool saved = SetRegString(0, "s", "k", "two");
+        struct stat status;
+        if (lstat(client.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return 3;
+        return saved ? 2 : 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // ---- reading --------------------------------------------------------------
 
 TEST_F(Registry, TheRelayFileIsTheFallbackForReads) {

@@ -122,6 +122,30 @@ TEST_F(FilePaths, TheKernelLogIsRefusedBeforeItIsOpened) {
     EXPECT_EQ(gOpenCalls, 0);
 }
 
+// A path its caller looked at: what the look found is refused without an
+// open; what it found regular is still checked once open.
+TEST_F(FilePaths, APathLookedAtIsJudgedByTheLookAndAgainOnceOpen) {
+    WriteWholeFile(Path("plain"), "text");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    struct stat regular;
+    struct stat fifo;
+    ASSERT_EQ(stat(Path("plain").c_str(), &regular), 0);
+    ASSERT_EQ(stat(Path("fifo").c_str(), &fifo), 0);
+    {
+        FileSystemCallsOverride seam;
+        seam.Calls().Open = CountingOpen;
+        gOpenCalls = 0;
+        EXPECT_THROW(FileReadingPath(Path("plain").c_str(), fifo), FileIOError);
+        EXPECT_EQ(gOpenCalls, 0);
+        FileReadingPath opened(Path("plain").c_str(), regular);
+        EXPECT_EQ(gOpenCalls, 1);
+        EXPECT_EQ(opened.Length(), 4u);
+    }
+    // Swapped for a FIFO since the look: refused after the open, which does
+    // not wait for a writer.
+    EXPECT_THROW(FileReadingPath(Path("fifo").c_str(), regular), FileIOError);
+}
+
 TEST_F(FilePaths, LengthOfAClosedPathThrows) {
     FileReadingPath closed;
     EXPECT_THROW(closed.Length(), FileNotOpenError);
