@@ -612,9 +612,13 @@ std::string ini_dump_text(const dictionary* d) {
             if (IsSectionKey(key)) latestSection = e;
             continue;
         }
-        if (isKeyOf(key, section)) {
-        } else if (isKeyOf(key, latestSection)) {
+        // The section entry met last first: in a table of many sections
+        // with a few keys each, the key before mostly belongs to another
+        // one, whose name differs only at its end. The table holds no two
+        // sections whose names differ only in case, so at most one matches.
+        if (isKeyOf(key, latestSection)) {
             section = latestSection;
+        } else if (section != latestSection && isKeyOf(key, section)) {
         } else {
             size_t colon = key.find(':');
             // Section entries have no value; a value given to one is not
@@ -730,21 +734,21 @@ std::string EncodeToFileFormat(std::string_view source) {
 bool DecodeFromFileFormat(std::string_view escaped, std::string& out) {
     out.clear();
     out.reserve(escaped.size());
-    for (size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] != '%') {
-            // The run up to the next escape at once.
-            size_t next = escaped.find('%', i);
-            if (next == std::string_view::npos) next = escaped.size();
-            out.append(escaped.data() + i, next - i);
-            i = next - 1;
-            continue;
-        }
-        if (i + 2 >= escaped.size()) return false;
-        int high = HexValue(escaped[i + 1]);
-        int low = HexValue(escaped[i + 2]);
+    const char* at = escaped.data();
+    const char* const end = at + escaped.size();
+    while (at != end) {
+        // The run up to the next escape at once, found inline: runs are a
+        // few bytes long (the words of a date), shorter than a call's cost.
+        const char* run = at;
+        while (run != end && *run != '%') ++run;
+        out.append(at, static_cast<size_t>(run - at));
+        if (run == end) break;
+        if (end - run < 3) return false;
+        int high = HexValue(run[1]);
+        int low = HexValue(run[2]);
         if (high < 0 || low < 0) return false;
         out += static_cast<char>(high << 4 | low);
-        i += 2;
+        at = run + 3;
     }
     // Values are texts: a decoded zero byte ends the value.
     size_t nul = out.find('\0');
