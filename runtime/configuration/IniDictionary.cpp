@@ -189,17 +189,25 @@ void AppendEncoded(std::string& text, std::string_view source) {
         text += cTwoSingleQuotesEscaped;
         return;
     }
-    size_t at = 0;
-    while (at < source.size()) {
-        size_t run = at;
-        while (run < source.size() && cPlainBytes.plain[static_cast<byte>(source[run])]) ++run;
-        text.append(source.data() + at, run - at);
-        if (run == source.size()) return;
-        auto b = static_cast<byte>(source[run]);
-        const char escape[3] = {'%', cHexDigits[b >> 4], cHexDigits[b & 0x0F]};
-        text.append(escape, 3);
-        at = run + 1;
+    // Written in place, a byte at a time, into room for the longest form:
+    // the runs between escapes are a few bytes long (the words of a date),
+    // shorter than a call to copy them.
+    constexpr size_t cEscapeLength = 3;
+    const size_t before = text.size();
+    text.resize(before + cEscapeLength * source.size());
+    char* to = text.data() + before;
+    for (char c : source) {
+        auto b = static_cast<byte>(c);
+        if (cPlainBytes.plain[b]) {
+            *to++ = c;
+            continue;
+        }
+        to[0] = '%';
+        to[1] = cHexDigits[b >> 4];
+        to[2] = cHexDigits[b & 0x0F];
+        to += cEscapeLength;
     }
+    text.resize(static_cast<size_t>(to - text.data()));
 }
 
 // One key line: the name before the first "=" and the value text after it
@@ -732,28 +740,36 @@ std::string EncodeToFileFormat(std::string_view source) {
 }
 
 bool DecodeFromFileFormat(std::string_view escaped, std::string& out) {
-    out.clear();
-    out.reserve(escaped.size());
+    // Written in place, a byte at a time: the runs between escapes are a few
+    // bytes long (the words of a date), shorter than a call to copy them.
+    // The decoded text is never longer than the escaped one.
+    out.resize(escaped.size());
+    char* const start = out.data();
+    char* to = start;
+    char* firstZero = nullptr;
     const char* at = escaped.data();
     const char* const end = at + escaped.size();
+    bool good = true;
     while (at != end) {
-        // The run up to the next escape at once, found inline: runs are a
-        // few bytes long (the words of a date), shorter than a call's cost.
-        const char* run = at;
-        while (run != end && *run != '%') ++run;
-        out.append(at, static_cast<size_t>(run - at));
-        if (run == end) break;
-        if (end - run < 3) return false;
-        int high = HexValue(run[1]);
-        int low = HexValue(run[2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high << 4 | low);
-        at = run + 3;
+        char c = *at;
+        if (c == '%') {
+            int high = end - at < 3 ? -1 : HexValue(at[1]);
+            int low = high < 0 ? -1 : HexValue(at[2]);
+            if (low < 0) {
+                good = false;
+                break;
+            }
+            c = static_cast<char>(high << 4 | low);
+            at += 3;
+        } else {
+            ++at;
+        }
+        if (c == '\0' && !firstZero) firstZero = to;
+        *to++ = c;
     }
     // Values are texts: a decoded zero byte ends the value.
-    size_t nul = out.find('\0');
-    if (nul != std::string::npos) out.resize(nul);
-    return true;
+    out.resize(static_cast<size_t>((firstZero && good ? firstZero : to) - start));
+    return good;
 }
 
 bool EncodeToFileFormat(const char* source, char* destination, uint32_t size) {
