@@ -29,8 +29,9 @@ void XMLTreeParser::TakeStartElement(const UStringRef<UTF8>& name, XMLAttributeM
 namespace {
 
 // From this many children on, an element takes the list they were gathered
-// in as it is: moving them one by one would cost more than the room left
-// at the list's end, which is never touched.
+// in as it is: moving them one by one into a list of their exact number
+// would cost more than the unused room at the list's end (less than the
+// list's own size, and mostly never touched).
 constexpr size_t cChildrenTakenWhole = 16;
 
 }  // namespace
