@@ -13,6 +13,16 @@ void Overwrite(StringPL& target, const StringPL& text) {
     target.Append(text.AsChar(), text.GetLength());
 }
 
+// Asks for the cache lines of an element the reader will most likely reach
+// soon. A document read again walks the previous one's nodes in document
+// order, from heap block to heap block, and would otherwise wait for each
+// node's lines in turn before it could even find the next one.
+void Prefetch(const XMLElementPL& element) {
+    const char* const at = reinterpret_cast<const char*>(&element);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(XMLElementPL) - 1);
+}
+
 }  // namespace
 
 XMLElementPL::XMLElementPL(const StringPL& name, const std::vector<XMLAttributePL>& attributes)
@@ -93,7 +103,8 @@ XMLElementPL& XMLElementPL::AddChildElement(const XMLElementPL& element) { retur
 XMLElementPL& XMLElementPL::AddChildElement(const StringPL& name, const XMLAttributePointers& attributes) {
     if (m_reuse && *m_reuse != m_children.end()) {
         XMLElementPL& child = **m_reuse;
-        ++*m_reuse;
+        // The child's next sibling: mostly the start tag after its subtree.
+        if (++*m_reuse != m_children.end()) Prefetch(**m_reuse);
         child.Reset(name, attributes);
         return child;
     }
@@ -110,6 +121,8 @@ void XMLElementPL::Reset(const StringPL& name, const XMLAttributePointers& attri
     }
     m_text.MakeEmpty();
     m_reuse = m_children.begin();
+    // The first child: mostly the next start tag.
+    if (!m_children.empty()) Prefetch(m_children.front());
 }
 
 const XMLElementPL::ElementList& XMLElementPL::GetElementList() const {
