@@ -125,6 +125,15 @@ void XMLElementPL::Reset(const StringPL& name, const XMLAttributePointers& attri
     if (!m_children.empty()) Prefetch(m_children.front());
 }
 
+void XMLElementPL::PrefetchNextReused() const {
+    if (!m_reuse || *m_reuse == m_children.end()) return;
+    const XMLElementPL& next = **m_reuse;
+    // The buffer headers lie just before the texts.
+    __builtin_prefetch(next.m_name.AsChar() - sizeof(BufferInfo));
+    __builtin_prefetch(next.m_text.AsChar() - sizeof(BufferInfo));
+    if (!next.m_attributes.empty()) __builtin_prefetch(next.m_attributes.data());
+}
+
 const XMLElementPL::ElementList& XMLElementPL::GetElementList() const {
     if (m_reuse && *m_reuse != m_children.end()) {
         ElementList dropped;

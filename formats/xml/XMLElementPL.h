@@ -44,6 +44,10 @@ public:
     // The element describes a new start tag: name and attributes replaced,
     // text emptied, the children kept and offered for reuse from the first.
     void Reset(const StringPL& name, const XMLAttributePointers& attributes);
+    // Asks for the texts of the child the next start tag would reuse, whose
+    // node was asked for when the child before it was taken: called when
+    // that child ends, ahead of the next start tag.
+    void PrefetchNextReused() const;
     // The children, after dropping those that were offered for reuse and not
     // taken.
     const ElementList& GetElementList() const;

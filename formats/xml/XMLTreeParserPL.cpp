@@ -18,7 +18,9 @@ void XMLTreeParserPL::StartElement(const StringPL& name, const XMLAttributePoint
 }
 
 void XMLTreeParserPL::EndElement(const StringPL&) {
-    if (!m_openElements.empty()) m_openElements.pop_back();
+    if (m_openElements.empty()) return;
+    m_openElements.pop_back();
+    if (!m_openElements.empty()) m_openElements.back()->PrefetchNextReused();
 }
 
 void XMLTreeParserPL::Characters(const StringPL& text) {
