@@ -64,11 +64,7 @@ private:
 // shared texts key standard maps. The null text equals the empty one.
 template <typename E>
 bool operator<(const SharedUString<E>& a, const SharedUString<E>& b) {
-    const uint32_t common = a.Length() < b.Length() ? a.Length() : b.Length();
-    for (uint32_t i = 0; i < common; ++i) {
-        if (a.Begin()[i] != b.Begin()[i]) return a.Begin()[i] < b.Begin()[i];
-    }
-    return a.Length() < b.Length();
+    return CompareUnits(a.Ref(), b.Ref()) < 0;
 }
 
 template <typename E>

@@ -41,6 +41,17 @@ bool operator==(UStringRef<E> a, UStringRef<E> b) {
     return a.IsEmpty() || std::memcmp(a.begin, b.begin, a.Length() * sizeof(typename E::Unit)) == 0;
 }
 
+// Unit by unit, a proper prefix first: negative, zero or positive as a
+// comes before, equals or comes after b. The null view equals the empty one.
+template <typename E>
+int CompareUnits(UStringRef<E> a, UStringRef<E> b) {
+    const uint32_t common = a.Length() < b.Length() ? a.Length() : b.Length();
+    for (uint32_t i = 0; i < common; ++i) {
+        if (a.begin[i] != b.begin[i]) return a.begin[i] < b.begin[i] ? -1 : 1;
+    }
+    return a.Length() < b.Length() ? -1 : (a.Length() > b.Length() ? 1 : 0);
+}
+
 // ---- EncodingCast<Result>(value) ------------------------------------------
 template <typename To>
 struct EncodingCastTo {};

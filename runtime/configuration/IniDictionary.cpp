@@ -768,7 +768,7 @@ bool DecodeFromFileFormat(std::string_view escaped, std::string& out) {
         *to++ = c;
     }
     // Values are texts: a decoded zero byte ends the value.
-    out.resize(static_cast<size_t>((firstZero && good ? firstZero : to) - start));
+    out.resize(static_cast<size_t>((firstZero ? firstZero : to) - start));
     return good;
 }
 

@@ -118,6 +118,24 @@ TEST(SharedUString, TheLastHolderFreesTheBuffer) {
     EXPECT_EQ(first.Begin(), nullptr);
 }
 
+TEST(CompareUnits, UnitByUnitAProperPrefixFirst) {
+    struct Row {
+        const char* a;
+        const char* b;
+        int sign;
+    } rows[] = {
+        {"", "", 0},     {"a", "a", 0},   {"a", "ab", -1},      {"ab", "a", 1},
+        {"ab", "b", -1}, {"B", "a", -1},  {"\xC3\xA9", "z", 1}, {"", "a", -1},
+    };
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " / " + row.b);
+        EXPECT_EQ(sign(CompareUnits(EncodingCast<UStringRef<UTF8>>(row.a), EncodingCast<UStringRef<UTF8>>(row.b))),
+                  row.sign);
+    }
+    EXPECT_EQ(CompareUnits(UStringRef<UTF8>{}, EncodingCast<UStringRef<UTF8>>("")), 0);
+}
+
 TEST(SharedUString, AMoveTakesTheHoldersPlace) {
     // ASan would report a double free, a use after free or a leak.
     SharedUString<UTF8> first(MakeUString(EncodingCast<UStringRef<UTF8>>("shared")));
