@@ -24,6 +24,7 @@
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/files/TreeWriteAccess.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
@@ -232,6 +233,10 @@ StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
         Log::Close();
         return cAlreadyRunning;
     }
+
+    // A run started with a looser mask may have left the stored tree open to
+    // others; what is replaced later keeps the bits of the file it replaces.
+    if (StoragePath::ExistsDataLocation()) TreeWriteAccess::RemoveOthersWriteAccess(StoragePath::GetDataLocation());
 
     try {
         return RunClient(serviceContext, reasonText, started);

@@ -1,17 +1,16 @@
 #include "runtime/files/TreeRemoval.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/strings/PathParts.h"
+#include "runtime/files/DirectoryListing.h"
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -28,34 +27,6 @@ constexpr int cParentOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 FileSystemCalls& Calls() { return FileSystemCalls::The(); }
 
 bool IsRemovedAsEntry(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
-
-int ListedEntry(const struct dirent* entry) {
-    return std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
-}
-
-// The owner of a scandirat listing; a failed listing (count -1) holds nothing.
-struct ScanList {
-    struct dirent** entries = nullptr;
-    int count = 0;
-
-    ScanList() = default;
-    ~ScanList() {
-        for (int i = 0; i < count; ++i) std::free(entries[i]);
-        std::free(entries);
-    }
-    ScanList(const ScanList&) = delete;
-    ScanList& operator=(const ScanList&) = delete;
-};
-
-// The names in the open directory in the order FileLoop lists them; a
-// directory that cannot be listed lists nothing (its removal then fails).
-std::vector<std::string> ListNames(int directory) {
-    ScanList list;
-    list.count = Calls().ScanDirAt(directory, ".", &list.entries, ListedEntry, alphasort);
-    std::vector<std::string> names;
-    for (int i = 0; i < list.count; ++i) names.emplace_back(list.entries[i]->d_name);
-    return names;
-}
 
 // The entry's own status (a link is a link); false when nothing is there.
 bool StatusAt(int directory, const char* name, struct stat& status) {
@@ -122,7 +93,7 @@ public:
 
     // Removes every entry of the open directory.
     void Empty(int directory, const std::string& path, unsigned depth) const {
-        for (const std::string& name : ListNames(directory)) {
+        for (const std::string& name : ListDirectoryNames(directory)) {
             struct stat status;
             if (!StatusAt(directory, name.c_str(), status)) continue;
             if (IsRemovedAsEntry(status.st_mode)) {

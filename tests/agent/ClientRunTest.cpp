@@ -140,13 +140,20 @@ TEST_F(ClientRun, StartedWithAnEmptyMaskTheAgentStoresNothingOthersCanWrite) {
     EXPECT_EQ(0, Run(text, [] { umask(0); })) << text;
     ASSERT_TRUE(testsupport::PathExists(world.Data() + "/__UICache")) << "the run got as far as the UI";
     // find lists the tree on its own; links carry no permission bits of their own.
-    const testsupport::ProcessResult open = testsupport::RunCommand(
-        "find " + testsupport::ShellQuote(world.Store()) + " ! -type l -perm /022 -printf '%m %p\\n'");
+    const std::string find =
+        "find " + testsupport::ShellQuote(world.Store()) + " ! -type l -perm /022 -printf '%m %p\\n'";
+    const testsupport::ProcessResult open = testsupport::RunCommand(find);
     EXPECT_EQ(0, open.exitCode);
     EXPECT_EQ("", open.output) << "writable by group or others";
     const testsupport::ProcessResult all =
         testsupport::RunCommand("find " + testsupport::ShellQuote(world.Data()) + " | wc -l");
     EXPECT_GT(std::stoi(all.output), 15) << "the listing saw the stored tree";
+
+    // The tree as a run without a mask of its own left it: the next start
+    // closes it again, files replaced later keep the bits they find.
+    ASSERT_EQ(0, testsupport::RunCommand("chmod -R go+w " + testsupport::ShellQuote(world.Data())).exitCode);
+    EXPECT_EQ(0, Run(text)) << text;
+    EXPECT_EQ("", testsupport::RunCommand(find).output) << "writable by group or others after the next start";
 }
 
 TEST_F(ClientRun, ASecondActionSiteIsDeletedAndAHardResetRunsBeforeTheLoop) {
