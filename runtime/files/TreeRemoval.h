@@ -11,7 +11,9 @@
 // A tree deeper than cMaxTreeRemovalDepth levels is refused part-way
 // (DirectoryNotFoundError): one descriptor is held per level, and a tree
 // others can write must not exhaust the process's descriptors. Entries that
-// vanish since the listing are skipped; nothing is retried or put back.
+// vanish since the listing are skipped; nothing is retried or put back. A
+// location whose last part is "." or "..", or that is "/", names nothing its
+// parent could remove: DirectoryNotFoundError, nothing touched.
 // Static functions; every thread (nothing shared but the call table).
 #pragma once
 
