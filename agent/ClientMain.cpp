@@ -236,7 +236,9 @@ StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
 
     // A run started with a looser mask may have left the stored tree open to
     // others; what is replaced later keeps the bits of the file it replaces.
-    if (StoragePath::ExistsDataLocation()) TreeWriteAccess::RemoveOthersWriteAccess(StoragePath::GetDataLocation());
+    // Named, not made: a data directory that cannot be made stops start-up later.
+    TreeWriteAccess::RemoveOthersWriteAccess(
+        FileLocation(StoragePath::GetStorageLocation(), StoragePath::cRESERVED_DIRECTORY_DATA));
 
     try {
         return RunClient(serviceContext, reasonText, started);
