@@ -46,6 +46,8 @@ private:
             struct stat status;
             if (Calls().FStatAt(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (!IsChangedKind(status.st_mode) || status.st_uid != m_owner) continue;
+            // A closed file needs no opening; a directory is walked either way.
+            if (S_ISREG(status.st_mode) && (status.st_mode & cOthersWrite) == 0) continue;
             const int flags = cEntryOpenFlags | (S_ISDIR(status.st_mode) ? O_DIRECTORY : 0);
             FileDescriptor entry(Calls().OpenAt(directory, name.c_str(), flags, 0));
             if (!entry.IsOpen()) continue;
