@@ -23,6 +23,8 @@
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileUtilities.h"
+#include "runtime/files/TreeWriteAccess.h"
 #include "runtime/logs/EMsg.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
@@ -45,6 +47,9 @@ constexpr StopReason cUnexpectedError = 7;
 constexpr StopReason cAlreadyRunning = 26;
 constexpr StopReason cTopLevelError = 27;
 constexpr StopReason cMissingMasthead = 29;
+// The agent runs as root and what it stores, it evaluates and acts on: nobody
+// but root may write any of it, whatever mask the agent was started with.
+constexpr mode_t cAgentFileCreationMask = 022;
 // The upload worker waits this long before its first piece.
 constexpr uint32_t cUploadResumeSeconds = 30;
 
@@ -212,6 +217,8 @@ StopReason RunClient(void* serviceContext, Stringy& reasonText, const Instant& s
 }
 
 StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
+    // Before anything is created (the lock, the storage tree, the logs).
+    FileUtilities::SetFileCreationMask(cAgentFileCreationMask);
     const Instant started = Instant::Now();
     Control();
     CommandPollingManager::The();
@@ -226,6 +233,12 @@ StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
         Log::Close();
         return cAlreadyRunning;
     }
+
+    // A run started with a looser mask may have left the stored tree open to
+    // others; what is replaced later keeps the bits of the file it replaces.
+    // Named, not made: a data directory that cannot be made stops start-up later.
+    TreeWriteAccess::RemoveOthersWriteAccess(
+        FileLocation(StoragePath::GetStorageLocation(), StoragePath::cRESERVED_DIRECTORY_DATA));
 
     try {
         return RunClient(serviceContext, reasonText, started);

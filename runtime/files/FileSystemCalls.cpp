@@ -13,6 +13,12 @@ int RealStat(const char* path, struct stat* status) { return ::stat(path, status
 int RealLStat(const char* path, struct stat* status) { return ::lstat(path, status); }
 int RealFStat(int fd, struct stat* status) { return ::fstat(fd, status); }
 int RealRename(const char* from, const char* to) { return ::rename(from, to); }
+int RealOpenAt(int directory, const char* name, int flags, mode_t mode) {
+    return ::openat(directory, name, flags, mode);
+}
+int RealFStatAt(int directory, const char* name, struct stat* status, int flags) {
+    return ::fstatat(directory, name, status, flags);
+}
 
 constexpr FileSystemCalls cRealCalls = {
     .Open = RealOpen,
@@ -43,6 +49,10 @@ constexpr FileSystemCalls cRealCalls = {
     .ScanDir = ::scandir,
     .ChDir = ::chdir,
     .GetCwd = ::getcwd,
+    .OpenAt = RealOpenAt,
+    .FStatAt = RealFStatAt,
+    .UnlinkAt = ::unlinkat,
+    .ScanDirAt = ::scandirat,
 };
 
 // Constant-initialised, so it is in place before any static constructor runs.

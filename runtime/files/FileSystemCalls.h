@@ -47,6 +47,15 @@ struct FileSystemCalls {
                    int (*compare)(const struct dirent**, const struct dirent**));
     int (*ChDir)(const char* path);
     char* (*GetCwd)(char* buffer, size_t size);
+    // The calls relative to an open directory, by which tree removal never
+    // resolves a path somebody else may change (see TreeRemoval.h).
+    int (*OpenAt)(int directory, const char* name, int flags, mode_t mode);
+    int (*FStatAt)(int directory, const char* name, struct stat* status, int flags);
+    int (*UnlinkAt)(int directory, const char* name, int flags);
+    // scandirat: the entries of name opened relative to directory ("." for
+    // the directory itself).
+    int (*ScanDirAt)(int directory, const char* name, struct dirent*** list, int (*filter)(const struct dirent*),
+                     int (*compare)(const struct dirent**, const struct dirent**));
 
     // The table the file layer calls; modifiable by tests.
     static FileSystemCalls& The();

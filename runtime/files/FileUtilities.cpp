@@ -22,6 +22,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
+#include "runtime/files/TreeRemoval.h"
 
 namespace {
 
@@ -147,22 +148,6 @@ void CheckCopySource(const FileLocation& from) {
     if (!source.IsFile()) throw FileNotFoundError();
 }
 
-// The directory entries of a directory, each with its own status (links not
-// followed); entries that vanish are left out.
-template <typename Visit>
-void ForEachEntryItself(const FileLocation& directory, Visit visit) {
-    FileLoop loop;
-    for (loop.LinkStart(directory); loop.Unfinished(); ++loop) visit(loop.Item());
-}
-
-bool ContainsIgnoringCase(const char* text, const char* needle) {
-    size_t n = std::strlen(needle);
-    for (const char* p = text; *p; ++p) {
-        if (strncasecmp(p, needle, n) == 0) return true;
-    }
-    return n == 0;
-}
-
 // The mask as the kernel reports it, without setting it; -1 when unreadable.
 int ReadMaskFromProcess() {
     FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
@@ -188,7 +173,8 @@ mode_t ReadMaskAtStartUp() {
     return mask;
 }
 
-const mode_t gMaskAtStartUp = ReadMaskAtStartUp();
+// Kept up to date by SetFileCreationMask, for the same kernels.
+std::atomic<mode_t> gMaskAtStartUp{ReadMaskAtStartUp()};
 
 }  // namespace
 
@@ -197,7 +183,12 @@ void FileUtilities::ThrowError(int error) { FileErrors::ThrowGeneralError(error)
 mode_t FileUtilities::FileCreationMask() {
     int reported = ReadMaskFromProcess();
     if (reported >= 0) return static_cast<mode_t>(reported);
-    return gMaskAtStartUp;
+    return gMaskAtStartUp.load();
+}
+
+void FileUtilities::SetFileCreationMask(mode_t mask) {
+    ::umask(mask);
+    gMaskAtStartUp.store(mask & 0777);
 }
 
 void FileUtilities::DeleteFile(const FileLocation& location) {
@@ -256,30 +247,10 @@ void FileUtilities::ForceDirectoryTreeExistence(const FileLocation& location, co
 }
 
 void FileUtilities::DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName) {
-    if (!dataName) dataName = cDataDirectoryName;
-    const char* path = location.FullPathName();
-    if (!*path || std::strstr(path, "..") || !ContainsIgnoringCase(path, dataName)) throw DirectoryNotFoundError();
-    struct stat status;
-    if (!GetLinkStatus(location, status)) return;
-    if (!S_ISDIR(status.st_mode)) throw DirectoryNotFoundError();
-    ForEachEntryItself(location, [dataName](const FileItem& entry) {
-        if (entry.IsFile() || entry.IsSymbolicLink()) {
-            ForceNonexistence(entry.Location());
-            return;
-        }
-        DeleteBelowDataDirectoryTree(entry.Location(), dataName);
-    });
-    ForceNonexistence(location);
+    TreeRemoval::RemoveDataTree(location, dataName ? dataName : cDataDirectoryName);
 }
 
-void FileUtilities::DeleteTree(const FileLocation& location) {
-    struct stat status;
-    if (!GetLinkStatus(location, status)) return;
-    if (S_ISDIR(status.st_mode)) {
-        ForEachEntryItself(location, [](const FileItem& entry) { DeleteTree(entry.Location()); });
-    }
-    ForceNonexistence(location);
-}
+void FileUtilities::DeleteTree(const FileLocation& location) { TreeRemoval::RemoveTree(location); }
 
 void FileUtilities::CopyFile(const FileLocation& from, const FileLocation& to) {
     CheckCopySource(from);

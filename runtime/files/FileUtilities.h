@@ -45,11 +45,13 @@ struct FileUtilities {
     // contain dataName (ignoring ASCII case; null stands for "__ZIVData"); a
     // missing location returns quietly; a location that is not a directory
     // (a symbolic link included): DirectoryNotFoundError. Links inside the
-    // tree are removed as links, never entered.
+    // tree are removed as links, never entered. The tree is walked by
+    // directory descriptors (TreeRemoval), so it may be one others can write.
     static void DeleteBelowDataDirectoryTree(const FileLocation& location, const char* dataName);
     // Removes what is at the location: a file or a link (as a link) as
     // ForceNonexistence does, a directory with everything in it, links inside
     // the tree removed as links and never entered. Nothing there: nothing.
+    // Walked by directory descriptors as DeleteBelowDataDirectoryTree.
     static void DeleteTree(const FileLocation& location);
 
     // Copies a regular file (65,568-byte chunks) and gives the copy the
@@ -110,6 +112,10 @@ struct FileUtilities {
 
     // The process's file-creation mask, read without changing it.
     static mode_t FileCreationMask();
+    // Sets the process's file-creation mask (umask), for a program's start-up
+    // while it has one thread: the mask is the whole process's, and a thread
+    // creating files meanwhile would get the old one.
+    static void SetFileCreationMask(mode_t mask);
 };
 
 void DeleteFile(const FileLocation& location);

@@ -15,6 +15,7 @@
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileUtilities.h"
+#include "runtime/files/TreeRemoval.h"
 
 namespace {
 
@@ -71,16 +72,7 @@ FileLocation FileUtilitiesPL::GetNamedFileAtLocation(const Stringy& name, const 
     return FileLocation((std::string(directory.FullPathName()) + "/" + text).c_str());
 }
 
-void FileUtilitiesPL::MakeDirectoryEmpty(const FileLocation& directory) {
-    ForEachEntryItself(directory, [](const FileItem& entry) {
-        if (entry.IsDirectory()) {
-            MakeDirectoryEmpty(entry.Location());
-            FileUtilities::DeleteDirectory(entry.Location());
-            return;
-        }
-        FileUtilities::ForceNonexistence(entry.Location());
-    });
-}
+void FileUtilitiesPL::MakeDirectoryEmpty(const FileLocation& directory) { TreeRemoval::EmptyDirectory(directory); }
 
 void FileUtilitiesPL::RecursivelyDeleteDirectory(const FileLocation& directory) {
     MakeDirectoryEmpty(directory);

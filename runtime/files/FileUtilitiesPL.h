@@ -19,8 +19,10 @@ struct FileUtilitiesPL {
     static FileLocation GetNamedFileAtLocation(const Stringy& name, const FileLocation& directory);
 
     // Removes every entry of the directory, recursively; the directory stays.
-    // A symbolic link is removed as a link, never entered. Fails part-way
-    // with the error of the entry that could not go.
+    // A symbolic link is removed as a link, never entered, the directory
+    // given included (DirectoryNotFoundError; so is any other non-directory);
+    // nothing there: nothing. Walked by directory descriptors (TreeRemoval).
+    // Fails part-way with the error of the entry that could not go.
     static void MakeDirectoryEmpty(const FileLocation& directory);
     // MakeDirectoryEmpty, then FileUtilities::DeleteDirectory.
     static void RecursivelyDeleteDirectory(const FileLocation& directory);

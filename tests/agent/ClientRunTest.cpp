@@ -6,6 +6,7 @@
 // loop. Each run is a child over its own storage root; the relay and the
 // fixture mastheads are made once for the suite.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -128,6 +129,31 @@ TEST_F(ClientRun, StartUpRegistersEntersTheLoopAndShutsDownInOrder) {
 
     // The lock went with the first run: a second start runs as well.
     EXPECT_EQ(0, Run(text));
+}
+
+// Started with an empty file-creation mask (by hand, from a script, by a
+// service manager set up wrongly), the agent still stores nothing that group
+// or others may write: it evaluates and acts on that content as root.
+TEST_F(ClientRun, StartedWithAnEmptyMaskTheAgentStoresNothingOthersCanWrite) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    std::string text;
+    EXPECT_EQ(0, Run(text, [] { umask(0); })) << text;
+    ASSERT_TRUE(testsupport::PathExists(world.Data() + "/__UICache")) << "the run got as far as the UI";
+    // find lists the tree on its own; links carry no permission bits of their own.
+    const std::string find =
+        "find " + testsupport::ShellQuote(world.Store()) + " ! -type l -perm /022 -printf '%m %p\\n'";
+    const testsupport::ProcessResult open = testsupport::RunCommand(find);
+    EXPECT_EQ(0, open.exitCode);
+    EXPECT_EQ("", open.output) << "writable by group or others";
+    const testsupport::ProcessResult all =
+        testsupport::RunCommand("find " + testsupport::ShellQuote(world.Data()) + " | wc -l");
+    EXPECT_GT(std::stoi(all.output), 15) << "the listing saw the stored tree";
+
+    // The tree as a run without a mask of its own left it: the next start
+    // closes it again, files replaced later keep the bits they find.
+    ASSERT_EQ(0, testsupport::RunCommand("chmod -R go+w " + testsupport::ShellQuote(world.Data())).exitCode);
+    EXPECT_EQ(0, Run(text)) << text;
+    EXPECT_EQ("", testsupport::RunCommand(find).output) << "writable by group or others after the next start";
 }
 
 TEST_F(ClientRun, ASecondActionSiteIsDeletedAndAHardResetRunsBeforeTheLoop) {

@@ -58,3 +58,25 @@ TEST(FileCreationMask, ReadWithoutBeingSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program's start-up sets the mask once, through the layer, and what the
+// layer reads afterwards is that mask: new entries get nothing it takes away.
+TEST(FileCreationMask, SetAtStartUpAndReadBack) {
+    testsupport::TempDir dir;
+    const mode_t old = umask(0);
+    gUmaskCalls = 0;
+    gCounting = true;
+    FileUtilities::SetFileCreationMask(022);
+    gCounting = false;
+    EXPECT_EQ(gUmaskCalls, 1);
+    EXPECT_EQ(FileUtilities::FileCreationMask(), 022u);
+    CreateDirectory(FileLocation((dir / "d").c_str()));
+    { FileWritingPath made((dir / "n").c_str(), FileWritingPath::OpenNewFile(), AdviceFileTypes::Text()); }
+    umask(old);
+    EXPECT_EQ(ModeOf(dir / "d"), 0755u);
+    EXPECT_EQ(ModeOf(dir / "n"), 0644u);
+}
+
+}  // namespace

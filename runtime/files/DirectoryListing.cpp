@@ -1,0 +1,38 @@
+#include "runtime/files/DirectoryListing.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/files/FileSystemCalls.h"
+
+namespace {
+
+int ListedEntry(const struct dirent* entry) {
+    return std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+}
+
+// The owner of a scandirat listing; a failed listing (count -1) holds nothing.
+struct ScanList {
+    struct dirent** entries = nullptr;
+    int count = 0;
+
+    ScanList() = default;
+    ~ScanList() {
+        for (int i = 0; i < count; ++i) std::free(entries[i]);
+        std::free(entries);
+    }
+    ScanList(const ScanList&) = delete;
+    ScanList& operator=(const ScanList&) = delete;
+};
+
+}  // namespace
+
+std::vector<std::string> ListDirectoryNames(int directory) {
+    ScanList list;
+    list.count = FileSystemCalls::The().ScanDirAt(directory, ".", &list.entries, ListedEntry, alphasort);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.count; ++i) names.emplace_back(list.entries[i]->d_name);
+    return names;
+}
