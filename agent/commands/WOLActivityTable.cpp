@@ -112,14 +112,14 @@ void WOLActivityTable::OnMagicPacket(const Instant& now, uint32_t sender, ConstD
         if (entry.pending) {
             entry.pending = false;
             --m_pendingCount;
-            logger.LogEntry(now, "Recv magic packet(became not pending)", entry);
+            logger.Log(now, "Recv magic packet(became not pending)");
         }
         if (!entry.sent) return;
         if (sender < m_ownAddress) {
             m_hold = true;
-            logger.LogEntry(now, "Recv magic packet(from lower IP so delay)", entry);
+            logger.Log(now, "Recv magic packet(from lower IP so delay)");
         } else {
-            logger.LogEntry(now, "Recv magic packet(from higher IP)", entry);
+            logger.Log(now, "Recv magic packet(from higher IP)");
         }
         return;
     }

@@ -1,8 +1,11 @@
 #include "agent/relay/RegistrationManager.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/time.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
@@ -31,6 +34,7 @@
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "transport/http/AuthenticationHandler.h"
+#include "transport/http/TcpConnection.h"
 #include "transport/http/Transport.h"
 
 namespace {
@@ -95,6 +99,18 @@ Stringy AuthorityOf(const Stringy& url) {
     const URLInfo info(url.AsConstData());
     if (!info.HasAuthority()) return Stringy();
     return Stringy(info.Authority().Text());
+}
+
+// The IPv4 address of the relay a registration went through: the host of its
+// URL, reached the way the HTTP client reaches it (a dotted address as
+// written, a name through the resolver); 0 when it has no address.
+uint32_t RelayAddressOf(const Stringy& url) {
+    const URLInfo info(url.AsConstData());
+    if (!info.HasAuthority()) return 0;
+    const std::string host(MakeString(info.Host()));
+    in_addr address{};
+    if (!TcpConnection::FindAddress(host.c_str(), address)) return 0;
+    return ntohl(address.s_addr);
 }
 
 // The first cMaxBodyBytes of the answer's body. A failure while reading
@@ -416,7 +432,9 @@ bool RegistrationManager::RegisterOnce(const Stringy& url, bool& relayRefused, b
     m_relayVersion = VersionText(headers.Captured(cRelayVersion).CString());
     options.SetLastRelayVersionString(m_relayVersion);
 
-    ControlManager::The().Registered();
+    // The relay that has just registered the agent is the one its forward
+    // requests come from, whichever way the selection reached it.
+    ControlManager::The().Registered(RelayAddressOf(url));
     Log::MakeEntry("Registered");
     options.SetRelayControlServer(AuthorityOf(url).CString());
     m_invalidateRequested = false;

@@ -41,7 +41,9 @@ public:
     // not forward the registration upstream. minHops and maxHops go out only
     // when they lie in 1..254. A failed transfer, a refusal or an answer out
     // of form is false with its log line; what the HTTP client, the options
-    // store or the file layer throw passes to the caller.
+    // store or the file layer throw passes to the caller. A success hands run
+    // control the IPv4 address of url's host (0 when it has none), the one
+    // relay the listener then takes wake-on-LAN forward requests from.
     bool Register(const Stringy& url, bool& relayRefused, bool& relayForwardFailed, uint16_t minHops,
                   uint16_t maxHops, ClientMeasureLogger& logger);
     bool RegisterOnce(const Stringy& url, bool& relayRefused, bool& relayForwardFailed, uint16_t minHops,

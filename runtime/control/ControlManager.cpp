@@ -214,11 +214,12 @@ void ControlManager::ThrowIfMessage() {
 
 // ---- registration -----------------------------------------------------------
 
-void ControlManager::Registered() {
+void ControlManager::Registered(uint32_t relayAddress) {
     m_forceRegister = false;
     m_unregistered = false;
     m_allowGather = true;
     m_lastRegistration = Now();
+    m_registeredRelayAddress = relayAddress;
     ListenForCommands();
 }
 
@@ -448,8 +449,9 @@ void ControlManager::ListenForCommands() {
             std::memcpy(wanted.subnetPassword, password.CString(),
                         std::min<uint32_t>(password.GetLength(), ClientWOLForwardingParameters::cPasswordLength));
             // Forward requests are taken only from the relay the agent
-            // registered through.
-            wanted.relayAddress = RunControlHooks::The().SelectedRelay().address;
+            // registered through. The selected relay is not it: a selection
+            // stores its relay only after the registration through it.
+            wanted.relayAddress = m_registeredRelayAddress;
             wanted.forwardingEnabled = true;
             parameters = wanted;
             Log::MakeEntry(("Configuring listener as wake-on-lan forwarder(AdapterInfo=" + adapterText + ").").c_str());

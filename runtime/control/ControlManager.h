@@ -124,12 +124,18 @@ public:
 
     // ---- registration and relay selection ---------------------------------
     // Clears force-register and unregistered, allows gathering, records now
-    // as the last registration and configures the listener.
-    void Registered();
+    // as the last registration and configures the listener. relayAddress is
+    // the IPv4 address of the relay this registration went through: from
+    // now on the listener takes wake-on-LAN forward requests from it alone
+    // (0: from nobody).
+    void Registered(uint32_t relayAddress = 0);
     // Clears both force flags and runs unregistered; with relaySelectAttempted
     // false also marks a failed relay selection now and allows gathering.
-    // Configures the listener.
+    // Configures the listener, which keeps trusting the relay of the last
+    // registration (nobody before the first).
     void RunUnregistered(bool relaySelectAttempted);
+    // The relay address the last registration gave (0 before the first).
+    uint32_t RegisteredRelayAddress() const { return m_registeredRelayAddress; }
     bool IsUnregistered() const { return m_unregistered; }
     bool AllowGather() const { return m_allowGather; }
     void ClearAllowGather() { m_allowGather = false; }
@@ -178,7 +184,8 @@ public:
 
     // Queues the UDP listener's configuration for the I/O manager: listening
     // on or off, the port, and wake-on-LAN forwarding when enabled and the
-    // adapter description reads. A held command stays held.
+    // adapter description reads, with the registered relay's address as the
+    // one forward requests are taken from. A held command stays held.
     void ListenForCommands();
 
     // ---- client reset and gathering ---------------------------------------
@@ -236,6 +243,7 @@ private:
     bool m_connectedToNetwork = true;
 
     Instant m_lastRegistration;
+    uint32_t m_registeredRelayAddress = 0;
     Instant m_lastRelaySelection;
     bool m_forceRegister = false;
     bool m_forceRelaySelect = false;

@@ -836,11 +836,12 @@ TEST_F(RunControl, TheListenerConfigurationCarriesTheForwardingParameters) {
     SetSettingValueNumeric("_ZIVClient_Comm_WakeOnLanForwardingPacketsPerSecond", 25);
     SetSettingValueString("_ZIVClient_Comm_WakeOnLanForwardingSubnetPassword", "secret-password");
     OptionsManager::The().SetListenPort(52311, "00-14-4f-0a-1b-2c_192.168.1.0/24_192.168.1.17_1");
-    HostSelectorEntry relay;
-    relay.address = 0x0A000105u;
-    SetSelectedHostSelectorEntry(relay);
+    // The selected relay is still the one before the registration.
+    HostSelectorEntry previous;
+    previous.address = 0x0A000109u;
+    SetSelectedHostSelectorEntry(previous);
     ControlManager control(services);
-    control.ListenForCommands();
+    control.Registered(0x0A000105u);
 
     auto configurations = ListenConfigurations();
     ASSERT_EQ(configurations.size(), 1u);
@@ -861,6 +862,32 @@ TEST_F(RunControl, TheListenerConfigurationCarriesTheForwardingParameters) {
                   "Configuring listener as wake-on-lan forwarder(AdapterInfo=00-14-4f-0a-1b-2c_192.168.1.0/24_192.168.1.17_1)."});
     // The password reaches neither file.
     EXPECT_EQ(Events().find("secret"), std::string::npos);
+}
+
+TEST_F(RunControl, TheListenerTrustsTheRelayOfTheLastRegistration) {
+    SetSettingValueBoolean("_ZIVClient_Comm_WakeOnLanForwardingEnable", true);
+    OptionsManager::The().SetListenPort(52311, "00-14-4f-0a-1b-2c_192.168.1.0/24_192.168.1.17_1");
+    ControlManager control(services);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        uint32_t trusted;
+    };
+    const Step steps[] = {
+        {"unregistered at first", [&] { control.RunUnregistered(true); }, 0},
+        {"first registration", [&] { control.Registered(0x0A000105u); }, 0x0A000105u},
+        {"unregistered afterwards", [&] { control.RunUnregistered(false); }, 0x0A000105u},
+        {"registration through another relay", [&] { control.Registered(0x0A000207u); }, 0x0A000207u},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        auto configurations = ListenConfigurations();
+        ASSERT_EQ(configurations.size(), 1u);
+        EXPECT_TRUE(configurations[0]->parameters.forwardingEnabled);
+        EXPECT_EQ(configurations[0]->parameters.relayAddress, step.trusted);
+        EXPECT_EQ(control.RegisteredRelayAddress(), step.trusted);
+    }
 }
 
 TEST_F(RunControl, AShortPasswordIsPaddedAndAZeroPrefixMaskIsAllOnes) {

@@ -193,9 +193,10 @@ TEST_F(WOLActivityTableTest, HigherAgentHoldsBackAfterTheLowerOneSent) {
                            "Recv wolf packet(add) 00-00-00-00-00-20, pending.",
                            "Recv wolf packet(add) 00-00-00-00-00-30, pending.",
                            "Send magic packet 00-00-00-00-00-10, sent.",
-                           "Recv magic packet(from higher IP) 00-00-00-00-00-10, sent.",
-                           "Recv magic packet(from lower IP so delay) 00-00-00-00-00-10, sent.",
-                           "Recv magic packet(became not pending) 00-00-00-00-00-20.",
+                           // Hearing an entry it holds sent elsewhere names no entry.
+                           "Recv magic packet(from higher IP)",
+                           "Recv magic packet(from lower IP so delay)",
+                           "Recv magic packet(became not pending)",
                            "Recv magic packet(ignore subnet mismatch).",
                            "Recv magic packet(ignore self).",
                            "Send magic packet 00-00-00-00-00-30, sent.",

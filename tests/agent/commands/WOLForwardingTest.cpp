@@ -217,7 +217,7 @@ TEST(WOLForwardingTest, HigherAgentHoldsBackAfterTheLowerOneSentTheSameAddress) 
                                "B Recv wolf packet(add) 00-1a-2b-3c-4d-5e, pending.\n"
                                "B Send magic packet 00-1a-2b-3c-4d-5e, sent.\n"
                                "B Recv magic packet(ignore self).\n"
-                               "B Recv magic packet(from lower IP so delay) 00-1a-2b-3c-4d-5e, sent.\n"
+                               "B Recv magic packet(from lower IP so delay)\n"
                                "B Recv wolf packet(add) 00-00-00-00-00-cc, pending.\n"
                                "B Send magic packet 00-00-00-00-00-cc, sent.\n"
                                "B Recv magic packet(ignore self).\n");

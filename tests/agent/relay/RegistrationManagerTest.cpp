@@ -7,6 +7,7 @@
 #include "agent/relay/InnerRelaySelector.h"
 #include "agent/relay/RegistrationManager.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
+#include "transport/http/HostLookup.h"
 
 namespace {
 
@@ -409,6 +411,40 @@ TEST_F(Registration, ASuccessfulAnswerStoresIdentityVersionsAndPort) {
     EXPECT_EQ(options.GetRegistrationServerVersionString(), "");
     EXPECT_EQ(options.GetRelayVersionString(), "9.0");
     EXPECT_FALSE(ControlManager::The().GetClientResetPending());
+}
+
+// The test relay under a name only the resolver seam knows.
+bool ResolveTestRelayName(const char* name, in_addr& address) {
+    if (std::string(name) != "relay.test") return false;
+    address.s_addr = htonl(0x7F000001);
+    return true;
+}
+
+TEST_F(Registration, TheRelayRegisteredThroughIsTheOneTheListenerTrusts) {
+    HostLookupOverride names(&ResolveTestRelayName);
+    struct Row {
+        const char* what;
+        std::string host;
+        std::string answer;
+        bool registered;
+        uint32_t trusted;  // the listener's relay afterwards
+    };
+    const uint32_t earlier = 0x0A000105;
+    const std::vector<Row> rows = {
+        {"a dotted address", "127.0.0.1", cAccept, true, 0x7F000001},
+        {"a name, as the HTTP client resolves it", "relay.test", cAccept, true, 0x7F000001},
+        {"a refusal keeps the relay of the last registration", "127.0.0.1",
+         Answer({{"x-tavrel-itclient-computerid", "4242,0,52311"}}, "Error: Different Deployment"), false, earlier},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ControlManager::The().Registered(earlier);
+        relay->SetRegistrationAnswers("[" + row.answer + "]");
+        const std::string url = "http://" + row.host + ":" + std::to_string(relay->Port()) + cServicePath;
+        EXPECT_EQ(RegistrationManager::The().Register(Stringy(url.c_str()), refused, forwardFailed, 255, 255, logger),
+                  row.registered);
+        EXPECT_EQ(ControlManager::The().RegisteredRelayAddress(), row.trusted);
+    }
 }
 
 // The measure log of report records 1 to 9, a minute apart.
