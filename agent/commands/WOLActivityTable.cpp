@@ -128,7 +128,7 @@ void WOLActivityTable::OnMagicPacket(const Instant& now, uint32_t sender, ConstD
         return;
     }
     Append(mac, false);
-    logger.LogEntry(now, "Recv magic packet(add not pending)", m_entries[m_entryCount - 1]);
+    logger.Log(now, "Recv magic packet(add not pending)");
 }
 
 bool WOLActivityTable::CheckInactivity(const Instant& now, TimeInterval inactivityTime) {

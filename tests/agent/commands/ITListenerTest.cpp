@@ -182,7 +182,7 @@ TEST(ITListenerTest, ForwardRequestsOnlyFromTheRelay) {
          "ziv12:1:20:10.0.0.0:8:001a2b3c4d5e ziv12:2:19:127.0.0.0:8:001a2b3c4d5e", ""},
         {"a subnet with host bits set is refused", "ziv12:1:20:127.0.0.1:8:001a2b3c4d5e", ""},
         {"another agent's magic packet", "--from 127.0.0.9 wol:001a2b3c4d5e",
-         "debug Recv magic packet(add not pending) 00-1a-2b-3c-4d-5e.\n"},
+         "debug Recv magic packet(add not pending)\n"},
         {"own magic packet", "wol:001a2b3c4d5e:password", "debug Recv magic packet(ignore self).\n"},
     };
     for (const Case& c : cases) {

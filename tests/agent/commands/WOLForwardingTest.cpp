@@ -161,8 +161,8 @@ TEST(WOLForwardingTest, MagicPacketsGoToTheSubnetBroadcastAddress) {
                       "A Recv magic packet(ignore self).\n"
                       "A Send magic packet 00-00-00-00-00-aa, sent.\n"
                       "A Recv magic packet(ignore self).\n"
-                      "B Recv magic packet(add not pending) 00-1a-2b-3c-4d-5e.\n"
-                      "B Recv magic packet(add not pending) 00-00-00-00-00-aa.\n");
+                      "B Recv magic packet(add not pending)\n"
+                      "B Recv magic packet(add not pending)\n");
     }
 }
 
