@@ -1,6 +1,11 @@
 // The resume check on an arbitrary "_hash" side file over a partial file
 // whose blocks the input also chooses: it must never fail or read out of
-// bounds, and it may only count blocks whose records really match.
+// bounds, and it may only count blocks whose records really match. Then the
+// handler's decision over the same side files, for an expected size and
+// digest the input also picks: a resume offset only inside the file, and
+// the partial file taken as the file only when it is all verified blocks
+// of that size and digest.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +14,7 @@
 
 #include <openssl/sha.h>
 
+#include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpRestartableHandler.h"
 
 namespace {
@@ -71,5 +77,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (hashes.compare(40 + 40 * k, 40, Hex(partial.substr(k * 10000, 10000))) != 0) std::abort();
     }
     if (genuine && verified != blocks) std::abort();
+
+    // Bits 3 and 4: no size, the partial file's length or one block more;
+    // bits 5 and 6: no digest, the partial file's or another.
+    const std::string targetPath = Directory() + "/1";
+    unlink(targetPath.c_str());
+    DownloadFileInfo info;
+    const uint64_t sizeChoice = (data[0] >> 3) % 3;
+    const uint64_t length = partial.size() + (sizeChoice == 2 ? 10000 : 0);
+    if (sizeChoice != 0) info.m_size = std::to_string(length).c_str();
+    const uint64_t digestChoice = (data[0] >> 5) % 3;
+    if (digestChoice != 0) info.m_hash = (digestChoice == 1 ? Hex(partial) : std::string(40, '0')).c_str();
+    HttpRestartableHandler handler;
+    handler.Set(info, "http://127.0.0.1:1/f", FileLocation(Directory().c_str()), 1, 0, "", false, 0, 0, 0);
+    const bool need = handler.NeedToReceive();
+    struct stat status {};
+    const bool installed = stat(targetPath.c_str(), &status) == 0;
+    if (need) {
+        const uint64_t resume = handler.BytesReceived();
+        if (installed) std::abort();
+        if (resume != 0 && resume != 10000 * verified) std::abort();
+        if (resume != 0 && sizeChoice != 0 && resume >= length) std::abort();
+        return 0;
+    }
+    if (!installed || sizeChoice != 1 || digestChoice == 2 || verified * 10000 != partial.size()) std::abort();
+    if (static_cast<uint64_t>(status.st_size) != partial.size() || access(hashPath.c_str(), F_OK) == 0) std::abort();
     return 0;
 }

@@ -389,6 +389,7 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
 
 bool IOChannel::StartThread(bool reader) {
     AddReference();
+    m_runningThreads.fetch_add(1);
     {
         // The record is published and started under the state lock: a pipe
         // thread of this start that fails meanwhile kills the channel, and
@@ -408,6 +409,7 @@ bool IOChannel::StartThread(bool reader) {
         }
         delete holder;
     }
+    m_runningThreads.fetch_sub(1);
     RemoveReference();
     return false;
 }
@@ -652,6 +654,7 @@ void IOChannel::ReadThreadEntry(void* record) {
     IOChannel* channel = holder->channel;
     channel->ServiceReadLoop(*holder);
     delete holder;
+    channel->m_runningThreads.fetch_sub(1);
     channel->RemoveReference();
 }
 
@@ -660,5 +663,6 @@ void IOChannel::WriteThreadEntry(void* record) {
     IOChannel* channel = holder->channel;
     channel->ServiceWriteLoop(*holder);
     delete holder;
+    channel->m_runningThreads.fetch_sub(1);
     channel->RemoveReference();
 }

@@ -28,6 +28,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,10 @@ public:
     // Never below 0; deletes the channel when the count reaches 0.
     uint32_t RemoveReference();
     uint32_t GetRefCount() const;
+    // Whether a pipe thread of any start may still call the I/O manager:
+    // false once each has left its loop (it may still be letting go of its
+    // reference). Any thread.
+    bool PipeThreadsRunning() const { return m_runningThreads.load() != 0; }
 
     // Nothing on this platform: the program ends when its pipes close.
     void TerminateUIProcess() {}
@@ -165,4 +170,6 @@ private:
     IOChannelStatus m_killReason;
     mutable AccessLock m_refLock;
     uint32_t m_refCount = 0;
+    // Pipe threads started and not yet out of their loops.
+    std::atomic<uint32_t> m_runningThreads{0};
 };

@@ -54,6 +54,7 @@ IOMan::~IOMan() {
     if (m_thread) m_thread->Abandon();
     // A channel whose pipe threads still hold it lives on until they let go.
     for (IOChannel* channel : m_channels) channel->RemoveReference();
+    for (IOChannel* channel : m_removedChannels) channel->RemoveReference();
 }
 
 IOMan* IOMan::The() { return Holder().get(); }
@@ -224,18 +225,16 @@ void IOMan::Run() {
 }
 
 void IOMan::EndChannels() {
-    for (IOChannel* channel : m_channels) {
-        IOChannelStatus reason;
-        reason.tryCount = channel->GetTryCount();
-        reason.failedBeforeLaunch = channel->FailedBeforeLaunch();
-        channel->Kill(reason);
-    }
-    const auto threadsGone = [this] {
-        for (IOChannel* channel : m_channels) {
-            if (channel->GetRefCount() > 1) return false;
+    // A removed channel's threads may not have read its stop message yet.
+    for (const std::list<IOChannel*>* list : {&m_channels, &m_removedChannels}) {
+        for (IOChannel* channel : *list) {
+            IOChannelStatus reason;
+            reason.tryCount = channel->GetTryCount();
+            reason.failedBeforeLaunch = channel->FailedBeforeLaunch();
+            channel->Kill(reason);
         }
-        return true;
-    };
+    }
+    const auto threadsGone = [this] { return ChannelThreadsEnded(); };
     for (uint32_t wait = 0; wait < cIOChannelTerminateWaitMsec / cCycleSleepMsec && !threadsGone(); ++wait) {
         MilliSecondSleep(cCycleSleepMsec);
     }
@@ -247,6 +246,7 @@ void IOMan::EndChannels() {
 // ---- supervision ----------------------------------------------------------------
 
 void IOMan::RefreshIOChannels() {
+    ReleaseRemovedChannels();
     Instant now = Now();
     const auto olderThan = [&now](Instant moment, int64_t seconds) {
         // A moment after now (the clock went back) counts as old enough.
@@ -354,7 +354,29 @@ void IOMan::RemoveChannel(std::list<IOChannel*>::iterator where) {
     PurgeDomainGroupCacheEntries(channel->UserHandle(), channel->ChannelId());
     LogSessionRemoval(*channel);
     m_channels.erase(where);
-    channel->RemoveReference();
+    // Its pipe threads still report to this manager (its kill, the frames
+    // they read): the reference is kept until they let go.
+    m_removedChannels.push_back(channel);
+}
+
+void IOMan::ReleaseRemovedChannels() {
+    for (auto where = m_removedChannels.begin(); where != m_removedChannels.end();) {
+        if ((*where)->PipeThreadsRunning()) {
+            ++where;
+            continue;
+        }
+        (*where)->RemoveReference();
+        where = m_removedChannels.erase(where);
+    }
+}
+
+bool IOMan::ChannelThreadsEnded() const {
+    for (const std::list<IOChannel*>* list : {&m_channels, &m_removedChannels}) {
+        for (const IOChannel* channel : *list) {
+            if (channel->PipeThreadsRunning()) return false;
+        }
+    }
+    return true;
 }
 
 void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {

@@ -131,6 +131,9 @@ public:
     void RequestStop() { m_stop.store(true); }
     // Cycles the loop has completed; any thread.
     uint64_t Cycles() const { return m_cycles.load(); }
+    // No pipe thread holds a channel of this manager any more, also of one
+    // it removed. The manager's thread, or any thread once it finished.
+    bool ChannelThreadsEnded() const;
 
     // A started program became initialised (its channel counts as a display
     // now): one more, unless the counter is at its largest value.
@@ -226,6 +229,8 @@ private:
     void LogKillEvent(IOChannel& channel);
     void LogSessionRemoval(IOChannel& channel);
     void RemoveChannel(std::list<IOChannel*>::iterator where);
+    // Lets go of the removed channels no pipe thread holds any more.
+    void ReleaseRemovedChannels();
     void ReturnRequestsWithoutUsers();
     uint32_t GetLoginCountOfInterest(bool remote) const;
     uint32_t GetKilledOrDisabledChannelCount(bool remote) const;
@@ -275,6 +280,9 @@ private:
     // Commands dropped during the listener's current step (its thread only).
     uint32_t m_droppedCommands = 0;
     std::list<IOChannel*> m_channels;
+    // Channels taken off the list whose pipe threads may still call the
+    // manager: one reference each, held until those threads let go.
+    std::list<IOChannel*> m_removedChannels;
     std::list<std::unique_ptr<UIActionData>> m_actions;
     std::list<std::unique_ptr<UIOfferData>> m_offers;
     std::list<std::unique_ptr<UIActionProgressData>> m_progress;

@@ -54,8 +54,9 @@ void TerminateUI() {
     }
     std::unique_ptr<IOMan> manager = IOMan::Install(nullptr);
     // A thread that still runs uses its manager (and its channels use the
-    // manager's queue): it stays alive for the rest of the process.
-    if (manager && !manager->Finished()) (void)manager.release();
+    // manager's queue and counters), as does a pipe thread the manager's
+    // end did not see end: it stays alive for the rest of the process.
+    if (manager && (!manager->Finished() || !manager->ChannelThreadsEnded())) (void)manager.release();
 }
 
 bool IsPendingCommand() { return CommandQueue().IsPendingMessage(); }

@@ -33,7 +33,9 @@ void UIMainInitialize(const IOManSettings& settings);
 // IOMan::cUITerminateSleepMsec) until there is no manager or its thread
 // finished; then destroys it. A thread still running after the wait keeps
 // its manager: it is left alive (never destroyed), only no longer the
-// process-wide one. The stop request before this call ends the thread.
+// process-wide one; so is a manager a pipe thread of one of its channels
+// (also of one it removed) still holds. The stop request before this call
+// ends the thread.
 void TerminateUI();
 
 // Whether the command queue holds a record.

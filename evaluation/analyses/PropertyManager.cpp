@@ -49,6 +49,14 @@ constexpr uint32_t cListDumpDetail = 200;
 
 bool Stopping() { return ControlManager::The().GetStopRequest(); }
 
+// The class name of the error and the item's id: no byte of the item's text
+// reaches the log.
+void LogUnreadableItem(const MessageLocation& item, const DebuggableException& error) {
+    const std::string line = "PropertyManager: activation or question item " + std::to_string(item.Id()) +
+                             " skipped: " + error.what();
+    EMsg::DebugMessage(line.c_str());
+}
+
 bool LeafAndComplete(const MessageLocation& item) {
     return item.Has(Notation::cLeaf) && item.Has(MessageLocation::cComplete);
 }
@@ -232,9 +240,9 @@ void PropertyManager::ScanAnalyses() {
         // The hash is kept only once the rescan is through: a rescan ended
         // by a stop request or a reader's error is done again next time.
         m_activationHash = OpenSSLHashValue();
-        RescanActivations();
+        const bool allRead = RescanActivations();
         if (Stopping()) return;
-        m_activationHash = activations;
+        if (allRead) m_activationHash = activations;
     }
     const std::vector<SiteKestle> pairs = ReferencedAnalyses();
     const ItemFinder finder(pairs);
@@ -262,7 +270,8 @@ void PropertyManager::ScanAnalyses() {
     if (EMsg::GetLogDetail() == cListDumpDetail) DumpLists();
 }
 
-void PropertyManager::RescanActivations() {
+bool PropertyManager::RescanActivations() {
+    bool allRead = true;
     ForEachList([](AnalysisPropertyList& list) { list.Invalidate(); });
     for (AnalysisTemplate& entry : m_templates) entry.inUse = false;
     // New-form activations are registered once the walk is through, all
@@ -278,22 +287,30 @@ void PropertyManager::RescanActivations() {
         const bool question = !activation && OnMasterActionSite(item) && IsQuestionFile(item.File());
         if (!activation && !question) continue;
         ClientCpuBudget::The().Balance(0);
-        if (Stopping()) return;
-        if (question) {
-            AddQuestionItem(item);
-            continue;
-        }
-        AnalysisReceiver receiver(m_global, m_activationsCompatible);
+        if (Stopping()) return false;
+        // One item that cannot be read (malformed, or its file failing) loses
+        // only what it would have added; the items behind it still count.
         try {
-            AnalysisItemReader::Read(item, receiver);
-        } catch (const FoundNewStyleAnalysis&) {
-            activated.push_back(SiteKestle{receiver.GetKestleID(), Stringy(receiver.GetSiteContext())});
+            if (question) {
+                AddQuestionItem(item);
+                continue;
+            }
+            AnalysisReceiver receiver(m_global, m_activationsCompatible);
+            try {
+                AnalysisItemReader::Read(item, receiver);
+            } catch (const FoundNewStyleAnalysis&) {
+                activated.push_back(SiteKestle{receiver.GetKestleID(), Stringy(receiver.GetSiteContext())});
+            }
+        } catch (const DebuggableException& error) {
+            allRead = false;
+            LogUnreadableItem(item, error);
         }
     }
     const ItemFinder finder(activated);
     for (const SiteKestle& activation : activated)
         RegisterActivatedAnalysis(finder, activation.siteURL.AsConstData(), activation.itemId);
     std::erase_if(m_templates, [](const AnalysisTemplate& entry) { return !entry.inUse; });
+    return allRead;
 }
 
 void PropertyManager::AddQuestionItem(const MessageLocation& item) {

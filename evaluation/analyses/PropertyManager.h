@@ -64,7 +64,9 @@ public:
     // Refreshes the lists from the content index and tells whether any
     // property is due at now. A change of activationsCompatible forgets
     // every list and both content hashes, so the next scan rebuilds them.
-    // The activation reader's MIME and file errors pass on.
+    // An activation or question item the reader refuses (MIME or file
+    // errors) is logged and skipped, the others are still read, and the
+    // next call scans again.
     bool PrepareToEvaluateProperties(Instant now, bool activationsCompatible);
     // Evaluates (or copies from the last report's results) the properties
     // of every list into its temporary results file and adds to the report
@@ -96,7 +98,9 @@ private:
 
     void ScanAnalyses();
     OpenSSLHashValue ActivationHash() const;
-    void RescanActivations();
+    // False when an item could not be read (it was skipped) or a stop
+    // request ended the walk: the next scan rescans.
+    bool RescanActivations();
     void RegisterActivatedAnalysis(const ItemFinder& finder, ConstData siteURL, uint64_t analysisId);
     void AddQuestionItem(const MessageLocation& item);
     std::vector<SiteKestle> ReferencedAnalyses() const;

@@ -425,6 +425,31 @@ TEST_F(PropertyManagerTest, UnchangedContentIsNotScannedAgain) {
     EXPECT_TRUE(manager.GlobalList().ExistsProperty(7001, false));
 }
 
+// The scan's walk meets an item it cannot read ahead of the others: a
+// question item whose period is not in the interval language. It loses
+// only its own property; the question and the activations behind it are
+// read, and the next scan reads them all again.
+TEST_F(PropertyManagerTest, AnUnreadableItemLosesOnlyItself) {
+    StandardContent();
+    m_world.AddFile(m_world.actionSite, "Questions2.zkm",
+                    testsupport::ContentFile({testsupport::AnalysisItem(41, {{"1", "soon", "world \"color\""}}),
+                                              testsupport::QuestionItem(43, "world \"shape\"")}));
+    ASSERT_NE(m_world.Item(41), nullptr);
+    PropertyManager manager(m_base);
+    EXPECT_NO_THROW(manager.PrepareToEvaluateProperties(m_base, true));
+    std::vector<uint64_t> keys;
+    for (const AnalysisProperty& property : manager.GlobalList().Properties())
+        if (property.m_hasDefinition) keys.push_back(property.m_resultId);
+    EXPECT_EQ(keys, (std::vector<uint64_t>{42, 43, 7001, 7002}));
+    ASSERT_EQ(manager.Templates().size(), 1u);
+    EXPECT_EQ(manager.Templates()[0].analysisId, 500u);
+    // A property only a rescan would drop: the unread item has the next scan rescan.
+    manager.GlobalList().AddAnalysisProperty(9999, cContentSiteURL, 500, 1, false, false);
+    EXPECT_NO_THROW(manager.PrepareToEvaluateProperties(m_base, true));
+    EXPECT_FALSE(manager.GlobalList().ExistsProperty(9999, false));
+    EXPECT_EQ(manager.Templates().size(), 1u);
+}
+
 TEST_F(PropertyManagerTest, AStopRequestPromotesNothingPartial) {
     StandardContent();
     PropertyManager manager(m_base);

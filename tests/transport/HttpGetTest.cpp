@@ -88,6 +88,26 @@ TEST_F(HttpGetTest, ShortBodyThrowsWithoutReceiveEnd) {
     EXPECT_EQ("start", handler.calls.back());
 }
 
+// A body of no bytes, announced as such or ended by the close, is still
+// started and ended: the handler of a download sees the empty file end.
+TEST_F(HttpGetTest, AnEmptyBodyIsStartedAndEnded) {
+    const struct {
+        const char* path;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"/empty", {"status", "length", "header", "done", "start", "end"}},
+        {"/emptyclose", {"status", "header", "done", "start", "end"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        RecordingHandler handler(m_server.URL(row.path));
+        Get(handler);
+        EXPECT_EQ(row.calls, handler.calls);
+        EXPECT_EQ(200, handler.status);
+        EXPECT_EQ("", handler.body);
+    }
+}
+
 TEST_F(HttpGetTest, RedirectIsDeliveredNotFollowed) {
     RecordingHandler handler(m_server.URL("/status/302"));
     Get(handler);

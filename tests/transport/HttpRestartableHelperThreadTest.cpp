@@ -55,12 +55,14 @@ class Feeder {
 public:
     Feeder(const DownloadFileInfo& info, uint64_t parallelChunk) {
         m_handler.SetParallelChunk(parallelChunk);
-        Restart(info);
+        EXPECT_TRUE(Restart(info));
     }
-    void Restart(const DownloadFileInfo& info) {
+    // False when the handler found the file complete (nothing to feed).
+    bool Restart(const DownloadFileInfo& info) {
         m_handler.Set(info, "http://127.0.0.1:1/file", FileLocation(m_job.Path().c_str()), 1, 0, "", false, 0, 0, 0);
-        EXPECT_TRUE(m_handler.NeedToReceive());
+        if (!m_handler.NeedToReceive()) return false;
         m_handler.ReceiveStart();
+        return true;
     }
     // Feeds bytes from offset on in the given chunks, each copied to a
     // random misalignment first.
@@ -121,9 +123,14 @@ TEST_F(HttpRestartableHelperThreadTest, HelperThreadWritesTheRecordsOfThePlainPa
         EXPECT_EQ(helped.Records(), records);
         EXPECT_EQ(helped.Partial(), bytes);
         EXPECT_EQ(plain.Partial(), bytes);
-        // Fed again behind the last whole block, each ends with the file.
+        // Fed again behind the last whole block, each ends with the file;
+        // whole blocks that make up all of it are the file already.
         for (Feeder* feeder : {&helped, &plain}) {
-            feeder->Restart(m_info);
+            if (!feeder->Restart(m_info)) {
+                EXPECT_EQ(size % 10000, 0u);
+                EXPECT_EQ(feeder->Target(), bytes);
+                continue;
+            }
             const uint64_t resume = feeder->m_handler.BytesReceived();
             EXPECT_EQ(resume, size / 10000 * 10000);
             feeder->Feed(alignment, bytes, resume, RandomCuts(random, size - resume));

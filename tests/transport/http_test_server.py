@@ -135,6 +135,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + b"x" * 60)
         elif name == "/barelf":
             conn.sendall(b"HTTP/1.0 200 OK\nContent-Length: 5\nX-Other: y\n\nhello")
+        elif name == "/empty":
+            conn.sendall(simple(200, b""))
+        elif name == "/emptyclose":
+            conn.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
         elif name == "/nolength":
             conn.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + b"0123456789" * 1000)
         elif name == "/split":

@@ -105,7 +105,7 @@ public:
         m_manager->Process_IThread_To_IOMan();
         m_manager->EnforceDeadlines();
         // Every channel the manager makes is held until the scene ends, so
-        // that the pipe threads of a removed one are waited for too.
+        // that a test may look at one the manager removed.
         for (IOChannel* channel : m_manager->Channels()) {
             if (std::find(m_known.begin(), m_known.end(), channel) != m_known.end()) continue;
             channel->AddReference();
@@ -222,25 +222,31 @@ public:
 
     // The manager's end as its thread's: every channel killed and its pipe
     // threads waited for (they use the calls table the scene puts back).
+    // The manager holds the channels it removed until their threads let go,
+    // so with the scene's own references dropped it tells when they all did.
     void EndManager() {
-        if (!m_manager) return;
+        if (!m_manager) {
+            ReleaseKnown();
+            return;
+        }
         for (IOChannel* channel : m_known) {
             IOChannelStatus reason;
             channel->Kill(reason);
         }
-        // The pipe threads of every channel, also of one the manager removed
-        // before, report to the manager: they end before it does.
-        const std::list<IOChannel*>& listed = m_manager->Channels();
-        for (IOChannel* channel : m_known) {
-            const uint32_t holders = std::find(listed.begin(), listed.end(), channel) != listed.end() ? 2 : 1;
-            EXPECT_TRUE(WaitFor([&] { return channel->GetRefCount() == holders; })) << "pipe threads still running";
-        }
+        ReleaseKnown();
+        EXPECT_TRUE(WaitFor([&] { return m_manager->ChannelThreadsEnded(); })) << "pipe threads still running";
         m_manager.reset();
+    }
+    // The manager, for a test that ends it on a thread of its own; the
+    // scene then only lets go of its channel references.
+    std::unique_ptr<IOMan> TakeManager() { return std::move(m_manager); }
+
+private:
+    void ReleaseKnown() {
         for (IOChannel* channel : m_known) channel->RemoveReference();
         m_known.clear();
     }
 
-private:
     testsupport::TempDir m_root;
     std::string m_data;
     std::string m_cache;

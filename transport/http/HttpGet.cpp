@@ -293,8 +293,14 @@ bool OneExchange::DeliverBody(const char* bytes, size_t left) {
     return m_remaining != 0;
 }
 
+// A body of no bytes is a body too: its handler gets the start and the end,
+// so that an empty file arrives like any other.
 void OneExchange::EndBody() {
-    if (!m_started) return;
+    if (!m_deliver) return;
+    if (!m_started) {
+        m_handler.ReceiveStart();
+        m_started = true;
+    }
     m_handler.ReceiveEnd();
     m_handler.GetStop();
 }

@@ -222,10 +222,18 @@ bool HttpRestartableHandler::NeedToReceive() {
     if (Exists(m_hashFile) && Exists(m_partialFile)) {
         TouchQuietly(m_partialFile);
         const uint64_t verified = VerifiedBlocks(m_hashFile, m_partialFile);
-        if (verified > 0) {
-            m_bytesReceived = cBlockSize * verified;
+        const uint64_t held = cBlockSize * verified;
+        uint64_t expected = 0;
+        const bool sizeKnown = !m_file->m_size.IsEmpty() && ParseSize(m_file->m_size, expected);
+        if (verified > 0 && (!sizeKnown || held < expected)) {
+            m_bytesReceived = held;
             return true;
         }
+        // Verified blocks that reach the file's end leave nothing to ask
+        // for: a range from there is refused (416) on every attempt. The
+        // partial file is the file or it is not; either way no transfer
+        // resumes from it.
+        if (verified > 0 && held == expected && InstallWholePartialFile(expected)) return false;
     }
     try {
         DeleteIfPresent(m_hashFile);
@@ -237,6 +245,23 @@ bool HttpRestartableHandler::NeedToReceive() {
     } catch (const DebuggableException&) {
         // Opening the partial file as new later reports what is wrong.
     }
+    return true;
+}
+
+bool HttpRestartableHandler::InstallWholePartialFile(uint64_t length) {
+    uint64_t partialLength = 0;
+    if (!Exists(m_partialFile, &partialLength) || partialLength != length) return false;
+    const Stringy& hash = m_file->m_hash;
+    if (!hash.IsEmpty() && std::strcmp(hash, "null") != 0) {
+        try {
+            if (!DigestMatches(HashFile(m_partialFile, EVP_sha1(), 0).AsHexString(), hash)) return false;
+        } catch (const DebuggableException&) {
+            return false;  // a partial file that cannot be read is fetched again
+        }
+    }
+    FileUtilities::ForceMoveFile(m_partialFile, m_target);
+    DeleteIfPresent(m_hashFile);
+    SetContentLengthLog(length);
     return true;
 }
 
@@ -327,10 +352,19 @@ uint64_t HttpRestartableHandler::CheckResponse(uint32_t status, const char* bloc
 
 void HttpRestartableHandler::ProcessResponseHeader(const char* block) {
     m_fullLengthKnown = false;
+    if (m_httpStatus == cRangeNotSatisfiable && m_bytesReceived > 0) ForgetResumePoint();
     SetContentLengthLog(
         CheckResponse(m_httpStatus, block, m_file->m_size, m_contentLengthKnown, m_contentLength, m_bytesReceived));
     m_fullLengthKnown = FullLength(block, m_file->m_size, m_contentLengthKnown, m_contentLength, m_fullLength);
     SetFlag(!HeaderValue(block, "x-ziv-sendbackchannel:").IsEmpty());
+}
+
+void HttpRestartableHandler::ForgetResumePoint() {
+    try {
+        DeleteIfPresent(m_hashFile);
+    } catch (const DebuggableException&) {
+        // The refusal is reported anyway; the next attempt asks again.
+    }
 }
 
 void HttpRestartableHandler::ReceiveStart() {

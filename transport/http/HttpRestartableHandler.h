@@ -40,6 +40,8 @@ public:
     // Chunks from this length on are stored by the helper thread; below it
     // the hand-over costs more than it saves.
     static constexpr uint64_t cParallelChunk = 32 * 1024;
+    // "Range Not Satisfiable": no byte of the file lies at the asked offset.
+    static constexpr uint32_t cRangeNotSatisfiable = 416;
 
     HttpRestartableHandler();
     ~HttpRestartableHandler() override;
@@ -50,8 +52,13 @@ public:
              unsigned long bytesPerSecond, const Stringy& throttleGroup, bool dynamicEnabled,
              unsigned long dynamicMaximum, unsigned long dynamicMinimum, unsigned long dynamicPercentage);
     // False when the target is already in place (its size and SHA-1 checked
-    // against the expected values where they are known); true with the
-    // resume offset in BytesReceived() otherwise.
+    // against the expected values where they are known), also when the
+    // verified blocks of the partial file already make up the whole file of
+    // the expected size and its SHA-1 matches: the partial file is then
+    // installed as the target. True with the resume offset in
+    // BytesReceived() otherwise; verified blocks that reach or pass the
+    // expected size without being the file start it from zero. Throws the
+    // file layer's exception when the target cannot be put in place.
     bool NeedToReceive();
     void SetContentLengthLogLoc(const FileLocation& location) { m_lengthLog = location; }
     // The first call after Set writes the length into the log's 4-byte
@@ -77,6 +84,11 @@ public:
     // Checks the answer (see CheckResponse, which names what it throws) and
     // takes the file's full length: the Content-Range total, else the
     // expected size, else the Content-Length; unknown when none is given.
+    // A resume refused with 416 also drops the hash side file, so that the
+    // next attempt starts from zero: the server's file ends at or before
+    // the resume offset (as when the verified blocks are all of a file
+    // whose size the action does not give), and asking again from there
+    // would be refused the same way.
     void ProcessResponseHeader(const char* block) override;
     void ReceiveStart() override;
     // Stores a chunk of the body. A chunk that runs past the file's full
@@ -131,6 +143,12 @@ private:
     // StoreChunk as the helper's store function.
     static void StoreOnHelper(void* handler, const char* data, size_t length, uint64_t offset);
     bool TargetMatches() const;
+    // Moves a partial file of exactly length bytes whose SHA-1 matches (when
+    // one is expected) over the target and drops the hash side file; false,
+    // touching nothing, when it is not that file.
+    bool InstallWholePartialFile(uint64_t length);
+    // Deletes the hash side file; errors are ignored.
+    void ForgetResumePoint();
 
     const DownloadFileInfo* m_file = nullptr;
     FileLocation m_target;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "runtime/ClientConfigurationFixture.h"
 #include "support/HttpTestPeers.h"
 #include "support/PeerProcess.h"
+#include "runtime/threads/MilliSecondSleep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -40,6 +42,16 @@ std::string Unpacked(const std::string& path, const std::string& format) {
     return RunCommand("python3 -c 'import struct,sys; d=open(sys.argv[1],\"rb\").read(); "
                       "print(struct.unpack(\"" + format + "\", d))' '" + path + "'")
         .output;
+}
+
+// The "_hash" side file of a partial file, by hashlib: the tag, zeros up to
+// offset 40, then the SHA-1 of every complete 10000-byte block in hex.
+void WriteHashSideFile(const std::string& partial, const std::string& hashFile) {
+    const auto made = RunCommand(
+        "python3 -c 'import hashlib,sys; d=open(sys.argv[1],\"rb\").read(); "
+        "r=b\"\".join(hashlib.sha1(d[i:i+10000]).hexdigest().encode() for i in range(0,len(d)//10000*10000,10000)); "
+        "open(sys.argv[2],\"wb\").write(b\"hash1.0\"+bytes(33)+r)' '" + partial + "' '" + hashFile + "'");
+    ASSERT_EQ(0, made.exitCode) << made.output;
 }
 
 class JobThreadTest : public ::testing::Test {
@@ -78,6 +90,18 @@ protected:
     }
     std::string Job(const std::string& name = "") const {
         return m_storage / (std::to_string(cId) + (name.empty() ? "" : "/" + name));
+    }
+
+    // The access log's lines behind offset, once there are at least count
+    // of them: nginx may write a line just after the client has its answer.
+    std::string LoggedSince(size_t offset, long count) const {
+        std::string lines;
+        for (int wait = 0; wait < 500; ++wait) {
+            lines = m_nginx.AccessLog().substr(offset);
+            if (std::count(lines.begin(), lines.end(), '\n') >= count) break;
+            MilliSecondSleep(10);
+        }
+        return lines;
     }
 
     TempDir m_served;
@@ -145,6 +169,95 @@ TEST_F(JobThreadTest, AWrongDigestFailsTheJobForGood) {
     EXPECT_EQ(DownloadManager::JobFailed, Status());
     EXPECT_NE(std::string::npos,
               ReadWholeFile(m_debug).find(" - Failure (action 4711): HttpRestartableHashMismatch\n"));
+}
+
+// A partial file kept from an earlier attempt whose every block is verified
+// (the size a multiple of the block size): asking for the rest would ask
+// for nothing, which nginx refuses with 416 on every attempt. The job
+// installs the kept file when it is the file, starts from zero when it is
+// not, and in neither case retries. The hash side file is written by
+// Python's hashlib from the kept bytes, so its records always match them.
+TEST_F(JobThreadTest, AKeptFileOfWhollyVerifiedBlocksEndsTheDownload) {
+    constexpr size_t cSize = 30000;
+    const std::string served = SourceBytes(cSize, 5);
+    testsupport::WriteWholeFile(m_served / "whole.bin", served);
+    const std::string digest = Sha1Sum(m_served / "whole.bin");
+    struct Row {
+        const char* name;
+        bool keptIsServed;
+        std::string hash;
+        bool success;
+        const char* request;  // the one request expected, or null for none
+    };
+    const Row rows[] = {
+        {"the kept file is the file", true, digest, true, nullptr},
+        {"no digest given: the size decides", true, "", true, nullptr},
+        {"the kept file is another of that size", false, digest, true, "\"bytes=0-\" 206"},
+        {"the digest names another file", true, std::string(40, 'b'), false, "\"bytes=0-\" 206"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunCommand("rm -rf '" + Job() + "' '" + m_debug + "'; mkdir -p '" + Job() + "'");
+        testsupport::WriteWholeFile(Job("1_tmp"), row.keptIsServed ? served : SourceBytes(cSize, 6));
+        WriteHashSideFile(Job("1_tmp"), Job("1_hash"));
+        const size_t logged = m_nginx.AccessLog().size();
+        RunJob(OneFile(m_nginx.URL("/whole.bin"), cSize, row.hash));
+        EXPECT_EQ(row.success, m_lastSuccess);
+        EXPECT_FALSE(PathExists(Job("retry")));
+        const std::string requests = LoggedSince(logged, row.request ? 1 : 0);
+        EXPECT_EQ(std::string::npos, requests.find(" 416 ")) << requests;
+        if (row.request) {
+            EXPECT_NE(std::string::npos, requests.find(row.request)) << requests;
+            EXPECT_EQ(1, std::count(requests.begin(), requests.end(), '\n')) << requests;
+        } else {
+            EXPECT_EQ("", requests);
+        }
+        if (row.success) {
+            EXPECT_EQ(digest, Sha1Sum(Job("1")));
+            EXPECT_FALSE(PathExists(Job("1_tmp")));
+            EXPECT_FALSE(PathExists(Job("1_hash")));
+            EXPECT_EQ(DownloadManager::JobReady, Status());
+        } else {
+            EXPECT_EQ("HttpRestartableHashMismatch", ReadWholeFile(Job("failed")));
+            EXPECT_FALSE(PathExists(Job("1")));
+        }
+    }
+}
+
+// The same kept file for an action that gives no size: the job cannot know
+// the blocks are all of it, and nginx refuses the range. That attempt is
+// retried, and the next starts from zero instead of asking again.
+TEST_F(JobThreadTest, ARefusedRangeOfAFileOfUnknownSizeStartsTheNextAttemptFromZero) {
+    constexpr size_t cSize = 20000;
+    const std::string served = SourceBytes(cSize, 7);
+    testsupport::WriteWholeFile(m_served / "whole.bin", served);
+    DownloadList list;
+    list.Add(ConstData(m_nginx.URL("/whole.bin")), ConstData(""),
+             ConstData("sha1:" + Sha1Sum(m_served / "whole.bin")), ConstData(""), true);
+    RunCommand("mkdir -p '" + Job() + "'");
+    testsupport::WriteWholeFile(Job("1_tmp"), served);
+    WriteHashSideFile(Job("1_tmp"), Job("1_hash"));
+    RunJob(list);
+    EXPECT_FALSE(m_lastSuccess);
+    EXPECT_EQ("(16, 1, 29000000)\n", Unpacked(Job("retry"), ">III"));
+    EXPECT_FALSE(PathExists(Job("1_hash")));
+    EXPECT_NE(std::string::npos, LoggedSince(0, 1).find("\"bytes=20000-\" 416")) << m_nginx.AccessLog();
+
+    RunJob(list);
+    EXPECT_TRUE(m_lastSuccess);
+    EXPECT_EQ(served, ReadWholeFile(Job("1")));
+    EXPECT_NE(std::string::npos, LoggedSince(0, 2).find("\"bytes=0-\" 206")) << m_nginx.AccessLog();
+}
+
+// nginx answers an empty file with 200 and no body: the empty file arrives.
+TEST_F(JobThreadTest, AnEmptyFileArrives) {
+    testsupport::WriteWholeFile(m_served / "empty.bin", "");
+    RunJob(OneFile(m_nginx.URL("/empty.bin"), 0, Sha1Sum(m_served / "empty.bin")));
+    EXPECT_TRUE(m_lastSuccess);
+    ASSERT_TRUE(PathExists(Job("1")));
+    EXPECT_EQ("", ReadWholeFile(Job("1")));
+    EXPECT_FALSE(PathExists(Job("failed")));
+    EXPECT_EQ(DownloadManager::JobReady, Status());
 }
 
 TEST_F(JobThreadTest, RefusedConnectionsWaitLongerEachTimeThenFail) {
