@@ -1,20 +1,48 @@
 #include "reporting/compliance/ClientAPIThread.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "reporting/compliance/ClientComplianceFiles.h"
+#include "reporting/compliance/ClientComplianceLocations.h"
 #include "reporting/compliance/ClientComplianceLock.h"
 
 namespace {
 
 void RealSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// What a requester does to the request directory: a file written in place,
+// or renamed into it; and the directory itself going.
+constexpr uint32_t cRequestEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
+// An inotify read gives whole events; room for many.
+constexpr size_t cEventBufferSize = 4096;
+
+void CloseIfOpen(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
 }  // namespace
 
-ClientAPIThread::ClientAPIThread(Sleeper sleep) : m_sleep(sleep ? std::move(sleep) : Sleeper(RealSleep)) {}
+ClientAPIThread::ClientAPIThread(Sleeper sleep)
+    : m_sleep(sleep ? std::move(sleep) : Sleeper(RealSleep)), m_waitsOnChanges(!sleep) {
+    if (!m_waitsOnChanges) return;
+    m_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
-ClientAPIThread::~ClientAPIThread() { Stop(); }
+ClientAPIThread::~ClientAPIThread() {
+    Stop();
+    CloseIfOpen(m_watchFd);
+    CloseIfOpen(m_wakeFd);
+}
 
 bool ClientAPIThread::Start() {
     if (m_thread) return true;
@@ -26,6 +54,8 @@ bool ClientAPIThread::Start() {
 void ClientAPIThread::Stop() {
     m_stop.store(true);
     if (!m_thread) return;
+    // A failed write leaves the thread to its next change or poll.
+    if (m_wakeFd >= 0) (void)!eventfd_write(m_wakeFd, 1);
     while (!m_thread->Completed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_thread->Abandon();
     m_thread = nullptr;
@@ -74,9 +104,52 @@ void ClientAPIThread::Main() {
     CleanUpAtStart();
     while (!m_stop.load()) {
         RunPass();
+        m_passes.fetch_add(1);
         if (m_stop.load()) break;
-        m_sleep(cPollMilliseconds);
+        if (!m_waitsOnChanges) {
+            m_sleep(cPollMilliseconds);
+            continue;
+        }
+        WaitForChange();
     }
+}
+
+void ClientAPIThread::WaitForChange() {
+    // The watch is (re)made before the wait: a change between the pass and
+    // the watch is then missed only for this wait, which the next pass after
+    // a poll interval catches.
+    bool wasWatching = m_watch >= 0;
+    if (m_watch < 0 && m_watchFd >= 0) {
+        m_watch = inotify_add_watch(m_watchFd, ClientComplianceLocations::RequestDirectory().FullPathName(),
+                                    cRequestEvents | IN_ONLYDIR);
+    }
+    if (m_watch < 0 || m_wakeFd < 0) {
+        m_sleep(cPollMilliseconds);
+        return;
+    }
+    // A watch just made may have missed a request written since the pass.
+    int timeout = wasWatching ? -1 : static_cast<int>(cPollMilliseconds);
+    pollfd fds[2] = {{m_watchFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
+        m_sleep(cPollMilliseconds);
+        return;
+    }
+    alignas(inotify_event) char buffer[cEventBufferSize];
+    for (;;) {
+        ssize_t got = read(m_watchFd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // The directory went: the next wait watches it anew.
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                if (m_watch >= 0) inotify_rm_watch(m_watchFd, m_watch);
+                m_watch = -1;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    eventfd_t ignored = 0;
+    (void)eventfd_read(m_wakeFd, &ignored);
 }
 
 bool ClientAPIThread::RunPass() {

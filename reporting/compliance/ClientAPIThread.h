@@ -1,5 +1,7 @@
 // ClientAPIThread: the agent's side of the compliance file exchange, on a
-// thread of its own. It polls for "request.xml" every 200 ms, answers at
+// thread of its own. It looks for "request.xml" whenever the request
+// directory changes (inotify), and every 200 ms while the directory cannot be
+// watched or a sleep of a test's own paces it; it answers at
 // once from what it knows (an Open or Close with its type alone, a Progress
 // with the stored complete response, the error code or the percent), and
 // leaves Open and Close requests for the main thread, which takes them with
@@ -28,7 +30,8 @@ public:
     static constexpr uint32_t cPollMilliseconds = 200;
     using Sleeper = std::function<void(uint32_t milliseconds)>;
 
-    // sleep waits between passes (null: the real clock).
+    // sleep waits between passes (null: the real clock, and the wait for a
+    // change of the request directory).
     explicit ClientAPIThread(Sleeper sleep = nullptr);
     // Stops the thread and waits for it when one was started.
     ~ClientAPIThread();
@@ -48,8 +51,11 @@ public:
     void SetError(int32_t error);
     void SetCompleteResponse(const ClientComplianceResponse& response);
 
-    // The thread body: the start-up clean-up, then a pass every 200 ms.
+    // The thread body: the start-up clean-up, then a pass at every change of
+    // the request directory (or every 200 ms, see above).
     void Main();
+    // The passes Main has run.
+    uint32_t Passes() const { return m_passes.load(); }
     // The start-up clean-up: when the lock file is free, old request and
     // response files are deleted; while another process holds it, nothing.
     static void CleanUpAtStart();
@@ -58,6 +64,9 @@ public:
 
 private:
     static void ThreadFunction(void* self);
+    // Waits for a change of the request directory, Stop, or (while the
+    // directory cannot be watched) the poll interval.
+    void WaitForChange();
 
     AccessLock m_lock;
     ClientComplianceRequest m_currentRequest;
@@ -68,6 +77,14 @@ private:
     int32_t m_error = 0;
 
     Sleeper m_sleep;
+    const bool m_waitsOnChanges;
     std::atomic<bool> m_stop{false};
+    std::atomic<uint32_t> m_passes{0};
+    // The request directory's watch (inotify; -1 while none) and Stop's
+    // wake-up (eventfd), both used by the compliance thread only, except
+    // that Stop writes the wake-up.
+    int m_watchFd = -1;
+    int m_watch = -1;
+    int m_wakeFd = -1;
     PortableThread* m_thread = nullptr;
 };

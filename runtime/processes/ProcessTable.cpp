@@ -151,7 +151,8 @@ ProcessTable& ProcessTable::TheProcessTable() {
     return table;
 }
 
-ProcessTable::ProcessTable(const char* procRoot, Clock clock) : m_procRoot(procRoot), m_clock(clock) {}
+ProcessTable::ProcessTable(const char* procRoot, Clock clock, KnownProcesses::Reading reading)
+    : m_procRoot(procRoot), m_clock(clock), m_known(procRoot, reading) {}
 
 ProcessTable::~ProcessTable() {
     if (m_applications.m_enabled) SerializeStatistics();
@@ -223,13 +224,17 @@ void ProcessTable::EnumProcs(CpuBudget& budget, const Instant& time) {
     DirectoryStream directory(m_procRoot.c_str());
     if (!directory.IsOpen()) return;
     int64_t bootSeconds = UnixPlatform::KernelBootSeconds(m_procRoot.c_str());
+    m_known.BeginRefresh();
+    // The processes not listed any more are forgotten, also when a refresh
+    // ends early (std::bad_alloc).
+    ScopeExit forgetGone([&] { m_known.EndRefresh(); });
     while (const struct dirent* item = directory.Next()) {
         uint32_t pid = ProcessNumber(item->d_name);
         if (pid == 0) continue;
         // A process that ended since the listing has no record any more, and
         // an entry that is no process directory has none either.
         UnixPlatform::ProcessRecord record;
-        if (!UnixPlatform::ReadProcessRecord(m_procRoot.c_str(), pid, bootSeconds, record)) continue;
+        if (!m_known.Record(pid, bootSeconds, record)) continue;
         if (record.name[0] == '\0') continue;
         // Without the boot time the record's start is only an offset from an
         // unknown moment: the start counts as unknown.

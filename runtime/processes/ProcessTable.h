@@ -6,6 +6,9 @@
 // running time) for the applications the settings name, in one 40-byte file
 // per application ("<name>.stat") that survives restarts.
 //
+// A refresh reads only what may have changed since the one before (a new
+// process, one gone, a name set again); see KnownProcesses.
+//
 // One process-wide table (TheProcessTable); it takes no lock and is used by
 // the main thread only. Tests make tables of their own over a process tree
 // and a clock they choose.
@@ -30,6 +33,7 @@
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/TimeInterval.h"
 #include "runtime/control/CpuBudget.h"
+#include "runtime/processes/KnownProcesses.h"
 
 class MeasureLogger;
 class MeasureLoggerStream;
@@ -161,8 +165,12 @@ public:
     static ProcessTable& TheProcessTable();
 
     // An empty table over procRoot whose refreshes read the time from clock
-    // (whole seconds of the system clock by default).
-    explicit ProcessTable(const char* procRoot = "/proc", Clock clock = &Instant::Now);
+    // (whole seconds of the system clock by default). A refresh reads again
+    // only the processes that may have changed since the one before; with
+    // cFullWalk it reads every record in full (the same table, at a cost
+    // that grows with every process of the computer).
+    explicit ProcessTable(const char* procRoot = "/proc", Clock clock = &Instant::Now,
+                          KnownProcesses::Reading reading = KnownProcesses::Reading::cByDifference);
     // With usage summaries on, writes the statistics of every tracked entry
     // that runs.
     ~ProcessTable();
@@ -265,6 +273,7 @@ private:
 
     std::string m_procRoot;
     Clock m_clock;
+    KnownProcesses m_known;
 
     Instant m_refreshTime;
     Instant m_firstRefreshTime;

@@ -1,15 +1,20 @@
 // BackgroundWorker: a worker thread that calls DoWork on a 100 ms tick and
 // is paused, resumed and shut down through request and acknowledgement
 // flags. The owner writes the requests, the worker the acknowledgements and
-// the paused state; all are atomic and polled (the worker each tick, the
-// owner once a second). The object must outlive its thread: the owner
-// destroys it only after Shutdown returned true. The periods are injectable
-// (BackgroundWorkerPacing) so that tests run in milliseconds and can count
-// ticks.
+// the paused state; all are atomic. With the real sleep the worker waits on
+// a condition variable for the whole wait DoWork asked for (in ticks) or a
+// request, whichever comes first, and the owner for the acknowledgement, so
+// that an idle worker wakes only when its work is due; with a sleep of a
+// test's own both poll (the worker each tick, the owner once a second), so
+// that tests run in milliseconds and can count ticks. The object must
+// outlive its thread: the owner destroys it only after Shutdown returned
+// true. m_wakeLock guards nothing but the waits' wake-ups.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "runtime/threads/MilliSecondSleep.h"
 
@@ -34,7 +39,9 @@ public:
     explicit BackgroundWorker(bool startPaused, BackgroundWorkerPacing pacing = BackgroundWorkerPacing());
     BackgroundWorker(const BackgroundWorker&) = delete;
     BackgroundWorker& operator=(const BackgroundWorker&) = delete;
-    virtual ~BackgroundWorker() = default;
+    // Waits until the worker has let go of the wake-up lock (after its last
+    // acknowledgement).
+    virtual ~BackgroundWorker();
 
     // One piece of work, on the worker's thread; returns the milliseconds to
     // wait before the next call (counted in ticks, at least one tick apart).
@@ -73,6 +80,16 @@ private:
     // Handles the pause and resume requests of one tick.
     void TakeRequests();
     bool WaitFor(const std::atomic<bool>& acknowledgement, uint32_t seconds) const;
+    // The real sleep: waits on events instead of ticks.
+    bool WaitsOnEvents() const { return m_pacing.sleep == &MilliSecondSleep; }
+    bool HasRequest() const;
+    // Sets a request or an acknowledgement, and wakes the other side.
+    void SetAndWake(std::atomic<bool>& flag, bool value);
+    // The work loop of each kind of waiting.
+    void TickLoop();
+    void EventLoop();
+    // False when the worker is to end now.
+    bool TakeShutdown();
 
     const BackgroundWorkerPacing m_pacing;
     const bool m_startPaused;
@@ -83,6 +100,8 @@ private:
     std::atomic<bool> m_resumeRequested{false};
     std::atomic<bool> m_resumeAcknowledged{false};
     std::atomic<bool> m_paused;
+    mutable std::mutex m_wakeLock;
+    mutable std::condition_variable m_wake;
 };
 
 // Pauses a worker for a scope: Pause(seconds) now, Resume(seconds) at the end.

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/select.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -203,6 +208,69 @@ TEST_F(BackgroundWorkerTest, OtherExceptionsEndTheWorker) {
     EXPECT_FALSE(worker.Shutdown(3));
     EXPECT_FALSE(worker.ShutdownDone());
     EXPECT_EQ(worker.CallCount(), 1u);
+}
+
+// With the real sleep, a worker waits for its work to be due or for a
+// request, not tick by tick: while it waits nothing sleeps through
+// MilliSecondSleep at all, a pause, a resume and the shutdown are answered
+// at once, and the work comes as many ticks apart as asked.
+std::atomic<uint32_t> gNaps{0};
+
+class RealWorker : public BackgroundWorker {
+public:
+    explicit RealWorker(uint32_t wait) : BackgroundWorker(false), m_wait(wait) {}
+    uint32_t DoWork() override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_calls.push_back(std::chrono::steady_clock::now());
+        return m_wait;
+    }
+    std::vector<std::chrono::steady_clock::time_point> Calls() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+
+private:
+    const uint32_t m_wait;
+    std::mutex m_lock;
+    std::vector<std::chrono::steady_clock::time_point> m_calls;
+};
+
+TEST_F(BackgroundWorkerTest, RealSleepWaitsForWorkOrARequestWithoutTicking) {
+    gNaps = 0;
+    MilliSecondSleepCallsOverride watch;
+    watch.Calls().Sleep = [](unsigned seconds) -> unsigned {
+        ++gNaps;
+        return sleep(seconds);
+    };
+    watch.Calls().Wait = [](timeval* timeout) {
+        ++gNaps;
+        return select(0, nullptr, nullptr, nullptr, timeout);
+    };
+    constexpr uint32_t cAnHour = 3600 * 1000;
+    RealWorker worker(cAnHour);
+    worker.Launch();
+    ASSERT_TRUE(WaitUntil([&] { return worker.Calls().size() == 1; }));
+    // Three ticks' time: the tick loop would have slept three times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    EXPECT_EQ(gNaps.load(), 0u);
+    auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(worker.Pause(30));
+    ASSERT_TRUE(worker.Resume(30));
+    ASSERT_TRUE(worker.Shutdown(30));
+    // Each answer came without a one-second poll of the owner.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(worker.Calls().size(), 1u);
+    EXPECT_EQ(gNaps.load(), 0u);
+}
+
+TEST_F(BackgroundWorkerTest, RealSleepCallsAgainAfterTheWholeTicksAsked) {
+    // 150 ms are two ticks.
+    RealWorker worker(150);
+    worker.Launch();
+    ASSERT_TRUE(WaitUntil([&] { return worker.Calls().size() >= 3; }));
+    ASSERT_TRUE(worker.Shutdown(30));
+    std::vector<std::chrono::steady_clock::time_point> calls = worker.Calls();
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i] - calls[i - 1], std::chrono::milliseconds(200));
 }
 
 }  // namespace

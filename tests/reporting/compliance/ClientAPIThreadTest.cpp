@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -191,6 +194,43 @@ TEST_F(ClientAPIThreadTest, UnprivilegedPythonRequesterTalksToTheRunningThread) 
     thread.SetCompleteResponse(complete);
     result = RunCommand(requester + "Progress - - 0");
     EXPECT_EQ(result.output, "0\t1\t0\t0\tProgress\nitem\td\ta&<b>\t\tc\n");
+    thread.Stop();
+}
+
+// Polls condition for up to ten seconds.
+bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 10000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+// With the real clock the running thread looks again only when the request
+// directory changes: no pass while nothing is written, and a request written
+// is answered at once.
+TEST_F(ClientAPIThreadTest, TheRunningThreadLooksWhenTheRequestDirectoryChanges) {
+    ClientAPIThread thread;
+    ASSERT_TRUE(thread.Start());
+    // The first pass, and the one after the new watch's first interval.
+    ASSERT_TRUE(Eventually([&] { return thread.Passes() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint32_t passes = thread.Passes();
+    // Three poll intervals: a polling thread would have looked three times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * ClientAPIThread::cPollMilliseconds + 50));
+    EXPECT_EQ(thread.Passes(), passes);
+    auto before = std::chrono::steady_clock::now();
+    ClientComplianceRequestIOWrite(CreateComplianceRequestProgress());
+    ASSERT_TRUE(Eventually([&] { return PathExists(ResponseDir() + "/response.xml"); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(ClientAPIThread::cPollMilliseconds));
+    EXPECT_EQ(ClientComplianceResponseIORead().m_progressState, 3u);
+    // The directory made anew is watched anew.
+    ASSERT_EQ(0, ::rename(RequestDir().c_str(), (RequestDir() + ".old").c_str()));
+    ASSERT_EQ(0, ::mkdir(RequestDir().c_str(), 01777));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * ClientAPIThread::cPollMilliseconds));
+    ClientComplianceResponseIORelease();
+    ClientComplianceRequestIOWrite(CreateComplianceRequestProgress());
+    ASSERT_TRUE(Eventually([&] { return PathExists(ResponseDir() + "/response.xml"); }));
     thread.Stop();
 }
 
