@@ -33,6 +33,13 @@ TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* 
         return TransportStatus(cTransportInvalidURL, Stringy(url));
     case cHttpBadURL:
         return TransportStatus(cTransportInvalidURL, Stringy("missing url"));
+    case cHttpBodyTooLong: {
+        // The transfer failed like any cut-off one; the detail says why.
+        Stringy detail("'");
+        detail += url ? url : "";
+        detail += "' body longer than its listed size";
+        return TransportStatus(cTransportGeneralFailure, detail);
+    }
     case cHttpAuthenticationFailed:
         // A challenge that cannot be answered is the server's refusal, not
         // an unknown failure.
