@@ -18,7 +18,8 @@ Stringy WinsockError(int result) {
 }  // namespace
 
 TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* url) {
-    if (result == cHttpCompleted) {
+    // A refusal's body cut at the caller's bound is still the refusal.
+    if (result == cHttpCompleted || (result == cHttpBodyTooLong && httpStatus != 200)) {
         if (httpStatus == 200) return TransportStatus(cTransportSuccess, Stringy(url));
         Stringy detail("'");
         detail += url ? url : "";
@@ -34,7 +35,7 @@ TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* 
     case cHttpBadURL:
         return TransportStatus(cTransportInvalidURL, Stringy("missing url"));
     case cHttpBodyTooLong: {
-        // The transfer failed like any cut-off one; the detail says why.
+        // The content failed like any cut-off transfer; the detail says why.
         Stringy detail("'");
         detail += url ? url : "";
         detail += "' body longer than its listed size";
