@@ -375,12 +375,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = oversize_archive(body)
         return body
 
-    def endless(self, body):
+    def endless(self, body, headers=(("Content-Type", "application/octet-stream"),)):
         """The body without a length, then zeros until ENDLESS_CAP bytes or
         until the client goes away; logged first, as every answer."""
         self.relay.log(self.path, self.raw_head(), 200, len(body))
         self.send_response_only(200)
-        self.send_header("Content-Type", "application/octet-stream")
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
         self.close_connection = True
         filler = bytes(65536)
