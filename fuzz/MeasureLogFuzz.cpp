@@ -6,8 +6,9 @@
 // byte picks the application name's length (its bytes follow), the second
 // the report number looked for. Checked: nothing throws; a parsed record's
 // name and path lie inside it and its path ends in the application name; a
-// record made again from them parses to the same fields; the query's events
-// come in range order.
+// record made again from them parses to the same fields (a CR or NUL of the
+// name or path, which a line of the log may hold, made again as the stand-in
+// byte) and is one line; the query's events come in range order.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -52,6 +53,17 @@ void Check(bool condition) {
     if (!condition) abort();
 }
 
+// made is read as it was written with every CR, LF and NUL as the stand-in.
+bool SameWithoutBreaks(ConstData read, ConstData made) {
+    if (read.Length() != made.Length()) return false;
+    for (uint32_t i = 0; i < read.Length(); ++i) {
+        const byte b = read[i];
+        const bool breaks = b == '\r' || b == '\n' || b == '\0';
+        if (made[i] != (breaks ? static_cast<byte>(MeasureRecord::cLineBreakStandIn) : b)) return false;
+    }
+    return true;
+}
+
 void CheckRecord(ConstData line, ConstData application) {
     MeasureRecord::Line split = MeasureRecord::SplitLine(line);
     if (split.kind != MeasureRecord::Kind::Start && split.kind != MeasureRecord::Kind::End) return;
@@ -63,6 +75,11 @@ void CheckRecord(ConstData line, ConstData application) {
     Check(Ascii::EqualIgnoringCase(path.From(path.Length() - application.Length()), application));
     // A record that fits is made again whole (a longer one would be cut).
     if (line.Length() + 2 > MeasureRecord::cMaxAppRecordSize) return;
+    // A name that itself holds a stand-in byte's original is no program's
+    // name the remade path could still end in.
+    for (uint32_t i = 0; i < application.Length(); ++i) {
+        if (application[i] == '\r' || application[i] == '\n' || application[i] == '\0') return;
+    }
 
     std::array<byte, MeasureRecord::cMaxAppRecordSize> buffer;
     ConstData again = MeasureRecord::MakeAppRecord(Data(buffer.data(), buffer.size()), "S ",
@@ -73,7 +90,10 @@ void CheckRecord(ConstData line, ConstData application) {
     uint32_t instance2 = 0, startSeconds2 = 0;
     ConstData name2, path2;
     Check(MeasureRecord::ParseRecord(remade.fields, application, instance2, startSeconds2, name2, path2));
-    Check(instance2 == instance && startSeconds2 == startSeconds && name2 == name && path2 == path);
+    Check(instance2 == instance && startSeconds2 == startSeconds);
+    Check(SameWithoutBreaks(name, name2) && SameWithoutBreaks(path, path2));
+    Check(std::memchr(again.Start(), '\n', again.Length() - 1) == nullptr);
+    Check(std::memchr(again.Start(), '\r', again.Length() - 2) == nullptr);
 }
 
 void Query(ClientMeasureLogger& logger, const char* name, uint32_t length) {

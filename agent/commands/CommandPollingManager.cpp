@@ -121,6 +121,8 @@ void CommandPollingManager::PollForCommands(AuthenticationHandler& auth) {
     TemporaryClientDataFileLocation(body, "itc");
     FileRemover remover(body);
     ITClientHeaderHandler headers(GatherManager::cAgentName, {});
+    // A longer body changes nothing, so none of it needs to reach the disk.
+    headers.m_bodyByteLimit = cMaxBodyBytes;
     // Before any registration there is no URL to ask; a URL that does not
     // parse is a failed transfer as well, not a fault of the loop.
     bool fetched = false;

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The body of a source that holds the download: one byte.
+constexpr uint64_t cAvailableAnswerBytes = 1;
+
 // What one source said.
 struct SourceAnswer {
     bool available = false;
@@ -34,6 +37,9 @@ SourceAnswer AskSource(const Stringy& base, uint64_t actionId) {
     // The relay's status line is asked for like every relay query's; only the
     // HTTP status and the body's length decide.
     ITClientHeaderHandler headers(GatherManager::cAgentName, {"x-tavrel-itclient-status:"});
+    // A one-byte body means available, any other none: nothing past that
+    // byte needs to reach the disk.
+    headers.m_bodyByteLimit = cAvailableAnswerBytes;
     int count = 0;
     const TransportStatus status = Transport::GetURL(URL(url.AsConstData()), body, count, headers,
                                                      RelayQueryAuthentication(), nullptr, nullptr,
@@ -42,7 +48,8 @@ SourceAnswer AskSource(const Stringy& base, uint64_t actionId) {
     SourceAnswer answer;
     answer.definite = headers.m_httpStatus != 0 && (headers.m_httpStatus < 500 || headers.m_httpStatus > 599);
     FileItem item;
-    answer.available = status.GetSuccess() && item.TryToGet(body) && item.IsFile() && item.Length() == 1;
+    answer.available =
+        status.GetSuccess() && item.TryToGet(body) && item.IsFile() && item.Length() == cAvailableAnswerBytes;
     const Stringy id(static_cast<unsigned long long>(actionId));
     const char* said = answer.available ? "true" : "false";
     Log::MakeEntry((Stringy("DownloadsAvailable: ") + said + " (action id " + id + ")").CString());

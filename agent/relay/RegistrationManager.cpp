@@ -382,6 +382,7 @@ bool RegistrationManager::RegisterOnce(const Stringy& url, bool& relayRefused, b
     credentials.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), "", "",
                     options.GetProxyServer().CString(), options.GetProxyPort());
     ITClientHeaderHandler headers(cAgentName, cCaptureNames);
+    headers.m_bodyByteLimit = cMaxAnswerBytes;
 
     if (StopRequested()) return false;
     Log::MakeEntry(("RegisterOnce: Attempting to register with '" + HideURLCredentials(request.AsConstData()) + "'")

@@ -27,6 +27,10 @@ public:
     // refusal texts, which are short and come first: a relay cannot make
     // the agent read an endless body into memory.
     static constexpr uint32_t cMaxBodyBytes = 64 * 1024;
+    // The most bytes of an answer's body that reach the disk: its data come
+    // in the headers and only cMaxBodyBytes of it are read, so a longer
+    // body, far past any relay's, is cut off there and the attempt fails.
+    static constexpr uint32_t cMaxAnswerBytes = 16 * cMaxBodyBytes;
     // The pause before each attempt, in milliseconds.
     static constexpr int cAttemptPauseMilliseconds = 500;
     // The pause between the registration step's passes, in milliseconds.

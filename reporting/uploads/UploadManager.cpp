@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "runtime/files/FileWritingPath.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HttpRequest.h"
+#include "transport/http/ReplaceRequestHeaderHandler.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ constexpr char cResultHeaderName[] = "x-ziv-upload-result:";
 constexpr char cShaFieldName[] = "sha1";
 // A response body shorter than this is the relay's own error text.
 constexpr uint64_t cResponseTextLimit = 512;
+// The most bytes of an answer's body that reach the disk: the answer is its
+// result header, and of the body only a text shorter than
+// cResponseTextLimit is read, so a body this long is no relay's and the
+// piece fails.
+constexpr uint64_t cMaxAnswerBytes = 1u << 20;
 constexpr char cResponseFileSuffix[] = "_reponse";
 // The destructor's wait for the worker, per round.
 constexpr uint32_t cShutdownSeconds = 30;
@@ -305,9 +312,13 @@ uint32_t UploadManager::UploadChunk() {
     char header[cResultHeaderBufferSize] = "";
     int httpStatus = 0;
     PostStop stop(*this);
-    const int result = PostHttp(url.CString(), m_chunkFile.FullPathName(), m_responseFile.FullPathName(),
-                                cResultHeaderName, header, cResultHeaderBufferSize, &httpStatus,
-                                cDefaultHttpTimeoutSeconds, stop, m_authentication);
+    ReplaceRequestHeaderHandler headers(cResultHeaderName, nullptr);
+    headers.m_bodyByteLimit = cMaxAnswerBytes;
+    const int result =
+        PostHttpWithProgress(url.CString(), m_authentication, m_chunkFile.FullPathName(),
+                             m_responseFile.FullPathName(), headers, &httpStatus, cDefaultHttpTimeoutSeconds, nullptr,
+                             nullptr, stop);
+    std::strncat(header, headers.CapturedValue().CString(), cResultHeaderBufferSize - 1);
 
     uint64_t wait = 0;
     if (ParseResult(result, httpStatus, header, file.Name(), m_responseFile)) {

@@ -53,6 +53,20 @@ bool ReadNumberField(ConstData record, uint32_t& position, uint64_t max, uint64_
 
 bool IsPathSeparator(byte b) { return b == '/' || b == '\\'; }
 
+// A byte that would end or cut a line where a reader looks for one.
+bool BreaksLines(byte b) { return b == '\r' || b == '\n' || b == '\0'; }
+
+// Writes text with every line-breaking byte as cLineBreakStandIn: a process
+// name or path is anyone's to choose, and must never frame a record.
+void AppendWithoutBreaks(Buffer& line, ConstData text) {
+    byte* const written = line.Unused().Start();
+    const uint32_t before = line.UsedLength();
+    line << text;
+    for (uint32_t i = 0; i < line.UsedLength() - before; ++i) {
+        if (BreaksLines(written[i])) written[i] = cLineBreakStandIn;
+    }
+}
+
 }  // namespace
 
 ConstData MakeShortRecord(Data out, const char* mark, const Instant& time, uint64_t number) {
@@ -89,8 +103,11 @@ ConstData MakeAppRecord(Data out, const char* mark, const Instant& time, uint32_
     }
     Buffer line(out.Sub(0, std::min(out.Length(), limit)));
     line << ConstData(mark) << Decimal(seconds) << ConstData(",") << Decimal(instanceText) << ConstData(",")
-         << Decimal(startSeconds) << ConstData(",") << Decimal(Numeral(name.Length())) << ConstData(",") << name
-         << ConstData(",") << Decimal(Numeral(path.Length())) << ConstData(",") << path << ConstData(cLineBreak);
+         << Decimal(startSeconds) << ConstData(",") << Decimal(Numeral(name.Length())) << ConstData(",");
+    AppendWithoutBreaks(line, name);
+    line << ConstData(",") << Decimal(Numeral(path.Length())) << ConstData(",");
+    AppendWithoutBreaks(line, path);
+    line << ConstData(cLineBreak);
     return line.Used();
 }
 

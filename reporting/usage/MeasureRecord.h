@@ -9,8 +9,10 @@
 //   "E " (the same fields as "S ")               an application instance ended
 //
 // Names and paths go as their byte length and their bytes, so they may hold
-// commas; the path is the last field. Plain functions over caller buffers;
-// any thread.
+// commas; the path is the last field. They never hold a CR, LF or NUL: any
+// process can choose its own name, and such a byte would let it end the
+// record and write one of its own. Plain functions over caller buffers; any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +37,16 @@ constexpr char cEndMark[] = "E ";
 // cMaxShortRecordSize bytes; returns the record, a span of out.
 ConstData MakeShortRecord(Data out, const char* mark, const Instant& time, uint64_t number);
 
+// The byte that stands for each CR, LF and NUL of a name or path.
+constexpr char cLineBreakStandIn = '?';
+
 // An application start or end record; out has room for cMaxAppRecordSize
-// bytes. A record never announces more bytes than it holds and always ends in
-// CR LF: when name and path do not fit, the path loses bytes at its front
-// (its end, the program's own name, is what readers match), and only a name
-// too long to leave room for any path is cut at its end, the path then empty.
+// bytes. Every CR, LF and NUL of name and path is written as
+// cLineBreakStandIn, the lengths staying those of the texts. A record never
+// announces more bytes than it holds and always ends in CR LF: when name and
+// path do not fit, the path loses bytes at its front (its end, the
+// program's own name, is what readers match), and only a name too long to
+// leave room for any path is cut at its end, the path then empty.
 ConstData MakeAppRecord(Data out, const char* mark, const Instant& time, uint32_t instance,
                         const Instant& startTime, ConstData name, ConstData path);
 

@@ -46,6 +46,10 @@ namespace {
 
 constexpr const char cTemporaryArchive[] = "__TempUpdateFilename";
 constexpr const char cBadServerDate[] = "Missing or incorrectly formatted server date.";
+// The most bytes a directory reply may take: a list of at most
+// cMaxFileListBytes plain bytes, stored plain or in the compressed container
+// (whose worst case adds far less than the extra mebibyte).
+constexpr uint64_t cMaxDirectoryBytes = cMaxFileListBytes + (1u << 20);
 
 // The policy under which the site's file lists must be signed.
 std::unique_ptr<PKCS7SignaturePolicy> FileListPolicy(const Site& site, const SignatureSet& keys) {
@@ -79,6 +83,16 @@ HeaderHandler FetchHeaders(const char* agent) {
     return headers;
 }
 
+// Removes a temporary archive; one that cannot be removed goes with the
+// next clean-up of the stage (CleanupSite deletes every unlisted file).
+void DropTemporaryArchive(const FileLocation& temporary) {
+    try {
+        FileUtilities::ForceNonexistence(temporary);
+    } catch (const FileIOError&) {
+        EMsg::DebugMessage("Temporary archive not deleted.", temporary);
+    }
+}
+
 // The signature set reports a revoked signer as the cause of its refusal.
 bool RefusedForRevocation(const NoAuthorizedSignature& refusal) {
     const CaughtException* cause = refusal.Cause();
@@ -107,6 +121,9 @@ Gather::~Gather() = default;
 TransportStatus Gather::GetSiteDirectory(const URL& request, const FileLocation& target,
                                          DirectoryHeaderHandler& headers, AuthenticationHandler& credentials) {
     FileUtilities::ForceNonexistence(target);
+    // No size of the list is known before it arrives; no list the reader
+    // takes is longer than this.
+    headers.m_bodyByteLimit = cMaxDirectoryBytes;
     return Transport::GetURLDirectory(request, target, headers, SiteServiceHooks::The().progressStopped, credentials);
 }
 
@@ -121,6 +138,8 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
                                     AuthenticationHandler& credentials, bool useHAName, Stringy& usedURL) {
     FileUtilities::ForceNonexistence(target);
     HeaderHandler headers = FetchHeaders(agent);
+    // The signed list gives the file's size: a longer body is not the file.
+    headers.m_bodyByteLimit = item.Size();
     URL url = item.PreHAURL();
     if (!m_localBase.IsEmpty()) {
         Stringy text(m_localBase);
@@ -144,8 +163,9 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
 // Downloads an archive into the stage's temporary archive file and logs
 // the download's outcome (a cancelled one is not logged).
 TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, const FileLocation& temporary,
-                                     AuthenticationHandler& credentials) {
+                                     uint64_t byteLimit, AuthenticationHandler& credentials) {
     HeaderHandler headers = FetchHeaders(agent);
+    headers.m_bodyByteLimit = byteLimit;
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
@@ -153,6 +173,7 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
                           nullptr, SiteServiceHooks::The().progressStopped);
     if (!status.GetSuccess()) {
         if (!status.GetUserCanceled()) LogMessage::UnsuccessfullDownload(m_site, urlText, temporary);
+        DropTemporaryArchive(temporary);
         return status;
     }
     LogMessage::SuccessfullDownload(m_site, urlText, temporary);
@@ -160,9 +181,13 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
 }
 
 TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
-                                     uint32_t /*archiveSize*/, AuthenticationHandler& credentials) {
+                                     uint32_t archiveSize, AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
     const uint64_t byteLimit = ListedEntryCheck::ArchiveByteLimit(working, false);
+    // The announced size may come from the reply rather than the signed
+    // list, so it only ever narrows the list's own bound.
+    uint64_t fileLimit = ListedEntryCheck::ArchiveFileByteLimit(working, false);
+    if (archiveSize != 0 && archiveSize < fileLimit) fileLimit = archiveSize;
     std::optional<ListedEntryCheck> check;
     std::optional<ArrivingArchiveUnpacker> arriving;
     try {
@@ -176,7 +201,7 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
     } catch (const std::system_error&) {
         // No thread to spare: the same.
     }
-    TransportStatus status = FetchArchive(agent, archive, temporary, credentials);
+    TransportStatus status = FetchArchive(agent, archive, temporary, fileLimit, credentials);
     const bool unpacked = arriving && arriving->End(status.GetSuccess());
     if (!status.GetSuccess()) return status;
     try {
@@ -184,18 +209,19 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
             if (!check) check.emplace(m_site, working, "ExtractFiles");
             SiteArchiveUnpacker(m_staging, byteLimit).ExtractFiles(temporary, *check);
         }
-        FileUtilities::ForceNonexistence(temporary);
     } catch (const DebuggableException&) {
-        // Whatever the archive did not supply is fetched file by file; the
-        // archive left behind goes with the next clean-up.
+        // Whatever the archive did not supply is fetched file by file.
     }
+    DropTemporaryArchive(temporary);
     return status;
 }
 
 TransportStatus Gather::SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
                                      AuthenticationHandler& credentials) {
     const FileLocation temporary = StoragePath::StageLocation(m_staging, cTemporaryArchive);
-    TransportStatus status = FetchArchive(agent, archive, temporary, credentials);
+    // No size of the difference archive is signed: the list's bound alone.
+    TransportStatus status = FetchArchive(agent, archive, temporary,
+                                          ListedEntryCheck::ArchiveFileByteLimit(working, true), credentials);
     if (!status.GetSuccess()) return status;
     try {
         ListedEntryCheck check(m_site, working, "ApplyDiffFile");
@@ -204,11 +230,7 @@ TransportStatus Gather::SyncSiteDiff(const STDFileList& working, const char* age
     } catch (const DebuggableException&) {
         EMsg::DebugMessage("Error extracting files from diff.");
     }
-    try {
-        FileUtilities::ForceNonexistence(temporary);
-    } catch (const FileIOError&) {
-        // The next clean-up removes it.
-    }
+    DropTemporaryArchive(temporary);
     return status;
 }
 

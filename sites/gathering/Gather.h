@@ -79,7 +79,8 @@ public:
     // local-address base when there is one (followed by the HA URL name when
     // useHAName and the item has one, else by the URL's file name), else from
     // the item's URL, which is handed back in usedURL. Code 17 when the file
-    // arrives but its size or SHA-1 differs from the item's.
+    // arrives but its size or SHA-1 differs from the item's; a body that
+    // runs past the item's size is cut there (code 23) and deleted.
     TransportStatus GetSiteFile(const STDFileItem& item, const FileLocation& target, const char* agent,
                                 AuthenticationHandler& credentials, bool useHAName, Stringy& usedURL);
 
@@ -100,7 +101,11 @@ public:
     // the site directory); an archive that arrives but cannot be unpacked
     // still reports the download's success. The full archive is unpacked
     // on a second thread while it arrives (ArrivingArchiveUnpacker), and
-    // again after the download when that did not take every entry.
+    // again after the download when that did not take every entry. The
+    // download is cut (code 23) past archiveSize when that is not 0, and in
+    // any case past what an archive of the list's files may take
+    // (ListedEntryCheck::ArchiveFileByteLimit). The temporary file is gone
+    // afterwards, whatever the outcome.
     TransportStatus SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
                                  uint32_t archiveSize, AuthenticationHandler& credentials);
     TransportStatus SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
@@ -160,8 +165,10 @@ private:
     // After a successful merge: the revocation store of a custom or action
     // site, the new list kept as the stored one, the site's new version.
     void KeepSyncedList(const STDFileList& working, bool listIsCurrent, const PKCS7SignaturePolicy& policy);
+    // Downloads an archive of at most byteLimit bytes into temporary; a
+    // failed download leaves no file there.
     TransportStatus FetchArchive(const char* agent, const URL& archive, const FileLocation& temporary,
-                                 AuthenticationHandler& credentials);
+                                 uint64_t byteLimit, AuthenticationHandler& credentials);
     bool UpToDate(const STDFileItem& item, const STDFileList& working, const STDFileList& stored,
                   bool storedRead, const STDFileItem** storedItem) const;
     URL FromLocalBase(const URL& url) const;

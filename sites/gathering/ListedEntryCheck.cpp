@@ -13,6 +13,11 @@ namespace {
 constexpr uint64_t cLargestRecordHeader = 1 + 1 + 255 + 1 + 255 + 4;
 // The marker and the zero name length that end an archive.
 constexpr uint64_t cArchiveEnd = 2;
+// "##SC001" with its zero byte, then the 4-byte CRC-32.
+constexpr uint64_t cContainerHeader = 8 + 4;
+
+// zlib's compressBound: the longest stream deflate makes of plain bytes.
+uint64_t ZlibStreamBound(uint64_t plain) { return plain + (plain >> 12) + (plain >> 14) + (plain >> 25) + 13; }
 }  // namespace
 
 bool ListedEntryCheck::Accept(const FileLocation& target, const OpenSSLHashValue& sha1) {
@@ -37,4 +42,8 @@ uint64_t ListedEntryCheck::ArchiveByteLimit(const STDFileList& list, bool differ
         limit += cLargestRecordHeader + bytes;
     }
     return limit;
+}
+
+uint64_t ListedEntryCheck::ArchiveFileByteLimit(const STDFileList& list, bool difference) {
+    return cContainerHeader + ZlibStreamBound(ArchiveByteLimit(list, difference));
 }

@@ -27,6 +27,12 @@ public:
     // mark; a difference archive may take twice the files' bytes (insert
     // instructions carry their own opcodes). Saturates rather than wraps.
     static uint64_t ArchiveByteLimit(const STDFileList& list, bool difference);
+    // The most bytes the archive file itself may take on the wire: the
+    // compressed container's signature and checksum, then a zlib stream of
+    // ArchiveByteLimit plain bytes at zlib's worst case (stored blocks, as
+    // for data that does not compress). A download of the archive is cut
+    // there, whatever size the reply announced.
+    static uint64_t ArchiveFileByteLimit(const STDFileList& list, bool difference);
 
 private:
     const Site& m_site;

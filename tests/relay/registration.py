@@ -7,9 +7,10 @@ The answers are scripted per test: the control endpoint's "registration"
 object {"answers": [ANSWER, ...]} replaces the script; each request takes the
 first answer, and the last one stays for every further request. ANSWER =
 {"status": s (default 200), "headers": [[name, value], ...], "body": text,
-"delay": seconds before answering (default 0)}. Without a script a request
-is answered 200 with the computer id 1, listen port 52311 and nothing else,
-so a registration succeeds. The answer carries no Date header unless the
+"delay": seconds before answering (default 0), "endless": true for a
+status 200 whose body, without a length, goes on with zeros without end}.
+Without a script a request is answered 200 with the computer id 1, listen
+port 52311 and nothing else, so a registration succeeds. The answer carries no Date header unless the
 script names one.
 """
 import threading
@@ -64,5 +65,8 @@ def handle_registration(handler, query):
     if delay > 0:
         time.sleep(delay)
     headers = [(name, value) for name, value in answer.get("headers", [])]
+    if answer.get("endless"):
+        handler.endless(answer.get("body", "").encode("latin-1"), headers)
+        return True
     handler.answer(int(answer.get("status", 200)), headers, answer.get("body", "").encode("latin-1"))
     return True

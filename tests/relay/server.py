@@ -40,7 +40,8 @@ byte changed), "bad-signature" (file list changed after signing),
 "bad-server-date", "no-archive-headers", "foreign-archive-host" (archive
 headers name another host), "not-found" (404 for the directory),
 "truncate-directory", "truncate-files", "truncate-archives" (the body is
-cut in half under a Content-Length of the whole).
+cut in half under a Content-Length of the whole), "endless-files",
+"endless-archives" (the body without a length, then zeros without end).
 Options: "local-addr" true sends "x-ziv-http-local-addr:" with the path of
 the current version's files.
 """
@@ -114,9 +115,14 @@ def damage_archive(data):
 
 
 # Bytes of the unlisted entry that "oversized-archive" puts first: zeros,
-# so the served archive stays small while its plain text passes any limit
-# a signed list of small files states.
-OVERSIZED_ENTRY_BYTES = 8 << 20
+# so the served archive stays small (about 1 KiB more on the wire, within
+# what an archive of the list's files may take) while its plain text passes
+# any limit a signed list of small files states.
+OVERSIZED_ENTRY_BYTES = 1 << 20
+
+# Where the "endless-" faults stop by themselves: far past any listed size,
+# small enough that a client that does not stop finishes in seconds.
+ENDLESS_CAP = 256 << 20
 
 
 def oversize_archive(data):
@@ -305,7 +311,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             base = "http://elsewhere.invalid:9" if "foreign-archive-host" in faults else ""
             full = "/sites/%s/fullsite/%d" % (site.path, current.number)
             headers.append(("x-zivgather-fullsite-url", base + full))
-            headers.append(("x-zivgather-fullsite-size", str(self.size_of(full))))
+            # The reply announces the archive it serves, a changed one too.
+            changes = faults & {"bad-sha1", "oversized-archive"}
+            full_size = len(self.served(full, self.read(full), faults)) if changes else self.size_of(full)
+            headers.append(("x-zivgather-fullsite-size", str(full_size)))
             if client is not None and client.number < current.number:
                 diff = "/sites/%s/diff/%d/%d" % (site.path, current.number, client.number)
                 headers.append(("x-zivgather-diffsite-url", base + diff))
@@ -346,6 +355,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         site = self.relay.site_of_file(path)
         faults = set(site.faults) if site else set()
         is_archive = "/fullsite/" in path or "/diff/" in path
+        body = self.served(path, body, faults)
+        if ("endless-archives" if is_archive else "endless-files") in faults:
+            self.endless(body)
+            return
+        truncate = ("truncate-archives" if is_archive else "truncate-files") in faults
+        self.answer(200, [("Content-Type", "application/octet-stream")], body, truncate=truncate)
+
+    @staticmethod
+    def served(path, body, faults):
+        """The published file as the faults change it."""
+        is_archive = "/fullsite/" in path or "/diff/" in path
         if "bad-sha1" in faults:
             if is_archive:
                 body = damage_archive(body)
@@ -353,5 +373,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = damage(body)
         if "oversized-archive" in faults and "/fullsite/" in path:
             body = oversize_archive(body)
-        truncate = ("truncate-archives" if is_archive else "truncate-files") in faults
-        self.answer(200, [("Content-Type", "application/octet-stream")], body, truncate=truncate)
+        return body
+
+    def endless(self, body, headers=(("Content-Type", "application/octet-stream"),)):
+        """The body without a length, then zeros until ENDLESS_CAP bytes or
+        until the client goes away; logged first, as every answer."""
+        self.relay.log(self.path, self.raw_head(), 200, len(body))
+        self.send_response_only(200)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.close_connection = True
+        filler = bytes(65536)
+        try:
+            self.wfile.write(body)
+            sent = len(body)
+            while sent < ENDLESS_CAP:
+                self.wfile.write(filler)
+                sent += len(filler)
+            self.wfile.flush()
+        except OSError:
+            pass

@@ -22,6 +22,8 @@ Switches (the control endpoint's "uploads" object, or the configuration's
                            every piece is refused: not stored, answered with
                            status s (default 200), the result header's value
                            text (no header without the key) and the body
+                           ("endless": true: status 200, and the body goes on
+                           with zeros without end, without a length)
   "stall":  true/false     pieces are read, logged with status 0, then not
                            answered until stall is switched off again or
                            the client goes away (logged with status 499)
@@ -175,6 +177,9 @@ def handle_upload(handler, query):
     refusal = store.refusal()
     if refusal is not None:
         headers = [(RESULT_HEADER, refusal["header"])] if "header" in refusal else []
+        if refusal.get("endless"):
+            handler.endless(refusal.get("body", "").encode("latin-1"), headers)
+            return
         handler.answer(int(refusal.get("status", 200)), headers, refusal.get("body", "").encode("latin-1"))
         return
     value = store.store(name, first, total, body)

@@ -408,6 +408,50 @@ TEST_F(GatherSync, AnArchiveLargerThanTheListStatesIsNotUnpacked) {
     EXPECT_FALSE(PathExists(Staged(ten, "padding.bin")));
     EXPECT_FALSE(PathExists(SiteFile(ten, "padding.bin")));
     EXPECT_EQ(ReadWholeFile(SiteFile(ten, "f3.bin")), Noise(1000, 3));
+    // The archive that could not be unpacked does not outlive the gather.
+    EXPECT_FALSE(PathExists(Staged(ten, "__TempUpdateFilename")));
+}
+
+// A relay, or anyone on the path to it, that sends more than the signed
+// list gives (a file's size, the archive's) is cut off there with the
+// transfer's failure code, and nothing of what it sent stays on disk; the
+// next gather from an honest relay finishes and leaves no archive behind.
+TEST_F(GatherSync, ABodyPastItsListedSizeIsCutAndNothingOfItStays) {
+    struct Case {
+        const char* site;
+        const char* fault;
+        const char* fetched;  // the staged name the refused body was written to
+    };
+    const Case cases[] = {
+        {"Tiny Site", "endless-files", "t.txt"},
+        {"Ten Site", "endless-archives", "__TempUpdateFilename"},
+    };
+    // Far below the 256 MiB the relay sends to a client that does not stop.
+    constexpr uintmax_t cMostStaged = 1u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Site& site = MakeSite(c.site);
+        relay->SetFaults(c.site, {c.fault});
+        const TransportStatus status = Sync(site);
+        EXPECT_EQ(status.Code(), cTransportGeneralFailure) << status.GetText().CString();
+        EXPECT_NE(std::string(status.TransportStatusHelperText().CString()).find("longer than its listed size"),
+                  std::string::npos)
+            << status.GetText().CString();
+        EXPECT_FALSE(PathExists(Staged(site, c.fetched)));
+        uintmax_t staged = 0;
+        for (const std::string& name : ListDirectory(site.GatherDirectory().FullPathName())) {
+            staged += std::filesystem::file_size(Staged(site, name.c_str()));
+        }
+        EXPECT_LT(staged, cMostStaged);
+        EXPECT_NE(ClientLog().find("Failed downloading '"), std::string::npos);
+
+        relay->SetFaults(c.site, {});
+        const TransportStatus again = Sync(site);
+        EXPECT_TRUE(again.GetSuccess()) << again.GetText().CString();
+        EXPECT_FALSE(PathExists(Staged(site, "__TempUpdateFilename")));
+    }
+    EXPECT_EQ(ReadWholeFile(SiteFile(*sites[0], "t.txt")), "tiny\n");
+    EXPECT_EQ(ReadWholeFile(SiteFile(*sites[1], "f4.bin")), Noise(1000, 4));
 }
 
 TEST_F(GatherSync, DamagedArchiveEntriesAreDeletedAndTheFilesFetchedThenFail) {

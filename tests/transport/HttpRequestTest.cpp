@@ -280,6 +280,59 @@ TEST_F(HttpRequestTest, AnswersABasicChallengeOnce) {
     }
 }
 
+// A caller that knows the body's size bounds it: the first chunk past the
+// bound ends the exchange, nothing of the body stays on disk, and the
+// server gets to send little more than the socket buffers hold. A body of
+// exactly the bound is whole, and a challenge's body is not the content.
+TEST_F(HttpRequestTest, StopsABodyPastItsBoundAndDeletesWhatItWrote) {
+    HttpTestServer server;
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        int result;
+        size_t bodySize;  // of the output file; 0: none left
+    };
+    const Case cases[] = {
+        {"/flood", 3, cHttpBodyTooLong, 0},
+        {"/flood-announced", 3, cHttpBodyTooLong, 0},
+        {"/flood", 1 << 20, cHttpBodyTooLong, 0},
+        {"/nolength", 10000, cHttpCompleted, 10000},
+        {"/nolength", 9999, cHttpBodyTooLong, 0},
+        {"/basic", 7, cHttpCompleted, 7},
+    };
+    // Loopback socket buffers hold a few MiB; the flood sends 256 MiB when
+    // nobody stops reading.
+    constexpr uint64_t cSocketSlack = 32u << 20;
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " bound " + std::to_string(c.limit));
+        AuthenticationHandler credentials;
+        credentials.Set("", "", "user", "s3cret", "", 0);
+        HeaderHandler headers("A");
+        headers.m_bodyByteLimit = c.limit;
+        const std::string output = m_dir / "body";
+        std::remove(output.c_str());
+        int status = 0;
+        const int result = GetHttpWithProgress(server.URL(c.path).c_str(), credentials, output.c_str(), headers,
+                                               &status, 10, nullptr, nullptr, m_stop);
+        EXPECT_EQ(result, c.result);
+        if (c.bodySize == 0) {
+            EXPECT_FALSE(testsupport::PathExists(output));
+        } else {
+            ASSERT_TRUE(testsupport::PathExists(output));
+            EXPECT_EQ(testsupport::ReadWholeFile(output).size(), c.bodySize);
+        }
+        const size_t requests = std::string(c.path) == "/basic" ? 2 : 1;
+        const std::vector<ServerLogEntry> log = server.WaitForLog(seen + requests);
+        ASSERT_EQ(log.size(), seen + requests);
+        if (c.result == cHttpBodyTooLong && std::string(c.path).starts_with("/flood")) {
+            EXPECT_LT(log.back().sent, c.limit + cSocketSlack);
+        }
+        seen = log.size();
+    }
+    std::remove((m_dir / "body").c_str());
+}
+
 TEST_F(HttpRequestTest, CapturesANamedHeader) {
     HttpTestServer server;
     AuthenticationHandler credentials;

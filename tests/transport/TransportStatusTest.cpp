@@ -103,6 +103,8 @@ TEST(TransportStatusTest, EngineResultsMapToCodes) {
         {-1, 0, cTransportGeneralFailure, "winsock error -1"},
         {-3, 0, cTransportGeneralFailure, "winsock error -3"},
         {-13, 0, cTransportGeneralFailure, "winsock error -13"},
+        {-11, 200, cTransportGeneralFailure, "'http://h/x' body longer than its listed size"},
+        {-11, 404, cTransportGeneralFailure, "'http://h/x' http failure code 404"},
         {-21, 0, cTransportGeneralFailure, "winsock error -21"},
         {-101, 0, cTransportGeneralFailure, "winsock error -101"},
         {-14, 0, cTransportUnknownFailure, "winsock error -14"},

@@ -24,6 +24,9 @@ LOG_LOCK = threading.Lock()
 ARGS = None
 BASIC_USER = "user"
 BASIC_PASSWORD = "s3cret"
+# Where /flood stops by itself: far beyond any bound a test sets, small
+# enough that a client without one finishes in a few seconds.
+FLOOD_CAP = 256 << 20
 
 
 def log(entry):
@@ -156,6 +159,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             filler = b"X-Filler: " + b"a" * 1000 + b"\r\n"
             for _ in range(100000):
                 conn.sendall(filler)
+        elif name in ("/flood", "/flood-announced"):
+            # A body that does not end (until FLOOD_CAP), without a length or
+            # under one that promises far more; "sent" is what the socket
+            # took before the client went away.
+            announced = b"Content-Length: 1000000000000\r\n" if name == "/flood-announced" else b""
+            conn.sendall(b"HTTP/1.0 200 OK\r\n" + announced + b"\r\n")
+            piece = b"z" * 65536
+            sent = 0
+            try:
+                while sent < FLOOD_CAP:
+                    conn.sendall(piece)
+                    sent += len(piece)
+            except OSError:
+                pass
+            entry["sent"] = sent
         elif name == "/stall":
             conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n0123456789")
             time.sleep(30)

@@ -18,7 +18,8 @@ Stringy WinsockError(int result) {
 }  // namespace
 
 TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* url) {
-    if (result == cHttpCompleted) {
+    // A refusal's body cut at the caller's bound is still the refusal.
+    if (result == cHttpCompleted || (result == cHttpBodyTooLong && httpStatus != 200)) {
         if (httpStatus == 200) return TransportStatus(cTransportSuccess, Stringy(url));
         Stringy detail("'");
         detail += url ? url : "";
@@ -33,6 +34,13 @@ TransportStatus DownloadSock::MapResult(int result, int httpStatus, const char* 
         return TransportStatus(cTransportInvalidURL, Stringy(url));
     case cHttpBadURL:
         return TransportStatus(cTransportInvalidURL, Stringy("missing url"));
+    case cHttpBodyTooLong: {
+        // The content failed like any cut-off transfer; the detail says why.
+        Stringy detail("'");
+        detail += url ? url : "";
+        detail += "' body longer than its listed size";
+        return TransportStatus(cTransportGeneralFailure, detail);
+    }
     case cHttpAuthenticationFailed:
         // A challenge that cannot be answered is the server's refusal, not
         // an unknown failure.

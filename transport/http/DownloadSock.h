@@ -27,7 +27,9 @@ public:
                                AuthenticationHandler& credentials, ProgressCallback progress,
                                MessageCallback message, StopFunction stop);
 
-    // The status of an engine result r with HTTP status s for url.
+    // The status of an engine result r with HTTP status s for url; a body
+    // cut at its bound (cHttpBodyTooLong) of an answer other than 200 reads
+    // as that answer's failure.
     static TransportStatus MapResult(int result, int httpStatus, const char* url);
 
 private:

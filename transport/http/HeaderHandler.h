@@ -12,6 +12,7 @@
 
 #include "foundation/strings/ClientVersion.h"
 #include "foundation/strings/Stringy.h"
+#include "transport/http/BodyByteLimit.h"
 
 using ContentLengthCallback = void (*)(uint32_t length);
 
@@ -48,5 +49,10 @@ public:
     Stringy m_throttleGroup;
     // The response asked for arrival-time reports on the connection.
     bool m_sendBackChannel = false;
+    // The most bytes the response body may hold when the caller knows its
+    // size (a listed file's or archive's): a longer body ends the exchange
+    // with cHttpBodyTooLong at its first chunk past the bound, and the
+    // output file is deleted. BodyByteLimit::cNone: no bound.
+    uint64_t m_bodyByteLimit = BodyByteLimit::cNone;
 };
 

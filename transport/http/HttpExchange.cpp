@@ -16,8 +16,10 @@
 
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/files/FileDescriptor.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/threads/PortableThread.h"
 #include "transport/http/HeaderHandler.h"
+#include "transport/http/BodyByteLimit.h"
 #include "transport/http/GetStopFunctor.h"
 #include "transport/http/HttpRequest.h"
 #include "transport/http/HttpRequestText.h"
@@ -131,6 +133,9 @@ private:
     // the request (status 300 or more), else sendFailure.
     int ReceiveRefusal(int sendFailure);
     int ReceiveBody(const char* bytes, size_t count);
+    // Closes and deletes the output file: what a refused body wrote is of
+    // no use to anyone.
+    void DeleteOutput();
 
     ExchangeJob& m_job;
     bool m_usesProxy = false;
@@ -255,6 +260,7 @@ int ExchangeWorker::Run() {
         if (m_output) std::setvbuf(m_output.get(), nullptr, _IOFBF, cOutputBufferSize);
     }
     int received = Receive();
+    if (received == cHttpBodyTooLong) DeleteOutput();
     if (received != cHttpCompleted) return received;
     if (m_output && std::fclose(m_output.release()) != 0) return cHttpOutputFileFailed;
     return cHttpCompleted;
@@ -268,9 +274,20 @@ int ExchangeWorker::ReceiveRefusal(int sendFailure) {
     return sendFailure;
 }
 
+void ExchangeWorker::DeleteOutput() {
+    if (!m_output) return;
+    m_output.reset();
+    // A file that cannot be deleted is the caller's to clear; the transfer
+    // has failed either way.
+    (void)FileSystemCalls::The().Unlink(m_job.outputFile.c_str());
+}
+
 int ExchangeWorker::ReceiveBody(const char* bytes, size_t count) {
     if (m_scanner.LengthAnnounced()) count = static_cast<size_t>(std::min<uint64_t>(count, m_remaining));
     if (count == 0) return cHttpCompleted;
+    // Checked before anything of the chunk is stored: a body past its bound
+    // is refused whole, whatever length it announced.
+    if (!BodyByteLimit::Admits(m_job.headers->m_bodyByteLimit, m_bodyBytes, count)) return cHttpBodyTooLong;
     if (m_output) {
         if (!m_job.post) {
             if (!Message("Receiving data")) return cHttpStopped;
@@ -314,6 +331,10 @@ int ExchangeWorker::Receive() {
             report = !m_job.post && m_job.headers->m_sendBackChannel;
             skipLineFeed = m_scanner.LastCharacter() == '\r';
             if (m_job.tunnel && m_usesProxy && m_status == 200) return cHttpCompleted;
+            // A challenge's body is of no use (the challenge loop answers
+            // from the header and opens a new connection), so none of it is
+            // read: no bound the caller set for the content applies to it.
+            if (IsChallenge(m_status)) return cHttpCompleted;
         }
         if (skipLineFeed && left > 0) {
             if (*bytes == '\n') {

@@ -19,6 +19,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileType.h"
 #include "runtime/files/FileUtilities.h"
+#include "transport/http/BodyByteLimit.h"
 #include "transport/http/HttpHandlerErrors.h"
 
 namespace {
@@ -400,7 +401,7 @@ void HttpRestartableHandler::FinishBlock(std::string& records) {
 
 void HttpRestartableHandler::Receive(const char* data, unsigned long length) {
     if (!m_partialPath || !m_hashPath) throw HttpRestartableBadContent();
-    if (m_fullLengthKnown && (m_bytesReceived > m_fullLength || length > m_fullLength - m_bytesReceived)) {
+    if (m_fullLengthKnown && !BodyByteLimit::Admits(m_fullLength, m_bytesReceived, length)) {
         // Bytes past the file's end mean the answer is not that file. The
         // chunk is left out, so what is stored stays a prefix the next
         // attempt can resume from.

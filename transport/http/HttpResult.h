@@ -19,6 +19,9 @@ enum HttpResult : int {
     // Receiving failed: a read error, a body shorter than its announced
     // length, an unreadable length, or a header block over its cap.
     cHttpReceiveFailed = -10,
+    // The body ran past the bound its caller set (HeaderHandler's
+    // m_bodyByteLimit); the output file was deleted.
+    cHttpBodyTooLong = -11,
     cHttpTlsSessionFailed = -12,
     // The TLS handshake, server verification included, failed.
     cHttpTlsHandshakeFailed = -13,

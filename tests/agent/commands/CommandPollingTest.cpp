@@ -249,8 +249,11 @@ TEST_F(CommandPolling, ABodyOfAMebibyteLessOneIsIgnored) {
         Poll(line + std::string(length - line.size(), 'x'));
         const bool taken = length < CommandPollingManager::cMaxBodyBytes;
         EXPECT_EQ(HandOut().size(), taken ? 1u : 0u);
+        // A longer body is cut off as it arrives: the transfer fails.
+        const bool cut = length > CommandPollingManager::cMaxBodyBytes;
+        EXPECT_EQ(PollLogLines(), cut ? std::vector<std::string>{"PollForCommands: GetURL failed"}
+                                      : std::vector<std::string>{});
     }
-    EXPECT_TRUE(PollLogLines().empty());
 }
 
 TEST_F(CommandPolling, AnAnswerThatCannotBeReadIsLogged) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
+#include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
@@ -362,6 +364,26 @@ TEST_F(Registration, RefusalsAndAnswersOutOfFormFailTheAttempt) {
                                   "]");
     EXPECT_TRUE(Register());
     EXPECT_FALSE(refused);
+}
+
+// Nor can it fill the disk: an answer whose body does not end is cut off
+// at cMaxAnswerBytes, the attempt fails, and nothing of it stays behind.
+TEST_F(Registration, AnEndlessAnswerIsCutOffAndLeavesNothing) {
+    OptionsManager::The().SetComputerId(5);
+    relay->SetRegistrationAnswers(
+        "[{\"status\": 200, \"headers\": [[\"x-tavrel-itclient-computerid\", \"5,0,52311\"]], \"body\": \"\","
+        " \"endless\": true}]");
+    EXPECT_FALSE(Register());
+    const std::vector<std::string> log = RegistrationLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "RegisterOnce: GetURL failed");
+    const std::string data = StoragePath::GetDataLocation().FullPathName();
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        EXPECT_FALSE(entry.is_regular_file() && entry.file_size() > RegistrationManager::cMaxAnswerBytes)
+            << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with(std::string(StoragePath::cRESERVED_MARKER) + "irg"))
+            << entry.path();
+    }
 }
 
 TEST_F(Registration, ASuccessfulAnswerStoresIdentityVersionsAndPort) {

@@ -122,6 +122,9 @@ TEST_F(UploadManagerTest, AnswersJudged) {
         {"{\"body\": \"" + std::string(512, 'x') + "\"}", "Error: invalid or missing result header in server response"},
         {"{\"body\": \"" + std::string(511, 'x') + "\"}", std::string(511, 'x')},
         {"{\"status\": 503, \"header\": \"Success=200,0,0\"}", "Error: PostHttp function returned HTTP status code 503"},
+        // A body without end is cut off as it arrives: the piece fails.
+        {"{\"header\": \"success=200,0,0\", \"endless\": true}",
+         "Error: PostHttp function returned error code " + std::to_string(cHttpBodyTooLong)},
         // More than the file holds is no figure to go on from.
         {"{\"header\": \"Success=1001,0,0\"}",
          "Error: invalid result header in server response (offset beyond file length)"},

@@ -1,14 +1,24 @@
 #include "reporting/usage/ClientMeasureLogger.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "reporting/usage/MeasureLogFixture.h"
+#include "reporting/usage/MeasureLogReader.h"
 #include "reporting/usage/MeasureRecord.h"
+#include "runtime/processes/ProcessTable.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,6 +49,31 @@ TEST_F(MeasureLog, RecordsAreLinesOfTheirFields) {
     logger->RecordEventApp(LogMeasureEventType::RangeEnd, At(9), 2, ConstData("a"), ConstData("/a"), At(5));
     logger->RecordEventFinish(At(10));
     EXPECT_EQ(Log(), "S 7,0,4,4,name,9,/bin/name\r\nE 9,2,5,3,a,b,8,/x,y/a,b\r\nF 10,0\r\n");
+}
+
+// Names and paths are anyone's to choose: a CR, LF or NUL in them is
+// written as the stand-in, so the record stays one line of the announced
+// lengths.
+TEST_F(MeasureLog, LineBreaksInNamesAndPathsNeverEndARecord) {
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"zz\r\n> 5,77", "/bin/zz", "S 7,0,4,10,zz?" "?> 5,77,7,/bin/zz\r\n"},
+        {"a", "/x\nS 9,0,0,0,,1,a", "S 7,0,4,1,a,17,/x?S 9,0,0,0,,1,a\r\n"},
+        {std::string("n\0m", 3), std::string("/p\r\0", 4), "S 7,0,4,3,n?m,4,/p??\r\n"},
+        {"\r", "\n", "S 7,0,4,1,?,1,?\r\n"},
+        {"plain", "/bin/plain", "S 7,0,4,5,plain,10,/bin/plain\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::array<byte, MeasureRecord::cMaxAppRecordSize> buffer;
+        const ConstData record = MeasureRecord::MakeAppRecord(Data(buffer.data(), buffer.size()), "S ", At(7), 0,
+                                                              At(4), ConstData(c.name), ConstData(c.path));
+        EXPECT_EQ(MakeString(record), c.record);
+    }
 }
 
 TEST_F(MeasureLog, AnOverLongRecordKeepsItsPathsEndAndItsWord) {
@@ -251,6 +286,114 @@ TEST_F(MeasureLog, ShutdownAndResetForgetTheRun) {
     EXPECT_EQ(logger->RewindTime(), Instant());
     logger->RecordEventReport(At(200), 8);
     EXPECT_EQ(Log(), "> 200,8\r\n") << "a report record is pending again";
+}
+
+// A real process that names itself: one renamed through prctl, one run
+// from a file whose name is a record of its own. Each names itself with a
+// line break and a forged record after it ("> 5,15", a report mark the
+// purge would cut at; "S 9,...,a", a start of application "a"). The log
+// keeps one line per record, every one of them read back, and the forged
+// records are nowhere.
+class ProcessNameRecords : public testing::Test {
+protected:
+    void TearDown() override {
+        for (pid_t child : children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    // /proc/<pid>/comm once the child has taken the name (at most 5 s).
+    static bool WaitForName(pid_t child, const std::string& name) {
+        const std::string comm = "/proc/" + std::to_string(child) + "/comm";
+        for (int tries = 0; tries < 5000; ++tries) {
+            if (testsupport::PathExists(comm) && testsupport::ReadWholeFile(comm) == name + "\n") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    pid_t Renamed(const std::string& name) {
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
+            pause();
+            _exit(0);
+        }
+        children.push_back(child);
+        return child;
+    }
+
+    pid_t RunFrom(const std::string& file) {
+        std::filesystem::copy_file("/bin/sleep", file);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(child);
+        return child;
+    }
+
+    testsupport::TempDir dir;
+    std::vector<pid_t> children;
+};
+
+TEST_F(ProcessNameRecords, ALineBreakInAProcessNameForgesNoRecord) {
+    const std::string renamed = "zz\r\n> 5,15";
+    const std::string fileName = "\nS 9,0,0,0,,1,a";  // the 15 bytes a process name holds
+    ASSERT_TRUE(WaitForName(Renamed(renamed), renamed));
+    ASSERT_TRUE(WaitForName(RunFrom(dir / fileName), fileName));
+
+    ProcessTable table("/proc");
+    const std::string log = dir / "measure.log";
+    ClientMeasureLogger logger(FileLocation(log.c_str()), FileLocation((dir / "measure.tmp").c_str()),
+                               FileLocation((dir / "measure.tim").c_str()), 300, table);
+    logger.Startup();
+    logger.RecordEventReport(At(1000), 10);
+    table.SetMeasureLogger(&logger);
+    table.BeginLoop(At(2000));
+    table.SetMeasureLogger(nullptr);
+    logger.RecordEventReport(At(3000), 20);
+
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find(",zz?" "?> 5,15\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(",?S 9,0,0,0,,1,a\r\n"), std::string::npos) << text;
+    // One record per CR LF, and no CR or LF anywhere else.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the log ends in a record's break";
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << line;
+        lines.push_back(line);
+        at = end + 2;
+    }
+    // Every line is a record the reader takes: two reports (the real ones)
+    // and starts, none at a forged time.
+    std::vector<std::string> reports;
+    size_t read = 0;
+    MeasureLogReader reader;
+    ASSERT_TRUE(reader.Open(FileLocation(log.c_str())));
+    reader.Walk(0, [&](const MeasureRecord::Line& line, uint64_t start, uint64_t end) {
+        ++read;
+        EXPECT_TRUE(line.kind == MeasureRecord::Kind::Report || line.kind == MeasureRecord::Kind::Start)
+            << text.substr(start, end - start);
+        if (line.kind == MeasureRecord::Kind::Report) reports.push_back(MakeString(line.fields));
+        if (line.kind == MeasureRecord::Kind::Start) {
+            EXPECT_EQ(line.seconds, 2000u) << text.substr(start, end - start);
+        }
+        return true;
+    });
+    reader.Close();
+    EXPECT_EQ(read, lines.size());
+    EXPECT_EQ(reports, (std::vector<std::string>{"10", "20"}));
+
+    // The purge up to report 15 starts at report 10, the log's first
+    // record: nothing is cut.
+    logger.PurgeToMark(15);
+    EXPECT_EQ(ReadWholeFile(log), text);
 }
 
 }  // namespace
