@@ -1,5 +1,6 @@
 #include "evaluation/QidAsker.h"
 
+#include "evaluation/ExpressionFailure.h"
 #include "evaluation/OutputEncoded.h"
 #include "evaluation/RawInspectorEvaluator.h"
 
@@ -25,19 +26,11 @@ void QidAsker::Reset() {
 
 void QidAsker::Start(uint32_t) {
     Reset();
-    try {
-        m_guard.Start();
-    } catch (const DebuggableException&) {
-        m_messages.HandleParsingException();
-    }
+    TryExpressionStep([&] { m_guard.Start(); }, [&] { m_messages.HandleParsingException(); });
 }
 
 void QidAsker::Receive(ConstData text) {
-    try {
-        m_guard.Receive(text);
-    } catch (const DebuggableException&) {
-        m_messages.HandleParsingException();
-    }
+    TryExpressionStep([&] { m_guard.Receive(text); }, [&] { m_messages.HandleParsingException(); });
 }
 
 void QidAsker::WriteLine(ConstData tags, ConstData text) {
@@ -66,12 +59,11 @@ void QidAsker::ReceiveEnd(uint32_t) {
 }
 
 void QidAsker::Answer() {
-    try {
-        m_guard.ReceiveEnd();
-    } catch (const DebuggableException&) {
+    const auto parsingFailed = [&] {
         m_error = true;
         m_messages.HandleParsingException();
-    }
+    };
+    TryExpressionStep([&] { m_guard.ReceiveEnd(); }, parsingFailed);
     if (!m_guard.Enabled()) {
         m_error = true;
         WriteEncodedLine("e", m_messages.Message());
@@ -79,20 +71,18 @@ void QidAsker::Answer() {
     }
 
     bool plural = false;
-    try {
-        m_guard.CloseExpression();
-        if (m_guard.Started()) plural = R::Is_Inspector_Expression_Plural(m_guard.Handle());
-    } catch (const DebuggableException&) {
-        m_error = true;
-        m_messages.HandleParsingException();
-    }
+    TryExpressionStep(
+        [&] {
+            m_guard.CloseExpression();
+            if (m_guard.Started()) plural = R::Is_Inspector_Expression_Plural(m_guard.Handle());
+        },
+        parsingFailed);
     if (!m_error && m_guard.Started()) {
-        try {
-            R::Coerce_Inspector_Expression(m_guard.Handle(), "string", "string");
-        } catch (const DebuggableException&) {
-            m_error = true;
-            m_messages.HandleCoercionException();
-        }
+        TryExpressionStep([&] { R::Coerce_Inspector_Expression(m_guard.Handle(), "string", "string"); },
+                          [&] {
+                              m_error = true;
+                              m_messages.HandleCoercionException();
+                          });
     }
     if (plural) WriteLine("m", ConstData());
     // Parsing and coercion messages quote the expression's own text (an
@@ -103,31 +93,33 @@ void QidAsker::Answer() {
     }
     if (!m_guard.Started()) return;
 
-    ConstData valueTags = plural ? ConstData("m") : ConstData();
-    try {
-        if (m_typeNames) {
-            InspectorSpan type = {nullptr, nullptr};
-            R::Precoercion_Type_Name_Of_Inspector_Expression(m_guard.Handle(), &type);
-            const ConstData typeName(reinterpret_cast<const byte*>(type.begin),
-                                     reinterpret_cast<const byte*>(type.end));
-            m_sawTimedValue = typeName.Length() >= 6 && typeName.Sub(0, 6) == ConstData("timed(");
-            WriteEncodedLine("i", typeName);
-        }
-        bool any = false;
-        for (const void* v = R::First_Value_Of_Inspector_Expression(m_guard.Handle()); v;
-             v = R::Next_Value_Of_Inspector_Expression(m_guard.Handle())) {
-            any = true;
-            auto value = static_cast<const InspectorStringValue*>(v);
-            if (value->length > m_maximumValueLength) {
-                WriteLine(ErrorTags(plural), "...");
-                continue;
-            }
-            WriteEncodedLine(valueTags, ConstData(value->bytes, value->length));
-        }
-        if (!any && !plural) WriteLine("e", "None.");
-    } catch (const DebuggableException&) {
-        m_error = true;
-        m_messages.HandleEvaluationException();
-        WriteEncodedLine(ErrorTags(plural), m_messages.Message());
+    TryExpressionStep([&] { WriteValues(plural); },
+                      [&] {
+                          m_error = true;
+                          m_messages.HandleEvaluationException();
+                          WriteEncodedLine(ErrorTags(plural), m_messages.Message());
+                      });
+}
+
+void QidAsker::WriteValues(bool plural) {
+    const ConstData valueTags = plural ? ConstData("m") : ConstData();
+    if (m_typeNames) {
+        InspectorSpan type = {nullptr, nullptr};
+        R::Precoercion_Type_Name_Of_Inspector_Expression(m_guard.Handle(), &type);
+        const ConstData typeName(reinterpret_cast<const byte*>(type.begin), reinterpret_cast<const byte*>(type.end));
+        m_sawTimedValue = typeName.Length() >= 6 && typeName.Sub(0, 6) == ConstData("timed(");
+        WriteEncodedLine("i", typeName);
     }
+    bool any = false;
+    for (const void* v = R::First_Value_Of_Inspector_Expression(m_guard.Handle()); v;
+         v = R::Next_Value_Of_Inspector_Expression(m_guard.Handle())) {
+        any = true;
+        auto value = static_cast<const InspectorStringValue*>(v);
+        if (value->length > m_maximumValueLength) {
+            WriteLine(ErrorTags(plural), "...");
+            continue;
+        }
+        WriteEncodedLine(valueTags, ConstData(value->bytes, value->length));
+    }
+    if (!any && !plural) WriteLine("e", "None.");
 }

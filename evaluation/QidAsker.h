@@ -8,10 +8,10 @@
 //   "7e: <message>" a failure, in the words of ExpressionMessageMaker
 //   "7me: Inspector interrupted."  interrupted while a list's values came
 // Values and messages go through OutputEncoded, so no byte of theirs can
-// split or cut a line. No engine error is thrown to the caller: every one
-// (a DebuggableException), interruptions included, becomes an "e" line; an
-// allocation failure is no answer and passes. Owned by its user (Qider, the
-// property manager); main thread only.
+// split or cut a line. No failure of the question is thrown to the caller:
+// every engine error (a DebuggableException), interruptions included, and
+// running out of memory (std::bad_alloc) become an "e" line. Owned by its
+// user (Qider, the property manager); main thread only.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,9 @@ public:
 
 private:
     void Answer();
+    // The type line (when asked for) and the value lines of a closed,
+    // coerced expression; throws what the engine throws.
+    void WriteValues(bool plural);
     // The id, the tags, ": ", then text as it stands and the line break.
     void WriteLine(ConstData tags, ConstData text);
     // The same with the text through OutputEncoded.

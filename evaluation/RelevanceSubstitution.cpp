@@ -5,6 +5,7 @@
 
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
+#include "evaluation/ExpressionFailure.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/RawInspectorEvaluator.h"
 
@@ -35,54 +36,58 @@ bool Prepare(const char* expression, unsigned long length, StringGuardReceiver& 
 
 bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, unsigned long length, Stringy& out) {
     EvaluationHooks::The().SampleProcessTable();
-    try {
-        StringGuardReceiver receiver(AdviceListReceiver::context);
-        if (!Prepare(expression, length, receiver)) return false;
-        std::string values;
-        for (const void* v = R::First_Value_Of_Inspector_Expression(receiver.Handle()); v;
-             v = R::Next_Value_Of_Inspector_Expression(receiver.Handle())) {
-            auto value = static_cast<const InspectorStringValue*>(v);
-            values.append(value->bytes, value->length);
-        }
-        out += ConstData(values);
-        return true;
-    } catch (const DebuggableException&) {
-        // Every failure of an evaluation, the engine's or ours, is a false
-        // result; the caller reports it. An allocation failure is none and
-        // passes.
-        return false;
-    }
+    bool evaluated = false;
+    // Every failure of an evaluation, the engine's or ours, running out of
+    // memory among them, is a false result; the caller reports it.
+    TryExpressionStep(
+        [&] {
+            StringGuardReceiver receiver(AdviceListReceiver::context);
+            if (!Prepare(expression, length, receiver)) return;
+            std::string values;
+            for (const void* v = R::First_Value_Of_Inspector_Expression(receiver.Handle()); v;
+                 v = R::Next_Value_Of_Inspector_Expression(receiver.Handle())) {
+                auto value = static_cast<const InspectorStringValue*>(v);
+                values.append(value->bytes, value->length);
+            }
+            out += ConstData(values);
+            evaluated = true;
+        },
+        [] {});
+    return evaluated;
 }
 
 bool RelevanceSubstitution::EvaluateRelevanceAsString(const char* expression, unsigned long length,
                                                       StringGuardReceiver& receiver, ExpressionMessageMaker& messages) {
     bool coercing = false;
-    try {
-        receiver.Reset();
-        receiver.Start();
-        receiver.Receive(Span(expression, expression + length));
-        receiver.ReceiveEnd();
-        receiver.CloseExpression();
-        if (!receiver.Enabled() || !receiver.Started()) {
-            messages.Reset();
-            try {
-                throw ParsingFailure();
-            } catch (const ParsingFailure&) {
+    bool prepared = false;
+    TryExpressionStep(
+        [&] {
+            receiver.Reset();
+            receiver.Start();
+            receiver.Receive(Span(expression, expression + length));
+            receiver.ReceiveEnd();
+            receiver.CloseExpression();
+            if (!receiver.Enabled() || !receiver.Started()) {
+                messages.Reset();
+                try {
+                    throw ParsingFailure();
+                } catch (const ParsingFailure&) {
+                    messages.HandleParsingException();
+                }
+                return;
+            }
+            coercing = true;
+            R::Coerce_Inspector_Expression(receiver.Handle(), "string", "string");
+            prepared = true;
+        },
+        [&] {
+            if (coercing) {
+                messages.HandleCoercionException();
+            } else {
                 messages.HandleParsingException();
             }
-            return false;
-        }
-        coercing = true;
-        R::Coerce_Inspector_Expression(receiver.Handle(), "string", "string");
-        return true;
-    } catch (const DebuggableException&) {
-        if (coercing) {
-            messages.HandleCoercionException();
-        } else {
-            messages.HandleParsingException();
-        }
-        return false;
-    }
+        });
+    return prepared;
 }
 
 bool RelevanceSubstitution::SubstituteStrings(const char* text, unsigned long length, Stringy& out) {

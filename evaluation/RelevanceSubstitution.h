@@ -23,7 +23,7 @@ public:
     // Appends the expression's string values to out, with no separator.
     // The process table is sampled first (EvaluationHooks::SampleProcessTable).
     // False on any failure of the evaluation (a DebuggableException, the
-    // engine's or ours), which does not propagate; an allocation failure does.
+    // engine's or ours, or running out of memory), which does not propagate.
     static bool EvaluateRelevanceAsString(const char* expression, unsigned long length, Stringy& out);
 
     // Prepares the expression in the caller's receiver, coerced to

@@ -1,6 +1,10 @@
 #include "questiontools/LinuxQUZ.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include "evaluation/ExpressionMessageMaker.h"
 #include "evaluation/quzGuardReceiver.h"
@@ -9,6 +13,7 @@
 #include "questiontools/QuestionAsker.h"
 #include "questiontools/Questioner.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/ReadFile.h"
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
@@ -18,6 +23,32 @@ namespace {
 void RefreshStatistics() {
     ProcessTable::TheProcessTable().RefreshConfigurationStatistics(
         FileLocation(StoragePath::GetGlobalLocation(), "UsageData"));
+}
+
+// The system error number behind a file that could not be read. errno
+// itself may have been changed since by the calls that closed the file while
+// the failure unwound, so the number the exception carries counts. A
+// directory is refused by the reading path before any call fails (only
+// regular files are read): it is told as a read of it would fail. 0 when
+// there is no number.
+int ErrorNumberOf(const char* name, const FileIOError& error) {
+    if (error.ErrorNumber() > 0) return error.ErrorNumber();
+    struct stat status;
+    if (FileSystemCalls::The().Stat(name, &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
+    return 0;
+}
+
+// The name, a colon, a blank and the error's text on standard error, as
+// perror writes it; a failure without a system error number (a file that
+// shrank while it was read) is named by its class.
+void ReportUnreadFile(const char* name, const FileIOError& error) {
+    const int number = ErrorNumberOf(name, error);
+    if (number == 0) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        return;
+    }
+    errno = number;
+    std::perror(name);
 }
 
 }  // namespace
@@ -74,8 +105,8 @@ void LinuxQUZ::Evaluate(int argc, char** argv, EvalContext& context) {
     for (int i = first; i < argc; ++i) {
         try {
             ReadFile(FileLocation(argv[i]), questioner, 0);
-        } catch (const FileIOError&) {
-            std::perror(argv[i]);
+        } catch (const FileIOError& e) {
+            ReportUnreadFile(argv[i], e);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "evaluation/ExpressionFailure.h"
 #include "evaluation/OutputEncoded.h"
 #include "evaluation/RawInspectorEvaluator.h"
 #include "foundation/errors/DebuggableException.h"
@@ -33,20 +34,12 @@ void QuestionAsker::Start(uint32_t) {
     // console starts a question at its prompt, and the time the user takes
     // to type is no part of the evaluation.
     m_timer.Reset();
-    try {
-        m_guard->Start();
-    } catch (const DebuggableException&) {
-        m_messages->HandleParsingException();
-    }
+    TryExpressionStep([&] { m_guard->Start(); }, [&] { m_messages->HandleParsingException(); });
 }
 
 void QuestionAsker::Receive(ConstData text) {
     if (m_showTiming && !m_timer.Running()) m_timer.Start();
-    try {
-        m_guard->Receive(text);
-    } catch (const DebuggableException&) {
-        m_messages->HandleParsingException();
-    }
+    TryExpressionStep([&] { m_guard->Receive(text); }, [&] { m_messages->HandleParsingException(); });
     if (m_echo) m_output->Receive(text);
 }
 
@@ -67,12 +60,11 @@ void QuestionAsker::ReceiveEnd(uint32_t) {
 }
 
 void QuestionAsker::Answer() {
-    try {
-        m_guard->ReceiveEnd();
-    } catch (const DebuggableException&) {
+    const auto parsingFailed = [&] {
         m_failed = true;
         m_messages->HandleParsingException();
-    }
+    };
+    TryExpressionStep([&] { m_guard->ReceiveEnd(); }, parsingFailed);
     if (!m_evaluate) return;
     if (!m_guard->Enabled()) {
         m_failed = true;
@@ -80,19 +72,13 @@ void QuestionAsker::Answer() {
         LineBreak();
         return;
     }
-    try {
-        m_guard->CloseExpression();
-    } catch (const DebuggableException&) {
-        m_failed = true;
-        m_messages->HandleParsingException();
-    }
+    TryExpressionStep([&] { m_guard->CloseExpression(); }, parsingFailed);
     if (!m_failed && m_guard->Started()) {
-        try {
-            R::Coerce_Inspector_Expression(m_guard->Handle(), "string", "string");
-        } catch (const DebuggableException&) {
-            m_failed = true;
-            m_messages->HandleCoercionException();
-        }
+        TryExpressionStep([&] { R::Coerce_Inspector_Expression(m_guard->Handle(), "string", "string"); },
+                          [&] {
+                              m_failed = true;
+                              m_messages->HandleCoercionException();
+                          });
     }
     if (m_failed) {
         WriteError();
@@ -100,17 +86,19 @@ void QuestionAsker::Answer() {
         return;
     }
     if (!m_guard->Started()) return;
-    try {
-        for (const void* v = R::First_Value_Of_Inspector_Expression(m_guard->Handle()); v;
-             v = R::Next_Value_Of_Inspector_Expression(m_guard->Handle())) {
-            auto value = static_cast<const InspectorStringValue*>(v);
-            WriteLine("A: ", ConstData(value->bytes, value->length));
-        }
-    } catch (const DebuggableException&) {
-        m_failed = true;
-        m_messages->HandleEvaluationException();
-        WriteError();
-    }
+    TryExpressionStep(
+        [&] {
+            for (const void* v = R::First_Value_Of_Inspector_Expression(m_guard->Handle()); v;
+                 v = R::Next_Value_Of_Inspector_Expression(m_guard->Handle())) {
+                auto value = static_cast<const InspectorStringValue*>(v);
+                WriteLine("A: ", ConstData(value->bytes, value->length));
+            }
+        },
+        [&] {
+            m_failed = true;
+            m_messages->HandleEvaluationException();
+            WriteError();
+        });
     if (m_showTiming) {
         m_timer.Stop();
         char digits[24];

@@ -4,7 +4,9 @@
 // question failed (parsing, coercion or evaluation, in the words of the
 // ExpressionMessageMaker), "T: " with the evaluation time in microseconds,
 // "I: " with the type name before coercion, and an empty line. Values and
-// messages go through OutputEncoded. No engine error reaches the caller.
+// messages go through OutputEncoded. No failure of the question reaches the
+// caller: engine errors and running out of memory (std::bad_alloc) alike
+// become its "E: " line.
 // Bound to its output, guard and message maker (none owned) by operator();
 // reused for every question of a document. Main thread only.
 #pragma once

@@ -246,6 +246,11 @@ void XQuzWindow::ResetFileNameField() {
                            XawFmt8Bit};
         XawTextReplace(m_fileName, 0, end, &whole);
     }
+    // A long name left the field scrolled sideways, and the toolkit scrolls
+    // only as far as the insertion point needs: showing the field's first
+    // character brings its start back into view, prefix and all, before the
+    // insertion point goes behind the prefix.
+    XawTextSetInsertionPoint(m_fileName, 0);
     XawTextSetInsertionPoint(m_fileName, prefix);
     Arg args[1];
     XtSetArg(args[0], XtNdisplayPosition, 0);

@@ -53,7 +53,8 @@ public:
     void operator()(ConstBuffer& in, Buffer& out) override;
     // One call without input that finishes the stream into out's room; the
     // same errors. Decompressing, a stream that is cut off (nothing more can
-    // come out and its end was not seen) throws ZlibError.
+    // come out and its end was not seen) throws ZlibError, on either
+    // inflater: an empty input (no header at all) too, and every cut.
     void Flush(Buffer& out);
 
     // The result code of the last zlib call: Z_STREAM_END until the first.

@@ -1,5 +1,6 @@
 #include "reporting/compliance/ClientAPIManager.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,10 @@ void ClientAPIManager::EvaluateItem(const Site& site, const XMLElementPL& elemen
         } catch (const CannotEvaluateNow&) {
             throw ClientComplianceChangingConditions();
         } catch (const DebuggableException&) {
+            failed = true;
+            messages.HandleEvaluationException();
+        } catch (const std::bad_alloc&) {
+            // Running out of memory fails this item with its message.
             failed = true;
             messages.HandleEvaluationException();
         }

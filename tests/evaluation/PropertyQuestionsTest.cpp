@@ -13,6 +13,7 @@
 #include "evaluation/RawInspectorEvaluator.h"
 #include "foundation/streams/LineMaker.h"
 #include "runtime/files/FileErrors.h"
+#include "support/EngineEntryPointOverride.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 
@@ -101,6 +102,29 @@ TEST_F(PropertyQuestions, MessagesQuotingTheExpressionStayOnTheirLine) {
     EXPECT_EQ(answers, (AnswerList{"7e: The operator \"a%0d%0ab\" is not defined.", "8: 8"}));
     answers = Answers("q7: throw \"ConversionHasWrongType\" \"x%0ay\"\n");
     EXPECT_EQ(answers, (AnswerList{"7e: The expression could not be evaluated: ConversionHasWrongType"}));
+}
+
+// Running out of memory fails the question it happens in, with the
+// message's answer, whichever step it happens in; the next question is
+// answered as usual.
+TEST_F(PropertyQuestions, RunningOutOfMemoryFailsOnlyThatQuestion) {
+    using testsupport::EngineEntryPointOverride;
+    EXPECT_EQ(Answers("q7: throw \"bad_alloc\"\nq8: 8\n"), (AnswerList{"7e: There's not enough memory.", "8: 8"}));
+    EXPECT_EQ(Answers("q7: (true; throw \"bad_alloc\")\nq8: 8\n"),
+              (AnswerList{"7m: ", "7me: There's not enough memory.", "8: 8"}));
+    {
+        SCOPED_TRACE("parsing");
+        EngineEntryPointOverride endText(RawInspectorEvaluator::End_Text_Of_Inspector_Expression,
+                                         &testsupport::EndTextOutOfMemory);
+        EXPECT_EQ(Answers("q7: 1\n"), (AnswerList{"7e: There's not enough memory."}));
+    }
+    {
+        SCOPED_TRACE("coercion");
+        EngineEntryPointOverride coerce(RawInspectorEvaluator::Coerce_Inspector_Expression,
+                                        &testsupport::CoerceOutOfMemory);
+        EXPECT_EQ(Answers("q7: 1\n"), (AnswerList{"7e: There's not enough memory."}));
+    }
+    EXPECT_EQ(Answers("q8: 8\n"), (AnswerList{"8: 8"}));
 }
 
 TEST_F(PropertyQuestions, AnInterruptionEndsTheAnswer) {

@@ -11,6 +11,7 @@
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/RawInspectorEvaluator.h"
+#include "support/EngineEntryPointOverride.h"
 #include "support/EngineTestContext.h"
 
 namespace {
@@ -107,6 +108,40 @@ TEST_F(Substitution, EvaluatesOneExpressionAsText) {
     ASSERT_NE(value, nullptr);
     auto text0 = static_cast<const InspectorStringValue*>(value);
     EXPECT_EQ(std::string(text0->bytes, text0->length), "blue");
+}
+
+// Running out of memory is a failure of the expression like any other: a
+// false result (with its message in the second form), never an exception.
+TEST_F(Substitution, RunningOutOfMemoryFailsTheExpression) {
+    Stringy out("kept");
+    const std::string failing = "(true; throw \"bad_alloc\")";
+    EXPECT_FALSE(RelevanceSubstitution::EvaluateRelevanceAsString(failing.data(), failing.size(), out));
+    EXPECT_STREQ(out.CString(), "kept");
+    EXPECT_EQ(Substitute("x {" + failing + "} y").ok, false);
+
+    byte area[ExpressionMessageMaker::cMessageCapacity];
+    ExpressionMessageMaker messages{Data(area, sizeof area)};
+    StringGuardReceiver receiver(&m_context);
+    const std::string one = "1";
+    {
+        SCOPED_TRACE("parsing");
+        testsupport::EngineEntryPointOverride endText(RawInspectorEvaluator::End_Text_Of_Inspector_Expression,
+                                                      &testsupport::EndTextOutOfMemory);
+        EXPECT_FALSE(RelevanceSubstitution::EvaluateRelevanceAsString(one.data(), one.size(), out));
+        EXPECT_FALSE(RelevanceSubstitution::EvaluateRelevanceAsString(one.data(), one.size(), receiver, messages));
+        EXPECT_EQ(MakeString(messages.Message()), "There's not enough memory.");
+    }
+    {
+        SCOPED_TRACE("coercion");
+        testsupport::EngineEntryPointOverride coerce(RawInspectorEvaluator::Coerce_Inspector_Expression,
+                                                     &testsupport::CoerceOutOfMemory);
+        EXPECT_FALSE(RelevanceSubstitution::EvaluateRelevanceAsString(one.data(), one.size(), out));
+        EXPECT_FALSE(RelevanceSubstitution::EvaluateRelevanceAsString(one.data(), one.size(), receiver, messages));
+        EXPECT_EQ(MakeString(messages.Message()), "There's not enough memory.");
+    }
+    EXPECT_STREQ(out.CString(), "kept");
+    EXPECT_TRUE(RelevanceSubstitution::EvaluateRelevanceAsString(one.data(), one.size(), out));
+    EXPECT_STREQ(out.CString(), "kept1");
 }
 
 // The arguments, freed as callers must; {"<null>"} for a null result.

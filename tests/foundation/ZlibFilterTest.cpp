@@ -346,4 +346,55 @@ TEST(ZlibFilter, TheFastInflaterAgreesWithZlibs) {
     }
 }
 
+// An empty input and every cut of a stream, whole pieces and random ones:
+// the fast inflater fails exactly where zlib's does (an empty input is no
+// stream at all), and only the whole stream gives its text.
+TEST(ZlibFilter, EveryCutOfAStreamFailsAlikeOnBothPaths) {
+    SCOPED_TRACE(ZlibFilter::HasFastInflater() ? "with ISA-L" : "zlib only");
+    for (const size_t length : {size_t(0), size_t(1), size_t(700)}) {
+        const std::string text = SampleText(length, static_cast<unsigned>(length));
+        uLongf size = compressBound(static_cast<uLong>(length));
+        std::string packed(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uLong>(length), 6),
+                  Z_OK);
+        packed.resize(size);
+        for (size_t cut = 0; cut <= packed.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << "length " << length << " cut " << cut << " of " << packed.size());
+            const std::string input = packed.substr(0, cut);
+            for (const unsigned seed : {1u, 2u}) {
+                const InflateOutcome zlib = Inflate(ZlibFilter::cZlibInflater, input, ZlibFilter::cNoOutputLimit, seed);
+                const InflateOutcome fast =
+                    Inflate(ZlibFilter::cFastestInflater, input, ZlibFilter::cNoOutputLimit, seed);
+                EXPECT_EQ(zlib.thrown, cut == packed.size() ? "" : "ZlibError");
+                EXPECT_EQ(fast.thrown, zlib.thrown);
+                if (cut == packed.size()) {
+                    EXPECT_TRUE(zlib.text == text);
+                    EXPECT_TRUE(fast.text == text);
+                }
+            }
+        }
+    }
+}
+
+// Nothing at all to inflate, flushed at once: no stream, on either path,
+// whatever the room.
+TEST(ZlibFilter, AnEmptyInputIsNoStream) {
+    for (const ZlibFilter::Inflater which : {ZlibFilter::cZlibInflater, ZlibFilter::cFastestInflater}) {
+        for (const uint32_t roomSize : {1u, 4096u}) {
+            SCOPED_TRACE(::testing::Message() << "inflater " << which << " room " << roomSize);
+            ZlibFilter inflater(ZlibFilter::cDecompress, which);
+            std::string area(roomSize, '\0');
+            ConstBuffer none;
+            Buffer out(Data(area.data(), roomSize));
+            EXPECT_THROW(inflater(none, out), ZlibError);
+            EXPECT_NE(inflater.LastResult(), Z_STREAM_END);
+            Buffer rest(Data(area.data(), roomSize));
+            EXPECT_THROW(inflater.Flush(rest), ZlibError);
+            EXPECT_NE(inflater.LastResult(), Z_STREAM_END);
+            EXPECT_EQ(rest.UsedLength(), 0u);
+        }
+    }
+}
+
 }  // namespace

@@ -22,8 +22,10 @@ const Instant cNow(int64_t{1766844000} * cSecond);
 
 std::string Text(const AutoUString<UTF8>& text) { return std::string(reinterpret_cast<const char*>(text.Begin()), text.Length()); }
 
-ActionRequest Request(uint64_t id, std::optional<int64_t> deadlineFromNow, bool forceRun, bool restart, bool shutdown,
-                      bool save) {
+// The deadline by reference: GCC 12 at -O3 warns falsely (-Wuninitialized)
+// about the copy of an empty optional.
+ActionRequest Request(uint64_t id, const std::optional<int64_t>& deadlineFromNow, bool forceRun, bool restart,
+                      bool shutdown, bool save) {
     NullOr<TimeObject> deadline;
     if (deadlineFromNow) deadline = TimeObject(cNow + TimeInterval(*deadlineFromNow), TimeZone(3600));
     return ActionRequest(id, deadline, EncodingCast<UStringRef<UTF8>>("title"), EncodingCast<UStringRef<UTF8>>("short"),

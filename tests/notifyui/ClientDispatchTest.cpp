@@ -181,6 +181,8 @@ TEST_F(ClientDispatch, RemoveItemByKind) {
     } cases[] = {
         {"Offer", {7, 7, 8}},
         {"Message", {7, 7, 8}},
+        // Two elements: the later text names no kind, so it stays "Message".
+        {"Message</RemoveType><RemoveType>12a", {7, 7, 8}},
         {"Action", {7, 8}},
         {"All", {8}},
         {"Unknown", {8}},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -25,6 +26,17 @@ bool WaitFor(const std::function<bool()>& condition) {
         MilliSecondSleep(10);
     }
     return condition();
+}
+
+// A message text in an area of its own, which the message then owns. The
+// length is a 32-bit one, as messages' are: with a size_t one GCC 12 at -O3
+// takes the area's size (length + 1) for one that may wrap to 0 and warns
+// falsely (-Wstringop-overflow) about the copy.
+AutoUString<UTF8> OwnedText(const std::string& text) {
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    UTF8::Unit* owned = new UTF8::Unit[size_t{length} + 1];
+    std::copy(text.begin(), text.begin() + length, owned);
+    return AutoUString<UTF8>(owned, owned + length);
 }
 
 std::string Frame(const std::string& body) {
@@ -148,10 +160,7 @@ TEST_F(UnixPipeLink, TheLargestFrameIsTakenAndOneByteMoreEndsTheLink) {
 
 TEST_F(UnixPipeLink, QueuedMessagesLeaveInOrderAndAnEmptyOneEndsTheLink) {
     for (const char* body : {"one", "two", "three"}) {
-        std::string text(body);
-        UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
-        std::copy(text.begin(), text.end(), owned);
-        UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
+        UIMessage message(0, OwnedText(body));
         writeQ.WriteMessage(message);
     }
     UIMessage empty;
@@ -163,10 +172,7 @@ TEST_F(UnixPipeLink, QueuedMessagesLeaveInOrderAndAnEmptyOneEndsTheLink) {
 TEST_F(UnixPipeLink, AWriteToTheAgentsClosedEndEndsTheLink) {
     ::close(toAgent[0]);
     toAgent[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    std::string text("lost");
-    UTF8::Unit* owned = new UTF8::Unit[text.size() + 1];
-    std::copy(text.begin(), text.end(), owned);
-    UIMessage message(0, AutoUString<UTF8>(owned, owned + text.size()));
+    UIMessage message(0, OwnedText("lost"));
     writeQ.WriteMessage(message);
     EXPECT_TRUE(WaitFor([&] { return pipe->Killed(); }));
 }

@@ -11,6 +11,7 @@
 #include "foundation/streams/LineMaker.h"
 #include "questiontools/QuestionAsker.h"
 #include "questiontools/Questioner.h"
+#include "support/EngineEntryPointOverride.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +96,8 @@ TEST_F(Questions, DocumentsAndTheirAnswers) {
         {"q: (1; throw \"ArgumentDoesNotExist\")\n", "Q: (1; throw \"ArgumentDoesNotExist\")\nE: Incompatible types.\n\n", {}},
         {"q: (true; throw \"ArgumentDoesNotExist\")\n",
          "Q: (true; throw \"ArgumentDoesNotExist\")\nE: Singular expression refers to nonexistent object.\n\n", {}},
+        {"q: (true; throw \"bad_alloc\")\nq: 2\n",
+         "Q: (true; throw \"bad_alloc\")\nE: There's not enough memory.\n\nQ: 2\nA: 2\n\n", {}},
         {"q: (1;2;3)\n", "Q: (1;2;3)\nA: 1\nA: 2\nA: 3\n\n", {}},
         {"q: (1;2) whose (it > 5)\n", "Q: (1;2) whose (it > 5)\n\n", {}},
         {"q: \"a%09b%25c%e9d%0ae\"\n", "Q: \"a%09b%25c%e9d%0ae\"\nA: a%09b%25c%e9d%0ae\n\n", {}},
@@ -112,6 +115,25 @@ TEST_F(Questions, DocumentsAndTheirAnswers) {
             SCOPED_TRACE(chunk);
             EXPECT_EQ(Timeless(Answer(text, row.flags, chunk)), row.output);
         }
+    }
+}
+
+// Running out of memory while the engine parses or coerces fails that
+// question with the message's answer; the document goes on.
+TEST_F(Questions, RunningOutOfMemoryFailsOnlyThatQuestion) {
+    using testsupport::EngineEntryPointOverride;
+    const std::string expected = "Q: 1\nE: There's not enough memory.\n\nQ: 2\nE: There's not enough memory.\n\n";
+    {
+        SCOPED_TRACE("parsing");
+        EngineEntryPointOverride endText(RawInspectorEvaluator::End_Text_Of_Inspector_Expression,
+                                         &testsupport::EndTextOutOfMemory);
+        EXPECT_EQ(Answer("q: 1\nq: 2\n", {}), expected);
+    }
+    {
+        SCOPED_TRACE("coercion");
+        EngineEntryPointOverride coerce(RawInspectorEvaluator::Coerce_Inspector_Expression,
+                                        &testsupport::CoerceOutOfMemory);
+        EXPECT_EQ(Answer("q: 1\nq: 2\n", {}), expected);
     }
 }
 

@@ -126,7 +126,13 @@ TEST_F(QuzProgram, FileMode) {
         {"-tx qs", "Subject:x\nQ: 1 + 1\nA: 2\nT: #\n\n", ""},
         {"qs qs", "Subject:x\nQ: 1 + 1\nA: 2\n\nSubject:x\nQ: 1 + 1\nA: 2\n\n", ""},
         {"-t", "", ""},
+        // The text is the failing call's own, not one left over from an
+        // earlier call (the missing file before it, the start-up's).
+        {"dir qs", "Subject:x\nQ: 1 + 1\nA: 2\n\n", "dir: Is a directory\n"},
+        {"missing dir", "", "missing: No such file or directory\ndir: Is a directory\n"},
+        {"dir missing", "", "dir: Is a directory\nmissing: No such file or directory\n"},
     };
+    RunCommand("mkdir -p '" + m_dir / "dir" + "'");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments);
         std::string err;

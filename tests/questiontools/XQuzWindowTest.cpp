@@ -31,6 +31,8 @@
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/Text.h>
+#include <X11/IntrinsicP.h>
+#include <X11/Xaw/TextP.h>
 #include <X11/Xlib.h>
 
 // The Athena widgets keep the input-method records of every text widget
@@ -233,6 +235,39 @@ TEST_F(XQuzWindowTest, OpenLoadsTheNamedFileAndResetsTheField) {
     Click(m_window->OpenButton());
     ASSERT_TRUE(RunUntil([&] { return Field() == "filename: "; })) << Field();
     EXPECT_EQ(Area(), "q: 1 + 2\n");
+}
+
+// A name longer than the field scrolls it sideways while it is typed; once
+// the field is reset, by "open" or by Return, it shows its start again: the
+// prefix from its first character, on the first line.
+TEST_F(XQuzWindowTest, TheResetFieldShowsItsPrefixAgain) {
+    const std::string name = m_dir / ("questions-" + std::string(60, 'n'));
+    WriteWholeFile(name, "q: 5\n");
+    // How far the field's text is scrolled to the left, in pixels (the
+    // toolkit keeps it as the difference of the current and the real left
+    // margin).
+    const auto scrolled = [&] {
+        const TextWidget field = reinterpret_cast<TextWidget>(m_window->FileNameField());
+        return field->text.r_margin.left - field->text.left_margin;
+    };
+    for (const bool byReturn : {false, true}) {
+        SCOPED_TRACE(byReturn ? "Return" : "open");
+        TypeFileName(name);
+        RunPending();
+        ASSERT_GT(scrolled(), 0) << "the name's end is in view";
+        if (byReturn) {
+            PointInto(m_window->FileNameField());
+            ASSERT_EQ(s_display->Xdotool("key Return").exitCode, 0);
+        } else {
+            Click(m_window->OpenButton());
+        }
+        ASSERT_TRUE(RunUntil([&] { return Field() == "filename: " && Area() == "q: 5\n"; })) << Field();
+        RunPending();
+        EXPECT_EQ(scrolled(), 0);
+        EXPECT_EQ(XawTextTopPosition(m_window->FileNameField()), 0);
+        EXPECT_EQ(XawTextGetInsertionPoint(m_window->FileNameField()), 10);
+        SetArea("Q: now");
+    }
 }
 
 TEST_F(XQuzWindowTest, ReturnInTheFieldShowsTheFileAndTheButtonAnswersItsContent) {

@@ -1,15 +1,16 @@
 // RemoveRequest: withdraws a request, an offer, a message or all of them
 // from the UI, as the element "RemoveItem". The kind travels as its text
 // ("Action", "Offer", "Message", "All"); a kind of another number writes no
-// "RemoveType", and a text of none of the four leaves the kind as it was.
+// "RemoveType". Reading takes each "RemoveType" in turn; a text of none of
+// the four leaves the kind as it was.
 // The id is written for every kind. A plain value.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
-#include "foundation/containers/NullOr.h"
 #include "uilink/messages/XMLMessageBinding.h"
 
 class RemoveRequest {
@@ -32,9 +33,11 @@ public:
             const char* text = KindText(self.m_kind);
             if (text) XMLSerialize(archive, "RemoveType", std::string(text));
         } else {
-            NullOr<std::string> text;
-            XMLSerialize(archive, "RemoveType", text);
-            if (!text.IsNull()) KindOfText(text.Value(), self.m_kind);
+            // Every "RemoveType" in document order, each a kind in turn: a
+            // later text that names no kind leaves the one before it.
+            std::vector<std::string> texts;
+            XMLSerialize(archive, "RemoveType", texts);
+            for (const std::string& text : texts) KindOfText(text, self.m_kind);
         }
         XMLSerialize(archive, "ID", self.m_id);
     }

@@ -1,6 +1,7 @@
 #include "uilink/pages/EvaluateString.h"
 
 #include <cstring>
+#include <new>
 
 #include "evaluation/ExpressionMessageMaker.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -65,6 +66,9 @@ EvaluateString_Result EvaluateString(InspectorContext* context, ConstData text, 
             result.values.emplace_back(value->bytes, value->length);
         }
     } catch (const DebuggableException&) {
+        ThrowMessage(stage);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory fails this expression with its message.
         ThrowMessage(stage);
     }
     return result;

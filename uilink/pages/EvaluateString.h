@@ -19,6 +19,7 @@ struct EvaluateString_Result {
 // Clears the engine's caches of every context, parses text, coerces it to
 // type when its own type name differs (then to "string") and walks its
 // values; the expression is deleted on every path. A parse, coercion or
-// evaluation failure of the engine throws RelevanceStringEvaluationError
-// with the message ExpressionMessageMaker gives it; std::bad_alloc passes.
+// evaluation failure of the engine, or running out of memory on the way,
+// throws RelevanceStringEvaluationError with the message
+// ExpressionMessageMaker gives it.
 EvaluateString_Result EvaluateString(InspectorContext* context, ConstData text, const char* type);

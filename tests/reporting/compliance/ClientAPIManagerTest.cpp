@@ -138,6 +138,20 @@ TEST_F(ClientAPIManagerTest, ThreeItemsReportProgressThenTheirResults) {
     EXPECT_EQ(std::string(complete[0].m_designator.AsChar()), "last");
 }
 
+// An item that runs out of memory while its values come answers its error;
+// the request goes on with the next item.
+TEST_F(ClientAPIManagerTest, RunningOutOfMemoryFailsOnlyThatItem) {
+    WriteItems("memory.xml", {{"full", "(true; throw \"bad_alloc\")"}, {"next", "\"y\""}});
+    Open("memory.xml");
+    ClientComplianceResponse complete;
+    PercentsUntilComplete(complete);
+    ASSERT_EQ(complete.GetComplianceCount(), 2u);
+    EXPECT_EQ(std::string(complete[0].m_designator.AsChar()), "full");
+    EXPECT_EQ(std::string(complete[0].m_result.AsChar()), "Error: There's not enough memory.");
+    EXPECT_EQ(std::string(complete[1].m_designator.AsChar()), "next");
+    EXPECT_EQ(std::string(complete[1].m_result.AsChar()), "y");
+}
+
 TEST_F(ClientAPIManagerTest, FailuresAnswerTheirCodes) {
     WriteDocument("foreign.xml", "<Other><ComplianceItem/></Other>");
     WriteDocument("cut.xml", "<ZIVClientComplianceDocument><ComplianceItem><Expression>1");

@@ -428,6 +428,32 @@ TEST_F(UIMessageXMLTest, RemoveTypeTravelsAsItsTextAndIdIsAlwaysThere) {
     }
 }
 
+// Repeated "RemoveType" elements are each read in turn: a kind text sets
+// the kind, any other text leaves the kind the earlier ones gave.
+TEST_F(UIMessageXMLTest, EveryRemoveTypeIsReadInTurn) {
+    struct Row {
+        std::vector<std::string> texts;
+        uint32_t kind;
+    };
+    const Row rows[] = {
+        {{"Message", "12a"}, RemoveRequest::cMessage},
+        {{"Message", "Action"}, RemoveRequest::cAction},
+        {{"Action", "", "all"}, RemoveRequest::cAction},
+        {{"x", "Offer", "y"}, RemoveRequest::cOffer},
+        {{"x", "y"}, RemoveRequest::cAll},
+        {{"Offer", "All"}, RemoveRequest::cAll},
+    };
+    for (const Row& row : rows) {
+        std::string document = "<RemoveItem>";
+        for (const std::string& text : row.texts) document += "<RemoveType>" + text + "</RemoveType>";
+        document += "<ID>12</ID></RemoveItem>";
+        SCOPED_TRACE(document);
+        const RemoveRequest read = Read<RemoveRequest>(Document(document));
+        EXPECT_EQ(read.m_kind, row.kind);
+        EXPECT_EQ(read.m_id, 12u);
+    }
+}
+
 TEST_F(UIMessageXMLTest, ReadersIgnoreTheRootsNameAndFindOnlyTheirOwnElement) {
     const std::string document = "<Anything><ActionTaken><ID>4</ID></ActionTaken></Anything>";
     EXPECT_EQ(Read<ActionTaken>(document).m_id, 4u);

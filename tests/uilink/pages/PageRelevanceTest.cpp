@@ -101,6 +101,8 @@ TEST_F(PageRelevanceTest, EvaluateStringGivesTheValuesAndPlurality) {
         SCOPED_TRACE(failing);
         EXPECT_FALSE(MessageOf(failing).empty());
     }
+    // Running out of memory fails the expression with its message.
+    EXPECT_EQ(MessageOf("(true; throw \"bad_alloc\")"), "There's not enough memory.");
 }
 
 TEST_F(PageRelevanceTest, RelevanceInstructionsAreAnsweredInThePage) {
