@@ -12,8 +12,7 @@
 #include "actions/items/ParseActionUIFlags.h"
 #include "actions/lifecycle/ActionDistributionHooks.h"
 #include "actions/lifecycle/ActionLogLine.h"
-#include "actions/lifecycle/ActionManager.h"
-#include "actions/lifecycle/ActionStateEvaluator.h"
+#include "actions/lifecycle/ActionRunState.h"
 #include "actions/lifecycle/ActiveAction.h"
 #include "actions/lifecycle/DownloadFailures.h"
 #include "actions/lifecycle/TestConstraint.h"
@@ -94,9 +93,9 @@ void ActionEvaluationSteps::CopyProgressHeaders(const ActionGroupHeaderSet& head
     SetField(data.m_progressText, headers.String(ActionGroupHeaderSet::cProgressText));
 }
 
-ActionEvaluationSteps::ActionEvaluationSteps(ActionManager& manager, uint32_t index, MessageLocation& location,
+ActionEvaluationSteps::ActionEvaluationSteps(ActionRunState& state, uint32_t index, MessageLocation& location,
                                              ActionData& data, TestConstraint* constraint)
-    : m_manager(manager), m_index(index), m_location(location), m_data(data), m_constraint(constraint),
+    : m_state(state), m_index(index), m_location(location), m_data(data), m_constraint(constraint),
       m_id(location.Id()) {}
 
 ActionEvaluationSteps::ConstraintOutcome ActionEvaluationSteps::TestGroupConstraints(
@@ -140,11 +139,11 @@ void ActionEvaluationSteps::RestoreState() {
 
 void ActionEvaluationSteps::Abandon() {
     RestoreState();
-    m_manager.RemoveFromDownloadPendingList(m_id);
+    m_state.RemoveFromDownloadPendingList(m_id);
 }
 
 bool ActionEvaluationSteps::Finish(bool ready) {
-    if (!ready && !m_keepPending) m_manager.RemoveFromDownloadPendingList(m_id);
+    if (!ready && !m_keepPending) m_state.RemoveFromDownloadPendingList(m_id);
     return ready;
 }
 
@@ -281,13 +280,13 @@ bool ActionEvaluationSteps::Distribution(uint32_t periodMinutes) {
         }
         return Hold(Code::AwaitingDistribution);
     };
-    if (relayMirror && start == Instant() && !m_manager.DownloadsAvailable(m_id, m_data.m_downloadConfiguration))
+    if (relayMirror && start == Instant() && !m_state.DownloadsAvailable(m_id, m_data.m_downloadConfiguration))
         return awaiting();
 
     const Instant now = EvaluationHooks::The().ApparentServerDate();
     if (start == Instant()) {
         const uint32_t random = ActionDistributionHooks::The().GetRandomNumber(*m_data.m_site);
-        const uint64_t delay = ActionStateEvaluator::DistributionDelaySeconds(periodMinutes, random);
+        const uint64_t delay = DistributionDelaySeconds(periodMinutes, random);
         start = now + TimeInterval::Seconds(static_cast<int64_t>(delay));
         WriteDistributionStart(start);
         if (relayMirror)
@@ -316,7 +315,7 @@ bool ActionEvaluationSteps::DownloadsAvailableNow() {
     default:
         break;
     }
-    if (!m_manager.DownloadsAvailable(m_id, m_data.m_downloadConfiguration)) {
+    if (!m_state.DownloadsAvailable(m_id, m_data.m_downloadConfiguration)) {
         if (m_constraint) m_constraint->Fill(Kind(Code::AwaitingDownloads), m_id, SiteContext());
         // The manager listed the action again to time the next question to
         // the relay; taking it off would make every pass ask at once.
@@ -350,11 +349,11 @@ bool ActionEvaluationSteps::Downloads() {
     const Stringy& group = m_data.m_site->Name();
     uint32_t retryInterval = 0;
     const DownloadManager::Status status =
-        downloads.DownloadStatus(m_id, group, retryInterval, m_manager.GetNonTimerTrigger());
+        downloads.DownloadStatus(m_id, group, retryInterval, m_state.GetNonTimerTrigger());
     switch (status) {
     case DownloadManager::Busy:
         EMsg::ActionDebugMessage(m_id, "Busy -  add to pending list for 1 second");
-        m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
+        m_state.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
         break;
     case DownloadManager::ConfigurationError:
         WriteActionLogLine(m_id, "ConfigurationError - failing action");
@@ -369,7 +368,7 @@ bool ActionEvaluationSteps::Downloads() {
         throw DownloadJobFailed();
     case DownloadManager::JobInProgress:
         EMsg::ActionDebugMessage(m_id, "JobInProgress - add to pending list");
-        m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(3600));
+        m_state.AddToDownloadPendingList(m_id, TimeInterval::Seconds(3600));
         break;
     case DownloadManager::JobStartable: {
         FillDownloadListIfEmpty();
@@ -379,10 +378,10 @@ bool ActionEvaluationSteps::Downloads() {
         }
         m_data.m_downloadConfiguration.SetProxy(options.GetProxyUser(), options.GetProxyPass(),
                                                 options.GetProxyServer(), options.GetProxyPort());
-        const bool trigger = m_manager.GetNonTimerTrigger();
+        const bool trigger = m_state.GetNonTimerTrigger();
         const DownloadManager::Status submitted =
             downloads.ProcessJobRequest(m_id, group, m_data.m_downloads, m_data.m_downloadConfiguration, !trigger);
-        m_manager.ClearNonTimerTrigger();
+        m_state.ClearNonTimerTrigger();
         if (submitted == DownloadManager::JobInProgress) {
             WriteActionLogLine(m_id, "Submitting download request");
             for (uint32_t i = 0; i < m_data.m_downloads.GetCount(); ++i)
@@ -394,13 +393,13 @@ bool ActionEvaluationSteps::Downloads() {
             return true;
         } else {
             WriteActionLogLine(m_id, "Busy after ProcessJobRequest -  add to pending list 1 second");
-            m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
+            m_state.AddToDownloadPendingList(m_id, TimeInterval::Seconds(1));
         }
         break;
     }
     case DownloadManager::JobWaitingForRetry:
         EMsg::ActionDebugMessage(m_id, "JobWaitingForRetry - add to pending list eta + 10");
-        m_manager.AddToDownloadPendingList(m_id, TimeInterval::Seconds(int64_t{retryInterval} * 60 + 10));
+        m_state.AddToDownloadPendingList(m_id, TimeInterval::Seconds(int64_t{retryInterval} * 60 + 10));
         break;
     }
     if (m_constraint &&
@@ -408,4 +407,14 @@ bool ActionEvaluationSteps::Downloads() {
          status == DownloadManager::JobWaitingForRetry))
         m_constraint->FillWithStatus(Kind(Code::AwaitingDownloads), m_id, SiteContext(), status);
     return Hold(Code::AwaitingDownloads);
+}
+
+uint64_t ActionEvaluationSteps::DistributionDelaySeconds(uint32_t periodMinutes, uint32_t random) {
+    // The random number's low 31 bits, over their largest value.
+    constexpr uint32_t cRandomMask = 0x7FFFFFFFu;
+    // 60 × P × r / M as (a M + b) × r / M = a r + b r / M with 60 P = a M + b:
+    // a r stays below 2^38 and b r below 2^62.
+    const uint64_t span = uint64_t{60} * periodMinutes;
+    const uint64_t r = random & cRandomMask;
+    return span / cRandomMask * r + span % cRandomMask * r / cRandomMask;
 }

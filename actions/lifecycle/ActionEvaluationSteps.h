@@ -12,7 +12,7 @@
 // except after the steps that wait for something the pending list times
 // (Hold rather than SetCode); Conclude applies that rule and the one for
 // exceptions. The evaluators derive from this class, one object per
-// evaluation of one item, on their stack; it holds the action manager (its
+// evaluation of one item, on their stack; it holds the action run state (its
 // pending list, relay question and non-timer trigger), the item, its record
 // and the optional constraint, none of them owned. The randomness of the
 // delay comes through ActionDistributionHooks, the server's apparent date
@@ -32,7 +32,7 @@
 
 class ActionData;
 class ActionGroupHeaderSet;
-class ActionManager;
+class ActionRunState;
 class GuardReceiver;
 class MessageLocation;
 class TestConstraint;
@@ -82,9 +82,13 @@ public:
     static void CopyPostActionHeaders(const ActionGroupHeaderSet& headers, ActionData& data);
     // The progress window's title and text.
     static void CopyProgressHeaders(const ActionGroupHeaderSet& headers, ActionData& data);
+    // The distribution delay in seconds: floor(60 × periodMinutes × r /
+    // 0x7FFFFFFF) with r the random number's low 31 bits, computed without
+    // overflow for every period (the product needs up to 70 bits).
+    static uint64_t DistributionDelaySeconds(uint32_t periodMinutes, uint32_t random);
 
 protected:
-    ActionEvaluationSteps(ActionManager& manager, uint32_t index, MessageLocation& location, ActionData& data,
+    ActionEvaluationSteps(ActionRunState& state, uint32_t index, MessageLocation& location, ActionData& data,
                           TestConstraint* constraint);
     ~ActionEvaluationSteps() = default;
     ActionEvaluationSteps(const ActionEvaluationSteps&) = delete;
@@ -161,7 +165,7 @@ protected:
     static std::string ScriptOf(const ActionData& data, const std::string& partBytes);
     std::string SiteContext() const;
 
-    ActionManager& m_manager;
+    ActionRunState& m_state;
     const uint32_t m_index;
     MessageLocation& m_location;
     ActionData& m_data;

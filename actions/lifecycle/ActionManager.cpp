@@ -35,6 +35,8 @@
 #include "sites/Notation.h"
 #include "sites/Site.h"
 
+ActionRunState& ActionRunState::The() { return ActionManager::The(); }
+
 ActionManager& ActionManager::The() {
     static ActionManager& manager = *new ActionManager;
     return manager;
@@ -315,47 +317,6 @@ void ActionManager::SetActiveAction(std::unique_ptr<ActiveAction> action) {
     DeleteActiveAction();
     m_activeAction = std::move(action);
     if (m_activeAction) SetRunningActionParameters(m_activeAction->Parameters());
-}
-
-void ActionManager::AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now) {
-    if (m_pendingList.Find(actionId)) return;
-    EMsg::ActionDebugMessage(actionId, "Adding to pending list.");
-    m_pendingList.Push({actionId, now, delay, false, false});
-}
-
-void ActionManager::RemoveFromDownloadPendingList(uint64_t actionId) { m_pendingList.Remove(actionId); }
-
-void ActionManager::ReceivedDownloadPing(uint64_t actionId, Instant now) {
-    m_pendingList.Ping(actionId, now, cPingedDelay);
-}
-
-void ActionManager::NonTimerTriggerPendingDownloads() {
-    m_nonTimerTrigger = true;
-    m_pendingList.TriggerAll();
-}
-
-bool ActionManager::DownloadsAvailable(uint64_t actionId, DownloadConfiguration& configuration, Instant now) {
-    const DownloadRelayHooks& relay = DownloadRelayHooks::The();
-    const PendingList::Entry* listed = m_pendingList.Find(actionId);
-    if (!listed) {
-        if (relay.DownloadsAvailable(actionId, configuration)) return true;
-        m_pendingList.Push({actionId, now, cPendingDelay, false, false});
-        return false;
-    }
-    if (!listed->nonTimerTrigger) {
-        const bool clockWentBack = listed->added - listed->delay > now;
-        const bool waitOver = clockWentBack || now > listed->added + listed->delay;
-        if (!waitOver && !(listed->pinged && relay.DownloadJobOpen())) return false;
-    }
-    PendingList::Entry entry;
-    m_pendingList.Remove(actionId, &entry);
-    if (relay.DownloadsAvailable(actionId, configuration)) return true;
-    if (entry.nonTimerTrigger) {
-        m_pendingList.Push({actionId, entry.added, entry.delay, false, false});
-    } else {
-        m_pendingList.Push({actionId, now, cPendingDelay, false, false});
-    }
-    return false;
 }
 
 // ---- relevant-action list ----------------------------------------------------

@@ -28,7 +28,6 @@ namespace {
 using Code = ActionStateCode;
 
 constexpr uint32_t Kind(Code code) { return static_cast<uint32_t>(code); }
-constexpr uint32_t cRandomMask = 0x7FFFFFFFu;
 
 // A decimal period in minutes; 0 when empty, not a number or beyond 32 bits.
 uint32_t PeriodMinutes(ConstData text) {
@@ -40,10 +39,10 @@ uint32_t PeriodMinutes(ConstData text) {
 // One evaluation: the item, its record and what the steps learn on the way.
 class SingleActionEvaluation : public ActionEvaluationSteps {
 public:
-    SingleActionEvaluation(ActionManager& manager, uint32_t index, MessageLocation& location,
+    SingleActionEvaluation(ActionRunState& state, uint32_t index, MessageLocation& location,
                            const ActionGroupHeaderSet* headers, ActionData& data, bool checkDownloads,
                            bool continuation, TestConstraint* constraint, bool offerPending)
-        : ActionEvaluationSteps(manager, index, location, data, constraint), m_headers(headers),
+        : ActionEvaluationSteps(state, index, location, data, constraint), m_headers(headers),
           m_checkDownloads(checkDownloads), m_continuation(continuation), m_offerPending(offerPending),
           m_grouped(headers != nullptr && location.Has(Notation::cActionContent70)) {}
 
@@ -164,7 +163,7 @@ bool ActionStateEvaluator::EvaluateActionState(uint32_t index, MessageLocation& 
                                                const ActionGroupHeaderSet* headers, ActionData& data,
                                                bool checkDownloads, bool continuation, TestConstraint* constraint,
                                                bool offerPending) {
-    SingleActionEvaluation evaluation(m_manager, index, location, headers, data, checkDownloads, continuation,
+    SingleActionEvaluation evaluation(m_state, index, location, headers, data, checkDownloads, continuation,
                                       constraint, offerPending);
     return evaluation.Evaluate();
 }
@@ -174,11 +173,7 @@ bool ActionStateEvaluator::MatchesPriority(const MessageLocation& location, bool
 }
 
 uint64_t ActionStateEvaluator::DistributionDelaySeconds(uint32_t periodMinutes, uint32_t random) {
-    // 60 × P × r / M as (a M + b) × r / M = a r + b r / M with 60 P = a M + b:
-    // a r stays below 2^38 and b r below 2^62.
-    const uint64_t span = uint64_t{60} * periodMinutes;
-    const uint64_t r = random & cRandomMask;
-    return span / cRandomMask * r + span % cRandomMask * r / cRandomMask;
+    return ActionEvaluationSteps::DistributionDelaySeconds(periodMinutes, random);
 }
 
 void ActionStateEvaluator::MarkResultAnalysis(uint32_t index, uint64_t actionId) {

@@ -18,7 +18,7 @@
 // and the download job.
 //
 // The steps it shares with the evaluation of a group's sub-action are
-// ActionEvaluationSteps. The evaluator holds only the action manager it
+// ActionEvaluationSteps. The evaluator holds only the action run state it
 // works for (its pending list, its relay question and its non-timer
 // trigger); the randomness of the distribution delay comes through
 // ActionDistributionHooks, the server's apparent date through
@@ -30,13 +30,13 @@
 
 class ActionData;
 class ActionGroupHeaderSet;
-class ActionManager;
+class ActionRunState;
 class MessageLocation;
 class TestConstraint;
 
 class ActionStateEvaluator {
 public:
-    explicit ActionStateEvaluator(ActionManager& manager) : m_manager(manager) {}
+    explicit ActionStateEvaluator(ActionRunState& state) : m_state(state) {}
 
     // The evaluation of the item at index (location its index record).
     // headers: the item's parsed group headers, null when it has none.
@@ -61,9 +61,8 @@ public:
     // marked high priority (MessageLocation::cUrgent).
     static bool MatchesPriority(const MessageLocation& location, bool highPriorityOnly);
 
-    // The distribution delay in seconds: floor(60 × periodMinutes × r /
-    // 0x7FFFFFFF) with r the random number's low 31 bits, computed without
-    // overflow for every period (the product needs up to 70 bits).
+    // The distribution delay in seconds (ActionEvaluationSteps'
+    // DistributionDelaySeconds, which the steps use).
     static uint64_t DistributionDelaySeconds(uint32_t periodMinutes, uint32_t random);
 
     // Marks the result analysis of the action at index for analysis: for an
@@ -73,5 +72,5 @@ public:
     static void MarkResultAnalysis(uint32_t index, uint64_t actionId);
 
 private:
-    ActionManager& m_manager;
+    ActionRunState& m_state;
 };

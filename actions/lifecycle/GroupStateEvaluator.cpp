@@ -13,7 +13,7 @@
 #include "actions/items/SubActions.h"
 #include "actions/lifecycle/ActionEvaluationSteps.h"
 #include "actions/lifecycle/ActionLock.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRunState.h"
 #include "actions/lifecycle/GroupActivationConstraint.h"
 #include "actions/lifecycle/TestConstraint.h"
 #include "actions/script/ActionSyntaxError.h"
@@ -61,10 +61,10 @@ void TakeIfZero(uint32_t& field, uint32_t value) {
 // sub-action takes them.
 class SubActionEvaluation : public ActionEvaluationSteps {
 public:
-    SubActionEvaluation(ActionManager& manager, bool runBegins, uint32_t index, uint32_t leaderIndex,
+    SubActionEvaluation(ActionRunState& state, bool runBegins, uint32_t index, uint32_t leaderIndex,
                         MessageLocation& location, ActionData& data, uint32_t periodMinutes,
                         const ActionGroupHeaderSet& headers, GroupActivationConstraint* activation)
-        : ActionEvaluationSteps(manager, index, location, data, nullptr), m_runBegins(runBegins),
+        : ActionEvaluationSteps(state, index, location, data, nullptr), m_runBegins(runBegins),
           m_leaderIndex(leaderIndex), m_periodMinutes(periodMinutes), m_headers(headers),
           m_activation(activation) {}
 
@@ -187,7 +187,7 @@ void SubActionEvaluation::TakeValues(ActionData& fields, const std::string& part
 // subscribed; null when neither is.
 Site* SubActionEvaluation::SiteOf(ConstData siteContext) const {
     if (Site* site = Site::FindSite(URL(siteContext))) return site;
-    const Site* actionSite = m_manager.GetActionSite();
+    const Site* actionSite = m_state.GetActionSite();
     return actionSite ? Site::FindSite(actionSite->SiteLocator()) : nullptr;
 }
 
@@ -203,10 +203,10 @@ public:
         uint64_t& runId;
     };
 
-    MultiActionEvaluation(GroupStateEvaluator& evaluator, ActionManager& manager, uint32_t index,
+    MultiActionEvaluation(GroupStateEvaluator& evaluator, ActionRunState& state, uint32_t index,
                           MessageLocation& location, const ActionGroupHeaderSet& headers, ActionData& data,
                           bool continuation, TestConstraint* constraint, bool offerPending, const Outcome& outcome)
-        : ActionEvaluationSteps(manager, index, location, data, constraint), m_evaluator(evaluator),
+        : ActionEvaluationSteps(state, index, location, data, constraint), m_evaluator(evaluator),
           m_headers(headers), m_continuation(continuation), m_offerPending(offerPending), m_outcome(outcome) {}
 
     bool Evaluate();
@@ -372,7 +372,7 @@ bool GroupStateEvaluator::EvaluateMultiActionState(uint32_t index, MessageLocati
                                                    TestConstraint* constraint, bool offerPending) {
     runBegins = false;
     endOfGroup = false;
-    MultiActionEvaluation evaluation(*this, m_manager, index, location, headers, data, continuation, constraint,
+    MultiActionEvaluation evaluation(*this, m_state, index, location, headers, data, continuation, constraint,
                                      offerPending, {subActionNumber, runBegins, endOfGroup, runIndex, runId});
     return evaluation.Evaluate();
 }
@@ -384,7 +384,7 @@ bool GroupStateEvaluator::EvaluateSubActionState(bool runBegins, uint32_t index,
                                                  GroupActivationConstraint* activation) {
     skip = false;
     skippedByActivation = false;
-    SubActionEvaluation evaluation(m_manager, runBegins, index, leaderIndex, location, data, periodMinutes, headers,
+    SubActionEvaluation evaluation(m_state, runBegins, index, leaderIndex, location, data, periodMinutes, headers,
                                    activation);
     const bool ready = evaluation.Evaluate();
     skip = evaluation.Skipped();

@@ -11,22 +11,23 @@
 // a GroupActivationConstraint, which the group's TestConstraint takes over
 // when they held the whole run back, so that the scan re-tests only those.
 //
-// The evaluator holds only the action manager it works for. Main thread
-// only, like the content index, the notations and the engine.
+// The evaluator holds only the action run state it works for (the action
+// site and what ActionEvaluationSteps uses). Main thread only, like the
+// content index, the notations and the engine.
 #pragma once
 
 #include <cstdint>
 
 class ActionData;
 class ActionGroupHeaderSet;
-class ActionManager;
+class ActionRunState;
 class GroupActivationConstraint;
 class MessageLocation;
 class TestConstraint;
 
 class GroupStateEvaluator {
 public:
-    explicit GroupStateEvaluator(ActionManager& manager) : m_manager(manager) {}
+    explicit GroupStateEvaluator(ActionRunState& state) : m_state(state) {}
 
     // The evaluation of the group leader at index (location its index
     // record, headers its group headers). continuation: the group resumes
@@ -77,5 +78,5 @@ public:
                                 const ActionGroupHeaderSet& headers, GroupActivationConstraint* activation);
 
 private:
-    ActionManager& m_manager;
+    ActionRunState& m_state;
 };

@@ -9,7 +9,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/ConsoleLoginHooks.h"
 #include "actions/lifecycle/ActionLock.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRunState.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/GuardReceiver.h"
@@ -67,7 +67,7 @@ bool JobWillTell(DownloadManager::Status status) {
 
 bool RelayHasDownloads(uint64_t actionId) {
     DownloadConfiguration configuration;
-    return ActionManager::The().DownloadsAvailable(actionId, configuration);
+    return ActionRunState::The().DownloadsAvailable(actionId, configuration);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ bool TestConstraint::DownloadStatusWaits() const {
     DownloadManager& downloads = ClientDownloadManager::The();
     uint32_t retryInterval = 0;
     if (m_compareStatus) {
-        const bool trigger = ActionManager::The().GetNonTimerTrigger();
+        const bool trigger = ActionRunState::The().GetNonTimerTrigger();
         return downloads.DownloadStatus(m_actionId, site->Name(), retryInterval, trigger) == m_storedStatus;
     }
     const DownloadManager::Status status = downloads.DownloadStatus(m_actionId, site->Name(), retryInterval, true);

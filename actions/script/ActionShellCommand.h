@@ -2,8 +2,9 @@
 // script parser that also knows the action it belongs to (its id, its item's
 // position in the content index, its site, its origin item, its parameter
 // table and download list) and turns each line the running action hands it
-// into the command's effect: Execute dispatches on the command code to one
-// handler per command, CleanUp finishes a command that ran on a thread, and
+// into the command's effect: Execute runs the handler of the command's row
+// in the catalogue (ActionCommandCatalogue.h), CleanUp its finisher for a
+// command that ran on a thread, and
 // the log operations write the action's "Command succeeded" / "Command
 // failed" lines to the client log of the action's site.
 //
@@ -34,7 +35,6 @@
 #include <string>
 
 #include "actions/script/ActionShellParser.h"
-#include "actions/script/DownloadLine.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
@@ -45,9 +45,26 @@ class DownloadConfiguration;
 class DownloadList;
 class PortableThread;
 class Site;
-namespace UnixPlatform {
-class UnixSettingStore;
-}
+
+// What Execute may change for the running action.
+struct ActionCommandContext {
+    // Set to the thread a command started (wait, the downloads).
+    PortableThread*& thread;
+    // Set while pause while holds the action; Execute is then called
+    // again for the same line.
+    bool& paused;
+    // The post-action restart or shutdown: its delay in seconds and
+    // whether it is forced.
+    uint32_t& postActionSeconds;
+    bool& postActionForce;
+    // The action's header fixed the post-action values: the script does
+    // not change them.
+    bool postActionParsed;
+    // The rest of the script and the count of lines read from it, which
+    // createfile until reads further.
+    ConstData& script;
+    uint32_t& lineCounter;
+};
 
 class ActionShellCommand : public ActionShellParser {
 public:
@@ -63,24 +80,7 @@ public:
     ~ActionShellCommand() override;
 
     // What Execute may change for the running action.
-    struct ExecuteContext {
-        // Set to the thread a command started (wait, the downloads).
-        PortableThread*& thread;
-        // Set while pause while holds the action; Execute is then called
-        // again for the same line.
-        bool& paused;
-        // The post-action restart or shutdown: its delay in seconds and
-        // whether it is forced.
-        uint32_t& postActionSeconds;
-        bool& postActionForce;
-        // The action's header fixed the post-action values: the script does
-        // not change them.
-        bool postActionParsed;
-        // The rest of the script and the count of lines read from it, which
-        // createfile until reads further.
-        ConstData& script;
-        uint32_t& lineCounter;
-    };
+    using ExecuteContext = ActionCommandContext;
 
     // Runs the command GetCommand read last; true when the action goes on.
     bool Execute(ExecuteContext& context);
@@ -167,90 +167,13 @@ protected:
     bool m_appendCreated = false;
 
 private:
-    // Handlers of the download commands. A file collected before the run is
-    // only checked; one fetched now starts the download thread into the
-    // thread slot, and CleanUp finishes it through FinishDownload.
-    bool DownloadCommand(DownloadLine::Kind kind, ExecuteContext& context);
-    bool Prefetch();
-    bool FinishDownload();
-    // Whether the pre-pass met the current download line in a branch that
-    // ran (false when the list has no entry for it).
-    bool DownloadMarkedRequired() const;
-    // The success and failure lines of the download commands, with the
-    // credentials of URLs in the detail and the text hidden.
-    void LogDownloadSuccess(const char* detail, ConstData text) const;
-    void LogDownloadFailure(const std::string& detail, ConstData text) const;
+    // The handler families (ActionCommandCatalogue.h) work on this state.
+    friend struct FileCommands;
+    friend struct DownloadCommands;
+    friend struct SettingCommands;
+    friend struct ModuleCommands;
+    friend struct ControlCommands;
 
-    // Handlers of the file and process commands. wait starts the launcher
-    // thread into the thread slot (and holds the main thread while an rpm
-    // command runs); CleanUp finishes it through FinishWait.
-    bool Delete();
-    bool CopyOrMove(bool move);
-    bool AppendFile();
-    bool CreateFileUntil(ExecuteContext& context);
-    bool Run();
-    bool Wait(ExecuteContext& context);
-    bool FinishWait();
-    bool Extract();
-    bool Utility();
-    // A file of the site's directory; FileNotFoundError before the running
-    // action named the directory.
-    FileLocation SiteFile(const char* name) const;
-
-    // Handlers of the action control commands.
-    bool RestartOrShutdown(ExecuteContext& context);
-    bool ActionLockUntil();
-    bool ActionLockIndefiniteOrUnlock(const char* value);
-    bool ActionRequiresRestart(bool onlyWhenPending);
-    bool ArgumentOnlySuccess();
-    bool Parameter();
-    bool ContinueIf();
-    bool PauseWhile(bool& paused);
-    bool NotifyClient();
-    bool SetScheduleOption(uint32_t option);
-
-    // Handlers of the setting, administration and site commands. The dated
-    // writes count as done when the store returns true or reports a change;
-    // a date TextToTime cannot read throws out of WriteDatedSetting.
-    bool SettingCommand(bool remove);
-    bool AdministratorCommand(bool add);
-    bool AdministrativeRights(bool enable);
-    bool CustomSiteCommand(bool subscribe);
-    bool SubscribeCommand();
-    // Deletes the action's own site: m_site is null afterwards.
-    bool UnsubscribeCommand();
-    bool GatherScheduleSeconds();
-    bool ForceSiteEvaluation();
-    bool EnableGathering();
-    bool RelaySelect();
-    bool KestleTrash(bool toTrash);
-    // Writes the value (deletes the name when value is null) at the date;
-    // returnedTrue tells whether the store's operation itself returned true.
-    static bool WriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection, const std::string& name,
-                                  const std::string* value, const char* dateText, bool& returnedTrue);
-    // The same, false also when the date cannot be read.
-    static bool TryWriteDatedSetting(UnixPlatform::UnixSettingStore& store, const std::string& subsection,
-                                     const std::string& name, const std::string* value, const char* dateText);
-    // The first listed site whose decoded URL ends with the tag (ASCII case folded).
-    static Site* SiteEndingWith(const std::string& tag);
-    static bool InSiteList(const Site* site);
-
-    // Handlers of the module commands and archive now. A module name is one
-    // path component (CheckModuleName); module delete and module add refuse
-    // any other, and module commit skips a deletion marker naming one.
-    bool DeleteModule();
-    bool AddModule();
-    bool CommitModules();
-    bool RequestArchive();
-    // One line of the client log of the action's site (the plain log without a site).
-    void LogModuleLine(const std::string& line) const;
-
-    // The lock commands work only while the lock controller is "console";
-    // false after the failure line otherwise.
-    bool LockControllerIsConsole() const;
-    // Writes "__LockState" with the value, effective at the date text; false
-    // for a missing or unreadable date or a refused write.
-    static bool WriteActionLock(const char* value, const char* dateText);
     // The id of the item at the advice index; 0 when there is none.
     uint64_t ItemId() const;
 };

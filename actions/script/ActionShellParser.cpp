@@ -10,143 +10,13 @@
 
 namespace {
 
-using CT = ActionShellParser::CommandType;
-
-// The command table as constant data, so that its rules are checked when
-// the program is compiled; commandTable is made from it at start-up.
-struct CommandSource {
-    const char* keyword;
-    CT code;
-    uint16_t version[4];
-};
-
-constexpr CommandSource cCommandSource[ActionShellParser::NumCommands] = {
-    {"delete", CT::Delete, {0, 0, 0, 0}},
-    {"copy", CT::Copy, {0, 0, 0, 0}},
-    {"move", CT::Move, {0, 0, 0, 0}},
-    {"regset64", CT::RegSet64, {6, 0, 0, 0}},
-    {"regdelete64", CT::RegDelete64, {6, 0, 0, 0}},
-    {"script64", CT::Script64, {6, 0, 0, 0}},
-    {"regset", CT::RegSet, {0, 0, 0, 0}},
-    {"regdelete", CT::RegDelete, {0, 0, 0, 0}},
-    {"kestle delete", CT::KestleDelete, {0, 0, 0, 0}},
-    {"pause while", CT::PauseWhile, {0, 0, 0, 0}},
-    {"enable gathering", CT::EnableGathering, {0, 0, 0, 0}},
-    {"kestle close", CT::KestleClose, {0, 0, 0, 0}},
-    {"kestle restore", CT::KestleRestore, {0, 0, 0, 0}},
-    {"browse to", CT::BrowseTo, {0, 0, 0, 0}},
-    {"dos", CT::Dos, {0, 0, 0, 0}},
-    {"runhidden", CT::RunHidden, {6, 0, 0, 0}},
-    {"waithidden", CT::WaitHidden, {6, 0, 0, 0}},
-    {"rundetached", CT::RunDetached, {0, 0, 0, 0}},
-    {"waitdetached", CT::WaitDetached, {0, 0, 0, 0}},
-    {"run", CT::Run, {0, 0, 0, 0}},
-    {"wait", CT::Wait, {0, 0, 0, 0}},
-    {"script", CT::Script, {0, 0, 0, 0}},
-    {"open", CT::Open, {0, 0, 0, 0}},
-    {"download now as", CT::DownloadNowAs, {6, 0, 0, 0}},
-    {"download as", CT::DownloadAs, {6, 0, 0, 0}},
-    {"download", CT::Download, {0, 0, 0, 0}},
-    {"appendfile", CT::AppendFile, {0, 0, 0, 0}},
-    {"unsubscribe", CT::Unsubscribe, {0, 0, 0, 0}},
-    {"module delete", CT::ModuleDelete, {0, 0, 0, 0}},
-    {"module add", CT::ModuleAdd, {0, 0, 0, 0}},
-    {"module commit", CT::ModuleCommit, {0, 0, 0, 0}},
-    {"//", CT::Comment, {0, 0, 0, 0}},
-    {"site force evaluation", CT::SiteForceEvaluation, {0, 0, 0, 0}},
-    {"site gather schedule publisher", CT::SiteGatherSchedulePublisher, {0, 0, 0, 0}},
-    {"site gather schedule manual", CT::SiteGatherScheduleManual, {0, 0, 0, 0}},
-    {"site gather schedule disable", CT::SiteGatherScheduleDisable, {0, 0, 0, 0}},
-    {"site gather schedule seconds", CT::SiteGatherScheduleSeconds, {0, 0, 0, 0}},
-    {"continue if", CT::ContinueIf, {0, 0, 0, 0}},
-    {"set clock", CT::SetClock, {0, 0, 0, 0}},
-    {"restart", CT::Restart, {0, 0, 0, 0}},
-    {"shutdown", CT::Shutdown, {0, 0, 0, 0}},
-    {"action lock until", CT::ActionLockUntil, {0, 0, 0, 0}},
-    {"action lock indefinite", CT::ActionLockIndefinite, {0, 0, 0, 0}},
-    {"action unlock", CT::ActionUnlock, {0, 0, 0, 0}},
-    {"action requires restart", CT::ActionRequiresRestart, {0, 0, 0, 0}},
-    {"action may require restart", CT::ActionMayRequireRestart, {0, 0, 0, 0}},
-    {"action requires login", CT::ActionRequiresLogin, {0, 0, 0, 0}},
-    {"action parameter query", CT::ActionParameterQuery, {0, 0, 0, 0}},
-    {"setting delete", CT::SettingDelete, {0, 0, 0, 0}},
-    {"setting", CT::Setting, {0, 0, 0, 0}},
-    {"administrator add", CT::AdministratorAdd, {0, 0, 0, 0}},
-    {"administrator delete", CT::AdministratorDelete, {0, 0, 0, 0}},
-    {"administrative rights enable", CT::AdministrativeRightsEnable, {0, 0, 0, 0}},
-    {"administrative rights disable", CT::AdministrativeRightsDisable, {0, 0, 0, 0}},
-    {"subscribe", CT::Subscribe, {0, 0, 0, 0}},
-    {"relay select", CT::RelaySelect, {0, 0, 0, 0}},
-    {"archive now", CT::ArchiveNow, {0, 0, 0, 0}},
-    {"extract", CT::Extract, {0, 0, 0, 0}},
-    {"utility", CT::Utility, {6, 0, 0, 0}},
-    {"if", CT::If, {6, 0, 0, 0}},
-    {"elseif", CT::ElseIf, {6, 0, 0, 0}},
-    {"else", CT::Else, {6, 0, 0, 0}},
-    {"endif", CT::EndIf, {6, 0, 0, 0}},
-    {"parameter", CT::Parameter, {6, 0, 0, 0}},
-    {"createfile until", CT::CreateFileUntil, {6, 0, 0, 0}},
-    {"prefetch", CT::Prefetch, {6, 0, 0, 0}},
-    {"custom site subscribe", CT::CustomSiteSubscribe, {6, 0, 0, 0}},
-    {"custom site unsubscribe", CT::CustomSiteUnsubscribe, {6, 0, 0, 0}},
-    {"action uses wow64 redirection", CT::ActionUsesWow64Redirection, {6, 0, 0, 0}},
-    {"action launch preference low-priority", CT::ActionLaunchPreferenceLowPriority, {6, 0, 0, 0}},
-    {"action launch preference normal-priority", CT::ActionLaunchPreferenceNormalPriority, {6, 0, 0, 0}},
-    {"notify client", CT::NotifyClient, {6, 0, 14, 0}},
-};
+using ActionCommand::cRows;
 
 constexpr uint32_t KeywordLength(const char* keyword) {
     uint32_t n = 0;
     while (keyword[n]) ++n;
     return n;
 }
-
-constexpr bool IsPrefix(const char* prefix, const char* text) {
-    for (uint32_t i = 0; prefix[i]; ++i) {
-        if (text[i] != prefix[i]) return false;
-    }
-    return true;
-}
-
-// Every code from 1 to 72 names exactly one row.
-constexpr bool CodesAreAPermutation() {
-    bool seen[ActionShellParser::NumCommands + 1] = {};
-    for (const CommandSource& row : cCommandSource) {
-        if (row.code < 1 || row.code > ActionShellParser::NumCommands || seen[row.code]) return false;
-        seen[row.code] = true;
-    }
-    return true;
-}
-
-// A row never stands behind a shorter keyword it begins with, where it
-// could never match.
-constexpr bool NoRowIsShadowed() {
-    for (uint32_t i = 0; i < ActionShellParser::NumCommands; ++i) {
-        for (uint32_t j = i + 1; j < ActionShellParser::NumCommands; ++j) {
-            if (IsPrefix(cCommandSource[i].keyword, cCommandSource[j].keyword)) return false;
-        }
-    }
-    return true;
-}
-
-// Matching folds only the script's bytes, so the keywords must be lower
-// case already; single spaces between words, none at the ends.
-constexpr bool KeywordsAreLowerCaseWords() {
-    for (const CommandSource& row : cCommandSource) {
-        const uint32_t n = KeywordLength(row.keyword);
-        if (n == 0 || row.keyword[0] == ' ' || row.keyword[n - 1] == ' ') return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            const char c = row.keyword[i];
-            if (c >= 'A' && c <= 'Z') return false;
-            if (c == ' ' && row.keyword[i + 1] == ' ') return false;
-        }
-    }
-    return true;
-}
-
-static_assert(CodesAreAPermutation(), "the command codes are 1 to 72, each once");
-static_assert(NoRowIsShadowed(), "a keyword stands before every shorter keyword that begins it");
-static_assert(KeywordsAreLowerCaseWords(), "keywords are lower-case words joined by single spaces");
 
 // The rows grouped by the first byte of their keyword, in table order
 // inside each group: matching a line looks at its own group only.
@@ -167,7 +37,7 @@ struct FirstByteIndex {
 constexpr FirstByteIndex MakeFirstByteIndex() {
     FirstByteIndex index;
     uint32_t count[256] = {};
-    for (const CommandSource& row : cCommandSource) ++count[static_cast<byte>(row.keyword[0])];
+    for (const ActionCommand::Row& row : cRows) ++count[static_cast<byte>(row.keyword[0])];
     uint32_t at = 0;
     for (uint32_t b = 0; b < 256; ++b) {
         index.start[b] = static_cast<uint8_t>(at);
@@ -176,13 +46,13 @@ constexpr FirstByteIndex MakeFirstByteIndex() {
     index.start[256] = static_cast<uint8_t>(at);
     uint32_t fill[256] = {};
     for (uint32_t i = 0; i < ActionShellParser::NumCommands; ++i) {
-        const byte b = static_cast<byte>(cCommandSource[i].keyword[0]);
+        const byte b = static_cast<byte>(cRows[i].keyword[0]);
         index.rows[index.start[b] + fill[b]++] = static_cast<uint8_t>(i);
-        index.length[i] = static_cast<uint8_t>(KeywordLength(cCommandSource[i].keyword));
-        const uint16_t* v = cCommandSource[i].version;
+        index.length[i] = static_cast<uint8_t>(KeywordLength(cRows[i].keyword));
+        const uint16_t* v = cRows[i].minimumVersion;
         index.versioned[i] = v[0] || v[1] || v[2] || v[3];
         for (uint32_t j = 0; j < 8 && j < index.length[i]; ++j) {
-            index.head[i] |= static_cast<uint64_t>(static_cast<byte>(cCommandSource[i].keyword[j])) << (8 * j);
+            index.head[i] |= static_cast<uint64_t>(static_cast<byte>(cRows[i].keyword[j])) << (8 * j);
             index.headMask[i] |= uint64_t{0xFF} << (8 * j);
         }
     }
@@ -194,9 +64,9 @@ constexpr FirstByteIndex cFirstByteIndex = MakeFirstByteIndex();
 std::array<ActionShellParser::CommandRow, ActionShellParser::NumCommands> MakeCommandTable() {
     std::array<ActionShellParser::CommandRow, ActionShellParser::NumCommands> table{};
     for (uint32_t i = 0; i < ActionShellParser::NumCommands; ++i) {
-        const CommandSource& source = cCommandSource[i];
-        table[i] = {source.keyword, source.code, 1,
-                    WinVersion(source.version[0], source.version[1], source.version[2], source.version[3])};
+        const ActionCommand::Row& source = cRows[i];
+        const uint16_t* v = source.minimumVersion;
+        table[i] = {source.keyword, source.code, 1, WinVersion(v[0], v[1], v[2], v[3])};
     }
     return table;
 }
@@ -276,7 +146,7 @@ int32_t MatchRow(ConstData text) {
         const uint32_t n = cFirstByteIndex.length[i];
         if (n <= 8) return static_cast<int32_t>(i);
         if (n > available) continue;
-        const char* keyword = cCommandSource[i].keyword;
+        const char* keyword = cRows[i].keyword;
         uint32_t j = 8;
         while (j < n && Ascii::ToLowerCase(text[j]) == static_cast<byte>(keyword[j])) ++j;
         if (j == n) return static_cast<int32_t>(i);
@@ -308,14 +178,15 @@ bool ActionShellParser::GetCommand(ConstData& script) {
 
     // The constant rows, not commandTable, so that scripts can be read even
     // before start-up has made the table.
-    const CommandSource& command = cCommandSource[row];
+    const ActionCommand::Row& command = cRows[row];
     m_commandType = command.code;
     m_keyword = command.keyword;
     const byte* argument = script.Start() + cFirstByteIndex.length[row];
     if (argument != lineEnd && *argument == ' ') ++argument;
     m_argument = ConstData(argument, lineEnd);
     if (cFirstByteIndex.versioned[row]) {
-        const WinVersion minimum(command.version[0], command.version[1], command.version[2], command.version[3]);
+        const uint16_t* v = command.minimumVersion;
+        const WinVersion minimum(v[0], v[1], v[2], v[3]);
         if (m_requiredVersion == WinVersion() || m_requiredVersion < minimum) m_requiredVersion = minimum;
     }
 
@@ -331,10 +202,8 @@ bool ActionShellParser::GetCommand(ConstData& script) {
 }
 
 const char* ActionShellParser::KeywordOf(CommandType code) {
-    for (const CommandSource& row : cCommandSource) {
-        if (row.code == code) return row.keyword;
-    }
-    return nullptr;
+    const ActionCommand::Row* row = ActionCommand::RowOf(code);
+    return row ? row->keyword : nullptr;
 }
 
 const char* ActionShellParser::GetCommandName() const {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/script/ActionCommandCatalogue.h"
 #include "actions/script/ActionSyntaxError.h"
 #include "actions/script/ArgParser.h"
 #include "evaluation/WinVersion.h"
@@ -30,84 +31,10 @@
 
 class ActionShellParser {
 public:
-    // The code of a command; 0 before any line was read and after a line no
-    // keyword begins. The codes are those of stored action records and
-    // differ from the order of the command table.
-    enum CommandType : uint32_t {
-        NoCommand = 0,
-        Delete = 1,
-        Copy = 2,
-        Move = 3,
-        RegSet = 4,
-        RegDelete = 5,
-        KestleDelete = 6,
-        EnableGathering = 7,
-        PauseWhile = 8,
-        KestleClose = 9,
-        KestleRestore = 10,
-        BrowseTo = 11,
-        Dos = 12,
-        Run = 13,
-        Wait = 14,
-        Script = 15,
-        Open = 16,
-        Download = 17,
-        AppendFile = 18,
-        Unsubscribe = 19,
-        ModuleDelete = 20,
-        ModuleAdd = 21,
-        ModuleCommit = 22,
-        SiteForceEvaluation = 23,
-        SiteGatherSchedulePublisher = 24,
-        SiteGatherScheduleManual = 25,
-        SiteGatherScheduleDisable = 26,
-        SiteGatherScheduleSeconds = 27,
-        ContinueIf = 28,
-        Comment = 29,
-        SetClock = 30,
-        Restart = 31,
-        Shutdown = 32,
-        ActionLockIndefinite = 33,
-        ActionUnlock = 34,
-        ActionLockUntil = 35,
-        ActionRequiresRestart = 36,
-        ActionMayRequireRestart = 37,
-        ActionRequiresLogin = 38,
-        ActionParameterQuery = 39,
-        Setting = 40,
-        SettingDelete = 41,
-        AdministratorAdd = 42,
-        AdministratorDelete = 43,
-        AdministrativeRightsEnable = 44,
-        AdministrativeRightsDisable = 45,
-        RunDetached = 46,
-        WaitDetached = 47,
-        RelaySelect = 48,
-        ArchiveNow = 49,
-        Extract = 50,
-        Utility = 51,
-        DownloadAs = 52,
-        DownloadNowAs = 53,
-        If = 54,
-        ElseIf = 55,
-        Else = 56,
-        EndIf = 57,
-        Parameter = 58,
-        CreateFileUntil = 59,
-        Prefetch = 60,
-        CustomSiteSubscribe = 61,
-        CustomSiteUnsubscribe = 62,
-        RunHidden = 63,
-        WaitHidden = 64,
-        ActionUsesWow64Redirection = 65,
-        RegSet64 = 66,
-        RegDelete64 = 67,
-        Script64 = 68,
-        ActionLaunchPreferenceLowPriority = 69,
-        ActionLaunchPreferenceNormalPriority = 70,
-        NotifyClient = 71,
-        Subscribe = 72,
-    };
+    // The code of a command (ActionCommandCatalogue.h); 0 before any line
+    // was read and after a line no keyword begins.
+    using CommandType = ActionCommand::Code;
+    using enum ActionCommand::Code;
 
     // One row of the command table: the keyword (lower case, words joined by
     // single spaces), its code, whether it takes part in matching (every row
@@ -119,10 +46,9 @@ public:
         WinVersion minimumVersion;
     };
 
-    static constexpr uint32_t NumCommands = 72;
-    // The rows in matching order: a keyword that begins with another stands
-    // before it ("download now as", "download as", "download"). Made when
-    // the program starts; read-only afterwards, any thread.
+    static constexpr uint32_t NumCommands = ActionCommand::cCount;
+    // The catalogue's rows in their matching order. Made when the program
+    // starts; read-only afterwards, any thread.
     static const std::array<CommandRow, NumCommands> commandTable;
 
     // One open if block.

@@ -360,168 +360,48 @@ void ReportManager::ResampleActionAnalysis(bool force) {
     ActionAnalysisResampler::ResampleActionAnalysis(force);
 }
 
-bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
-    EMsg::VerboseMessage("Entering Reporting Logic.");
-    const ControlManager& control = ControlManager::The();
-    if (control.GetClientResetPending()) {
-        EMsg::VerboseMessage("Not sending report because client reset is pending.");
-        m_state.forceReport = false;
-        return false;
-    }
-    if (control.IsUnregistered()) {
-        EMsg::VerboseMessage("Not sending report because client is not registered.");
-        m_state.forceReport = false;
-        return false;
-    }
-    OptionsManager& options = OptionsManager::The();
-    const Instant now = Now();
-    if (!m_state.forceReport) {
-        const Instant last = m_state.lastSendAttempt;
-        const TimeInterval gap = now < last ? last - now : now - last;
-        if (gap < Seconds(options.MinimumReportInterval())) {
-            EMsg::VerboseMessage("Not sending report because client minimum report interval has not yet been reached.");
-            return false;
-        }
-    }
-    if (AdvicePool::Exists() && AdvicePool::TheAdvicePool().MergeInProgress()) {
-        EMsg::VerboseMessage("Not sending report because digest merge in progress.");
-        return false;
-    }
-    if (m_state.lastReportFailure != Instant::Never() && now < GetReportRetryTimer().NextTry()) {
-        EMsg::VerboseMessage("Not sending report; waiting for retry interval to timeout.");
-        return false;
-    }
-    const OptionsManager::ReportEncryption encryption = options.GetReportEncryption();
-    const bool encryptionCompatible = ReportingHooks::The().IsEncryptionCompatible();
-    if (encryption == OptionsManager::ReportEncryptionRequired && !encryptionCompatible) {
-        m_state.forceReport = false;
-        EMsg::VerboseMessage("Not sending report; encryption required and server is not compatible.");
-        return false;
-    }
-    if (encryption == OptionsManager::ReportEncryptionNone) m_state.skipOptionalEncryptionOnce = false;
-    const bool required = encryption == OptionsManager::ReportEncryptionRequired;
-    const bool skipped = m_state.skipOptionalEncryptionOnce;
-    const Site* master = MasterActionSite();
+// What the encryption step chose for one report: the setting it read and
+// the certificate to encrypt to (none: cleartext).
+struct ReportManager::ReportEncryptionChoice {
+    OptionsManager::ReportEncryption encryption = OptionsManager::ReportEncryptionNone;
     AutoX509 certificate;
-    if (required ||
-        (encryption == OptionsManager::ReportEncryptionOptional && !skipped && encryptionCompatible)) {
-        try {
-            ClientCpuBudget::The().ForceBalance(0, 0);
-            certificate = LoadEncryptionCertificate(
-                StoragePath::GetSiteMastheadLocation(master ? master->Name() : Stringy()));
-            ClientCpuBudget::The().ForceBalance(0, 0);
-            ERR_clear_error();
-            SetEncryptReportContext(true, true, "");
-        } catch (const std::exception&) {
-            m_state.lastSendAttempt = now;
-            SetEncryptReportContext(false, true, "Failing to load encryption certificate from masthead.");
-            if (required) {
-                Log::MakeEntry(
-                    "Not sending report; encryption required and failure loading encryption certificate from "
-                    "masthead.");
-                m_state.forceReport = false;
-                m_state.skipOptionalEncryptionOnce = false;
-                return false;
-            }
-            if (!m_state.certificateFailureLogged) {
-                Log::MakeEntry(
-                    "Failed to load encryption certificate from masthead; optional encryption; sending report in "
-                    "cleartext.");
-                m_state.certificateFailureLogged = true;
-            }
-        }
-    } else if (!skipped) {
-        SetEncryptReportContext(false, false, "");
-    }
-    m_state.skipOptionalEncryptionOnce = false;
+};
 
-    if (options.GetFullReportNeeded()) SetRefreshPending();
-    ActionManager::The().PrepareForReport();
-    if (AdvicePool::Exists()) AdvicePool::TheAdvicePool().ClearCaches();
-    const bool activations = IsActivationsCompatible();
+// What one report is built from, fixed before its building starts.
+struct ReportManager::ReportPlan {
+    const Site* master = nullptr;
+    bool activations = false;
     Stringy url;
-    options.BuildReportUrl(url);
-    const FileLocation epoch = master ? FileLocation(master->SiteDirectory(), cActionSiteEpochFile) : FileLocation();
-
-    const uint32_t rangeEnd = options.GetReportSequenceNumber();
-    const uint32_t rangeStart =
-        m_state.refreshPending ? 0 : (m_state.partialRefresh ? m_state.partialRefreshStart : rangeEnd);
-
+    FileLocation epoch;
+    uint32_t rangeStart = 0;
+    uint32_t rangeEnd = 0;
     // The plain copy goes into a file of its own number, never over one.
     FileAppendingDataSink copySink;
     DataReceiver* copy = &DataReceiver::ignore;
+};
+
+bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
+    EMsg::VerboseMessage("Entering Reporting Logic.");
+    const Instant now = Now();
+    if (!ReportGatesOpen(now)) return false;
+    ReportEncryptionChoice choice;
+    ReportPlan plan;
+    plan.master = MasterActionSite();
+    if (!ChooseReportEncryption(now, plan.master, choice)) return false;
+    PlanReport(plan);
     try {
-        const FileLocation copies = options.GetCarbonCopyLocation();
-        if (copies.FullPathName()[0] != 0) {
-            FileUtilities::ForceDirectoryExistence(copies);
-            const FileLocation copyFile(copies, CarbonCopyName(rangeEnd, ".txt").CString());
-            if (!FileItem().TryToGet(copyFile)) copy = &copySink(copyFile, AdviceFileTypes::Text());
-        }
-    } catch (const std::exception&) {
-        copy = &DataReceiver::ignore;
-    }
-
-    try {
-        ReportFile report(epoch, rangeStart, rangeEnd, now, activations, certificate.Get(), *copy);
-        AddDeletedItems(master, report);
-        ResampleActionAnalysis(true);
-        AddItemStates(master, report, rangeStart);
-        if (master) AddActionResults(*master, report, rangeStart, rangeEnd);
-
-        PropertyManager& properties = PropertyManager::The();
-        const bool propertiesDue = properties.PrepareToEvaluateProperties(now, activations);
-        if (m_state.forceReport || m_state.partialRefresh || m_state.forceColumnUpdate ||
-            FileItem().TryToGet(FileLocation(report.GetPath())) || propertiesDue) {
-            m_state.forceReport = false;
-            logger.RewindToMark(rangeStart);
-            {
-                NewEvaluationContext scope(master ? master->GetSiteMap() : nullptr, cNoReportItem, true);
-                properties.EvaluateProperties(m_state.ignorePropertySchedules, report, rangeStart, rangeEnd);
-            }
-            m_state.ignorePropertySchedules = false;
-        }
-        report.ReportEnd();
-        if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
-            EMsg::VerboseMessage("Not sending report because nothing changed on client.");
-            m_state.reportPending = false;
-            return false;
-        }
-
-        EMsg::DebugMessage("ReportManager - Attempting to post report");
-        const bool fullReportWasNeeded = options.GetFullReportNeeded();
-        options.SetFullReportNeeded(true);
-        m_state.lastSendAttempt = Now();
-        if (!PostReport(url.CString(), report.GetPath(), credentials)) {
-            NoteFailedPost(Now());
-            if (!fullReportWasNeeded) options.SetFullReportNeeded(false);
-            return false;
-        }
-        m_state.lastSendAttempt = Now();
+        ReportFile report(plan.epoch, plan.rangeStart, plan.rangeEnd, now, plan.activations, choice.certificate.Get(),
+                          *plan.copy);
+        if (!BuildReport(report, plan, now, logger)) return false;
+        if (!PostBuiltReport(report, plan, credentials)) return false;
         if (!commit) return false;
-        RecordPostedReport(rangeEnd, logger);
-        const FileLocation encryptedCopies = options.GetEncryptedCarbonCopyPath();
-        if (certificate.Get() && encryptedCopies.FullPathName()[0] != 0)
-            CarbonCopyEncryptedReport(FileLocation(report.GetPath()), encryptedCopies, rangeEnd);
-        if (master) {
-            const FileLocation local = master->LocalDirectory();
-            FileLoop fragments;
-            for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
-                RemoveQuietly(fragments.Current());
-            FileLoop results;
-            for (results.WildcardStart(local, "__*.qtp"); results.Unfinished(); ++results) {
-                const std::string reported = MakeString(Stem(results.Item().Name())) + ".qid";
-                FileUtilities::ForceMoveFile(results.Current(), FileLocation(local, reported.c_str()));
-            }
-        }
-        SequenceData().Save();
-        PropertyManager::The().UpdateReported();
-        options.SetFullReportNeeded(false);
+        CommitReportMarks(report, plan, choice, logger);
         return true;
     } catch (const OpenSSLError& error) {
         const std::string line = std::string("Openssl error while building report: ") + error.what();
         Log::MakeEntry(line.c_str());
         SetEncryptReportContext(false, true, line.c_str());
-        if (certificate.Get() && encryption == OptionsManager::ReportEncryptionOptional) {
+        if (choice.certificate.Get() && choice.encryption == OptionsManager::ReportEncryptionOptional) {
             m_state.skipOptionalEncryptionOnce = true;
         } else {
             m_state.forceReport = false;
@@ -535,6 +415,174 @@ bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, Au
         Log::MakeEntry("Error building or posting report.");
     }
     return false;
+}
+
+bool ReportManager::ReportGatesOpen(Instant now) {
+    const ControlManager& control = ControlManager::The();
+    if (control.GetClientResetPending()) {
+        EMsg::VerboseMessage("Not sending report because client reset is pending.");
+        m_state.forceReport = false;
+        return false;
+    }
+    if (control.IsUnregistered()) {
+        EMsg::VerboseMessage("Not sending report because client is not registered.");
+        m_state.forceReport = false;
+        return false;
+    }
+    if (!m_state.forceReport) {
+        const Instant last = m_state.lastSendAttempt;
+        const TimeInterval gap = now < last ? last - now : now - last;
+        if (gap < Seconds(OptionsManager::The().MinimumReportInterval())) {
+            EMsg::VerboseMessage("Not sending report because client minimum report interval has not yet been reached.");
+            return false;
+        }
+    }
+    if (AdvicePool::Exists() && AdvicePool::TheAdvicePool().MergeInProgress()) {
+        EMsg::VerboseMessage("Not sending report because digest merge in progress.");
+        return false;
+    }
+    if (m_state.lastReportFailure != Instant::Never() && now < GetReportRetryTimer().NextTry()) {
+        EMsg::VerboseMessage("Not sending report; waiting for retry interval to timeout.");
+        return false;
+    }
+    return true;
+}
+
+bool ReportManager::ChooseReportEncryption(Instant now, const Site* master, ReportEncryptionChoice& choice) {
+    const OptionsManager::ReportEncryption encryption = OptionsManager::The().GetReportEncryption();
+    choice.encryption = encryption;
+    const bool encryptionCompatible = ReportingHooks::The().IsEncryptionCompatible();
+    if (encryption == OptionsManager::ReportEncryptionRequired && !encryptionCompatible) {
+        m_state.forceReport = false;
+        EMsg::VerboseMessage("Not sending report; encryption required and server is not compatible.");
+        return false;
+    }
+    if (encryption == OptionsManager::ReportEncryptionNone) m_state.skipOptionalEncryptionOnce = false;
+    const bool required = encryption == OptionsManager::ReportEncryptionRequired;
+    const bool skipped = m_state.skipOptionalEncryptionOnce;
+    const bool encrypt =
+        required || (encryption == OptionsManager::ReportEncryptionOptional && !skipped && encryptionCompatible);
+    if (!encrypt) {
+        if (!skipped) SetEncryptReportContext(false, false, "");
+        m_state.skipOptionalEncryptionOnce = false;
+        return true;
+    }
+    try {
+        ClientCpuBudget::The().ForceBalance(0, 0);
+        choice.certificate =
+            LoadEncryptionCertificate(StoragePath::GetSiteMastheadLocation(master ? master->Name() : Stringy()));
+        ClientCpuBudget::The().ForceBalance(0, 0);
+        ERR_clear_error();
+        SetEncryptReportContext(true, true, "");
+    } catch (const std::exception&) {
+        m_state.lastSendAttempt = now;
+        SetEncryptReportContext(false, true, "Failing to load encryption certificate from masthead.");
+        if (required) {
+            Log::MakeEntry(
+                "Not sending report; encryption required and failure loading encryption certificate from "
+                "masthead.");
+            m_state.forceReport = false;
+            m_state.skipOptionalEncryptionOnce = false;
+            return false;
+        }
+        if (!m_state.certificateFailureLogged) {
+            Log::MakeEntry(
+                "Failed to load encryption certificate from masthead; optional encryption; sending report in "
+                "cleartext.");
+            m_state.certificateFailureLogged = true;
+        }
+    }
+    m_state.skipOptionalEncryptionOnce = false;
+    return true;
+}
+
+void ReportManager::PlanReport(ReportPlan& plan) {
+    OptionsManager& options = OptionsManager::The();
+    if (options.GetFullReportNeeded()) SetRefreshPending();
+    ActionManager::The().PrepareForReport();
+    if (AdvicePool::Exists()) AdvicePool::TheAdvicePool().ClearCaches();
+    plan.activations = IsActivationsCompatible();
+    options.BuildReportUrl(plan.url);
+    if (plan.master) plan.epoch = FileLocation(plan.master->SiteDirectory(), cActionSiteEpochFile);
+    plan.rangeEnd = options.GetReportSequenceNumber();
+    plan.rangeStart =
+        m_state.refreshPending ? 0 : (m_state.partialRefresh ? m_state.partialRefreshStart : plan.rangeEnd);
+    try {
+        const FileLocation copies = options.GetCarbonCopyLocation();
+        if (copies.FullPathName()[0] == 0) return;
+        FileUtilities::ForceDirectoryExistence(copies);
+        const FileLocation copyFile(copies, CarbonCopyName(plan.rangeEnd, ".txt").CString());
+        if (!FileItem().TryToGet(copyFile)) plan.copy = &plan.copySink(copyFile, AdviceFileTypes::Text());
+    } catch (const std::exception&) {
+        plan.copy = &DataReceiver::ignore;
+    }
+}
+
+bool ReportManager::BuildReport(ReportFile& report, const ReportPlan& plan, Instant now, ClientMeasureLogger& logger) {
+    const Site* master = plan.master;
+    AddDeletedItems(master, report);
+    ResampleActionAnalysis(true);
+    AddItemStates(master, report, plan.rangeStart);
+    if (master) AddActionResults(*master, report, plan.rangeStart, plan.rangeEnd);
+
+    PropertyManager& properties = PropertyManager::The();
+    const bool propertiesDue = properties.PrepareToEvaluateProperties(now, plan.activations);
+    if (m_state.forceReport || m_state.partialRefresh || m_state.forceColumnUpdate ||
+        FileItem().TryToGet(FileLocation(report.GetPath())) || propertiesDue) {
+        m_state.forceReport = false;
+        logger.RewindToMark(plan.rangeStart);
+        {
+            NewEvaluationContext scope(master ? master->GetSiteMap() : nullptr, cNoReportItem, true);
+            properties.EvaluateProperties(m_state.ignorePropertySchedules, report, plan.rangeStart, plan.rangeEnd);
+        }
+        m_state.ignorePropertySchedules = false;
+    }
+    report.ReportEnd();
+    if (!FileItem().TryToGet(FileLocation(report.GetPath()))) {
+        EMsg::VerboseMessage("Not sending report because nothing changed on client.");
+        m_state.reportPending = false;
+        return false;
+    }
+    return true;
+}
+
+bool ReportManager::PostBuiltReport(const ReportFile& report, const ReportPlan& plan,
+                                    AuthenticationHandler& credentials) {
+    EMsg::DebugMessage("ReportManager - Attempting to post report");
+    OptionsManager& options = OptionsManager::The();
+    const bool fullReportWasNeeded = options.GetFullReportNeeded();
+    options.SetFullReportNeeded(true);
+    m_state.lastSendAttempt = Now();
+    if (!PostReport(plan.url.CString(), report.GetPath(), credentials)) {
+        NoteFailedPost(Now());
+        if (!fullReportWasNeeded) options.SetFullReportNeeded(false);
+        return false;
+    }
+    m_state.lastSendAttempt = Now();
+    return true;
+}
+
+void ReportManager::CommitReportMarks(const ReportFile& report, const ReportPlan& plan,
+                                      const ReportEncryptionChoice& choice, ClientMeasureLogger& logger) {
+    OptionsManager& options = OptionsManager::The();
+    RecordPostedReport(plan.rangeEnd, logger);
+    const FileLocation encryptedCopies = options.GetEncryptedCarbonCopyPath();
+    if (choice.certificate.Get() && encryptedCopies.FullPathName()[0] != 0)
+        CarbonCopyEncryptedReport(FileLocation(report.GetPath()), encryptedCopies, plan.rangeEnd);
+    if (plan.master) {
+        const FileLocation local = plan.master->LocalDirectory();
+        FileLoop fragments;
+        for (fragments.WildcardStart(local, "__*.usd"); fragments.Unfinished(); ++fragments)
+            RemoveQuietly(fragments.Current());
+        FileLoop results;
+        for (results.WildcardStart(local, "__*.qtp"); results.Unfinished(); ++results) {
+            const std::string reported = MakeString(Stem(results.Item().Name())) + ".qid";
+            FileUtilities::ForceMoveFile(results.Current(), FileLocation(local, reported.c_str()));
+        }
+    }
+    SequenceData().Save();
+    PropertyManager::The().UpdateReported();
+    options.SetFullReportNeeded(false);
 }
 
 void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger) {

@@ -218,6 +218,30 @@ private:
     // The action results and unsubscribe fragments waiting in the master
     // action site's local directory, into the report.
     void AddActionResults(const Site& master, ReportFile& report, uint32_t rangeStart, uint32_t rangeEnd);
+    // SendChangesOnce's steps, in their order. Each returns false when no
+    // report goes out, having logged why.
+    struct ReportEncryptionChoice;
+    struct ReportPlan;
+    // The gates: no reset pending, registered, the minimum report interval
+    // passed (unless forced), no digest merge, the retry interval over.
+    bool ReportGatesOpen(Instant now);
+    // The encryption choice: required, optional or none against the
+    // server's support; loads the masthead's certificate when encrypting.
+    // Refuses only when encryption is required and cannot be had.
+    bool ChooseReportEncryption(Instant now, const Site* master, ReportEncryptionChoice& choice);
+    // What the report is built from: refresh marks, the url, the sequence
+    // range and the plain carbon copy (ignored when it cannot be opened).
+    void PlanReport(ReportPlan& plan);
+    // Building the report: deletions, item states, action results and the
+    // properties when due; false when the finished report is empty.
+    bool BuildReport(ReportFile& report, const ReportPlan& plan, Instant now, ClientMeasureLogger& logger);
+    // Posts it; a failure is noted for the retry timer and the run of
+    // failures.
+    bool PostBuiltReport(const ReportFile& report, const ReportPlan& plan, AuthenticationHandler& credentials);
+    // Committing its marks: the sequence number, the encrypted carbon copy,
+    // the fragments and results it carried, the reported properties.
+    void CommitReportMarks(const ReportFile& report, const ReportPlan& plan, const ReportEncryptionChoice& choice,
+                           ClientMeasureLogger& logger);
     // The bookkeeping after a successful, committed post of the report
     // numbered sequence.
     void RecordPostedReport(uint32_t sequence, ClientMeasureLogger& logger);

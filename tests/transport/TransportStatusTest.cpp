@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <climits>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "transport/http/HeaderHandler.h"
@@ -18,45 +21,65 @@
 
 namespace {
 
+// The status texts as the message table gives them
+// (transport_status_texts.txt), read independently of the product's own
+// table: each code's text, and the text of the codes without one.
+struct StatusTextTable {
+    std::map<int32_t, std::string> texts;
+    std::string other;
+};
+
+StatusTextTable ReadStatusTextTable() {
+    StatusTextTable table;
+    std::ifstream file(std::string(ZIV_TEST_SOURCE_DIR) + "/transport/transport_status_texts.txt");
+    EXPECT_TRUE(file.is_open());
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        const bool quoted = tab != std::string::npos && line.size() >= tab + 3 && line[tab + 1] == '"' &&
+                            line.back() == '"';
+        EXPECT_TRUE(quoted) << line;
+        if (!quoted) continue;
+        const std::string codes = line.substr(0, tab);
+        const std::string text = line.substr(tab + 2, line.size() - tab - 3);
+        if (codes == "other") {
+            table.other = text;
+            continue;
+        }
+        const size_t dash = codes.find('-');
+        const int32_t first = std::stoi(codes.substr(0, dash));
+        const int32_t last = dash == std::string::npos ? first : std::stoi(codes.substr(dash + 1));
+        for (int32_t code = first; code <= last; ++code) {
+            EXPECT_TRUE(table.texts.emplace(code, text).second) << "code " << code << " twice";
+        }
+    }
+    return table;
+}
+
 TEST(TransportStatusTest, EveryCodeHasItsFixedText) {
-    const char* const texts[] = {
-        "Success.",
-        "Unexpected remote directory listing error.",
-        "Invalid URL.",
-        "Undefined error condition.",
-        "User interupted process.",
-        "Expected a directory listing. The 'location' in the masthead may be a web site.",
-        "Unable to copy file from directory site.",
-        "Unable to create the site.",
-        "Server is not available, try again later.",
-        "Server reports that authentication failed.",
-        "Server reports that the location does not exist.",
-        "Transport reports unknown failure",
-        "Transport reports unknown failure",
-        "Transport reports unknown failure",
-        "Local directory creation error.",
-        "Unable to delete or move file during site synchronization.",
-        "Server returning old data, try again later.",
-        "Content checksum error.",
-        "Tavrel could not verify the authenticity of the site content.",
-        "The signer's credentials have been revoked.",
-        "Active action prevents gather.",
-        "Action parsing error.",
-        "Unable to open/write/read local file.",
-        "General transport failure.",
-        "Site data corrupted.",
-    };
+    const StatusTextTable table = ReadStatusTextTable();
+    // The table names the codes 0 to 24, each once, and the others' text.
+    ASSERT_EQ(table.texts.size(), 25u);
+    ASSERT_EQ(table.texts.begin()->first, 0);
+    ASSERT_EQ(table.texts.rbegin()->first, 24);
+    ASSERT_FALSE(table.other.empty());
     for (int code = 0; code <= 24; ++code) {
         SCOPED_TRACE(code);
+        const std::string& text = table.texts.at(code);
         TransportStatus status(static_cast<TransportStatusCode>(code));
-        EXPECT_STREQ(texts[code], status.TransportStatusCodeAsText());
-        EXPECT_STREQ(texts[code], status.GetText().CString());  // no detail: no line break
+        EXPECT_EQ(text, status.TransportStatusCodeAsText());
+        EXPECT_EQ(text, status.GetText().CString());  // no detail: no line break
         EXPECT_EQ(code == 0 || code == 10 || code == 17, status.Recoverable());
         EXPECT_EQ(code == 0, status.GetSuccess());
         EXPECT_EQ(code == 4, status.GetUserCanceled());
     }
-    EXPECT_STREQ("Unknown Error Condition", TransportStatusCodeText(25));
-    EXPECT_STREQ("Unknown Error Condition", TransportStatusCodeText(-1));
+    // Codes beyond both ends, near them and far away, have the others' text:
+    // a code given a text without a row in the table fails here.
+    for (const int32_t code : {-1, -2, 25, 26, 31, 64, 255, 256, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(table.other, TransportStatusCodeText(code));
+    }
 }
 
 TEST(TransportStatusTest, DefaultDetailAndCacheText) {
