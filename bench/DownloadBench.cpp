@@ -6,7 +6,8 @@
 // the rename). ResumableDownloadBesideNativePass times the download and
 // the native pass reading 1 MiB at a time in alternation (see
 // PairedTiming.h; "ratio" is the download's speed over the pass's, goal
-// 0.9 or better).
+// 0.9 or better; "flush_ms" the download's wait in fsync, which the pass
+// does not flush).
 // The file and nginx are made once per run. The size can be lowered for a
 // quick look with ZIV_DOWNLOAD_BENCH_MB=<megabytes>; skip the pair with
 // --benchmark_filter=-Download.
@@ -18,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "bench/LoopbackGet.h"
 #include "bench/NginxFilePeer.h"
 #include "bench/PairedTiming.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpGet.h"
@@ -118,7 +122,21 @@ void BM_NativeDownloadPass(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeDownloadPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The file layer's fsync, timed: nanoseconds waited.
+std::atomic<int64_t> flushNanoseconds{0};
+
+int TimedFSync(int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = ::fsync(fd);
+    flushNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+    return result;
+}
+
 void ResumableDownloadBesideNativePass(benchmark::State& state) {
+    FileSystemCallsOverride timedFlushes;
+    timedFlushes.Calls().FSync = TimedFSync;
+    flushNanoseconds = 0;
     NginxFilePeer& peer = NginxFilePeer::The(FileBytes());
     DownloadFileInfo info;
     info.m_hash = peer.Sha1().c_str();
@@ -141,6 +159,9 @@ void ResumableDownloadBesideNativePass(benchmark::State& state) {
             return handler.EndReceived();
         },
         [&] { return NativeDownload(peer.URL(), native, peer.Sha1()); });
+    if (state.iterations() > 0)
+        state.counters["flush_ms"] =
+            static_cast<double>(flushNanoseconds.load()) / 1e6 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 BENCHMARK(ResumableDownloadBesideNativePass)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
