@@ -41,8 +41,8 @@ public:
 
     // The same for every line of the run. The break bytes of 64 bytes at a
     // time are found at once as a bit mask (SSE2; AVX2 where the processor
-    // has it) and the lines passed on from its bits, so a run of short lines
-    // costs about the receiver's calls.
+    // has it) and the lines passed on from its bits: one mask per 64 bytes
+    // instead of one search per line.
     static void CutLines(ConstData run, uint32_t position, LineReceiver& receiver);
     // The same with the SSE2 masks only, as where there is no AVX2.
     static void CutLinesNarrow(ConstData run, uint32_t position, LineReceiver& receiver);
