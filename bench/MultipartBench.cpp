@@ -5,13 +5,15 @@
 // own parse of the same bytes in memory (bench/multipart_parse.py; reported
 // as manual time), and beside a memmem boundary splitter summing the same
 // bodies, the strong peer. The reader must run at no less than 5 times
-// Python's speed and 0.6 of the memmem splitter's, whatever receiver the
-// bodies go to: the *BesideMemmem benchmarks time the reader and the memmem
-// splitter in alternation (see PairedTiming.h), one for each kind of body
-// receiver the agent's readers use ("ratio" is the reader's speed over the
-// splitter's): one that takes runs of lines, one that takes a line at a
-// time, LineReceiver::ignore (the skipped leaf bodies of content files and
-// actions) and SignatureRemover (the content part of a signed body).
+// Python's speed and 0.6 of the memmem splitter's with every body receiver
+// the agent's readers use: the *BesideMemmem benchmarks time the reader and
+// the memmem splitter in alternation (see PairedTiming.h; "ratio" is the
+// reader's speed over the splitter's) with a receiver that takes runs of
+// lines (as MessageMaker and MultipartSplitter, the nested readers, do),
+// LineReceiver::ignore (the skipped leaf bodies of content files and
+// actions) and SignatureRemover (the content part of a signed body); and,
+// for reference, with a receiver that takes one line at a time, which no
+// body reader of the agent is.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
