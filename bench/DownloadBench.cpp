@@ -3,7 +3,11 @@
 // handler (per-block SHA-1 records, then the whole-file SHA-1 check and the
 // move into place) versus `curl -o` of the same file followed by `sha1sum`,
 // and versus one native pass in this process (a socket, SHA-1 while writing,
-// the rename).
+// the rename). ResumableDownloadBesideNativePass times the download and
+// the native pass reading 1 MiB at a time in alternation (see
+// PairedTiming.h; "ratio" is the download's speed over the pass's, goal
+// 0.9 or better; "flush_ms" the download's wait in fsync, which the pass
+// does not flush).
 // The file and nginx are made once per run. The size can be lowered for a
 // quick look with ZIV_DOWNLOAD_BENCH_MB=<megabytes>; skip the pair with
 // --benchmark_filter=-Download.
@@ -15,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +32,8 @@
 #include "bench/CommandOutput.h"
 #include "bench/LoopbackGet.h"
 #include "bench/NginxFilePeer.h"
+#include "bench/PairedTiming.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "transport/http/AuthenticationHandler.h"
 #include "transport/http/DownloadFileInfo.h"
 #include "transport/http/HttpGet.h"
@@ -113,5 +121,49 @@ void BM_NativeDownloadPass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 BENCHMARK(BM_NativeDownloadPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file layer's fsync, timed: nanoseconds waited.
+std::atomic<int64_t> flushNanoseconds{0};
+
+int TimedFSync(int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = ::fsync(fd);
+    flushNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+    return result;
+}
+
+void ResumableDownloadBesideNativePass(benchmark::State& state) {
+    FileSystemCallsOverride timedFlushes;
+    timedFlushes.Calls().FSync = TimedFSync;
+    flushNanoseconds = 0;
+    NginxFilePeer& peer = NginxFilePeer::The(FileBytes());
+    DownloadFileInfo info;
+    info.m_hash = peer.Sha1().c_str();
+    info.m_size = std::to_string(FileBytes()).c_str();
+    HttpRestartableHandler handler;
+    AuthenticationHandler credentials;
+    const std::string ours = peer.Dir() + "/job/1";
+    const std::string native = peer.Dir() + "/job/native.bin";
+    RunPaired(
+        state,
+        [&] {
+            std::remove(ours.c_str());
+            std::remove(native.c_str());
+        },
+        [&] {
+            handler.Set(info, peer.URL().c_str(), FileLocation((peer.Dir() + "/job").c_str()), 1, 0, "", false, 0, 0,
+                        0);
+            if (!handler.NeedToReceive()) return false;
+            HttpGet(handler, credentials, TimeInterval::Seconds(60));
+            return handler.EndReceived();
+        },
+        [&] { return NativeDownload(peer.URL(), native, peer.Sha1()); });
+    if (state.iterations() > 0)
+        state.counters["flush_ms"] =
+            static_cast<double>(flushNanoseconds.load()) / 1e6 / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
+}
+BENCHMARK(ResumableDownloadBesideNativePass)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

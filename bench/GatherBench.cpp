@@ -7,6 +7,16 @@
 // list's verification, the merge that moves the files into the site) and
 // must stay within the native pass's time. Wall-clock time: much of either
 // side's work is in other processes.
+// GatherBesideNativePass and GatherBesideOneFileFloor time the gather and
+// a native pass in alternation (see PairedTiming.h): the pass making each
+// file durable as above (goal: the gather at most 0.8 of its time, "ratio"
+// at least 1.25), and the one-file floor, the same pass writing every
+// file's bytes to one file without a flush (goal: at most 1.3 times its
+// time, "ratio" at least 0.77). The counters "flush_ms" and "peer_flush_ms"
+// give the time each iteration waited for its flushes (the gather's one
+// file-system flush before its renames, through the file layer's call
+// table; the durable pass's fsync of each file), and "dirty_mb" the page cache's dirty megabytes before the iteration, the
+// usual causes of a swing from run to run.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,12 +29,17 @@
 #include <cstring>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "agent/SiteHooks.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "bench/LoopbackGet.h"
+#include "bench/PairedTiming.h"
 #include "bench/ScratchStorage.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"
@@ -139,14 +154,17 @@ void CurlSha1sumZlib(benchmark::State& state) {
 
 // The native pass: an HTTP GET on a plain socket, the "##SC001" container's
 // zlib stream inflated as it arrives, its records split into files, each
-// hashed while written, flushed and renamed into place.
+// hashed while written, flushed and renamed into place; or, as the floor,
+// every record's bytes hashed and written to one file, never flushed.
 class NativeArchivePass {
 public:
-    explicit NativeArchivePass(std::string directory) : m_directory(std::move(directory)) {
+    explicit NativeArchivePass(std::string directory, bool durable = true)
+        : m_directory(std::move(directory)), m_durable(durable) {
         m_sha = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_context = EVP_MD_CTX_new();
     }
     ~NativeArchivePass() {
+        if (m_file >= 0) close(m_file);
         EVP_MD_CTX_free(m_context);
         EVP_MD_free(m_sha);
     }
@@ -215,7 +233,9 @@ private:
             const unsigned char* size = &m_header[full - 4];
             m_left = size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint32_t>(size[3]) << 24;
             m_name = m_directory + "/" + std::string(reinterpret_cast<char*>(&m_header[2]), nameLength);
-            m_file = open((m_name + ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (!m_durable) m_name = m_directory + "/site.bin";
+            if (m_file < 0)
+                m_file = open((m_name + ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (m_file < 0) return false;
             EVP_DigestInit_ex(m_context, m_sha, nullptr);
             m_header.clear();
@@ -228,13 +248,23 @@ private:
         unsigned int size = 0;
         EVP_DigestFinal_ex(m_context, digest, &size);
         benchmark::DoNotOptimize(digest);
-        const bool ok = fsync(m_file) == 0 && close(m_file) == 0 &&
-                        rename((m_name + ".part").c_str(), m_name.c_str()) == 0;
+        if (!m_durable) return true;
+        const auto start = std::chrono::steady_clock::now();
+        const bool flushed = fsync(m_file) == 0;
+        flushSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool ok = flushed && close(m_file) == 0 && rename((m_name + ".part").c_str(), m_name.c_str()) == 0;
         m_file = -1;
         return ok;
     }
 
+public:
+    // The seconds waited in fsync.
+    double flushSeconds = 0;
+
+private:
+
     std::string m_directory;
+    bool m_durable;
     EVP_MD* m_sha = nullptr;
     EVP_MD_CTX* m_context = nullptr;
     std::vector<unsigned char> m_header;
@@ -266,6 +296,134 @@ void NativeArchivePassPeer(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SiteBytes()));
 }
+
+// The page cache's dirty bytes, in megabytes (/proc/meminfo).
+double DirtyMegabytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    double kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "Dirty:") return kilobytes / 1024;
+        meminfo.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// One gather into a fresh storage tree, and the checks of the relay's log:
+// the full archive taken, no file alone. Returns an error text or "".
+class OneGather {
+public:
+    explicit OneGather(testsupport::TestRelay& relay)
+        : m_relay(relay),
+          m_root(ReadX509File(FileLocation(relay.RootCertificate().c_str()))),
+          m_anchor(m_root),
+          m_masthead(relay.MastheadFile("Big Site")),
+          m_gatherURL(relay.GatherURL("Big Site")),
+          m_siteURL(relay.SiteURL("Big Site")) {}
+    ~OneGather() { Clear(); }
+
+    // Untimed: the previous gather's site and storage removed, new ones made.
+    void Prepare() {
+        Clear();
+        m_storage = std::make_unique<ScratchStorage>("ziv-gather-bench-");
+        m_site = new Site("Big Site", URL(ConstData(m_siteURL.c_str())), SiteType(), "");
+        m_mark = m_relay.Log().size();
+    }
+    bool Run() {
+        AuthenticationHandler credentials;
+        const TransportStatus status =
+            Gather(*m_site).SyncSite(nullptr, "Tavrel ZIVClient", nullptr, FileLocation(m_masthead.c_str()),
+                                     m_gatherURL.c_str(), false, credentials);
+        if (!status.GetSuccess()) {
+            error = status.GetText().CString();
+            return false;
+        }
+        bool sawArchive = false;
+        bool sawFiles = false;
+        const std::vector<testsupport::RelayLogEntry> log = m_relay.Log();
+        for (size_t i = m_mark; i < log.size(); ++i) {
+            sawFiles = sawFiles || log[i].path.find("/files/") != std::string::npos;
+            sawArchive = sawArchive || log[i].path.find("/fullsite/") != std::string::npos;
+        }
+        if (!sawArchive || sawFiles) error = "the gather did not take the full archive alone";
+        return error.empty();
+    }
+    std::string error;
+
+private:
+    void Clear() {
+        delete m_site;
+        m_site = nullptr;
+        AdviceList::ReleaseAll();
+        SiteMapHolder::ReleaseAll();
+        m_storage.reset();
+    }
+
+    testsupport::TestRelay& m_relay;
+    AutoX509 m_root;
+    TrustAnchorOverride m_anchor;
+    std::string m_masthead;
+    std::string m_gatherURL;
+    std::string m_siteURL;
+    std::unique_ptr<ScratchStorage> m_storage;
+    Site* m_site = nullptr;
+    size_t m_mark = 0;
+};
+
+// The file layer's flushes, timed: nanoseconds waited in fsync and syncfs.
+std::atomic<int64_t> flushNanoseconds{0};
+
+template <int (*Call)(int)>
+int TimedFlush(int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = Call(fd);
+    flushNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+    return result;
+}
+
+void GatherBesidePeerPass(benchmark::State& state, bool durable) {
+    FileSystemCallsOverride timedFlushes;
+    timedFlushes.Calls().FSync = TimedFlush<::fsync>;
+    timedFlushes.Calls().SyncFS = TimedFlush<::syncfs>;
+    flushNanoseconds = 0;
+    testsupport::TestRelay& relay = Relay();
+    const std::string url = relay.URL("/sites/big/fullsite/1");
+    const size_t colon = url.rfind(':');
+    const size_t slash = url.find('/', colon);
+    const uint16_t port = static_cast<uint16_t>(atoi(url.substr(colon + 1, slash - colon - 1).c_str()));
+    const std::string path = url.substr(slash);
+    OneGather gather(relay);
+    std::unique_ptr<testsupport::TempDir> dir;
+    double peerFlush = 0;
+    double dirty = 0;
+    RunPaired(
+        state,
+        [&] {
+            dir.reset();
+            gather.Prepare();
+            dir = std::make_unique<testsupport::TempDir>();
+            dirty += DirtyMegabytes();
+        },
+        [&] { return gather.Run(); },
+        [&] {
+            NativeArchivePass pass(dir->Path(), durable);
+            const bool ok = pass.Run(port, path);
+            peerFlush += pass.flushSeconds;
+            return ok;
+        });
+    if (!gather.error.empty()) state.SkipWithError(gather.error.c_str());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["flush_ms"] = static_cast<double>(flushNanoseconds.load()) / 1e6 / iterations;
+    state.counters["peer_flush_ms"] = peerFlush * 1e3 / iterations;
+    state.counters["dirty_mb"] = dirty / iterations;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SiteBytes()));
+}
+
+void GatherBesideNativePass(benchmark::State& state) { GatherBesidePeerPass(state, true); }
+void GatherBesideOneFileFloor(benchmark::State& state) { GatherBesidePeerPass(state, false); }
+BENCHMARK(GatherBesideNativePass)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(GatherBesideOneFileFloor)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(GatherFullArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CurlSha1sumZlib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

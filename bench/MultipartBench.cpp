@@ -5,7 +5,15 @@
 // own parse of the same bytes in memory (bench/multipart_parse.py; reported
 // as manual time), and beside a memmem boundary splitter summing the same
 // bodies, the strong peer. The reader must run at no less than 5 times
-// Python's speed and 0.6 of the memmem splitter's.
+// Python's speed and 0.6 of the memmem splitter's with every body receiver
+// the agent's readers use: the *BesideMemmem benchmarks time the reader and
+// the memmem splitter in alternation (see PairedTiming.h; "ratio" is the
+// reader's speed over the splitter's) with a receiver that takes runs of
+// lines (as MessageMaker and MultipartSplitter, the nested readers, do),
+// LineReceiver::ignore (the skipped leaf bodies of content files and
+// actions) and SignatureRemover (the content part of a signed body); and,
+// for reference, with a receiver that takes one line at a time, which no
+// body reader of the agent is.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +26,8 @@
 
 #include "bench/ByteCounter.h"
 #include "bench/CommandOutput.h"
+#include "bench/PairedTiming.h"
+#include "crypto/signed/SignatureRemover.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/DigestSplitterFactory.h"
 #include "formats/mime/MessageMaker.h"
@@ -65,11 +75,21 @@ public:
     uint64_t bytes = 0;
 };
 
+// The same, a line at a time (the receiver's default cuts runs into lines).
+class LineByLineCounter : public LineReceiver {
+public:
+    void Receive(ConstData text) override { bytes += text.Length(); }
+    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { bytes += lineBreak.Length(); }
+    uint64_t bytes = 0;
+};
+
 class PartWalker : public MessagePartReceiver {
 public:
+    PartWalker() = default;
+    explicit PartWalker(LineReceiver& bodies) : m_bodies(&bodies) {}
     LineReceiver& StartBody(uint32_t) override {
         ++parts;
-        return body;
+        return m_bodies ? *m_bodies : body;
     }
     bool RecurseStartBody(uint32_t, MIMEType& type) override { return type.IsMultipart(); }
     void RecurseEnd(uint32_t, MIMEType&) override {}
@@ -79,6 +99,7 @@ public:
     uint64_t parts = 0;
 
 private:
+    LineReceiver* m_bodies = nullptr;
     DigestSplitterFactory m_factory;
 };
 
@@ -133,35 +154,106 @@ BENCHMARK(MemchrSplitter)->Unit(benchmark::kMillisecond);
 // The strong peer: a boundary splitter that finds each "\r\n--" boundary
 // with memmem, skips the part's header to its empty line and sums the body
 // lengths between delimiters.
+// The body bytes between the delimiters; parts counts the bodies.
+uint64_t MemmemBodyBytes(const std::string& message, uint64_t& parts) {
+    static const std::string delimiter = "\r\n--==part-boundary-2f8c1d==";
+    uint64_t bodyBytes = 0;
+    parts = 0;
+    const char* const end = message.data() + message.size();
+    const char* p = static_cast<const char*>(
+        ::memmem(message.data(), message.size(), delimiter.data() + 2, delimiter.size() - 2));
+    while (p) {
+        p += delimiter.size() - 2;
+        if (end - p >= 2 && p[0] == '-' && p[1] == '-') break;
+        const char* header = static_cast<const char*>(::memmem(p, static_cast<size_t>(end - p), "\r\n\r\n", 4));
+        if (!header) break;
+        const char* body = header + 4;
+        const char* next = static_cast<const char*>(
+            ::memmem(body, static_cast<size_t>(end - body), delimiter.data(), delimiter.size()));
+        const char* bodyEnd = next ? next : end;
+        bodyBytes += static_cast<uint64_t>(bodyEnd - body);
+        ++parts;
+        p = next ? next + 2 : nullptr;
+    }
+    return bodyBytes;
+}
+
 void MemmemBoundarySplitter(benchmark::State& state) {
     const std::string& message = Message();
-    const std::string delimiter = "\r\n--==part-boundary-2f8c1d==";
     uint64_t parts = 0;
-    for (auto _ : state) {
-        uint64_t bodyBytes = 0;
-        parts = 0;
-        const char* const end = message.data() + message.size();
-        const char* p = static_cast<const char*>(
-            ::memmem(message.data(), message.size(), delimiter.data() + 2, delimiter.size() - 2));
-        while (p) {
-            p += delimiter.size() - 2;
-            if (end - p >= 2 && p[0] == '-' && p[1] == '-') break;
-            const char* header = static_cast<const char*>(::memmem(p, static_cast<size_t>(end - p), "\r\n\r\n", 4));
-            if (!header) break;
-            const char* body = header + 4;
-            const char* next = static_cast<const char*>(
-                ::memmem(body, static_cast<size_t>(end - body), delimiter.data(), delimiter.size()));
-            const char* bodyEnd = next ? next : end;
-            bodyBytes += static_cast<uint64_t>(bodyEnd - body);
-            ++parts;
-            p = next ? next + 2 : nullptr;
-        }
-        benchmark::DoNotOptimize(bodyBytes);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(MemmemBodyBytes(message, parts));
     state.counters["parts"] = static_cast<double>(parts);
     ReportBytes(state, message.size());
 }
 BENCHMARK(MemmemBoundarySplitter)->Unit(benchmark::kMillisecond);
+
+// The reader with every part's body going to `bodies`, beside the memmem
+// splitter; both must find the same number of parts.
+void ReaderBesideMemmem(benchmark::State& state, LineReceiver& bodies) {
+    const std::string& message = Message();
+    uint64_t readerParts = 0;
+    uint64_t splitterParts = 0;
+    RunPaired(
+        state, [] {},
+        [&] {
+            PartWalker walker(bodies);
+            MessagePartMaker partMaker(walker);
+            MessageMaker maker(partMaker);
+            LineMaker lines(maker);
+            StartReceiveAndEnd(lines, ConstData(message));
+            readerParts = walker.parts;
+            return true;
+        },
+        [&] {
+            benchmark::DoNotOptimize(MemmemBodyBytes(message, splitterParts));
+            return true;
+        });
+    if (readerParts != splitterParts) state.SkipWithError("the reader and the splitter found different parts");
+    state.counters["parts"] = static_cast<double>(readerParts);
+    ReportBytes(state, message.size());
+}
+
+void RunsReceiverBesideMemmem(benchmark::State& state) {
+    BodyCounter counter;
+    ReaderBesideMemmem(state, counter);
+    benchmark::DoNotOptimize(counter.bytes);
+}
+BENCHMARK(RunsReceiverBesideMemmem)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void LineByLineReceiverBesideMemmem(benchmark::State& state) {
+    LineByLineCounter counter;
+    ReaderBesideMemmem(state, counter);
+    benchmark::DoNotOptimize(counter.bytes);
+}
+BENCHMARK(LineByLineReceiverBesideMemmem)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void IgnoringReceiverBesideMemmem(benchmark::State& state) { ReaderBesideMemmem(state, LineReceiver::ignore); }
+BENCHMARK(IgnoringReceiverBesideMemmem)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+// Each body through a SignatureRemover (its first part is the whole body
+// here, the remover reset for each) into a receiver of runs.
+class RemoverBodies : public LineReceiver {
+public:
+    void Start(uint32_t position) override {
+        m_remover.Reset();
+        m_remover.Start(position);
+    }
+    void Receive(ConstData text) override { m_remover.Receive(text); }
+    void ReceiveLineBreak(Range<uint32_t> lineBreak) override { m_remover.ReceiveLineBreak(lineBreak); }
+    void ReceiveLines(ConstData lines, uint32_t position) override { m_remover.ReceiveLines(lines, position); }
+    void ReceiveEnd(uint32_t position) override { m_remover.ReceiveEnd(position); }
+    BodyCounter counter;
+
+private:
+    SignatureRemover m_remover{counter};
+};
+
+void SignatureRemoverBesideMemmem(benchmark::State& state) {
+    RemoverBodies bodies;
+    ReaderBesideMemmem(state, bodies);
+    benchmark::DoNotOptimize(bodies.counter.bytes);
+}
+BENCHMARK(SignatureRemoverBesideMemmem)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
 std::string BenchDirectory() {
     const std::string file = __FILE__;

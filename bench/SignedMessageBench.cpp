@@ -5,7 +5,9 @@
 // the strong peer, CMS_verify on the signed part located in place). The
 // reader must reach 0.8 of libcrypto. The canonical digest alone (the
 // signed part's lines through the signature splitter into SHA-1) is measured
-// beside one SHA-1 pass over the same bytes, which it must reach to 0.9.
+// beside one SHA-1 pass over the same bytes, which it must reach to 0.95;
+// CanonicalDigestBesideOneSHA1Pass times the two in alternation (see
+// PairedTiming.h), "ratio" is the digest's speed over the pass's.
 #include <benchmark/benchmark.h>
 
 #include <openssl/bio.h>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/PairedTiming.h"
 #include "crypto/openssl/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/signed/SignatureSplitter.h"
@@ -183,8 +186,35 @@ void OneSHA1Pass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
+void CanonicalDigestBesideOneSHA1Pass(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& body = Body();
+    OpenSSLHash hash;
+    SignatureSplitter splitter;
+    LineMaker lines;
+    DataReceiver& head = lines(splitter(LineReceiver::ignore, hash(SHA1()), LineReceiver::ignore));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    RunPaired(
+        state, [] {},
+        [&] {
+            StartReceiveAndEnd(head, ConstData(body));
+            splitter.Reset();
+            benchmark::DoNotOptimize(hash.Value());
+            return true;
+        },
+        [&] {
+            unsigned int length = 0;
+            EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha1(), nullptr);
+            benchmark::DoNotOptimize(digest);
+            return length == 20;
+        });
+    if (!(hash.Value() == OpenSSLHashValue(ConstData(digest, 20)))) state.SkipWithError("the canonical digest differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
 }  // namespace
 
+BENCHMARK(CanonicalDigestBesideOneSHA1Pass)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CanonicalDigest)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneSHA1Pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThroughSignedMessageMaker)->Unit(benchmark::kMillisecond);

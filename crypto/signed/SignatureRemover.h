@@ -1,7 +1,7 @@
 // SignatureRemover: behind a MultipartSplitter, passes the first part (the
 // signed content of a multipart/signed body) on and drops every later part
-// until Reset. For readers that want a signed body's content only. One
-// thread at a time.
+// until Reset. For readers that want a signed body's content only. Runs of
+// lines pass on as runs. One thread at a time.
 #pragma once
 
 #include "foundation/streams/LineReceiver.h"
@@ -19,6 +19,10 @@ public:
     }
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override {
         if (m_firstPart) m_downstream->ReceiveLineBreak(lineBreak);
+    }
+    // A run of lines goes on whole, as the downstream reader takes it.
+    void ReceiveLines(ConstData lines, uint32_t position) override {
+        if (m_firstPart) m_downstream->ReceiveLines(lines, position);
     }
     void ReceiveEnd(uint32_t position) override {
         if (!m_firstPart) return;

@@ -9,9 +9,17 @@ namespace {
 const byte cCRLF[] = {0x0D, 0x0A};
 
 // The slice of a run that is checked and then digested while still in cache.
-// Before the digests take a slice, the next one is asked into the cache, so
-// that fetching it overlaps the digest work and its check finds it there.
+// Before the digests take a slice, the slice three on (two past the next
+// check) is asked into the second-level cache, line by line: fetching it
+// overlaps the digest work of the slices between, and its check finds it
+// there. Nearer, its lines come too late for the check, which then waits on
+// memory while the SHA-1 pass it is measured against does not; asked into
+// the first-level cache, or fewer lines asked, the check waits longer
+// (measured with SignedMessageBench).
 constexpr size_t cCanonicalSlice = 4096;
+constexpr size_t cFetchDistance = 2 * cCanonicalSlice;
+constexpr size_t cCacheLine = 64;
+constexpr int cSecondLevelCache = 2;  // __builtin_prefetch's locality for it
 
 }  // namespace
 
@@ -35,8 +43,11 @@ void SignatureSplitter::Digest(ConstData bytes) {
 }
 
 void SignatureSplitter::DigestFetchingAhead(const byte* from, const byte* to, const byte* end) {
-    const byte* const aheadEnd = static_cast<size_t>(end - to) > cCanonicalSlice ? to + cCanonicalSlice : end;
-    for (const byte* ahead = to; ahead < aheadEnd; ahead += 64) __builtin_prefetch(ahead);
+    const size_t left = static_cast<size_t>(end - to);
+    const byte* const aheadStart = left > cFetchDistance ? to + cFetchDistance : end;
+    const byte* const aheadEnd = left > cFetchDistance + cCanonicalSlice ? aheadStart + cCanonicalSlice : end;
+    for (const byte* ahead = aheadStart; ahead < aheadEnd; ahead += cCacheLine)
+        __builtin_prefetch(ahead, 0, cSecondLevelCache);
     m_digests->Receive(ConstData(from, to));
 }
 

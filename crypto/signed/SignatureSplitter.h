@@ -42,8 +42,8 @@ private:
     // piece as large as the area goes on by itself.
     void Digest(ConstData bytes);
     void PassOnDigested();
-    // Passes [from, to) of a run ending at `end` to the digests, the next
-    // slice after `to` asked into the cache first.
+    // Passes [from, to) of a run ending at `end` to the digests, a slice
+    // further on asked into the cache first.
     void DigestFetchingAhead(const byte* from, const byte* to, const byte* end);
 
     LineReceiver* m_content = &LineReceiver::ignore;

@@ -15,57 +15,74 @@ namespace {
 constexpr byte cCR = '\r';
 constexpr byte cLF = '\n';
 
-// A 64-byte step of AllBreaksCRLF: with bit i of `cr` and `lf` set where
-// byte i is CR or LF, and `carry` 1 where the byte before the step is CR,
-// every LF must follow a CR and every CR but the last byte's be followed by
-// an LF: exactly when the LF bits are the CR bits moved up by one.
-bool CRLFStep(uint64_t cr, uint64_t lf, uint64_t& carry) {
-    if (lf != ((cr << 1) | carry)) return false;
-    carry = cr >> 63;
-    return true;
-}
+// The steps of AllBreaksCRLF over [p, to), where byte p - 1 is inside the
+// part checked: every byte must be an LF exactly when the byte before it is
+// a CR. Each load of bytes is compared with LF and the load one byte earlier
+// with CR; any difference is gathered in one register and looked at once a
+// block, so a step is two loads, two compares and two logic operations.
+// Where [p, to) holds a step or more, its last bytes short of a step are
+// checked by one more step ending at `to` (the bytes it checks twice do no
+// harm); shorter parts are left for the caller. False where some byte
+// breaks the rule.
+constexpr size_t cCRLFBlock = 256;
 
 #if defined(__SSE2__)
-uint64_t Mask16(const byte* p, __m128i value) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, value)));
-}
-
-// The whole steps of [p, to), 16 bytes a load; false at a lone break byte.
-bool CRLFSteps(const byte*& pRef, const byte* to, uint64_t& carryRef) {
-    // Local copies: through the references every step would wait on memory.
+bool CRLFSteps(const byte*& pRef, const byte* to) {
     const byte* p = pRef;
-    uint64_t carry = carryRef;
     const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
     const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
-    for (; to - p >= 64; p += 64) {
-        const uint64_t crBits =
-            Mask16(p, cr) | Mask16(p + 16, cr) << 16 | Mask16(p + 32, cr) << 32 | Mask16(p + 48, cr) << 48;
-        const uint64_t lfBits =
-            Mask16(p, lf) | Mask16(p + 16, lf) << 16 | Mask16(p + 32, lf) << 32 | Mask16(p + 48, lf) << 48;
-        if (!CRLFStep(crBits, lfBits, carry)) return false;
+    auto differ = [&](const byte* at) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        return _mm_xor_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr));
+    };
+    while (static_cast<size_t>(to - p) >= 64) {
+        const byte* const blockEnd = static_cast<size_t>(to - p) >= cCRLFBlock ? p + cCRLFBlock : to;
+        __m128i any = _mm_setzero_si128();
+        for (; blockEnd - p >= 64; p += 64)
+            any = _mm_or_si128(_mm_or_si128(_mm_or_si128(differ(p), differ(p + 16)), differ(p + 32)),
+                               _mm_or_si128(any, differ(p + 48)));
+        if (_mm_movemask_epi8(any) != 0) return false;
+    }
+    // A part of a step left, in a part of a step or more: the last 64 bytes
+    // again, so no byte is left to the byte-by-byte rest.
+    if (p != to && p - pRef >= 64) {
+        p = to - 64;
+        const __m128i any = _mm_or_si128(_mm_or_si128(differ(p), differ(p + 16)), _mm_or_si128(differ(p + 32), differ(p + 48)));
+        if (_mm_movemask_epi8(any) != 0) return false;
+        p = to;
     }
     pRef = p;
-    carryRef = carry;
     return true;
 }
 #endif
 
 #if defined(__x86_64__)
-// The same 64 bytes a load where the processor has AVX-512: the byte
-// compares give the bit masks directly.
-__attribute__((target("avx512f,avx512bw"))) bool CRLFStepsWide(const byte*& pRef, const byte* to,
-                                                                 uint64_t& carryRef) {
+__attribute__((target("avx2"))) inline __m256i Differ32(const byte* at, __m256i cr, __m256i lf) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    return _mm256_xor_si256(_mm256_cmpeq_epi8(here, lf), _mm256_cmpeq_epi8(before, cr));
+}
+
+// The same 32 bytes a load where the processor has AVX2.
+__attribute__((target("avx2"))) bool CRLFStepsWide(const byte*& pRef, const byte* to) {
     const byte* p = pRef;
-    uint64_t carry = carryRef;
-    const __m512i cr = _mm512_set1_epi8(static_cast<char>(cCR));
-    const __m512i lf = _mm512_set1_epi8(static_cast<char>(cLF));
-    for (; to - p >= 64; p += 64) {
-        const __m512i block = _mm512_loadu_si512(p);
-        if (!CRLFStep(_mm512_cmpeq_epi8_mask(block, cr), _mm512_cmpeq_epi8_mask(block, lf), carry)) return false;
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(cCR));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(cLF));
+    while (static_cast<size_t>(to - p) >= 64) {
+        const byte* const blockEnd = static_cast<size_t>(to - p) >= cCRLFBlock ? p + cCRLFBlock : to;
+        __m256i any = _mm256_setzero_si256();
+        for (; blockEnd - p >= 64; p += 64)
+            any = _mm256_or_si256(any, _mm256_or_si256(Differ32(p, cr, lf), Differ32(p + 32, cr, lf)));
+        if (!_mm256_testz_si256(any, any)) return false;
+    }
+    if (p != to && p - pRef >= 64) {
+        p = to - 64;
+        const __m256i any = _mm256_or_si256(Differ32(p, cr, lf), Differ32(p + 32, cr, lf));
+        if (!_mm256_testz_si256(any, any)) return false;
+        p = to;
     }
     pRef = p;
-    carryRef = carry;
     return true;
 }
 #endif
@@ -109,7 +126,7 @@ uint32_t LineCutter::CutOneLine(ConstData run, uint32_t position, LineReceiver& 
     return textLength + breakLength;
 }
 
-void LineCutter::CutLines(ConstData run, uint32_t position, LineReceiver& receiver) {
+void LineCutter::CutLinesPlain(ConstData run, uint32_t position, LineReceiver& receiver) {
     while (!run.IsEmpty()) {
         const uint32_t used = CutOneLine(run, position, receiver);
         position += used;
@@ -119,34 +136,108 @@ void LineCutter::CutLines(ConstData run, uint32_t position, LineReceiver& receiv
 
 namespace {
 
-// AllBreaksCRLF with the 64-byte steps of the given kind, the rest byte by byte.
-template <bool (*Steps)(const byte*&, const byte*, uint64_t&)>
+// Bit i set where byte p[i] is CR or LF, for the 64 bytes from p.
+#if defined(__SSE2__)
+uint64_t BreakMask(const byte* p) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(cCR));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(cLF));
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(breaks))) << (16 * i);
+    }
+    return mask;
+}
+#else
+uint64_t BreakMask(const byte* p) {
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(LineCutter::IsBreakByte(p[i])) << i;
+    return mask;
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint64_t BreakMaskWide(const byte* p) {
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(cCR));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(cLF));
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i lowBreaks = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf));
+    const __m256i highBreaks = _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(lowBreaks)) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(highBreaks))) << 32;
+}
+#endif
+
+// CutLines with the masks of the given kind. `lineStart` is where the
+// current line's text begins; a bit before it is the second byte of a pair
+// already passed on.
+template <uint64_t (*Mask)(const byte*)>
+void CutLinesWith(ConstData run, uint32_t position, LineReceiver& receiver) {
+    const byte* const start = run.Start();
+    const byte* const end = run.End();
+    const byte* lineStart = start;
+    for (const byte* p = start; p < end; p += 64) {
+        uint64_t mask = 0;
+        if (end - p >= 64) {
+            mask = Mask(p);
+        } else {
+            for (const byte* q = p; q != end; ++q)
+                mask |= static_cast<uint64_t>(LineCutter::IsBreakByte(*q)) << (q - p);
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            const byte* const lineBreak = p + __builtin_ctzll(mask);
+            if (lineBreak < lineStart) continue;
+            if (lineBreak != lineStart) receiver.Receive(ConstData(lineStart, lineBreak));
+            const uint32_t at = position + static_cast<uint32_t>(lineBreak - start);
+            const uint32_t length = LineCutter::BreakLength(lineBreak, end);
+            receiver.ReceiveLineBreak(Range<uint32_t>{at, at + length});
+            lineStart = lineBreak + length;
+        }
+    }
+    if (lineStart < end) receiver.Receive(ConstData(lineStart, end));
+}
+
+// AllBreaksCRLF with the steps of the given kind, the rest byte by byte.
+template <bool (*Steps)(const byte*&, const byte*)>
 bool AllBreaksCRLFWith(const byte* start, const byte* from, const byte* to, const byte* end) {
     if (from == to) return true;
     // The byte before `from` counts only as the partner of an LF there: a
     // lone CR before the span's part is no business of this check.
-    uint64_t carry = *from == cLF && from != start && from[-1] == cCR ? 1 : 0;
-    const byte* p = from;
-    if (!Steps(p, to, carry)) return false;
-    for (; p != to; ++p) {
-        if ((*p == cLF) != (carry != 0)) return false;
-        carry = *p == cCR ? 1 : 0;
+    if (*from == cLF && (from == start || from[-1] != cCR)) return false;
+    // From here on each byte is checked against the one before it.
+    const byte* p = from + 1;
+    if (!Steps(p, to)) return false;
+    for (; p < to; ++p) {
+        if ((*p == cLF) != (p[-1] == cCR)) return false;
     }
     // The last byte of [from, to), a CR, pairs with the byte after it.
-    return carry == 0 || (to != end && *to == cLF);
+    return to[-1] != cCR || (to != end && *to == cLF);
 }
 
 #if !defined(__SSE2__)
-bool CRLFSteps(const byte*&, const byte*, uint64_t&) { return true; }
+bool CRLFSteps(const byte*&, const byte*) { return true; }
 #endif
 
 }  // namespace
 
 bool LineCutter::AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end) {
 #if defined(__x86_64__)
-    if (ProcessorFeatures::HasAvx512BW()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
+    if (ProcessorFeatures::HasAvx2()) return AllBreaksCRLFWith<CRLFStepsWide>(start, from, to, end);
 #endif
     return AllBreaksCRLFWith<CRLFSteps>(start, from, to, end);
+}
+
+void LineCutter::CutLines(ConstData run, uint32_t position, LineReceiver& receiver) {
+#if defined(__x86_64__)
+    if (ProcessorFeatures::HasAvx2()) return CutLinesWith<BreakMaskWide>(run, position, receiver);
+#endif
+    CutLinesWith<BreakMask>(run, position, receiver);
+}
+
+void LineCutter::CutLinesNarrow(ConstData run, uint32_t position, LineReceiver& receiver) {
+    CutLinesWith<BreakMask>(run, position, receiver);
 }
 
 bool LineCutter::AllBreaksCRLFNarrow(const byte* start, const byte* from, const byte* to, const byte* end) {

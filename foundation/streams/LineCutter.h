@@ -39,16 +39,24 @@ public:
     // Text without a break at the end of the run is passed without one.
     static uint32_t CutOneLine(ConstData run, uint32_t position, LineReceiver& receiver);
 
-    // The same for every line of the run: the plain path that runs are
-    // checked against.
+    // The same for every line of the run. The break bytes of 64 bytes at a
+    // time are found at once as a bit mask (SSE2; AVX2 where the processor
+    // has it) and the lines passed on from its bits: one mask per 64 bytes
+    // instead of one search per line.
     static void CutLines(ConstData run, uint32_t position, LineReceiver& receiver);
+    // The same with the SSE2 masks only, as where there is no AVX2.
+    static void CutLinesNarrow(ConstData run, uint32_t position, LineReceiver& receiver);
+    // The same a line at a time with CutOneLine: the plain path the others
+    // are checked against.
+    static void CutLinesPlain(ConstData run, uint32_t position, LineReceiver& receiver);
 
     // Whether every break byte in [from, to), a part of the span [start, end),
     // belongs to a CR LF pair inside the span: each CR is followed by LF, each
-    // LF follows a CR. 64 bytes a step from bit masks of the CR and LF bytes
-    // (SSE2; AVX-512 where the processor has it), the rest byte by byte.
+    // LF follows a CR. 64 bytes a step, each byte's LF test against the CR
+    // test of the byte before it (SSE2; AVX2 where the processor has it),
+    // the rest byte by byte.
     static bool AllBreaksCRLF(const byte* start, const byte* from, const byte* to, const byte* end);
-    // The same with the SSE2 steps only, as where there is no AVX-512.
+    // The same with the SSE2 steps only, as where there is no AVX2.
     static bool AllBreaksCRLFNarrow(const byte* start, const byte* from, const byte* to, const byte* end);
     // The same byte by byte: the plain path the others are checked against.
     static bool AllBreaksCRLFPlain(const byte* start, const byte* from, const byte* to, const byte* end);

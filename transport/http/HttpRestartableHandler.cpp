@@ -429,6 +429,12 @@ void HttpRestartableHandler::StoreOnHelper(void* handler, const char* data, size
 
 void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint64_t offset) {
     m_partialWriter << ConstData(data, static_cast<uint32_t>(length));
+    // The kernel is asked to start writing the chunk to the disk now, without
+    // waiting: the flush before the file is moved into place then finds it
+    // mostly written instead of writing the whole file at once. Only a hint;
+    // where the file system cannot, the flush writes it as before.
+    (void)sync_file_range(m_partialPath->Descriptor(), static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
     std::string records;
     DigestBlocks(data, length, offset, records);
     if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));

@@ -5,7 +5,9 @@
 // canonical digest of the signed part checked against `openssl dgst -sha1`.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "crypto/ChainOfTwoPolicy.h"
 #include "crypto/TestPKI.h"
@@ -194,6 +196,45 @@ TEST_F(SignedMessageTest, ActionFilesAndSignatureRemoval) {
     LineMaker lines;
     StartReceiveAndEnd(lines(parts(remover, "b")), ConstData("--b\nfirst\n--b\nsecond\n--b--\n"));
     EXPECT_EQ(first.text, "first");
+}
+
+// Keeps what reaches it, each run of lines as one piece apart from the lines.
+class RunsAndLines : public LineReceiver {
+public:
+    void Receive(ConstData data) override { lines.append(reinterpret_cast<const char*>(data.Start()), data.Length()); }
+    void ReceiveLineBreak(Range<uint32_t>) override { lines += "|"; }
+    void ReceiveLines(ConstData run, uint32_t) override {
+        runs.push_back(std::string(reinterpret_cast<const char*>(run.Start()), run.Length()));
+    }
+    std::string lines;
+    std::vector<std::string> runs;
+};
+
+TEST(SignatureRemover, PassesTheFirstPartsRunsWholeAndDropsTheRest) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> runs;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"one\r\ntwo\r\n", {"one\r\ntwo\r\n"}, ""},
+        {"one\ntwo\rthree\n", {"one\ntwo\rthree\n"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        RunsAndLines downstream;
+        SignatureRemover remover(downstream);
+        remover.Start(0);
+        remover.ReceiveLines(ConstData(c.input), 0);
+        remover.ReceiveEnd(static_cast<uint32_t>(std::strlen(c.input)));
+        // The signature part after the content is dropped, runs and lines.
+        remover.Start(100);
+        remover.ReceiveLines(ConstData("signature\r\n"), 100);
+        remover.Receive(ConstData("tail"));
+        remover.ReceiveEnd(115);
+        EXPECT_EQ(downstream.runs, c.runs);
+        EXPECT_EQ(downstream.lines, c.lines);
+    }
 }
 
 }  // namespace
