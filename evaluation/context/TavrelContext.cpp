@@ -16,6 +16,7 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
+#include "evaluation/pacing/EvaluationManager.h"
 #include "foundation/strings/ClientVersion.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
@@ -158,6 +159,7 @@ void CtxTrickleSleep() {
 
 bool ProcessName(uint32_t index, char* out, uint32_t size) {
     if (!out || size == 0) return false;
+    EvaluationManager::ProcessTableObserved();
     char name[ProcessTable::cMaxProcessNameSize] = {};
     bool first = false;
     if (!ProcessTable::TheProcessTable().GetProcessName(index, name, first)) return false;
@@ -168,13 +170,18 @@ bool ProcessName(uint32_t index, char* out, uint32_t size) {
 
 bool ProcessByName(const char* name, uint32_t* index) {
     if (!name || !index) return false;
+    EvaluationManager::ProcessTableObserved();
     return ProcessTable::TheProcessTable().GetProcessIndexByName(name, *index);
 }
 
-bool ProcessActive(uint32_t index) { return ProcessTable::TheProcessTable().GetProcessActive(index); }
+bool ProcessActive(uint32_t index) {
+    EvaluationManager::ProcessTableObserved();
+    return ProcessTable::TheProcessTable().GetProcessActive(index);
+}
 
 bool ProcessActiveByName(const char* name) {
     if (!name) return false;
+    EvaluationManager::ProcessTableObserved();
     char out[ProcessTable::cMaxProcessNameSize] = {};
     return ProcessTable::TheProcessTable().GetProcessActiveByName(name, static_cast<uint32_t>(std::strlen(name)), out);
 }
@@ -205,6 +212,7 @@ AppEventQuery& CurrentAppEventQuery() {
 // NoInspectorContext without a measure log).
 bool FindAppEvent(const char* name, uint64_t* when) {
     if (!name || !when) return false;
+    EvaluationManager::ProcessTableObserved();
     AppEventQuery& query = CurrentAppEventQuery();
     if (!query.stream || query.name != name) query.Begin(name);
     bool found = false;
@@ -227,6 +235,7 @@ bool FindAppEvent(const char* name, uint64_t* when) {
 // The application's total running time in whole seconds.
 bool AppUsage(const char* name, uint64_t* seconds) {
     if (!name || !seconds) return false;
+    EvaluationManager::ProcessTableObserved();
     ApplicationUsage usage;
     if (!ProcessTable::TheProcessTable().GetAppUsage(ConstData(name), usage)) return false;
     const int64_t total = usage.totalTime.WholeSeconds();
@@ -234,7 +243,10 @@ bool AppUsage(const char* name, uint64_t* seconds) {
     return true;
 }
 
-uint32_t ProcessTableGeneration() { return ProcessTable::TheProcessTable().GetGeneration(); }
+uint32_t ProcessTableGeneration() {
+    EvaluationManager::ProcessTableObserved();
+    return ProcessTable::TheProcessTable().GetGeneration();
+}
 
 // ---- libraries, system, stores, DNS (27 to 32) -------------------------------------
 

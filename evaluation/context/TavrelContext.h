@@ -8,7 +8,9 @@
 // before any engine call (The), which also makes it
 // AdviceListReceiver::context; lives until exit. Main thread only: the
 // callbacks run inside engine calls and read the content index, the
-// registry and the options without locks.
+// registry and the options without locks. The process callbacks first bring
+// a process table the pacing left stale up to date
+// (EvaluationManager::ProcessTableObserved), on that same thread.
 #pragma once
 
 #include <cstdint>

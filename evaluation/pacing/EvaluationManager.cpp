@@ -24,6 +24,7 @@ bool EvaluationManager::s_processRefresh = false;
 bool EvaluationManager::s_updateConflictTables = true;
 bool EvaluationManager::s_atFirstSite = false;
 TimeInterval EvaluationManager::s_lastProcessRefresh;
+bool EvaluationManager::s_processTableStale = false;
 uint32_t EvaluationManager::s_currentTrickleSleep = 1;
 const char* EvaluationManager::s_trickleProcess = nullptr;
 bool EvaluationManager::s_paused = false;
@@ -50,7 +51,9 @@ const char* TrickleProcess() {
     table.RefreshTrickleConflictTable();
     return table.TrickleProcessActive();
 }
-const EvaluationManager::ProcessServices cTableServices = {&RefreshTable, &HighPriority, &TrickleProcess};
+bool WantsEveryRefresh() { return ProcessTable::TheProcessTable().WantsEveryRefresh(); }
+const EvaluationManager::ProcessServices cTableServices = {&RefreshTable, &HighPriority, &TrickleProcess,
+                                                           &WantsEveryRefresh};
 const EvaluationManager::ProcessServices* gProcesses = &cTableServices;
 
 EvaluationManager::Sleeper gSleeper = &RunControlSleep;
@@ -100,6 +103,7 @@ void EvaluationManager::ResetStateForTesting() {
     s_updateConflictTables = true;
     s_atFirstSite = false;
     s_lastProcessRefresh = TimeInterval();
+    s_processTableStale = false;
     s_currentTrickleSleep = 1;
     s_trickleProcess = nullptr;
     s_paused = false;
@@ -196,13 +200,28 @@ void EvaluationManager::ResetChangeWatcher() { ChangeWatcher::The().Reset(); }
 
 void EvaluationManager::SleepIdle() { gSleeper(static_cast<int>(OptionsManager::The().GetSleepIdle()), true); }
 
-void EvaluationManager::RefreshProcessTable() {
+void EvaluationManager::RefreshProcessTableNow() {
     if (gProcesses->refresh()) {
         ChangeWatcher::The().ForceChange();
         s_updateConflictTables = true;
         OptionsManager::The().SetHighPriorityActive(gProcesses->highPriorityProcess() != nullptr);
     }
+    // Cleared only once the refresh is through: one that threw is tried
+    // again by the next question.
+    s_processTableStale = false;
+}
+
+void EvaluationManager::RefreshProcessTable() {
+    if (gProcesses->wantsEveryRefresh()) {
+        RefreshProcessTableNow();
+    } else {
+        s_processTableStale = true;
+    }
     s_lastProcessRefresh = BackgroundTimer::Elapsed();
+}
+
+void EvaluationManager::ProcessTableObserved() {
+    if (s_processTableStale) RefreshProcessTableNow();
 }
 
 bool EvaluationManager::PendingWork() {

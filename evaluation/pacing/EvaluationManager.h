@@ -22,12 +22,15 @@ public:
     using Sleeper = void (*)(int milliseconds, bool breakOnCommand);
     using SliceRunner = bool (*)(TimeInterval& budget, TimeInterval& engineSleep);
     // What the pacing asks of the process table: a refresh (true when the
-    // table changed), the running high-priority process and, after the
-    // conflict tables are refreshed, the running trickle process (null: none).
+    // table changed), the running high-priority process, after the conflict
+    // tables are refreshed the running trickle process (null: none), and
+    // whether the table wants every refresh as it happens
+    // (ProcessTable::WantsEveryRefresh).
     struct ProcessServices {
         bool (*refresh)();
         const char* (*highPriorityProcess)();
         const char* (*trickleProcess)();
+        bool (*wantsEveryRefresh)();
     };
     // The stop reason of an unexpected exception during a slice.
     static constexpr uint32_t cUnexpectedEvaluationStopReason = 12;
@@ -50,6 +53,12 @@ public:
     static bool EvaluationComplete() { return s_evaluationComplete; }
     static void ProcessRefresh() { s_processRefresh = true; }
     static void ForceChange();
+    // The relevance engine is about to read the process table: a table left
+    // stale by the pass start (or the periodic refresh) is refreshed now,
+    // with the effects a refresh there would have had. Every process
+    // callback of the engine context calls it first, on the main thread as
+    // the pacing (no lock); nothing else happens while the table is fresh.
+    static void ProcessTableObserved();
     static void InitChangeWatcher();
     static void ResetChangeWatcher();
 
@@ -74,7 +83,12 @@ private:
     EvaluationManager();
 
     static void SleepIdle();
+    // The refresh due at a pass start or after cProcessRefreshInterval. When
+    // the table does not want every refresh, it is only marked stale and
+    // ProcessTableObserved refreshes it: a pass that asks nothing of the
+    // process table then reads no process file system.
     static void RefreshProcessTable();
+    static void RefreshProcessTableNow();
     static void SetEvaluationFlags(bool actionSitesOnly, bool all);
     template <typename Body>
     static void Restart(Body body);
@@ -86,6 +100,7 @@ private:
     static bool s_updateConflictTables;
     static bool s_atFirstSite;
     static TimeInterval s_lastProcessRefresh;
+    static bool s_processTableStale;
     static uint32_t s_currentTrickleSleep;
     static const char* s_trickleProcess;
     static bool s_paused;

@@ -207,6 +207,16 @@ public:
     // Incremented whenever the table's content changes.
     uint32_t GetGeneration() const { return m_generation; }
 
+    // Something reads every refresh as it happens, beside the questions asked
+    // of the table afterwards: the measure logger (a usage record per start
+    // and stop, stamped with the refresh's time), usage summaries (running
+    // time added refresh by refresh) or a conflict or trickle list (pausing
+    // and trickling follow them). Without any of these a refresh may wait
+    // until the table is asked something, with the same answers.
+    bool WantsEveryRefresh() const {
+        return m_logger || m_applications.m_enabled || !m_conflictTable.empty() || !m_trickleTable.empty();
+    }
+
     // Attaches (or with null detaches) the measure logger. Attaching while
     // none is attached makes every entry count as not running and forgets its
     // file time, so the next refresh reports every running process as started.

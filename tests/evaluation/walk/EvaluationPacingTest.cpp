@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "evaluation/context/TavrelContext.h"
@@ -11,6 +18,7 @@
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
+#include "runtime/processes/ProcessTable.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 
@@ -157,10 +165,17 @@ TEST(EvaluationPacingTest, SpeedSwitchesSetTheInterrupterAndTheBudget) {
 bool gTableChanges = false;
 const char* gHighPriority = nullptr;
 const char* gTrickle = nullptr;
-bool Refresh() { return gTableChanges; }
+int gRefreshes = 0;
+// Usage logging or a pacing list: the table is refreshed at every pass start.
+bool gWantsEveryRefresh = true;
+bool Refresh() {
+    ++gRefreshes;
+    return gTableChanges;
+}
 const char* HighPriority() { return gHighPriority; }
 const char* Trickle() { return gTrickle; }
-const EvaluationManager::ProcessServices cFakeProcesses = {&Refresh, &HighPriority, &Trickle};
+bool WantsEveryRefresh() { return gWantsEveryRefresh; }
+const EvaluationManager::ProcessServices cFakeProcesses = {&Refresh, &HighPriority, &Trickle, &WantsEveryRefresh};
 
 // The pacing over the real pool (no sites: every second slice ends a
 // pass), a fake process table, fake sleeps. Each case runs in a child: the
@@ -274,6 +289,173 @@ TEST(EvaluationPacingTest, TrickleModeSkipsEverySecondPassStart) {
             if (!EvaluationManager::PendingWork()) return 4;
         }
         if (slices != std::vector<int>{1, 1, 2, 2}) return 5;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// ---- refreshing the process table for its observers ---------------------------
+
+// The relevance engine's questions about processes, each through the
+// context's callback table (the answers do not matter here; a question whose
+// inspector is off throws after it looked).
+void AskName(const InspectorCallbacks& c) {
+    char out[64];
+    (void)c.CtxGetProcessName(0, out, sizeof out);
+}
+void AskIndexByName(const InspectorCallbacks& c) {
+    uint32_t index = 0;
+    (void)c.CtxGetProcessByName("init", &index);
+}
+void AskActive(const InspectorCallbacks& c) { (void)c.CtxGetProcessActive(0); }
+void AskActiveByName(const InspectorCallbacks& c) { (void)c.CtxGetProcessActiveByName("init"); }
+void AskAppEvent(const InspectorCallbacks& c) {
+    uint64_t when = 0;
+    try {
+        (void)c.CtxFindAppEvent("app", &when);
+    } catch (const std::exception&) {
+        // Usage events are off: the refusal comes after the look.
+    }
+}
+void AskAppUsage(const InspectorCallbacks& c) {
+    uint64_t seconds = 0;
+    try {
+        (void)c.CtxGetAppUsage("app", &seconds);
+    } catch (const std::exception&) {
+        // Usage summaries are off: the refusal comes after the look.
+    }
+}
+void AskGeneration(const InspectorCallbacks& c) { (void)c.CtxGetProcessTableGeneration(); }
+
+struct QuestionRow {
+    const char* name;
+    void (*ask)(const InspectorCallbacks&);
+};
+const QuestionRow cQuestions[] = {
+    {"CtxGetProcessName", &AskName},
+    {"CtxGetProcessByName", &AskIndexByName},
+    {"CtxGetProcessActive", &AskActive},
+    {"CtxGetProcessActiveByName", &AskActiveByName},
+    {"CtxFindAppEvent", &AskAppEvent},
+    {"CtxGetAppUsage", &AskAppUsage},
+    {"CtxGetProcessTableGeneration", &AskGeneration},
+};
+
+TEST(EvaluationPacingTest, WithoutObserversThePassStartLeavesTheTableToTheFirstQuestion) {
+    for (const QuestionRow& row : cQuestions) {
+        SCOPED_TRACE(row.name);
+        int result = testsupport::RunInChild([&row] {
+            SetUpPacing();
+            gWantsEveryRefresh = false;
+            EvaluationManager::ForceChange();
+            const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+            if (!EvaluationManager::PendingWork()) return 1;
+            if (gRefreshes != 0) return 2;  // the pass start reads nothing
+            row.ask(c);
+            if (gRefreshes != 1) return 3;  // the first question refreshes
+            row.ask(c);
+            AskName(c);
+            if (gRefreshes != 1) return 4;  // once a pass
+            if (!EvaluationManager::PendingWork()) return 5;
+            if (gRefreshes != 1) return 6;
+            row.ask(c);
+            if (gRefreshes != 2) return 7;
+            return 0;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST(EvaluationPacingTest, UsageLoggingOrAPacingListRefreshesAtEveryPassStart) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        EvaluationManager::ForceChange();
+        const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+        for (int pass = 1; pass <= 3; ++pass) {
+            if (!EvaluationManager::PendingWork()) return 1;
+            if (gRefreshes != pass) return 2;
+            AskActiveByName(c);
+            if (gRefreshes != pass) return 3;  // the questions find the table fresh
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(EvaluationPacingTest, AChangeTheFirstQuestionFindsForcesLaterPassStarts) {
+    int result = testsupport::RunInChild([] {
+        SetUpPacing();
+        gWantsEveryRefresh = false;
+        const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+        if (!EvaluationManager::PendingWork()) return 1;
+        gTableChanges = true;
+        AskActiveByName(c);
+        gTableChanges = false;
+        for (int i = 0; i < 3; ++i)
+            if (!EvaluationManager::PendingWork()) return 2;  // no pass start is left out any more
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A program of the test's own name, running until it is killed.
+pid_t StartNamedProgram(const std::string& path) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+bool CommandNameIs(pid_t pid, const std::string& name) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r");
+    if (!file) return false;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    return read && std::string(line) == name + "\n";
+}
+
+// The real table over /proc: a pass start without observers leaves it as it
+// was, and the first question of the pass answers as a table refreshed then.
+TEST(EvaluationPacingTest, TheFirstQuestionAnswersAsAnEagerRefresh) {
+    testsupport::TempDir dir;
+    const std::string name = "zivlazy" + std::to_string(getpid() % 100000);
+    const std::string path = dir / name;
+    std::string copy = "cp /bin/sleep '" + path + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    int result = testsupport::RunInChild([&] {
+        SetUpPacing();
+        EvaluationManager::SetProcessServices(nullptr);
+        EvaluationManager::ForceChange();
+        ProcessTable& table = ProcessTable::TheProcessTable();
+        const InspectorCallbacks c = TavrelContext::MakeCallbacks();
+        if (!EvaluationManager::PendingWork()) return 1;
+        (void)c.CtxGetProcessTableGeneration();
+        const pid_t program = StartNamedProgram(path);
+        for (int i = 0; i < 2000 && !CommandNameIs(program, name); ++i) usleep(1000);
+        if (!CommandNameIs(program, name)) return 2;
+        struct Pass {
+            bool running;
+        };
+        for (const Pass pass : {Pass{true}, Pass{false}}) {
+            if (!EvaluationManager::PendingWork()) return 3;
+            uint32_t index = 0;
+            char out[ProcessTable::cMaxProcessNameSize] = {};
+            const bool knownBefore = table.GetProcessIndexByName(name.c_str(), index) &&
+                                     table.GetProcessActive(index);
+            if (knownBefore == pass.running) return 4;  // the pass start did not look
+            const bool lazy = c.CtxGetProcessActiveByName(name.c_str());
+            ProcessTable eager;
+            (void)eager.BeginLoop(Instant::Now());
+            const bool oracle = eager.GetProcessActiveByName(name.c_str(), static_cast<uint32_t>(name.size()), out);
+            if (lazy != pass.running || oracle != pass.running) return 5;
+            if (pass.running) {
+                kill(program, SIGKILL);
+                waitpid(program, nullptr, 0);
+            }
+        }
         return 0;
     });
     EXPECT_EQ(result, 0);

@@ -346,6 +346,33 @@ protected:
     std::optional<testconfig::ClientFileOverride> clientFile;
 };
 
+// The table's own readers, which see every refresh: usage logging (the
+// logger) and usage summaries (running time added refresh by refresh). The
+// conflict and trickle lists stay empty on this platform.
+TEST_F(Statistics, OnlyUsageLoggingOrSummariesWantEveryRefresh) {
+    struct Row {
+        const char* what;
+        bool logger;
+        const char* summaries;
+        bool wanted;
+    };
+    const Row rows[] = {
+        {"nothing", false, "0", false},
+        {"a logger", true, "0", true},
+        {"usage summaries", false, "1", true},
+        {"both", true, "1", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RecordingLogger logger;
+        SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummary", row.summaries);
+        Configure();
+        table.SetMeasureLogger(row.logger ? &logger : nullptr);
+        EXPECT_EQ(table.WantsEveryRefresh(), row.wanted);
+        table.SetMeasureLogger(nullptr);
+    }
+}
+
 TEST_F(Statistics, SettingsSwitchUsageOnAndOff) {
     Configure();
     EXPECT_TRUE(table.ServerStatisticsEnabled());
