@@ -110,7 +110,7 @@ void CheckItem(uint32_t index, uint64_t id) {
 // What TakeAction answers, chosen by the input.
 uint8_t gTakeAnswers = 0;
 uint32_t gTakes = 0;
-bool Take(ActionManager&, const ActionScanner::TakeRequest& request, bool& remove) {
+bool Take(ActionRunner&, const ActionScanner::TakeRequest& request, bool& remove) {
     CheckItem(request.index, request.actionId);
     if (!request.constraint) std::abort();
     const uint8_t answer = static_cast<uint8_t>(gTakeAnswers >> (2 * (gTakes++ % 4)));

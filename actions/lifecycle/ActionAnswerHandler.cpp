@@ -5,7 +5,8 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionLogLine.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRestartSequence.h"
+#include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionStateEvaluator.h"
 #include "evaluation/content/AdviceList.h"
@@ -113,7 +114,7 @@ void ActionAnswerHandler::ActionRequestAnswered(const ActionRequestContent& requ
     }
     if (request.waitForUI && entry) {
         entry->m_filterSatisfied = true;
-        entry->m_filterTime = ActionManager::Now();
+        entry->m_filterTime = ActionRunState::Now();
         EMsg::DebugMessage("Action group filter satisfied");
         return;
     }

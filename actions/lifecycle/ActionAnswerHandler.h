@@ -24,11 +24,11 @@
 #include "foundation/time/TimeInterval.h"
 #include "foundation/time/TimeObject.h"
 
-class ActionManager;
+class ActionRunner;
 
 class ActionAnswerHandler {
 public:
-    explicit ActionAnswerHandler(ActionManager& manager) : m_manager(manager) {}
+    explicit ActionAnswerHandler(ActionRunner& manager) : m_manager(manager) {}
 
     // The user answered an offer; error is the UI's error code (0: none).
     // An error stores code 225 with the code's low byte in the block; an
@@ -59,5 +59,5 @@ private:
     // the id, in content-index order, relevant or not; false when none.
     static bool FindInWholeIndex(uint64_t actionId, uint32_t& index);
 
-    ActionManager& m_manager;
+    ActionRunner& m_manager;
 };

@@ -45,20 +45,6 @@ ActionManager& ActionManager::The() {
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
 
-namespace {
-
-ActionManager::Clock s_clock = &Instant::Now;
-
-}  // namespace
-
-ActionManager::Clock ActionManager::SetClock(Clock clock) {
-    const Clock before = s_clock;
-    s_clock = clock ? clock : &Instant::Now;
-    return before;
-}
-
-Instant ActionManager::Now() { return s_clock(); }
-
 // ---- one step per cycle --------------------------------------------------------
 
 void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {

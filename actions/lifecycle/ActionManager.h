@@ -22,7 +22,7 @@
 #include "actions/lifecycle/ActionRestartSequence.h"
 #include "actions/lifecycle/ActionUIContent.h"
 #include "actions/lifecycle/NoSuchAction.h"
-#include "actions/lifecycle/ActionRunState.h"
+#include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/RelevantActionList.h"
 #include "actions/lifecycle/RelevantActionNotFound.h"
 #include "actions/script/ActionShellParser.h"
@@ -39,8 +39,9 @@ class MessageLocation;
 class Site;
 
 // The action site and the download pending list are the manager's
-// ActionRunState, which the evaluation pieces take in its place.
-class ActionManager : public ActionRunState {
+// ActionRunState, which the evaluation pieces take in its place; the
+// operations the run's pieces call are its ActionRunner.
+class ActionManager final : public ActionRunner {
 public:
     // Built on first use, destroyed at process exit.
     static ActionManager& The();
@@ -63,15 +64,10 @@ public:
     // (ActionTaker, which says what each argument means and what it throws).
     bool TakeAction(uint32_t index, uint64_t actionId, bool checkDownloads, bool approved, bool noPostpone,
                     bool forceRun, uint32_t countdownSeconds, ActionShellParser::CommandType restartKind,
-                    TestConstraint* constraint, bool& remove, bool useGivenPostpone);
+                    TestConstraint* constraint, bool& remove, bool useGivenPostpone) override;
 
     // ---- one step per cycle ------------------------------------------------
-    // The clock of the manager's steps (the restart timer, the block timer,
-    // the group-filter answer); tests replace it. Returns the clock in use
-    // before.
-    using Clock = Instant (*)();
-    static Clock SetClock(Clock clock);
-    static Instant Now();
+    // The clock of the manager's steps is ActionRunState::Now (SetClock).
 
     // One step of the service loop: the restart sequence while a restart is
     // pending; else the running action's slice; else the user's answers and
@@ -90,11 +86,11 @@ public:
     // Start-up: clears the restart marks that a restart made obsolete
     // (ActionRestartSequence::InitPendingRestart).
     void InitPendingRestart() { ActionRestartSequence::InitPendingRestart(); }
-    ActionRestartSequence& Restart() { return m_restart; }
+    ActionRestartSequence& Restart() override { return m_restart; }
     const ActionRestartSequence& Restart() const { return m_restart; }
     // The item index of the relevant action the scan handles now.
     uint32_t CurrentItemIndex() const { return m_currentItemIndex; }
-    void SetCurrentItemIndex(uint32_t index) { m_currentItemIndex = index; }
+    void SetCurrentItemIndex(uint32_t index) override { m_currentItemIndex = index; }
 
     // ---- the user's answers (ActionAnswerHandler) ----------------------------
     void OfferAnswered(const ActionOfferContent& offer, bool cancelled, bool accepted, uint32_t error);
@@ -112,11 +108,12 @@ public:
     // ---- post-action messages ----------------------------------------------
     // Stores the two texts, percent-decoded, as the post-action message of
     // the entry (index, actionId). Throws RelevantActionNotFound.
-    void StorePostActionMessage(uint32_t index, uint64_t actionId, const std::string& title, const std::string& text);
+    void StorePostActionMessage(uint32_t index, uint64_t actionId, const std::string& title,
+                                const std::string& text) override;
     // The end-of-action record: the entry's post-action message (timeout 15,
     // both flags set) when it has a title and a text, else (and when anything
     // here throws) the removal of the action's message. Never throws.
-    void PostPostActionMessage(uint64_t actionId);
+    void PostPostActionMessage(uint64_t actionId) override;
 
     // ---- relevant-action list ----------------------------------------------
     // The evaluation announces a relevant action item (a leaf action or a
@@ -133,21 +130,21 @@ public:
     void ClearRelevantActionList() { m_relevantActions.Clear(); }
     // The first entry with the id whose item is Relevant, complete, of an
     // action site and a leaf or group leader. Throws RelevantActionNotFound.
-    RelevantActionItem& FindRelevantActionInSet(uint64_t actionId);
+    RelevantActionItem& FindRelevantActionInSet(uint64_t actionId) override;
     // The entry (index, id). Throws RelevantActionNotFound.
-    RelevantActionItem& FindRelevantActionInSet(uint32_t index, uint64_t actionId);
+    RelevantActionItem& FindRelevantActionInSet(uint32_t index, uint64_t actionId) override;
     // The item of an action with the id: the first listed one that is
     // complete, of an action site, a leaf or group leader (and Relevant,
     // with relevantOnly); else, without relevantOnly, the first such item of
     // the whole content index that is not Relevant. Its position goes to
     // index. Throws NoSuchAction.
-    MessageLocation& FindActionItemById(uint64_t actionId, bool relevantOnly, uint32_t& index);
+    MessageLocation& FindActionItemById(uint64_t actionId, bool relevantOnly, uint32_t& index) override;
     // Removes the entry (the scan's removal); with clearMark the item's
     // in-list mark is cleared first, when its position is still in the
     // content index. Returns the entry that followed.
-    RelevantActionList::iterator RemoveRelevantAction(RelevantActionList::iterator entry, bool clearMark);
+    RelevantActionList::iterator RemoveRelevantAction(RelevantActionList::iterator entry, bool clearMark) override;
     // The list and its cursors, for the scan and the report preparation.
-    RelevantActionList& GetRelevantActionList() { return m_relevantActions; }
+    RelevantActionList& GetRelevantActionList() override { return m_relevantActions; }
     const RelevantActionList& GetRelevantActionList() const { return m_relevantActions; }
 
     // The item's relevance changed: an item of an action site that is no
@@ -170,13 +167,13 @@ public:
     // Pending action creations and deletions.
     uint32_t CreateDeleteCount() const { return m_createDeleteCount; }
     void ResetCreateDeleteCount() { m_createDeleteCount = 0; }
-    void IncrementCreateDeleteCount() { ++m_createDeleteCount; }
+    void IncrementCreateDeleteCount() override { ++m_createDeleteCount; }
     // The running action; null when none runs.
     ActiveAction* GetActiveAction() const { return m_activeAction.get(); }
     // Makes the action the running one (TakeAction); its parameter table
     // becomes the running parameters while it runs. A running action it
     // replaces is deleted (its outcome written) without the end of an action.
-    void SetActiveAction(std::unique_ptr<ActiveAction> action);
+    void SetActiveAction(std::unique_ptr<ActiveAction> action) override;
     // The engine's action records (InspectorActionDataFiller). Each answers
     // false when there is no such action or the record pointer is null, and
     // false (the record perhaps partly written) when reading the item fails;
@@ -199,7 +196,7 @@ public:
     // for the inspectors' parameter lookup; not owned, null when none. The
     // running action and TakeAction set and clear them.
     void SetRunningActionParameters(const ActionParameterTable* table) { m_runningParameters = table; }
-    void SetPreparedActionParameters(const ActionParameterTable* table) { m_preparedParameters = table; }
+    void SetPreparedActionParameters(const ActionParameterTable* table) override { m_preparedParameters = table; }
     // The lookup whose address the records carry: the running action's table
     // while an action runs and has one, else the prepared action's.
     static bool LookupActionParameter(ConstData name, ConstData* value);
@@ -221,14 +218,14 @@ public:
     // The next pass over actions starts from the beginning of the list (both
     // cursors) and looks for high-priority ones first.
     void SetScanForHighPriorityActions();
-    bool ScanForHighPriorityActionsPending() const { return m_scanForHighPriority; }
+    bool ScanForHighPriorityActionsPending() const override { return m_scanForHighPriority; }
     // An action item of the site was deleted (a merge found it gone).
     void NotifyDeletionAction(uint64_t actionId, const Site& site);
     const std::vector<uint64_t>& DeletedActions() const { return m_deletedActions; }
 
     // ---- for the scan (ActionScanner) ------------------------------------------
     // A scan reached the end of the list: the high-priority pass is over.
-    void ClearScanForHighPriorityActions() { m_scanForHighPriority = false; }
+    void ClearScanForHighPriorityActions() override { m_scanForHighPriority = false; }
     // How long a logout holds the scan back (StartBlockActionTimer).
     static constexpr TimeInterval cBlockInterval = TimeInterval::Seconds(60);
 
@@ -336,5 +333,5 @@ private:
     bool m_blockActive = false;
     Instant m_blockUntil;
     uint32_t m_currentItemIndex = 0;
-    ActionManager::Clock m_clock = nullptr;
+    ActionRunState::Clock m_clock = nullptr;
 };

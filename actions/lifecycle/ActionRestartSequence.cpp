@@ -7,7 +7,7 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/ConsoleLoginHooks.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActiveAction.h"
 #include "evaluation/MessageLocation.h"
@@ -53,7 +53,7 @@ void ActionRestartSequence::BeginPending() {
     m_requested = false;
 }
 
-bool ActionRestartSequence::DoStep(ActionManager& manager, Instant now) {
+bool ActionRestartSequence::DoStep(ActionRunner& manager, Instant now) {
     if (m_reportAfterAbandon) {
         m_reportAfterAbandon = false;
         ActionReportHooks::The().SendChanges();
@@ -77,7 +77,7 @@ bool ActionRestartSequence::DoStep(ActionManager& manager, Instant now) {
     return true;
 }
 
-void ActionRestartSequence::ReOffer(ActionManager& manager) {
+void ActionRestartSequence::ReOffer(ActionRunner& manager) {
     m_pending = false;
     try {
         uint32_t index = 0;

@@ -15,7 +15,7 @@
 // keep a restart that nobody is logged in to be asked about pending for
 // ever, and with it every other action.
 //
-// The clock is the caller's (ActionManager::Now); a timer ahead of it (the
+// The clock is the caller's (ActionRunState::Now); a timer ahead of it (the
 // clock went back) counts as a minute gone by. Owned by the action manager;
 // main thread only.
 #pragma once
@@ -24,7 +24,7 @@
 
 #include "foundation/time/Instant.h"
 
-class ActionManager;
+class ActionRunner;
 
 class ActionRestartSequence {
 public:
@@ -62,7 +62,7 @@ public:
     // (the manager's step does nothing else then). What the report, saving
     // the sites and the shutdown command throw passes; an exception of the
     // re-offer (finding the item, TakeAction) is caught and ends the step.
-    bool DoStep(ActionManager& manager, Instant now);
+    bool DoStep(ActionRunner& manager, Instant now);
     // Start-up: unless the restart is still pending (the boot time did not
     // change) and no attempt was recorded, "AttemptedRestart" becomes false
     // and every leaf action and group leader of an action site loses its
@@ -73,7 +73,7 @@ public:
 
 private:
     // The restart is offered to the logged-in user again.
-    void ReOffer(ActionManager& manager);
+    void ReOffer(ActionRunner& manager);
     void Abandon();
     void Attempt(Instant now);
 

@@ -4,7 +4,8 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionLogLine.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRestartSequence.h"
+#include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionStateEvaluator.h"
 #include "actions/lifecycle/ActionUIHooks.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace ActionStateFlags;
 
-bool TakeThroughManager(ActionManager& manager, const ActionScanner::TakeRequest& request, bool& remove) {
+bool TakeThroughManager(ActionRunner& manager, const ActionScanner::TakeRequest& request, bool& remove) {
     return manager.TakeAction(request.index, request.actionId, request.checkDownloads, request.approved,
                               request.noPostpone, request.forceRun, request.countdownSeconds, request.restartKind,
                               request.constraint, remove, request.useGivenPostpone);
@@ -199,7 +200,7 @@ void ActionScanner::EndAction(RelevantActionList::iterator entry, MessageLocatio
         WriteActionLogLine(actionId, "ending group action (no longer relevant)");
         {
             NotationReference notation(item);
-            ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionManager::Now());
+            ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionRunState::Now());
         }
         items.ClearAllChildBecameApplicable(index);
         m_manager.PostPostActionMessage(actionId);

@@ -38,7 +38,7 @@
 #include "foundation/time/TimeInterval.h"
 #include "foundation/time/TimeMark.h"
 
-class ActionManager;
+class ActionRunner;
 class MessageLocation;
 class TestConstraint;
 struct NotationActionState;
@@ -58,12 +58,12 @@ public:
         TestConstraint* constraint = nullptr;
         bool useGivenPostpone = false;
     };
-    // How the scan takes an action: ActionManager::TakeAction by default;
+    // How the scan takes an action: the runner's TakeAction by default;
     // tests put a recorder in its place. True when the action was taken;
     // remove set when the entry is to leave the list.
-    using Taker = bool (*)(ActionManager& manager, const TakeRequest& request, bool& remove);
+    using Taker = bool (*)(ActionRunner& manager, const TakeRequest& request, bool& remove);
 
-    explicit ActionScanner(ActionManager& manager) : m_manager(manager) {}
+    explicit ActionScanner(ActionRunner& manager) : m_manager(manager) {}
 
     // The scan within budget (actionId 0), or for the one action with the
     // id. Never throws.
@@ -92,5 +92,5 @@ private:
     // requested restart.
     void WalkForAcceptedActions();
 
-    ActionManager& m_manager;
+    ActionRunner& m_manager;
 };

@@ -16,12 +16,14 @@
 #include "actions/items/ReadActionGroup.h"
 #include "actions/items/SubActions.h"
 #include "actions/lifecycle/ActionLogLine.h"
-#include "actions/lifecycle/ActionManager.h"
+#include "actions/lifecycle/ActionRestartSequence.h"
+#include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionStateEvaluator.h"
 #include "actions/lifecycle/ActionUIHooks.h"
 #include "actions/lifecycle/ActiveAction.h"
 #include "actions/lifecycle/DownloadFailures.h"
+#include "actions/lifecycle/GroupStateEvaluator.h"
 #include "actions/lifecycle/RestartCommandProbe.h"
 #include "actions/lifecycle/VerifyActionSignature.h"
 #include "actions/script/ActionSyntaxError.h"
@@ -117,7 +119,7 @@ struct RequestTexts {
 // learn on the way.
 class ActionTaking {
 public:
-    ActionTaking(ActionManager& manager, uint32_t index, uint64_t actionId, bool checkDownloads, bool approved,
+    ActionTaking(ActionRunner& manager, uint32_t index, uint64_t actionId, bool checkDownloads, bool approved,
                  bool noPostpone, bool forceRun, uint32_t countdownSeconds, ActionShellParser::CommandType restartKind,
                  TestConstraint* constraint, bool& remove, bool useGivenPostpone)
         : m_manager(manager), m_index(index), m_actionId(actionId), m_checkDownloads(checkDownloads),
@@ -164,7 +166,7 @@ private:
     void StorePostActionMessage(const std::string& title, const std::string& text);
     void FailRun(Code code, uint16_t line);
 
-    ActionManager& m_manager;
+    ActionRunner& m_manager;
     const uint32_t m_index;
     const uint64_t m_actionId;
     const bool m_checkDownloads;
@@ -286,12 +288,13 @@ bool ActionTaking::ReadGroupHeaders() {
 bool ActionTaking::Decide() {
     bool ready = false;
     if (m_group) {
-        ready = m_manager.EvaluateMultiActionState(m_index, Item(), *m_headers, m_data, Restarting(), m_subActionNumber,
-                                                   m_groupStart, m_groupDone, m_runIndex, m_runId, m_constraint,
-                                                   m_offerPending);
+        ready = GroupStateEvaluator(m_manager).EvaluateMultiActionState(
+            m_index, Item(), *m_headers, m_data, Restarting(), m_subActionNumber, m_groupStart, m_groupDone,
+            m_runIndex, m_runId, m_constraint, m_offerPending);
     } else {
-        ready = m_manager.EvaluateActionState(m_index, Item(), m_headers, m_data, m_checkDownloads, Restarting(),
-                                              m_constraint, m_offerPending);
+        ready = ActionStateEvaluator(m_manager).EvaluateActionState(m_index, Item(), m_headers, m_data,
+                                                                    m_checkDownloads, Restarting(), m_constraint,
+                                                                    m_offerPending);
     }
     // The group evaluation gives the record the parameter table of the
     // sub-action it reached: that one is now the action's.
@@ -533,7 +536,7 @@ bool ActionTaking::PrepareRun() {
 // question is put (again) and the action waits.
 bool ActionTaking::GroupFilterConfirmed() {
     RelevantActionItem& entry = m_manager.FindRelevantActionInSet(m_index, m_actionId);
-    const TimeInterval age = ActionManager::Now() - entry.m_filterTime;
+    const TimeInterval age = ActionRunState::Now() - entry.m_filterTime;
     const TimeInterval window = ActionTaker::cGroupFilterWindow;
     if (entry.m_filterSatisfied && age < window && -window < age) return true;
     entry.m_awaitingReply = true;
@@ -605,7 +608,7 @@ void ActionTaking::StartRun() {
         if (m_groupStart) {
             {
                 NotationReference notation(Item());
-                ActionStateBlock::StartRun(notation.Set()->ActionState(), ActionManager::Now());
+                ActionStateBlock::StartRun(notation.Set()->ActionState(), ActionRunState::Now());
             }
             if (!Item().Has(Notation::cFailed)) Item().SetFailed(true);
         }
@@ -660,7 +663,7 @@ bool ActionTaking::HeldBack() {
 bool ActionTaking::CompleteGroup() {
     {
         NotationReference notation(Item());
-        ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionManager::Now());
+        ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionRunState::Now());
     }
     Index().ClearAllChildBecameApplicable(m_index);
     m_manager.PostPostActionMessage(m_actionId);

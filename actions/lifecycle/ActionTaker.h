@@ -32,12 +32,12 @@
 #include "actions/script/ActionShellParser.h"
 #include "foundation/time/TimeInterval.h"
 
-class ActionManager;
+class ActionRunner;
 class TestConstraint;
 
 class ActionTaker {
 public:
-    explicit ActionTaker(ActionManager& manager) : m_manager(manager) {}
+    explicit ActionTaker(ActionRunner& manager) : m_manager(manager) {}
 
     // How long the user's answer to the end-user-group question holds, on
     // either side of now (a clock set back must not make it last longer).
@@ -74,5 +74,5 @@ public:
                     TestConstraint* constraint, bool& remove, bool useGivenPostpone);
 
 private:
-    ActionManager& m_manager;
+    ActionRunner& m_manager;
 };

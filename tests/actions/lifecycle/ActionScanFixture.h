@@ -64,7 +64,7 @@ inline TimeMark Mark() {
     gRecorder.mark += gRecorder.markStep;
     return TimeMark(gRecorder.mark);
 }
-inline bool Take(ActionManager&, const ActionScanner::TakeRequest& request, bool& remove) {
+inline bool Take(ActionRunner&, const ActionScanner::TakeRequest& request, bool& remove) {
     gRecorder.takes.push_back(request);
     if (gRecorder.takeThrows) throw std::runtime_error("taking failed");
     remove = gRecorder.takeRemoves;
