@@ -13,8 +13,8 @@
 // at least 1.25), and the one-file floor, the same pass writing every
 // file's bytes to one file without a flush (goal: at most 1.3 times its
 // time, "ratio" at least 0.77). The counters "flush_ms" and "peer_flush_ms"
-// give the time each iteration waited for its flushes (the gather's one
-// file-system flush before its renames, through the file layer's call
+// give the time each iteration waited for its flushes (the gather's flush
+// of each staged file before its renames, through the file layer's call
 // table; the durable pass's fsync of each file), and "dirty_mb" the page cache's dirty megabytes before the iteration, the
 // usual causes of a swing from run to run.
 #include <benchmark/benchmark.h>
@@ -370,7 +370,8 @@ private:
     size_t m_mark = 0;
 };
 
-// The file layer's flushes, timed: nanoseconds waited in fsync and syncfs.
+// The file layer's flushes, timed: nanoseconds waited in fsync, fdatasync and
+// syncfs.
 std::atomic<int64_t> flushNanoseconds{0};
 
 template <int (*Call)(int)>
@@ -385,6 +386,7 @@ int TimedFlush(int fd) {
 void GatherBesidePeerPass(benchmark::State& state, bool durable) {
     FileSystemCallsOverride timedFlushes;
     timedFlushes.Calls().FSync = TimedFlush<::fsync>;
+    timedFlushes.Calls().FDataSync = TimedFlush<::fdatasync>;
     timedFlushes.Calls().SyncFS = TimedFlush<::syncfs>;
     flushNanoseconds = 0;
     testsupport::TestRelay& relay = Relay();

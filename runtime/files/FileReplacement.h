@@ -37,9 +37,10 @@ struct FileReplacementPermissions {
 
 // When a committed replacement reaches the disk: Now, the file flushed before
 // the rename and its directory after it; or Deferred, left to its writer,
-// who makes a whole batch of files durable in one flush of the file system
-// (FileUtilities::FlushFileSystem), since a flush per file costs a batch
-// more than its writing. Either way the name changes in one rename, so no
+// who makes a whole batch of files durable before renaming any of them (a
+// flush of each file, FileUtilities::FlushFileData, or one of the whole file
+// system, FileUtilities::FlushFileSystem), since a flush between renames
+// costs a batch more than its writing. Either way the name changes in one rename, so no
 // reader ever sees part of the new file; only a crash before the writer's
 // flush may lose a deferred one.
 enum class FileReplacementFlush { Now, Deferred };

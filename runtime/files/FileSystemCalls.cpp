@@ -28,6 +28,7 @@ constexpr FileSystemCalls cRealCalls = {
     .Write = ::write,
     .LSeek = ::lseek,
     .FSync = ::fsync,
+    .FDataSync = ::fdatasync,
     .SyncFS = ::syncfs,
     .FTruncate = ::ftruncate,
     .FStat = RealFStat,

@@ -22,6 +22,9 @@ struct FileSystemCalls {
     ssize_t (*Write)(int fd, const void* buffer, size_t count);
     off_t (*LSeek)(int fd, off_t offset, int whence);
     int (*FSync)(int fd);
+    // Flushes fd's data and what reading it back needs (its length), not
+    // its other attributes.
+    int (*FDataSync)(int fd);
     // Flushes the whole file system holding fd's file.
     int (*SyncFS)(int fd);
     int (*FTruncate)(int fd, off_t length);

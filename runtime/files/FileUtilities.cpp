@@ -323,6 +323,13 @@ void FileUtilities::FlushFileSystem(const FileLocation& location) {
     if (calls.SyncFS(fd.Get()) != 0) ThrowError(errno);
 }
 
+void FileUtilities::FlushFileData(const FileLocation& location) {
+    FileSystemCalls& calls = FileSystemCalls::The();
+    FileDescriptor fd(calls.Open(location.FullPathName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!fd.IsOpen()) ThrowError(errno);
+    if (calls.FDataSync(fd.Get()) != 0) ThrowError(errno);
+}
+
 FileLocation FileUtilities::DirectoryName(const FileLocation& location) {
     PathParts parts = SplitAtLastSlash(location.FullPathName());
     if (parts.directory.empty()) return FileLocation();

@@ -80,7 +80,7 @@ struct FileUtilities {
     // non-regular source: FileNotFoundError; empty target path: FileMoveError;
     // a target that exists and is not a regular file: DirectoryFoundError.
     // Deferred leaves out the source's own flush, for a mover of many files
-    // that made them all durable in one FlushFileSystem before the first
+    // that made them all durable (FlushFileData of each) before the first
     // rename (the copy across file systems is flushed either way).
     static void ForceMoveFile(const FileLocation& from, const FileLocation& to,
                               FileReplacementFlush flush = FileReplacementFlush::Now);
@@ -109,6 +109,11 @@ struct FileUtilities {
     // deferred replacements. Failures of opening and flushing map through
     // ThrowError.
     static void FlushFileSystem(const FileLocation& location);
+    // Forces one file's data (and its length) to the disk, waiting for
+    // nothing else the file system holds dirty: the flush of each file of
+    // a batch of deferred moves, before the first of them is renamed.
+    // Failures of opening and flushing map through ThrowError.
+    static void FlushFileData(const FileLocation& location);
 
     // The process's file-creation mask, read without changing it.
     static mode_t FileCreationMask();

@@ -29,8 +29,9 @@ bool IsDifferenceEntry(const Stringy& name) {
 }
 
 // Asks the kernel to start writing the bytes of [from, from + length) to
-// the disk now, without waiting: the merge's single flush before its renames
-// then finds them mostly written instead of writing the whole site at once.
+// the disk now, without waiting: the merge's flush of each staged file
+// before its renames then finds them mostly written instead of writing the
+// whole site at once.
 // Only a hint; a file system that cannot do it is flushed as before.
 void StartWriteBack(const FileWritingPath& path, uint64_t from, uint64_t length) {
     (void)sync_file_range(path.Descriptor(), static_cast<off64_t>(from), static_cast<off64_t>(length),

@@ -2,8 +2,8 @@
 // site's staging directory, entry by entry. Every entry is written to its
 // conditioned name in the staging directory while its SHA-1 is computed; the
 // caller's StagedEntryCheck then keeps it or not. The write-back of what is
-// written is started as it goes, so the merge's one flush finds it on its
-// way. A bad entry (refused by the check, a write failure, a missing current
+// written is started as it goes, so the merge's flush of each staged file
+// before its renames finds it on its way. A bad entry (refused by the check, a write failure, a missing current
 // file, a bad difference instruction) is deleted and the next entry is
 // unpacked; an entry named "." or ".." is skipped, and a target that cannot
 // be opened is never deleted; a bad record header ends the unpacking, and the

@@ -166,10 +166,13 @@ void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file,
 }
 
 void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) {
-    // Every staged file reaches the disk in one flush before the first
-    // rename, rather than one flush per file between the renames: a crash
-    // then leaves each site file either old or whole and new.
-    if (!m_stagedFiles.empty()) FileUtilities::FlushFileSystem(m_site.GatherDirectory());
+    // Every staged file reaches the disk before the first rename, rather
+    // than each between the renames: a crash then leaves each site file
+    // either old or whole and new. Each file is flushed on its own, not the
+    // whole file system, so the merge never waits for what others left
+    // dirty on the disk; the unpacker started their write-back as it wrote
+    // them, so these flushes mostly find them written.
+    for (const StagedFile& staged : m_stagedFiles) FileUtilities::FlushFileData(staged.stage);
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
         if (MessageFile* file = m_site.FindMessageFile(staged.local)) {

@@ -93,6 +93,11 @@ int CountingSyncFS(int fd) {
     return FileSystemCalls::Real().SyncFS(fd);
 }
 int FailingSyncFS(int) { return errno = EIO, -1; }
+int gDataFlushes = 0;
+int CountingFDataSync(int fd) {
+    ++gDataFlushes;
+    return FileSystemCalls::Real().FDataSync(fd);
+}
 // One byte per call, so the writer must carry on after partial writes.
 ssize_t OneBytePWrite(int fd, const void* buffer, size_t count, off_t offset) {
     return FileSystemCalls::Real().PWrite(fd, buffer, count > 0 ? 1 : 0, offset);
@@ -299,6 +304,29 @@ TEST_F(Replacement, ADeferredReplacementWaitsForTheFlushOfItsFileSystem) {
     EXPECT_THROW(FileUtilities::FlushFileSystem(L(dir / "missing")), FileNotFoundError);
     seam.Calls().SyncFS = FailingSyncFS;
     EXPECT_THROW(FileUtilities::FlushFileSystem(L(target)), FileIOError);
+}
+
+// The flush of one file of a deferred batch: its data only, never the
+// whole file system, and its failures map like every other call's.
+TEST_F(Replacement, ADeferredFileIsFlushedOnItsOwn) {
+    FileSystemCallsOverride seam;
+    seam.Calls().FSync = CountingFSync;
+    seam.Calls().SyncFS = CountingSyncFS;
+    seam.Calls().FDataSync = CountingFDataSync;
+    gFileFlushes = gFileSystemFlushes = gDataFlushes = 0;
+    FileReplacement replacement;
+    replacement.Begin(L(target), L(temporary));
+    replacement << ConstData("deferred");
+    replacement.Commit(FileReplacementFlush::Deferred);
+
+    FileUtilities::FlushFileData(L(target));
+    EXPECT_EQ(gDataFlushes, 1);
+    EXPECT_EQ(gFileFlushes, 0);
+    EXPECT_EQ(gFileSystemFlushes, 0);
+    EXPECT_THROW(FileUtilities::FlushFileData(L(dir / "missing")), FileNotFoundError);
+    seam.Calls().FDataSync = FailingSyncFS;
+    EXPECT_THROW(FileUtilities::FlushFileData(L(target)), FileIOError);
+    EXPECT_EQ(ReadWholeFile(target), "deferred");
 }
 
 TEST_F(Replacement, AnAbandonedReplacementLeavesNothing) {

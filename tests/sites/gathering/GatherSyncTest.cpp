@@ -633,18 +633,25 @@ TEST_F(GatherSync, ADiskFullMergeKeepsTheSiteForTheNextPass) {
     }
 }
 
-// The merge flushes every staged file in one flush of the file system before
-// the first of them is renamed into the site, and flushes none of them on
-// its own between the renames. A crash at any rename after that flush is
-// played by the rename failing: each site file is then either the old one
-// or the whole new one, and the next gather completes the set.
+// The merge flushes every staged file, each on its own, before the first of
+// them is renamed into the site, never the whole file system (which would
+// wait for whatever else is dirty on the disk), and flushes none of them
+// between the renames. A crash at any rename after those flushes is played
+// by the rename failing: each site file is then either the old one or the
+// whole new one, and the next gather completes the set.
 std::vector<std::string> gMergeCalls;
 bool IsStagedRename(const char* from, const char* to) {
     return std::string(from).find("/__Local/Get/") != std::string::npos &&
            std::string(to).find("/__Local/") == std::string::npos;
 }
+// The file an open descriptor refers to.
+std::string PathOf(int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+bool IsStaged(const std::string& path) { return path.find("/__Local/Get/") != std::string::npos; }
 
-TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
+TEST_F(GatherSync, TheStagedFilesAreFlushedEachBeforeAnyIsRenamedIn) {
     for (int crashAt : {0, 1, 2}) {
         SCOPED_TRACE(crashAt);
         Site& site = MakeSite("Product Site");
@@ -666,9 +673,14 @@ TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
                 gMergeCalls.push_back("fsync");
                 return FileSystemCalls::Real().FSync(fd);
             };
+            calls.Calls().FDataSync = [](int fd) -> int {
+                const std::string path = PathOf(fd);
+                if (IsStaged(path)) gMergeCalls.push_back("flush " + path);
+                return FileSystemCalls::Real().FDataSync(fd);
+            };
             calls.Calls().Rename = [](const char* from, const char* to) -> int {
                 if (!IsStagedRename(from, to)) return FileSystemCalls::Real().Rename(from, to);
-                gMergeCalls.push_back(std::string("rename ") + std::filesystem::path(to).filename().string());
+                gMergeCalls.push_back(std::string("rename ") + from);
                 if (s_crashAt > 0 && ++s_renames == s_crashAt) {
                     errno = EIO;
                     return -1;
@@ -681,8 +693,15 @@ TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
         const auto first = std::find_if(gMergeCalls.begin(), gMergeCalls.end(),
                                         [](const std::string& call) { return call.rfind("rename ", 0) == 0; });
         ASSERT_NE(first, gMergeCalls.end());
-        ASSERT_NE(first, gMergeCalls.begin());
-        EXPECT_EQ(*(first - 1), "syncfs");
+        EXPECT_EQ(std::count(gMergeCalls.begin(), gMergeCalls.end(), "syncfs"), 0);
+        // Both staged files were flushed before the first rename.
+        std::vector<std::string> flushed;
+        for (auto call = gMergeCalls.begin(); call != first; ++call) {
+            if (call->rfind("flush ", 0) == 0) flushed.push_back(call->substr(6));
+        }
+        std::sort(flushed.begin(), flushed.end());
+        const std::vector<std::string> staged = {std::string(Staged(site, "a.zkm")), std::string(Staged(site, "b.txt"))};
+        EXPECT_EQ(flushed, staged);
         std::vector<std::string> renamed;
         for (auto call = first; call != gMergeCalls.end(); ++call) {
             if (call->rfind("rename ", 0) == 0) renamed.push_back(call->substr(7));
@@ -690,9 +709,13 @@ TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
             const size_t expected = crashAt == 0 ? 2u : static_cast<size_t>(crashAt);
             if (renamed.size() < expected) {
                 EXPECT_NE(*call, "fsync");
+                EXPECT_NE(call->rfind("flush ", 0), 0u) << *call;
             }
         }
         EXPECT_EQ(renamed.size(), crashAt == 0 ? 2u : static_cast<size_t>(crashAt));
+        for (const std::string& from : renamed) {
+            EXPECT_NE(std::find(flushed.begin(), flushed.end(), from), flushed.end()) << from;
+        }
         const std::string a = ReadWholeFile(SiteFile(site, "a.zkm"));
         EXPECT_TRUE(a == Content(101, "first") || a == Content(101, "second"));
         if (PathExists(SiteFile(site, "b.txt"))) {
@@ -708,6 +731,52 @@ TEST_F(GatherSync, TheStagedFilesAreFlushedTogetherBeforeAnyIsRenamedIn) {
             EXPECT_EQ(ReadWholeFile(SiteFile(site, "a.zkm")), Content(101, "second"));
             EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
         }
+        delete sites.back();
+        sites.pop_back();
+        AdviceList::ReleaseAll();
+        SiteMapHolder::ReleaseAll();
+        testsupport::RunCommand("rm -rf '" + dir / "__ZIVData/Product Site" + "'");
+    }
+}
+
+// A staged file that cannot be flushed ends the merge before any rename,
+// the way any failed file call does (code cTransportLocalFileError and the
+// caught error logged): the site keeps its old files and version, the
+// staged files stay, and the next gather finishes the merge.
+TEST_F(GatherSync, AStagedFileThatCannotBeFlushedLeavesTheOldSite) {
+    for (const char* failing : {"a.zkm", "b.txt"}) {
+        SCOPED_TRACE(failing);
+        Site& site = MakeSite("Product Site");
+        relay->SetCurrent("Product Site", 1);
+        ASSERT_TRUE(Sync(site).GetSuccess());
+        relay->SetCurrent("Product Site", 2);
+        {
+            static std::string s_failing;
+            static int s_renames;
+            s_failing = Staged(site, failing);
+            s_renames = 0;
+            FileSystemCallsOverride calls;
+            calls.Calls().FDataSync = [](int fd) -> int {
+                if (PathOf(fd) == s_failing) return errno = EIO, -1;
+                return FileSystemCalls::Real().FDataSync(fd);
+            };
+            calls.Calls().Rename = [](const char* from, const char* to) -> int {
+                if (IsStagedRename(from, to)) ++s_renames;
+                return FileSystemCalls::Real().Rename(from, to);
+            };
+            const TransportStatus status = Sync(site);
+            EXPECT_EQ(status.Code(), cTransportLocalFileError) << status.GetText().CString();
+            EXPECT_EQ(s_renames, 0);
+        }
+        EXPECT_NE(ClientLog().find("Gather::SyncSiteByFile caught FileIOError 5 "), std::string::npos) << ClientLog();
+        EXPECT_EQ(ReadWholeFile(SiteFile(site, "a.zkm")), Content(101, "first"));
+        EXPECT_TRUE(PathExists(Staged(site, failing)));
+        EXPECT_EQ(site.GetVersion(), 1u);
+        const TransportStatus again = Sync(site);
+        ASSERT_TRUE(again.GetSuccess()) << again.GetText().CString();
+        EXPECT_EQ(ReadWholeFile(SiteFile(site, "a.zkm")), Content(101, "second"));
+        EXPECT_EQ(ReadWholeFile(SiteFile(site, "b.txt")), "bee\n");
+        EXPECT_EQ(site.GetVersion(), 2u);
         delete sites.back();
         sites.pop_back();
         AdviceList::ReleaseAll();
