@@ -111,6 +111,7 @@ void LoadRevocationStore() {
     } catch (const DebuggableException& error) {
         CountRevocationError(Counters::otherError, error.what());
     } catch (...) {
+        // Counted as an unknown error, which the counters show.
         CountRevocationError(Counters::unknownError, "");
     }
 }

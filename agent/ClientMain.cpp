@@ -243,6 +243,7 @@ StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
     try {
         return RunClient(serviceContext, reasonText, started);
     } catch (...) {
+        // FatalError logs the stop and, for a file error, its cause.
         return FatalError(reasonText);
     }
 }
@@ -253,6 +254,7 @@ StopReason ClientMain(void* serviceContext, Stringy& reasonText) {
     try {
         return GuardedClientMain(serviceContext, reasonText);
     } catch (...) {
+        // The stop reason says so; nothing above could log it.
         Control().SetStopRequest(cTopLevelError);
         reasonText = Stringy(ControlManager::StopReasonDescription(cTopLevelError));
         return cTopLevelError;

@@ -101,6 +101,7 @@ void SaveRevocations() {
     } catch (const DebuggableException& error) {
         CountRevocationError(cWriteCounters.otherError, error.what());
     } catch (...) {
+        // Counted as an unknown error, which the counters show.
         CountRevocationError(cWriteCounters.unknownError, "");
     }
 }

@@ -13,6 +13,7 @@ void CoercionExceptionHandler::HandleCoercionException() {
     } catch (const std::exception& e) {
         HandleOtherCoercionException(e);
     } catch (...) {
+        // Of no class named above: the handler makes its general message.
         HandleOtherCoercionException();
     }
 }

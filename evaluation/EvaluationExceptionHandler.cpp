@@ -25,11 +25,13 @@ void EvaluationExceptionHandler::HandleEvaluationException() {
     } catch (const NoSuchObject& e) {
         HandleOtherEvaluationException(e);
     } catch (...) {
+        // Not an evaluation error: the parsing errors are tried next.
         try {
             HandleParsingSpecificExceptions();
         } catch (const std::exception& e) {
             HandleOtherEvaluationException(e);
         } catch (...) {
+            // Of no known class: the handler makes its general message.
             HandleOtherEvaluationException();
         }
     }

@@ -9,6 +9,7 @@ void ExpressionMessageMaker::AppendOther(const char* known, const char* unknown)
         Append(known);
         Append(e.what());
     } catch (...) {
+        // Of no known class: the message says it is unknown.
         Append(unknown);
     }
 }

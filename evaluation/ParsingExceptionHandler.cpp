@@ -47,6 +47,7 @@ void ParsingExceptionHandler::HandleParsingException() {
     } catch (const std::exception& e) {
         HandleOtherParsingException(e);
     } catch (...) {
+        // Of no known class: the handler makes its general message.
         HandleOtherParsingException();
     }
 }

@@ -48,6 +48,7 @@ bool evaluateFile(const char* questionsPath, const char* answersPath, bool showE
         answers.Close();
         return true;
     } catch (...) {
+        // The caller tells the user the file failed (the header's contract).
         return false;
     }
 }

@@ -23,6 +23,8 @@
 #include "uilink/IOMan.h"
 #include "uilink/UIChannelCalls.h"
 #include "uilink/UIFrame.h"
+#include "foundation/errors/CaughtException.h"
+#include "runtime/logs/EMsg.h"
 
 extern char** environ;
 
@@ -602,6 +604,7 @@ void IOChannel::ServiceReadLoop(const ThreadHolder& holder) {
     } catch (const IOChannelError& error) {
         KillFromThread(holder.generation, error.Status().code, error.Status().detail);
     } catch (...) {
+        EMsg::DebugMessage("IOChannel reader ended by", CurrentExceptionName().Text());
         KillFromThread(holder.generation, IOChannelStatus::cReaderLoopFailed, 0);
     }
 }
@@ -618,6 +621,7 @@ void IOChannel::ServiceWriteLoop(const ThreadHolder& holder) {
         try {
             m_outgoing.ReadMessages(batch);
         } catch (...) {
+            EMsg::DebugMessage("IOChannel writer ended by", CurrentExceptionName().Text());
             KillFromThread(holder.generation, IOChannelStatus::cWriterLoopFailed, 0);
             break;
         }
@@ -635,6 +639,7 @@ void IOChannel::ServiceWriteLoop(const ThreadHolder& holder) {
                 stop = true;
                 break;
             } catch (...) {
+                EMsg::DebugMessage("IOChannel send failed", CurrentExceptionName().Text());
                 KillFromThread(holder.generation, IOChannelStatus::cSendFailed, 0);
                 stop = true;
                 break;

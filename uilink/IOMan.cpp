@@ -25,6 +25,8 @@
 #include "uilink/UIStartQuietModeData.h"
 #include "uilink/UIUserLoginData.h"
 #include "uilink/UIUserLogoutData.h"
+#include "foundation/errors/CaughtException.h"
+#include "runtime/logs/EMsg.h"
 
 namespace {
 
@@ -193,7 +195,9 @@ void IOMan::ThreadEntry(void* manager) {
         self.Run();
     } catch (...) {
         // The loop's steps catch their own failures; whatever still escapes
-        // ends the thread, which the main thread sees as finished.
+        // ends the thread, which the main thread sees as finished, and the
+        // event messages name it.
+        EMsg::DebugMessage("IOMan thread ended by", CurrentExceptionName().Text());
     }
     self.m_finished.store(true);
 }

@@ -43,6 +43,8 @@
 #include "uilink/messages/QuietModeEnd.h"
 #include "uilink/messages/QuietModeStart.h"
 #include "uilink/messages/RemoveRequest.h"
+#include "foundation/errors/CaughtException.h"
+#include "runtime/logs/EMsg.h"
 
 namespace {
 
@@ -309,7 +311,8 @@ void IOMan::Process_UIMain_To_IOMan(UDPCommandListener* listener) {
             HandleRecord(record, listener);
         } catch (...) {
             // The record is dropped (unless its case returned it); the next
-            // one follows.
+            // one follows, and the event messages say why.
+            EMsg::DebugMessage("IOMan dropped a record from the main thread", CurrentExceptionName().Text());
         }
         record.reset();
     }
@@ -428,6 +431,7 @@ void IOMan::HandleOffer(std::unique_ptr<UIData>& record) {
         m_offers.emplace_back(&offer);
         (void)record.release();
     } catch (...) {
+        EMsg::DebugMessage("IOMan could not offer", CurrentExceptionName().Text());
         offer.error = 1;
         Post(std::move(record));
     }
@@ -473,6 +477,7 @@ void IOMan::HandleAction(std::unique_ptr<UIData>& record) {
         m_actions.emplace_back(&action);
         (void)record.release();
     } catch (...) {
+        EMsg::DebugMessage("IOMan could not show the action", CurrentExceptionName().Text());
         action.error = 2;
         Post(std::move(record));
     }

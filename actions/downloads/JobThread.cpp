@@ -113,6 +113,7 @@ void JobThread::Main() {
         try {
             name = FileErrorMessage::GetErrorMessage();
         } catch (...) {
+            // No message to be had: the class name stands for it.
         }
         AppendFailure(name);
     }
@@ -192,6 +193,7 @@ void JobThread::FetchFiles() {
                 }
             }
         } catch (...) {
+            // HandleDownloadException names the cause in the retry or failure text.
             HandleDownloadException(retry, failure);
             SortForTheJob(retry, failure);
         }

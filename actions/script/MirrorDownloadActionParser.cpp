@@ -61,6 +61,7 @@ bool MirrorDownloadActionParser::BuildMirrorDownloadList(ConstData script, Downl
         // must not mark the action as broken for it.
         throw;
     } catch (...) {
+        // Any other failure of a line is that line's syntax error.
         throw ActionSyntaxError(m_lineNumber);
     }
     return list.GetCount() != 0;

@@ -23,6 +23,7 @@
 #include "sites/masthead/ConstDataToUint32.h"
 #include "transport/relay/HostSelector.h"
 #include "transport/relay/ServiceReply.h"
+#include "foundation/errors/CaughtException.h"
 
 namespace {
 
@@ -187,8 +188,10 @@ void InnerRelaySelector::StartSelection(bool viaLocalRelay, bool, const URLInfo&
             m_relayList = std::move(bytes);
         }
     } catch (...) {
-        // Without a relay list the affiliations run out and failover follows.
+        // Without a relay list the affiliations run out and failover follows;
+        // the trace says why the list was not read.
         m_relayList.reset();
+        EMsg::RelaySelect("Relay list unreadable", CurrentExceptionName().Text());
     }
     Stringy seek;
     options.GetAffiliationSeekList(seek);
@@ -326,6 +329,7 @@ void InnerRelaySelector::NextSelection() {
                               options.GetRelaySelectPingMinimalRepetitionCounts());
         m_state = cAutomatic;
     } catch (...) {
+        EMsg::RelaySelect("Automatic selection failed", CurrentExceptionName().Text());
         m_state = cFailover;
     }
 }
@@ -356,6 +360,7 @@ bool InnerRelaySelector::DoSelectionLoop(bool retry, bool& attempted, ClientMeas
         try {
             next = m_offer->SelectHost();
         } catch (...) {
+            EMsg::RelaySelect("Host selection failed", CurrentExceptionName().Text());
             break;
         }
         if (next.maximumDistance == cUnknownDistance) continue;
@@ -529,6 +534,7 @@ bool InnerRelaySelector::RegisterDirect(const URLInfo& siteUrl, bool& relayRefus
         if (candidates.empty() || !MeasureCandidates(std::move(candidates), nearest)) nearest = HostSelectorEntry();
         SetSelectedHostSelectorEntry(nearest);
     } catch (...) {
+        // Registered all the same; only the distance hint is lost.
         SetSelectedHostSelectorEntry(HostSelectorEntry());
     }
     ControlManager::The().RelaySelected(siteText.AsConstData());
@@ -614,6 +620,7 @@ bool InnerRelaySelector::TryRelayUrl(const Stringy& url, bool viaLocalRelay, boo
         if (!TryCandidate(viaLocalRelay, checkLoop, candidates.front(), siteUrl, relayRefused, forwardFailed, logger))
             return false;
     } catch (...) {
+        EMsg::RelaySelect("Relay URL not tried", CurrentExceptionName().Text());
         return false;
     }
     try {

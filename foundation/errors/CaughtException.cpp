@@ -1,6 +1,7 @@
 #include "foundation/errors/CaughtException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,7 @@ AutoPtr<CaughtException> CopyUnrecognised() {
     } catch (const DebuggableException& exception) {
         return MakeCaughtException<DebuggableException>(exception);
     } catch (...) {
+        // Outside the family: the holder says it could not be copied.
         return AutoPtr<CaughtException>(new CaughtExceptionOfType<ExceptionCannotBeCopied>(ExceptionCannotBeCopied()));
     }
 }
@@ -85,4 +87,36 @@ AutoPtr<CaughtException> CopyCurrentException() {
 void ConsumeAndThrowACopy(AutoPtr<CaughtException> holder) {
     if (!holder) return;
     holder->Throw();
+}
+
+namespace {
+
+void AppendCut(char* buffer, size_t size, const char* text) noexcept {
+    size_t used = std::strlen(buffer);
+    for (; text != nullptr && *text != '\0' && used + 1 < size; ++text) buffer[used++] = *text;
+    buffer[used] = '\0';
+}
+
+}  // namespace
+
+CurrentExceptionName::CurrentExceptionName() noexcept {
+    m_text[0] = '\0';
+    if (!std::current_exception()) {
+        AppendCut(m_text, cTextSize, "no exception");
+        return;
+    }
+    try {
+        throw;
+    } catch (const DebuggableException& exception) {
+        AppendCut(m_text, cTextSize, exception.ClassName());
+        if (std::strcmp(exception.what(), exception.ClassName()) != 0) {
+            AppendCut(m_text, cTextSize, ": ");
+            AppendCut(m_text, cTextSize, exception.what());
+        }
+    } catch (const std::exception& exception) {
+        AppendCut(m_text, cTextSize, exception.what());
+    } catch (...) {
+        // Of a class no handler names: the text says so.
+        AppendCut(m_text, cTextSize, "unknown exception");
+    }
 }

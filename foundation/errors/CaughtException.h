@@ -16,6 +16,7 @@
 // ExceptionCannotBeCopied.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
@@ -132,3 +133,20 @@ AutoPtr<CaughtException> CopyCurrentException();
 // Throws a copy of the held exception; the holder is freed as the throw
 // leaves. An empty holder does nothing.
 void ConsumeAndThrowACopy(AutoPtr<CaughtException> holder);
+
+// The name of the exception being handled, for a log line: a
+// DebuggableException's ClassName() (then ": " and its what() when that
+// differs), a standard exception's what() (std::bad_alloc reads
+// "std::bad_alloc"), anything else "unknown exception"; outside a handler
+// "no exception". Kept in a fixed buffer, cut at cTextSize - 1 bytes, so
+// naming never throws, not even short of memory. The text may carry outside
+// bytes: the logs neutralise line ends as for every other text.
+class CurrentExceptionName {
+public:
+    static constexpr size_t cTextSize = 256;
+    CurrentExceptionName() noexcept;
+    const char* Text() const noexcept { return m_text; }
+
+private:
+    char m_text[cTextSize];
+};

@@ -68,6 +68,7 @@ void ShowActionDetailsDialog(uint64_t actionID) {
     try {
         BuildActionDetailsDialog(actionID);
     } catch (...) {
+        // ReportDialogFailure tells the agent and ends the program.
         ReportDialogFailure(cDialogName);
     }
     UpdateActionDetailsDialog();

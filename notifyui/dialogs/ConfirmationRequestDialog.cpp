@@ -114,6 +114,7 @@ void ShowConfirmationRequestDialog(uint64_t actionID) {
     try {
         BuildConfirmationDialog(actionID);
     } catch (...) {
+        // ReportDialogFailure tells the agent and ends the program.
         ReportDialogFailure(cDialogName);
     }
     UpdateConfirmationRequestDialog();

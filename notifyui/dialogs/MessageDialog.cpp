@@ -121,6 +121,7 @@ void ShowMessageDialog(const MessageRequest& request, Instant now) {
         messageDialogs.emplace_back();
         BuildMessageDialog(messageDialogs.back(), request, now);
     } catch (...) {
+        // ReportDialogFailure tells the agent and ends the program.
         ReportDialogFailure(cDialogName);
     }
 }

@@ -55,6 +55,7 @@ void ShowQuietModeDialog(const Instant& start, const Instant& end) {
     try {
         BuildQuietModeDialog(start, end);
     } catch (...) {
+        // ReportDialogFailure tells the agent and ends the program.
         ReportDialogFailure(cDialogName);
     }
 }

@@ -113,6 +113,7 @@ int32_t ClientAPIManager::ErrorCodeOfCurrentException() {
     } catch (const FileIOError&) {
         return cErrorFileIO;
     } catch (...) {
+        // Of no class named above: the requester gets the general error code.
         return cErrorOther;
     }
 }
@@ -156,6 +157,7 @@ TimeInterval ClientAPIManager::DoWork(TimeInterval budget) {
         }
         EvaluateItems(budget);
     } catch (...) {
+        // The cause reaches the requester as its error code.
         const int32_t code = ErrorCodeOfCurrentException();
         ResetRequest();
         m_thread->SetError(code);

@@ -12,6 +12,8 @@
 #include "reporting/compliance/ClientComplianceFiles.h"
 #include "reporting/compliance/ClientComplianceLocations.h"
 #include "reporting/compliance/ClientComplianceLock.h"
+#include "foundation/errors/CaughtException.h"
+#include "runtime/logs/EMsg.h"
 
 namespace {
 
@@ -90,7 +92,14 @@ void ClientAPIThread::SetCompleteResponse(const ClientComplianceResponse& respon
 
 void ClientAPIThread::CleanUpAtStart() {
     ClientComplianceLock& lock = ClientComplianceLock::The();
-    if (!lock.Lock()) return;
+    try {
+        if (!lock.Lock()) return;
+    } catch (...) {
+        // Without the lock nothing is cleared: old files are read as new
+        // requests later, as when another program holds it.
+        EMsg::DebugMessage("Client API start-up clean-up skipped", CurrentExceptionName().Text());
+        return;
+    }
     try {
         ClientComplianceRequestIORelease();
         ClientComplianceResponseIORelease();
@@ -190,7 +199,9 @@ bool ClientAPIThread::RunPass() {
         }
         return true;
     } catch (...) {
-        // The pass ends; the requester sees no response and times out.
+        // The pass ends; the requester sees no response and times out, and
+        // the event messages say why.
+        EMsg::DebugMessage("Client API pass failed", CurrentExceptionName().Text());
         return true;
     }
 }

@@ -92,6 +92,7 @@ void Replace(const FileLocation& target, const FileLocation& temporary, const st
         permissions.newFileMode = 0644;
         FileReplacement::ReplaceWith(target, temporary, ConstData(bytes), permissions);
     } catch (...) {
+        // Every failure is the one the caller knows; the old file stays whole.
         throw Failure();
     }
 }
@@ -245,6 +246,7 @@ bool ClientComplianceRequestIORead(ClientComplianceRequest& request) {
         }
         return ParseComplianceRequest(ConstData(bytes), request);
     } catch (...) {
+        // An unreadable request is none yet; the next pass reads it again.
         return false;
     }
 }

@@ -12,6 +12,7 @@ int ClientComplianceIO(const ClientComplianceRequest& request, ClientComplianceR
     try {
         ClientComplianceRequestIOWrite(request);
     } catch (...) {
+        // The requester is told by the returned code.
         return cComplianceIOWriteFailed;
     }
     uint32_t total = 0;
@@ -35,6 +36,7 @@ int ClientComplianceIO(const ClientComplianceRequest& request, ClientComplianceR
             response = ClientComplianceResponseIORead();
             return cComplianceIOSuccess;
         } catch (...) {
+            // Not readable yet (being written): the next look reads it again.
             readTried = true;
         }
         if (finished) return cComplianceIONoResponse;

@@ -14,7 +14,8 @@ bool ClientComplianceLock::Lock() {
         if (!lock->Lock()) return false;
         m_lock = std::move(lock);
         return true;
-    } catch (...) {
+    } catch (const InterProcessLockCreateError&) {
+        // The lock file cannot be made or opened: not held, as promised.
         return false;
     }
 }

@@ -2,8 +2,10 @@
 // "lockfile", an exclusive record lock taken without waiting. The agent
 // takes it only at the compliance thread's start, to clear request and
 // response files left from an earlier run; a local program that holds it
-// keeps its files safe from that clean-up. Nothing here throws. The
-// singleton is used by the compliance thread alone.
+// keeps its files safe from that clean-up. Lock() throws only what a
+// shortage of memory throws (std::bad_alloc): that tells nothing about the
+// lock, so it is no "not held" answer. The singleton is used by the
+// compliance thread alone.
 #pragma once
 
 #include <memory>

@@ -430,11 +430,13 @@ std::string ArchiveManager::ArchiveNow(uint64_t computerId) {
         m_state = e_waitingToMakeNextArchive;
         IntervalDue(computerId);
     } catch (...) {
+        // The returned text names the cause.
         return "Unable to archive now; failure while building archive: " + MakeDiagnosticMessage();
     }
     try {
         BuildArchive(computerId);
     } catch (...) {
+        // The returned text names the cause.
         const std::string text = "Unable to archive now; failure while building archive: " + MakeDiagnosticMessage();
         Discard();
         return text;
@@ -442,6 +444,7 @@ std::string ArchiveManager::ArchiveNow(uint64_t computerId) {
     try {
         SubmitArchive();
     } catch (...) {
+        // The returned text names the cause.
         const std::string text = "Unable to archive now; failure while submitting archive: " + MakeDiagnosticMessage();
         Discard();
         return text;

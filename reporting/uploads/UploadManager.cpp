@@ -212,6 +212,7 @@ uint32_t UploadManager::DoWork() {
         } catch (const InterruptWorkException&) {
             throw;
         } catch (...) {
+            // The list is built anew after the back-off; nothing was sent from it.
             m_fileList.clear();
             m_fileIndex = 0;
             m_offset = 0;

@@ -44,6 +44,7 @@ void* Threadable::WindowsThreadFunc(void* reference) {
     try {
         own->Main();
     } catch (...) {
+        // The owner asks GetUnhandledException(); the thread ends as usual.
         own->UnhandledException();
     }
     own->ThreadFinished();

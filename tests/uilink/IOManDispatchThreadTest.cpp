@@ -62,6 +62,19 @@ const SeenMessage* FindSeen(const std::vector<SeenMessage>& seen, int instance, 
     return nullptr;
 }
 
+// A record the manager cannot handle is dropped, and the event messages name
+// the cause: here a record whose type promises a class it is not of.
+TEST(IOManRecords, ADroppedRecordLeavesItsCauseInTheEventMessages) {
+    testsupport::TempDir dir;
+    const std::string events = dir / "events.txt";
+    testsupport::EMsgOverride eventMessages{100, events};
+    IOManScene scene("nobody");
+    scene.Post(std::make_unique<UIData>(UIDataType::ActionStartActionProgress));
+    scene.Cycle();
+    const std::string text = testsupport::PathExists(events) ? testsupport::ReadWholeFile(events) : std::string();
+    EXPECT_NE(text.find("IOMan dropped a record from the main thread (std::bad_cast)"), std::string::npos) << text;
+}
+
 TEST(IOManInitialization, NewProgramGetsInitializationThenTheReplayInOrder) {
     IOManSettings settings;
     settings.userHistoryMode = "nontrivial";

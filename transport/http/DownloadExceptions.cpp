@@ -141,6 +141,7 @@ void HandleDownloadException(std::string& retry, std::string& failure) {
     } catch (const std::exception& exception) {
         failure = exception.what();
     } catch (...) {
+        // Of no known class: retried, under a general text.
         retry = "Unexpected communications error";
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -26,6 +27,7 @@
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileItem.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/network/IPAddress.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
@@ -387,6 +389,38 @@ TEST_F(RelaySelection, ASeekListSeeksItsAffiliationThenUnaffiliatedRelays) {
     EXPECT_NE(events.find("Seeking 'lab_east' affiliated relay."), std::string::npos);
     EXPECT_NE(events.find("Seeking unaffiliated relay."), std::string::npos);
     EXPECT_NE(events.find("Finished (selected nearby relay)."), std::string::npos);
+}
+
+// A relay list that exists but cannot be read is no list, and the trace
+// names the cause rather than leaving the search to fail over unexplained.
+namespace {
+
+int RefuseRelayListOpen(const char* path, int flags, mode_t mode) {
+    const std::string name(path);
+    if (name.size() >= 10 && name.compare(name.size() - 10, 10, "Relays.dat") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return FileSystemCalls::Real().Open(path, flags, mode);
+}
+
+}  // namespace
+
+TEST_F(RelaySelection, AnUnreadableRelayListIsTracedWithItsCause) {
+    WriteRelayList(Relay("ZIV127_0_0_1.", 2));
+    SetSettingValueBoolean("__RelaySelect_Automatic", true);
+    {
+        FileSystemCallsOverride seam;
+        seam.Calls().Open = &RefuseRelayListOpen;
+        Start();
+        Step();
+    }
+    const std::string events = Events();
+    const size_t line = events.find("Relay list unreadable");
+    ASSERT_NE(line, std::string::npos) << events;
+    const std::string rest = events.substr(line, events.find('\n', line) - line);
+    EXPECT_EQ(rest.find("unknown exception"), std::string::npos) << rest;
+    EXPECT_GT(rest.size(), std::string("Relay list unreadable (").size() + 1) << rest;
 }
 
 TEST_F(RelaySelection, ForwardFailuresEndTheAutomaticSearch) {

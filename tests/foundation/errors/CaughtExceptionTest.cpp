@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -160,5 +161,41 @@ TEST_F(ExceptionCopying, RegisteringTwiceLeavesOneEntry) {
     // Now registered, the class is copied as itself.
     EXPECT_THROW(CopyOf(TestDiskFullError(1))->Throw(), TestDiskFullError);
 }
+
+}  // namespace
+
+namespace {
+
+// Names the exception the thrower throws, as a handler of anything sees it.
+std::string NameOfThrown(void (*thrower)()) {
+    try {
+        thrower();
+    } catch (...) {
+        return CurrentExceptionName().Text();
+    }
+    return "nothing thrown";
+}
+
+TEST(CurrentExceptionName, NamesTheClassAndTextOfWhatIsBeingHandled) {
+    const struct {
+        const char* what;
+        void (*thrower)();
+        std::string expected;
+    } cases[] = {
+        {"debuggable", [] { throw TestStackFull(); }, "TestStackFull"},
+        {"with a message", [] { throw TestUrlError("bad host"); }, "TestUrlError: bad host"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"standard", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
+        {"no exception class", [] { throw TestMarker(); }, "unknown exception"},
+        {"long text cut", [] { throw std::runtime_error(std::string(1000, 'x')); },
+         std::string(CurrentExceptionName::cTextSize - 1, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NameOfThrown(c.thrower), c.expected);
+    }
+}
+
+TEST(CurrentExceptionName, OutsideAHandlerSaysSo) { EXPECT_STREQ(CurrentExceptionName().Text(), "no exception"); }
 
 }  // namespace

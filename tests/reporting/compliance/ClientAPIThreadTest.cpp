@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -18,7 +20,10 @@
 #include "reporting/compliance/ClientComplianceFiles.h"
 #include "reporting/compliance/ClientComplianceIO.h"
 #include "reporting/compliance/ClientComplianceLocations.h"
+#include "reporting/compliance/ClientComplianceLock.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "support/PeerProcess.h"
+#include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -89,6 +94,51 @@ TEST_F(ClientAPIThreadTest, PassesAnswerFromWhatTheMainThreadReported) {
     answer = Ask(thread, CreateComplianceRequestProgress());
     EXPECT_EQ(answer.m_progressState, 2u);
     EXPECT_EQ(answer.m_progressError, -13);
+}
+
+// A pass whose answer cannot be written ends, and the event messages name
+// the cause instead of the requester timing out on no trace at all.
+TEST_F(ClientAPIThreadTest, APassThatFailsLeavesItsCauseInTheEventMessages) {
+    const std::string events = m_dir / "events.txt";
+    testsupport::EMsgOverride eventMessages{300, events};
+    ClientAPIThread thread;
+    ClientComplianceRequestIOWrite(CreateComplianceRequestProgress());
+    {
+        FileSystemCallsOverride seam;
+        seam.Calls().Rename = [](const char*, const char*) {
+            errno = EIO;
+            return -1;
+        };
+        EXPECT_TRUE(thread.RunPass());
+    }
+    const std::string text = PathExists(events) ? testsupport::ReadWholeFile(events) : std::string();
+    const size_t line = text.find("Client API pass failed");
+    ASSERT_NE(line, std::string::npos) << text;
+    const std::string rest = text.substr(line, text.find('\n', line) - line);
+    EXPECT_EQ(rest.find("unknown exception"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("Client API pass failed ("), std::string::npos) << rest;
+}
+
+// A lock file that cannot be opened is "not held"; a shortage of memory says
+// nothing about the lock and passes out instead of reading as that answer.
+TEST_F(ClientAPIThreadTest, OnlyALockFileThatCannotBeOpenedReadsAsNotHeld) {
+    FileSystemCallsOverride seam;
+    seam.Calls().Open = [](const char*, int, mode_t) -> int {
+        errno = EACCES;
+        return -1;
+    };
+    seam.Calls().OpenAt = [](int, const char*, int, mode_t) -> int {
+        errno = EACCES;
+        return -1;
+    };
+    ClientComplianceLock refused;
+    EXPECT_FALSE(refused.Lock());
+    EXPECT_FALSE(refused.IsHeld());
+    seam.Calls().Open = [](const char*, int, mode_t) -> int { throw std::bad_alloc(); };
+    seam.Calls().OpenAt = [](int, const char*, int, mode_t) -> int { throw std::bad_alloc(); };
+    ClientComplianceLock starved;
+    EXPECT_THROW(starved.Lock(), std::bad_alloc);
+    EXPECT_FALSE(starved.IsHeld());
 }
 
 TEST_F(ClientAPIThreadTest, ANewRequestNeverGetsTheOldOnesCompleteAnswer) {
