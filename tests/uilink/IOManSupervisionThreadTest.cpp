@@ -225,7 +225,9 @@ TEST(IOManSupervision, AnotherUserOnTheConsoleGetsAProgramOfTheirOwn) {
     }));
     // The first program saw its pipe end.
     EXPECT_TRUE(uilinktest::WaitFor([&] { return testsupport::PathExists(scene.Record() + "/eof-1"); }));
-    EXPECT_EQ(scene.Starts(), 2);
+    // The second program counts its own start once it runs, which on a busy
+    // machine may come a moment after the manager made its channel.
+    EXPECT_TRUE(uilinktest::WaitFor([&] { return scene.Starts() == 2; })) << "starts " << scene.Starts();
     scene.EndManager();
 }
 
