@@ -6,26 +6,13 @@
 #include <cstring>
 
 #include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/ScanList.h"
 
 namespace {
 
 int ListedEntry(const struct dirent* entry) {
     return std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
 }
-
-// The owner of a scandirat listing; a failed listing (count -1) holds nothing.
-struct ScanList {
-    struct dirent** entries = nullptr;
-    int count = 0;
-
-    ScanList() = default;
-    ~ScanList() {
-        for (int i = 0; i < count; ++i) std::free(entries[i]);
-        std::free(entries);
-    }
-    ScanList(const ScanList&) = delete;
-    ScanList& operator=(const ScanList&) = delete;
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
+#include "runtime/files/ScanList.h"
 
 namespace {
 
@@ -18,21 +19,6 @@ int ListedEntry(const struct dirent* entry) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
     return std::strlen(name) <= cMaxListedNameLength;
 }
-
-// The owner of a scandir listing: every entry and the array are freed when
-// it goes, also when taking the names throws.
-struct ScanList {
-    struct dirent** entries = nullptr;
-    int count = 0;
-
-    ScanList() = default;
-    ~ScanList() {
-        for (int i = 0; i < count; ++i) std::free(entries[i]);
-        std::free(entries);
-    }
-    ScanList(const ScanList&) = delete;
-    ScanList& operator=(const ScanList&) = delete;
-};
 
 }  // namespace
 
