@@ -91,6 +91,18 @@ testsupport::TestRelay& Relay() {
     return *relay;
 }
 
+// Whether the relay's requests from mark on fetched the full archive and no
+// single file: the gather measured is the full-archive path.
+bool TookTheFullArchiveAlone(const std::vector<testsupport::RelayLogEntry>& log, size_t mark) {
+    bool sawArchive = false;
+    bool sawFiles = false;
+    for (size_t i = mark; i < log.size(); ++i) {
+        sawFiles = sawFiles || log[i].path.find("/files/") != std::string::npos;
+        sawArchive = sawArchive || log[i].path.find("/fullsite/") != std::string::npos;
+    }
+    return sawArchive && !sawFiles;
+}
+
 void GatherFullArchive(benchmark::State& state) {
     testsupport::TestRelay& relay = Relay();
     AutoX509 root = ReadX509File(FileLocation(relay.RootCertificate().c_str()));
@@ -110,14 +122,7 @@ void GatherFullArchive(benchmark::State& state) {
                                                      FileLocation(masthead.c_str()), gatherURL.c_str(), false,
                                                      credentials);
         state.PauseTiming();
-        bool sawArchive = false;
-        bool sawFiles = false;
-        const std::vector<testsupport::RelayLogEntry> log = relay.Log();
-        for (size_t i = mark; i < log.size(); ++i) {
-            sawFiles = sawFiles || log[i].path.find("/files/") != std::string::npos;
-            sawArchive = sawArchive || log[i].path.find("/fullsite/") != std::string::npos;
-        }
-        const bool fullArchive = sawArchive && !sawFiles;
+        const bool fullArchive = TookTheFullArchiveAlone(relay.Log(), mark);
         delete site;
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
@@ -338,14 +343,7 @@ public:
             error = status.GetText().CString();
             return false;
         }
-        bool sawArchive = false;
-        bool sawFiles = false;
-        const std::vector<testsupport::RelayLogEntry> log = m_relay.Log();
-        for (size_t i = m_mark; i < log.size(); ++i) {
-            sawFiles = sawFiles || log[i].path.find("/files/") != std::string::npos;
-            sawArchive = sawArchive || log[i].path.find("/fullsite/") != std::string::npos;
-        }
-        if (!sawArchive || sawFiles) error = "the gather did not take the full archive alone";
+        if (!TookTheFullArchiveAlone(m_relay.Log(), m_mark)) error = "the gather did not take the full archive alone";
         return error.empty();
     }
     std::string error;

@@ -156,21 +156,35 @@ void CMSVerifyInPlace(benchmark::State& state) {
 
 // The signed part's lines (CR LF already, so the canonical form is the same
 // bytes) through the splitter's digest feed into SHA-1.
-void CanonicalDigest(benchmark::State& state) {
-    InitializeOpenSSL(false);
-    const std::string& body = Body();
+struct CanonicalDigestChain {
     OpenSSLHash hash;
     SignatureSplitter splitter;
     LineMaker lines;
     DataReceiver& head = lines(splitter(LineReceiver::ignore, hash(SHA1()), LineReceiver::ignore));
-    for (auto _ : state) {
+
+    void Digest(const std::string& body) {
         StartReceiveAndEnd(head, ConstData(body));
         splitter.Reset();
         benchmark::DoNotOptimize(hash.Value());
     }
+};
+
+// The peer: one SHA-1 pass over the same bytes; digest gets its 20 bytes.
+bool OneSHA1(const std::string& body, unsigned char* digest) {
+    unsigned int length = 0;
+    EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha1(), nullptr);
+    benchmark::DoNotOptimize(digest);
+    return length == 20;
+}
+
+void CanonicalDigest(benchmark::State& state) {
+    InitializeOpenSSL(false);
+    const std::string& body = Body();
+    CanonicalDigestChain chain;
+    for (auto _ : state) chain.Digest(body);
     OpenSSLHash whole;
     StartReceiveAndEnd(whole(SHA1()), ConstData(body));
-    if (hash.Value() != whole.Value()) state.SkipWithError("the canonical digest differs");
+    if (chain.hash.Value() != whole.Value()) state.SkipWithError("the canonical digest differs");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
@@ -179,9 +193,7 @@ void OneSHA1Pass(benchmark::State& state) {
     const std::string& body = Body();
     for (auto _ : state) {
         unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha1(), nullptr);
-        benchmark::DoNotOptimize(digest);
+        OneSHA1(body, digest);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
@@ -189,26 +201,16 @@ void OneSHA1Pass(benchmark::State& state) {
 void CanonicalDigestBesideOneSHA1Pass(benchmark::State& state) {
     InitializeOpenSSL(false);
     const std::string& body = Body();
-    OpenSSLHash hash;
-    SignatureSplitter splitter;
-    LineMaker lines;
-    DataReceiver& head = lines(splitter(LineReceiver::ignore, hash(SHA1()), LineReceiver::ignore));
+    CanonicalDigestChain chain;
     unsigned char digest[EVP_MAX_MD_SIZE];
     RunPaired(
         state, [] {},
         [&] {
-            StartReceiveAndEnd(head, ConstData(body));
-            splitter.Reset();
-            benchmark::DoNotOptimize(hash.Value());
+            chain.Digest(body);
             return true;
         },
-        [&] {
-            unsigned int length = 0;
-            EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha1(), nullptr);
-            benchmark::DoNotOptimize(digest);
-            return length == 20;
-        });
-    if (!(hash.Value() == OpenSSLHashValue(ConstData(digest, 20)))) state.SkipWithError("the canonical digest differs");
+        [&] { return OneSHA1(body, digest); });
+    if (!(chain.hash.Value() == OpenSSLHashValue(ConstData(digest, 20)))) state.SkipWithError("the canonical digest differs");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 

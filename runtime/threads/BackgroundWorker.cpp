@@ -1,5 +1,7 @@
 #include "runtime/threads/BackgroundWorker.h"
 
+#include "foundation/errors/CaughtException.h"
+#include "runtime/logs/EMsg.h"
 #include "runtime/threads/PortableThread.h"
 
 #include <algorithm>
@@ -89,20 +91,27 @@ void BackgroundWorker::WorkLoop() {
     TickLoop();
 }
 
+bool BackgroundWorker::RunWork(uint32_t& wait) {
+    try {
+        wait = DoWork();
+    } catch (const InterruptWorkException&) {
+        wait = 0;
+    } catch (...) {
+        // Nothing above the worker's thread could catch it: the thread ends
+        // (see DoWork), and the event messages say why.
+        EMsg::DebugMessage("Background worker ended by", CurrentExceptionName().Text());
+        return false;
+    }
+    return true;
+}
+
 void BackgroundWorker::TickLoop() {
     uint32_t wait = 0;
     for (;;) {
         if (!TakeShutdown()) return;
         TakeRequests();
         if (!m_paused.load() && wait == 0) {
-            try {
-                wait = DoWork();
-            } catch (const InterruptWorkException&) {
-                wait = 0;
-            } catch (...) {
-                // Nothing above the worker's thread could catch it: the thread ends (see DoWork).
-                return;
-            }
+            if (!RunWork(wait)) return;
         }
         wait = wait >= m_pacing.tickMilliseconds ? wait - m_pacing.tickMilliseconds : 0;
         m_pacing.sleep(m_pacing.tickMilliseconds);
@@ -118,14 +127,7 @@ void BackgroundWorker::EventLoop() {
         TakeRequests();
         if (!m_paused.load() && Clock::now() >= due) {
             uint32_t wait = 0;
-            try {
-                wait = DoWork();
-            } catch (const InterruptWorkException&) {
-                wait = 0;
-            } catch (...) {
-                // Nothing above the worker's thread could catch it: the thread ends (see DoWork).
-                return;
-            }
+            if (!RunWork(wait)) return;
             // The next call as many whole ticks later as the tick loop makes
             // it, at least one.
             const uint64_t ticks = std::max<uint64_t>(1, (uint64_t{wait} + tick - 1) / tick);

@@ -86,6 +86,8 @@ private:
     // Sets a request or an acknowledgement, and wakes the other side.
     void SetAndWake(std::atomic<bool>& flag, bool value);
     // The work loop of each kind of waiting.
+    // One call of DoWork: false when it threw what ends the thread.
+    bool RunWork(uint32_t& wait);
     void TickLoop();
     void EventLoop();
     // False when the worker is to end now.
