@@ -20,6 +20,7 @@
 #include "actions/lifecycle/InspectorActionDataFiller.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"
+#include "foundation/errors/CaughtException.h"
 #include "foundation/strings/PercentCoding.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -296,6 +297,7 @@ void ActionManager::PostPostActionMessage(uint64_t actionId) {
     try {
         ActionUIHooks::The().PostRemoval(ActionUIRemoval::Message, actionId);
     } catch (...) {
+        EMsg::DebugMessage("PostPostActionMessage: removing the message failed", CurrentExceptionName().Text());
     }
 }
 
@@ -420,6 +422,7 @@ bool ActionManager::GetActiveActionData(InspectorActionData* data) const {
         data->originItemId = m_activeAction->GetOriginKestleId();
         return true;
     } catch (...) {
+        EMsg::DebugMessage("GetActiveActionData failed", CurrentExceptionName().Text());
         return false;
     }
 }
@@ -434,6 +437,7 @@ bool ActionManager::GetCurrentActionData(InspectorActionData* data) const {
         if (!data->groupLeader) MarkLeafRunning(*data, OriginKestleID::m_originKestleID);
         return true;
     } catch (...) {
+        EMsg::DebugMessage("GetCurrentActionData failed", CurrentExceptionName().Text());
         return false;
     }
 }
@@ -447,6 +451,7 @@ bool ActionManager::GetActionDataById(uint64_t id, InspectorActionData* data, vo
         if (!data->groupLeader) MarkLeafRunning(*data, 0);
         return true;
     } catch (...) {
+        EMsg::DebugMessage("GetActionDataById failed", CurrentExceptionName().Text());
         return false;
     }
 }

@@ -278,6 +278,8 @@ bool ActionTaking::ReadGroupHeaders() {
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
+            // Any other failure of the header reader is the action's: it is
+            // reported badly formed, which logs and ends it.
             BadlyFormed("Badly formed action headers.");
         }
     }
