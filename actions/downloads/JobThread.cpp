@@ -7,6 +7,7 @@
 
 #include "actions/downloads/JobRetryState.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeOfDay.h"
 #include "foundation/time/TimeZone.h"
@@ -50,19 +51,27 @@ void SortForTheJob(std::string& retry, std::string& failure) {
 
 }  // namespace
 
-AccessLock JobThread::m_settingLock;
-AccessLock JobThread::m_debugOutLock;
+AccessLock& JobThread::SettingLock() {
+    static ProcessWide<AccessLock> lock;
+    return *lock;
+}
+AccessLock& JobThread::DebugOutLock() {
+    static ProcessWide<AccessLock> lock;
+    return *lock;
+}
+Stringy& JobThread::ThrottleGroup() {
+    static ProcessWide<Stringy> group;
+    return *group;
+}
 uint32_t JobThread::m_retryIntervalMinutes = 1;
 uint32_t JobThread::m_maxRetryIntervalMinutes = 10;
 uint32_t JobThread::m_maxRetries = 432;
 uint32_t JobThread::m_downloadLimitBytesPerSecond = 0;
-Stringy JobThread::m_throttleGroup;
 bool JobThread::m_dynamicThrottleEnabled = false;
 uint32_t JobThread::m_dynamicMaxBytesPerSecond = 0;
 uint32_t JobThread::m_dynamicMinBytesPerSecond = 0;
 uint32_t JobThread::m_dynamicPercentage = 0;
 TimeInterval JobThread::m_inactivityTimeout = TimeInterval::Seconds(300);
-const Stringy JobThread::cDataDir(StoragePath::cRESERVED_DIRECTORY_DATA);
 
 JobThread::JobThread(uint64_t id, const DownloadList& list, const FileLocation& jobDirectory,
                      const DownloadConfiguration& configuration, bool recordRetries)
@@ -98,7 +107,7 @@ void JobThread::Main() {
     ScopeExit deleteWhenCancelled([this] {
         if (!m_cancelRequested.load()) return;
         try {
-            FileUtilities::DeleteBelowDataDirectoryTree(m_jobDirectory, cDataDir.CString());
+            FileUtilities::DeleteBelowDataDirectoryTree(m_jobDirectory, cDataDir);
         } catch (const std::exception&) {
         }
     });
@@ -170,9 +179,9 @@ void JobThread::FetchFiles() {
                         bool dynamicEnabled;
                         TimeInterval timeout;
                         {
-                            AccessLocker locker(m_settingLock);
+                            AccessLocker locker(SettingLock());
                             limit = m_downloadLimitBytesPerSecond;
-                            group = m_throttleGroup;
+                            group = ThrottleGroup();
                             dynamicEnabled = m_dynamicThrottleEnabled;
                             dynamicMaximum = m_dynamicMaxBytesPerSecond;
                             dynamicMinimum = m_dynamicMinBytesPerSecond;
@@ -251,7 +260,7 @@ void JobThread::DeleteRetryState() {
 }
 
 void JobThread::DebugOut(const std::string& text) {
-    AccessLocker locker(m_debugOutLock);
+    AccessLocker locker(DebugOutLock());
     try {
         Stringy path;
         if (!ReadTextSetting(ClientSettingId::JobThreadDebugOutPath, path) || path.IsEmpty()) return;
@@ -277,31 +286,31 @@ void JobThread::DebugOut(const std::string& text) {
 }
 
 void JobThread::SetMaxRetries(uint32_t retries) {
-    AccessLocker locker(m_settingLock);
+    AccessLocker locker(SettingLock());
     m_maxRetries = retries;
 }
 void JobThread::SetRetryIntervalMinutes(uint32_t minutes) {
-    AccessLocker locker(m_settingLock);
+    AccessLocker locker(SettingLock());
     m_retryIntervalMinutes = minutes;
 }
 void JobThread::SetDownloadLimitBytesPerSecond(uint32_t bytesPerSecond) {
-    AccessLocker locker(m_settingLock);
+    AccessLocker locker(SettingLock());
     m_downloadLimitBytesPerSecond = bytesPerSecond;
 }
 void JobThread::SetThrottleGroup(const Stringy& group) {
-    AccessLocker locker(m_settingLock);
-    m_throttleGroup = group;
+    AccessLocker locker(SettingLock());
+    ThrottleGroup() = group;
 }
 void JobThread::SetDynamicThrottleSettings(bool enabled, uint32_t maxBytesPerSecond, uint32_t minBytesPerSecond,
                                            uint32_t percentage) {
-    AccessLocker locker(m_settingLock);
+    AccessLocker locker(SettingLock());
     m_dynamicThrottleEnabled = enabled;
     m_dynamicMaxBytesPerSecond = maxBytesPerSecond;
     m_dynamicMinBytesPerSecond = minBytesPerSecond;
     m_dynamicPercentage = percentage;
 }
 void JobThread::SetDownloadInactivityTimeout(uint32_t seconds) {
-    AccessLocker locker(m_settingLock);
+    AccessLocker locker(SettingLock());
     m_inactivityTimeout = TimeInterval::Seconds(seconds);
 }
 
@@ -309,13 +318,13 @@ uint32_t JobThread::GetRetryIntervalMinutes() { return ReadSetting(m_retryInterv
 uint32_t JobThread::GetMaxRetryIntervalMinutes() { return ReadSetting(m_maxRetryIntervalMinutes); }
 uint32_t JobThread::GetMaxRetries() { return ReadSetting(m_maxRetries); }
 uint32_t JobThread::GetDownloadLimitBytesPerSecond() { return ReadSetting(m_downloadLimitBytesPerSecond); }
-Stringy JobThread::GetThrottleGroup() { return ReadSetting(m_throttleGroup); }
+Stringy JobThread::GetThrottleGroup() { return ReadSetting(ThrottleGroup()); }
 bool JobThread::GetDynamicThrottleEnabled() { return ReadSetting(m_dynamicThrottleEnabled); }
 uint32_t JobThread::GetDynamicMaxBytesPerSecond() { return ReadSetting(m_dynamicMaxBytesPerSecond); }
 uint32_t JobThread::GetDynamicMinBytesPerSecond() { return ReadSetting(m_dynamicMinBytesPerSecond); }
 uint32_t JobThread::GetDynamicPercentage() { return ReadSetting(m_dynamicPercentage); }
 TimeInterval JobThread::GetInactivityTimeout() { return ReadSetting(m_inactivityTimeout); }
-Stringy JobThread::GetDataDir() { return cDataDir; }
+Stringy JobThread::GetDataDir() { return Stringy(cDataDir); }
 
 void JobThread::ApplyClientSettings() {
     OptionsManager& options = OptionsManager::The();

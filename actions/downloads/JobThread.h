@@ -9,10 +9,10 @@
 // Created and started by the download manager, which keeps one
 // ThreadableRef; the thread holds another. The main thread touches a
 // running job only through Cancel, Pause and the finished flag. The
-// process-wide settings below are read and written under m_settingLock (the
+// process-wide settings below are read and written under SettingLock() (the
 // action manager sets them before every status query and submission; a job
 // reads them as it starts each file); the debug file is written under
-// m_debugOutLock. Only http and https sources are fetched: a source with any
+// DebugOutLock(). Only http and https sources are fetched: a source with any
 // other scheme fails the job. URLs shown in debug lines have their
 // credentials hidden.
 #pragma once
@@ -26,6 +26,7 @@
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/TimeInterval.h"
+#include "runtime/storage/StoragePath.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/threads/Threadable.h"
 #include "transport/http/HttpRestartableHandler.h"
@@ -118,24 +119,26 @@ private:
     HttpRestartableHandler m_handler;
     std::atomic<bool> m_cancelRequested{false};
 
-    // A copy of one process-wide setting, read under m_settingLock.
+    // A copy of one process-wide setting, read under SettingLock().
     template <typename T>
     static T ReadSetting(const T& setting) {
-        AccessLocker locker(m_settingLock);
+        AccessLocker locker(SettingLock());
         return setting;
     }
 
-    static AccessLock m_settingLock;
-    static AccessLock m_debugOutLock;
+    // The locks and the throttle group are never destroyed: a job thread
+    // may still be running when the process exits.
+    static AccessLock& SettingLock();
+    static AccessLock& DebugOutLock();
+    static Stringy& ThrottleGroup();
     static uint32_t m_retryIntervalMinutes;
     static uint32_t m_maxRetryIntervalMinutes;
     static uint32_t m_maxRetries;
     static uint32_t m_downloadLimitBytesPerSecond;
-    static Stringy m_throttleGroup;
     static bool m_dynamicThrottleEnabled;
     static uint32_t m_dynamicMaxBytesPerSecond;
     static uint32_t m_dynamicMinBytesPerSecond;
     static uint32_t m_dynamicPercentage;
     static TimeInterval m_inactivityTimeout;
-    static const Stringy cDataDir;
+    static constexpr const char* cDataDir = StoragePath::cRESERVED_DIRECTORY_DATA;
 };
