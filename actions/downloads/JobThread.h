@@ -28,7 +28,7 @@
 #include "foundation/time/TimeInterval.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/threads/Threadable.h"
-#include "transport/http/HttpRestartableHandler.h"
+#include "transport/http/downloads/HttpRestartableHandler.h"
 
 class JobThread : public Threadable {
 public:
