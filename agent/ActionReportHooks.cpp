@@ -4,7 +4,7 @@
 #include "agent/MeasureLogStartup.h"
 #include "reporting/reports/ReportManager.h"
 #include "runtime/options/OptionsManager.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

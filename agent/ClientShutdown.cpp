@@ -8,7 +8,7 @@
 #include "agent/SiteSubscription.h"
 #include "agent/relay/RelaySelector.h"
 #include "crypto/openssl/OpenSSLError.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "foundation/containers/ScopeExit.h"

@@ -1,6 +1,6 @@
 #include "agent/CryptographyStartup.h"
 
-#include "crypto/trust/FipsModeDecision.h"
+#include "crypto/trust/encryption/FipsModeDecision.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/PlatformSettings.h"

@@ -16,7 +16,7 @@
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"
 #include "runtime/control/ControlCommand.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 class ClientMeasureLogger;
 class UploadManager;

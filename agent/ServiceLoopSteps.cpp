@@ -3,7 +3,7 @@
 #include "reporting/uploads/UploadManager.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/CryptographyStartup.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "engine/EngineInterface.h"
 #include "evaluation/SiteMastheadReading.h"
 #include "evaluation/walk/AdvicePool.h"

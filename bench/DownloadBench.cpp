@@ -34,10 +34,10 @@
 #include "bench/NginxFilePeer.h"
 #include "bench/PairedTiming.h"
 #include "runtime/files/FileSystemCalls.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/DownloadFileInfo.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpRestartableHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/downloads/DownloadFileInfo.h"
+#include "transport/http/downloads/HttpGet.h"
+#include "transport/http/downloads/HttpRestartableHandler.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "bench/ByteCounter.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/EncryptedFileWriter.h"
+#include "crypto/trust/encryption/EncryptedFileWriter.h"
 #include "foundation/streams/DataReceiver.h"
 
 namespace {

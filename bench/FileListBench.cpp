@@ -20,9 +20,9 @@
 #include <openssl/pem.h>
 
 #include "bench/CommandOutput.h"
-#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/certificates/AutoX509.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "crypto/signed/ReadActionFile.h"
 #include "runtime/files/ReadFile.h"
 #include "sites/filelists/FileListSignaturePolicy.h"

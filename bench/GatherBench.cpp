@@ -42,14 +42,14 @@
 #include "bench/PairedTiming.h"
 #include "bench/ScratchStorage.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "evaluation/content/AdviceList.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "sites/gathering/Gather.h"
 #include "support/TestRelay.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "transport/http/HeaderHandler.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/GetStopFunctor.h"
-#include "transport/http/HttpRequest.h"
-#include "transport/http/HttpResult.h"
+#include "transport/http/messages/HeaderHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/requests/GetStopFunctor.h"
+#include "transport/http/requests/HttpRequest.h"
+#include "transport/http/requests/HttpResult.h"
 
 namespace {
 

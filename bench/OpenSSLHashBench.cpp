@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/ByteCounter.h"
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 
 namespace {

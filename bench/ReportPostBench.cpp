@@ -34,7 +34,7 @@
 #include "sites/Site.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "bench/PairedTiming.h"
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/signed/SignatureSplitter.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 #include "crypto/signed/SignedMessageMaker.h"

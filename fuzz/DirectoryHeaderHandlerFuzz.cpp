@@ -9,7 +9,7 @@
 
 #include "sites/gathering/DirectoryHeaderHandler.h"
 #include "sites/gathering/ResolveReplyURL.h"
-#include "transport/http/HeaderLines.h"
+#include "transport/http/messages/HeaderLines.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <openssl/sha.h>
 
-#include "transport/http/DownloadFileInfo.h"
-#include "transport/http/HttpRestartableHandler.h"
+#include "transport/http/downloads/DownloadFileInfo.h"
+#include "transport/http/downloads/HttpRestartableHandler.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "actions/downloads/DownloadList.h"
-#include "transport/http/DownloadFileInfo.h"
-#include "transport/http/PortRedirectionTunnel.h"
+#include "transport/http/downloads/DownloadFileInfo.h"
+#include "transport/http/connection/PortRedirectionTunnel.h"
 
 namespace {
 

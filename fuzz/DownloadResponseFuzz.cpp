@@ -8,8 +8,8 @@
 #include <string>
 
 #include "foundation/errors/DebuggableException.h"
-#include "transport/http/HttpHandlerBase.h"
-#include "transport/http/HttpRestartableHandler.h"
+#include "transport/http/downloads/HttpHandlerBase.h"
+#include "transport/http/downloads/HttpRestartableHandler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;

@@ -15,7 +15,7 @@
 #include <openssl/x509.h>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/EncryptedFileWriter.h"
+#include "crypto/trust/encryption/EncryptedFileWriter.h"
 #include "foundation/streams/StringReceiver.h"
 
 namespace {

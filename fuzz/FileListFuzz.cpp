@@ -12,7 +12,7 @@
 #include <openssl/err.h>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "transport/http/HttpRequestText.h"
-#include "transport/http/HttpTarget.h"
+#include "transport/http/messages/HttpRequestText.h"
+#include "transport/http/messages/HttpTarget.h"
 
 namespace {
 

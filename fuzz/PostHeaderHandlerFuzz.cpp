@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "transport/http/PostHeaderHandler.h"
+#include "transport/http/messages/PostHeaderHandler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string block(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 
-#include "crypto/openssl/AutoASN1UTCTime.h"
+#include "crypto/openssl/asn1/AutoASN1UTCTime.h"
 #include "crypto/openssl/OpenSSLError.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>
 
-#include "crypto/openssl/AutoBIO.h"
-#include "crypto/openssl/AutoPKCS7.h"
+#include "crypto/openssl/pkcs7/AutoBIO.h"
+#include "crypto/openssl/pkcs7/AutoPKCS7.h"
 #include "crypto/openssl/OpenSSLError.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "foundation/errors/DebuggableException.h"
 
 namespace {

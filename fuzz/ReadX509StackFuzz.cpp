@@ -7,8 +7,8 @@
 
 #include <openssl/err.h>
 
-#include "crypto/openssl/AutoX509Stack.h"
-#include "crypto/openssl/AutoX509_CRLStack.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509_CRLStack.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 

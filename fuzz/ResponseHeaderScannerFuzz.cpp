@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "transport/http/HeaderHandler.h"
-#include "transport/http/ResponseHeaderScanner.h"
+#include "transport/http/messages/HeaderHandler.h"
+#include "transport/http/messages/ResponseHeaderScanner.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <openssl/err.h>
 
-#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/certificates/AutoX509.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/trust/FipsModeDecision.h"
+#include "crypto/trust/encryption/FipsModeDecision.h"
 #include "evaluation/InspectorLibraryList.h"
 #include "evaluation/InspectorLoader.h"
 #include "evaluation/ModuleVersion.h"

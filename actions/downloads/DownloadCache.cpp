@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "actions/downloads/DownloadManager.h"
-#include "crypto/openssl/HashFile.h"
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/HashFile.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/time/TimeInterval.h"

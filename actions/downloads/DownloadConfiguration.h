@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "foundation/strings/Stringy.h"
-#include "transport/http/PortRedirectionTunnel.h"
+#include "transport/http/connection/PortRedirectionTunnel.h"
 
 class DownloadConfiguration {
 public:

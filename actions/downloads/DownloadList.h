@@ -9,7 +9,7 @@
 
 #include "foundation/bytes/ConstData.h"
 #include "foundation/containers/ExtensibleArray.h"
-#include "transport/http/DownloadFileInfo.h"
+#include "transport/http/downloads/DownloadFileInfo.h"
 
 class DownloadList {
 public:

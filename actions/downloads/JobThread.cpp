@@ -22,10 +22,10 @@
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/storage/StoragePath.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/DownloadExceptions.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpHandlerErrors.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/downloads/DownloadExceptions.h"
+#include "transport/http/downloads/HttpGet.h"
+#include "transport/http/downloads/HttpHandlerErrors.h"
 
 namespace {
 

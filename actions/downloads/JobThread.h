@@ -29,7 +29,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/threads/Threadable.h"
-#include "transport/http/HttpRestartableHandler.h"
+#include "transport/http/downloads/HttpRestartableHandler.h"
 
 class JobThread : public Threadable {
 public:

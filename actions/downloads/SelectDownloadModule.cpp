@@ -5,9 +5,9 @@
 #include "actions/downloads/DownloadConfiguration.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/options/OptionsManager.h"
-#include "transport/http/Download.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpRequest.h"
+#include "transport/http/requests/Download.h"
+#include "transport/http/downloads/HttpGet.h"
+#include "transport/http/requests/HttpRequest.h"
 
 void SelectDownloadModule() {
     OptionsManager& options = OptionsManager::The();

@@ -3,12 +3,12 @@
 #include <openssl/err.h>
 
 #include "crypto/masthead/ReadMastheadKeys.h"
-#include "crypto/openssl/AutoX509Stack.h"
-#include "crypto/openssl/X509Files.h"
-#include "crypto/openssl/X509VerifyError.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
+#include "crypto/openssl/certificates/X509Files.h"
+#include "crypto/openssl/certificates/X509VerifyError.h"
 #include "crypto/signed/ReadActionFile.h"
-#include "crypto/trust/SignatureSet.h"
-#include "crypto/trust/SiteCertificateFields.h"
+#include "crypto/trust/signatures/SignatureSet.h"
+#include "crypto/trust/chainrules/SiteCertificateFields.h"
 #include "evaluation/content/MessageFile.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/options/PlatformSettings.h"

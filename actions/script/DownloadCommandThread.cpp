@@ -8,7 +8,7 @@
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

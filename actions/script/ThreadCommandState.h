@@ -15,7 +15,7 @@
 #include "formats/url/URL.h"
 #include "runtime/unix/ChildLauncher.h"
 #include "runtime/unix/UnixUserAccounting.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/TransportStatus.h"
 
 struct ThreadCommandState {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "transport/http/HeaderLines.h"
+#include "transport/http/messages/HeaderLines.h"
 
 namespace {
 

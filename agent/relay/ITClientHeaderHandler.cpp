@@ -1,6 +1,6 @@
 #include "agent/relay/ITClientHeaderHandler.h"
 
-#include "transport/http/HeaderLines.h"
+#include "transport/http/messages/HeaderLines.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "foundation/strings/Stringy.h"
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 
 class ITClientHeaderHandler : public HeaderHandler {
 public:

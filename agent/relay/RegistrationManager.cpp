@@ -33,8 +33,8 @@
 #include "runtime/storage/TemporaryFileLocation.h"
 #include "sites/Site.h"
 #include "sites/SiteMapHolder.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/TcpConnection.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/connection/TcpConnection.h"
 #include "transport/http/Transport.h"
 
 namespace {

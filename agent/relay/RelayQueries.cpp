@@ -8,7 +8,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "sites/GatherManager.h"
 #include "sites/masthead/ConstDataToUint32.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "crypto/masthead/MastheadSignaturePolicy.h"
 
-#include "crypto/trust/ActionMastheadSignaturePolicy.h"
-#include "crypto/trust/ConsumerMastheadSignaturePolicy.h"
-#include "crypto/trust/VornixMastheadSignaturePolicy.h"
+#include "crypto/trust/chainrules/ActionMastheadSignaturePolicy.h"
+#include "crypto/trust/chainrules/ConsumerMastheadSignaturePolicy.h"
+#include "crypto/trust/chainrules/VornixMastheadSignaturePolicy.h"
 #include "foundation/errors/CaughtException.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/masthead/UnacceptableMastheadType.h"

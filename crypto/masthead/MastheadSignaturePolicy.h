@@ -8,7 +8,7 @@
 // One thread at a time.
 #pragma once
 
-#include "crypto/trust/PKCS7SignaturePolicy.h"
+#include "crypto/trust/signatures/PKCS7SignaturePolicy.h"
 #include "crypto/masthead/MastheadHeaderSet.h"
 #include "crypto/masthead/MastheadTypeSet.h"
 

@@ -4,7 +4,7 @@
 // the set; then the set authorizes its signers under the policy.
 #pragma once
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/strings/FileLocation.h"
 #include "formats/mime/MessageReceiver.h"
 #include "crypto/masthead/MastheadHeaderReceiver.h"

@@ -6,7 +6,7 @@
 // guard is the engine's).
 #pragma once
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/strings/FileLocation.h"
 
 // Fills keys with the masthead's verified and authorized signers. Throws as

@@ -10,7 +10,7 @@
 
 #include <openssl/x509.h>
 
-#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/certificates/AutoX509.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
 

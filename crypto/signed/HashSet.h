@@ -4,7 +4,7 @@
 // selected algorithm, null for one not selected. One thread at a time.
 #pragma once
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "foundation/streams/DataTee.h"
 #include "formats/mime/HashAlgorithmSet.h"
 

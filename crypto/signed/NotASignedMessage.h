@@ -5,7 +5,7 @@
 // "NotASignedMessage".
 #pragma once
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 
 class NotASignedMessage : public NoVerifiedSignature {
 public:

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/streams/DataReceiver.h"
 
 class PKCS7SignatureMaker : public DataReceiver {

@@ -6,7 +6,7 @@
 
 #include <openssl/x509.h>
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/strings/FileLocation.h"
 
 // Returns when a signer is authorized under the policy; throws

@@ -15,7 +15,7 @@
 //   set.ThrowAuthorizationError();
 #pragma once
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "formats/mime/ContentTypeReceiver.h"
 #include "crypto/signed/HashSet.h"
 #include "formats/mime/MessageMaker.h"

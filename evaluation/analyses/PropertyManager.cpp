@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <string>
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/ContentEvaluationTimer.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "crypto/openssl/OpenSSLHashValue.h"
+#include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/strings/Stringy.h"

@@ -24,7 +24,7 @@
 
 #include <string>
 
-#include "crypto/trust/EncryptedFileWriter.h"
+#include "crypto/trust/encryption/EncryptedFileWriter.h"
 #include "formats/container/CompressedFileWriter.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/DataReceiver.h"

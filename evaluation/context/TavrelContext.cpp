@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "crypto/openssl/OpenSSLHash.h"
-#include "crypto/openssl/X509Files.h"
-#include "crypto/trust/InspectorCertificateDataMaker.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
+#include "crypto/openssl/certificates/X509Files.h"
+#include "crypto/trust/signatures/InspectorCertificateDataMaker.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/InspectorLibraryList.h"

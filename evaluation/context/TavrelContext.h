@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "crypto/trust/FipsContextState.h"
+#include "crypto/trust/encryption/FipsContextState.h"
 #include "engine/EngineInterface.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "foundation/errors/DebuggableException.h"

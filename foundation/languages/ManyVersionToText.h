@@ -16,4 +16,4 @@ USAsciiStringOfCapacity<1407> ManyVersionToText(ConstManyVersionRef v);
 // Reads the parts of the text (see ManyVersionMaker.h); never fails.
 ManyVersionOfSize<ManyVersion::fixedSize> TextToManyVersion(ConstData text);
 
-// The SHA-1 of the text is ManyVersionToSHA1 in crypto/openssl/ManyVersionToSHA1.h.
+// The SHA-1 of the text is ManyVersionToSHA1 in crypto/openssl/digests/ManyVersionToSHA1.h.

@@ -8,10 +8,10 @@
 
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
-#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/certificates/AutoX509.h"
 #include "crypto/openssl/OpenSSLError.h"
-#include "crypto/trust/EncryptionCertificate.h"
-#include "crypto/trust/FipsContextState.h"
+#include "crypto/trust/encryption/EncryptionCertificate.h"
+#include "crypto/trust/encryption/FipsContextState.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/analyses/ReportFile.h"
@@ -47,9 +47,9 @@
 #include "sites/Site.h"
 #include "sites/gathering/GatheredFileListCheck.h"
 #include "reporting/usage/ClientMeasureLogger.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/Download.h"
-#include "transport/http/PostHeaderHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/requests/Download.h"
+#include "transport/http/messages/PostHeaderHandler.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "crypto/openssl/AutoX509.h"
-#include "crypto/openssl/HashFile.h"
+#include "crypto/openssl/certificates/AutoX509.h"
+#include "crypto/openssl/digests/HashFile.h"
 #include "crypto/openssl/MakeDiagnosticMessage.h"
 #include "crypto/openssl/OpenSSLError.h"
-#include "crypto/openssl/OpenSSLHash.h"
-#include "crypto/trust/EncryptedFileWriter.h"
-#include "crypto/trust/EncryptionCertificate.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
+#include "crypto/trust/encryption/EncryptedFileWriter.h"
+#include "crypto/trust/encryption/EncryptionCertificate.h"
 #include "formats/container/CompressedFileWriter.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLEncodedData.h"

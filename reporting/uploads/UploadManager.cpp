@@ -21,9 +21,9 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
-#include "transport/http/GetStopFunctor.h"
-#include "transport/http/HttpRequest.h"
-#include "transport/http/ReplaceRequestHeaderHandler.h"
+#include "transport/http/requests/GetStopFunctor.h"
+#include "transport/http/requests/HttpRequest.h"
+#include "transport/http/messages/ReplaceRequestHeaderHandler.h"
 
 namespace {
 

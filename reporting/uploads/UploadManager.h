@@ -40,7 +40,7 @@
 #include "runtime/storage/TemporaryFileLocation.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/threads/BackgroundWorker.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 class FileReadingPath;
 

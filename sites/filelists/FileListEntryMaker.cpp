@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "crypto/openssl/OpenSSLHashValue.h"
+#include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "foundation/containers/TokenTable.h"
 #include "foundation/languages/TextToTime.h"
 #include "foundation/strings/Stringy.h"

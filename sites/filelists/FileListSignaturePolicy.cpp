@@ -1,11 +1,11 @@
 #include "sites/filelists/FileListSignaturePolicy.h"
 
-#include "crypto/trust/OwnSignedAttributes.h"
+#include "crypto/trust/signatures/OwnSignedAttributes.h"
 #include "foundation/errors/CaughtException.h"
 #include "sites/filelists/FileListSignatureAuthorizationDenied.h"
-#include "crypto/trust/IsCertificateAuthorizedToPublish.h"
+#include "crypto/trust/chainrules/IsCertificateAuthorizedToPublish.h"
 #include "sites/filelists/NoMastheadSignatureAvailable.h"
-#include "crypto/trust/SiteCertificateFields.h"
+#include "crypto/trust/chainrules/SiteCertificateFields.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "crypto/trust/PKCS7SignaturePolicy.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/PKCS7SignaturePolicy.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 
 class FileListSignaturePolicy : public PKCS7SignaturePolicy {
 public:

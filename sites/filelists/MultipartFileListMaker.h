@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/bytes/Range.h"
 #include "foundation/containers/FiniteStack.h"
 #include "foundation/containers/ScopeExit.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "crypto/trust/PKCS7SignaturePolicy.h"
+#include "crypto/trust/signatures/PKCS7SignaturePolicy.h"
 #include "foundation/strings/FileLocation.h"
 #include "sites/filelists/FileListHeaderSet.h"
 #include "sites/filelists/FileListReceiver.h"

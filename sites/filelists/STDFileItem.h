@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "crypto/openssl/OpenSSLHashValue.h"
+#include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "transport/http/HeaderLines.h"
+#include "transport/http/messages/HeaderLines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 #include "foundation/strings/Stringy.h"
 
 class DirectoryHeaderHandler : public HeaderHandler {

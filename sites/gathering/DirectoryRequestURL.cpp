@@ -1,6 +1,6 @@
 #include "sites/gathering/DirectoryRequestURL.h"
 
-#include "crypto/openssl/ManyVersionToSHA1.h"
+#include "crypto/openssl/digests/ManyVersionToSHA1.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/languages/ManyVersionToText.h"
 #include "foundation/time/DateRecord.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "crypto/trust/CustomSiteSignaturePolicy.h"
-#include "crypto/trust/SignatureSet.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/trust/signatures/CustomSiteSignaturePolicy.h"
+#include "crypto/trust/signatures/SignatureSet.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 #include "runtime/control/DeferredAction.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
@@ -39,7 +39,7 @@
 #include "sites/gathering/ListedEntryCheck.h"
 #include "sites/gathering/SiteMerge.h"
 #include "sites/gathering/UpdateRevocationStore.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

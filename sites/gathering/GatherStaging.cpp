@@ -6,7 +6,7 @@
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileUtilities.h"
-#include "crypto/openssl/HashFile.h"
+#include "crypto/openssl/digests/HashFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/gathering/GatherCost.h"
 #include "sites/filelists/STDFileList.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "formats/container/CompressedFileReader.h"
 #include "foundation/bytes/Ascii.h"
 #include "runtime/files/FileReader.h"

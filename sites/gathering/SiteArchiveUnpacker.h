@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "crypto/openssl/OpenSSLHashValue.h"
+#include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "foundation/streams/DataReader.h"
 #include "foundation/strings/FileLocation.h"
 

@@ -1,9 +1,9 @@
 #include "sites/gathering/UpdateRevocationStore.h"
 
-#include "crypto/openssl/AutoX509Stack.h"
-#include "crypto/openssl/X509Files.h"
-#include "crypto/trust/SignatureSet.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
+#include "crypto/openssl/certificates/X509Files.h"
+#include "crypto/trust/signatures/SignatureSet.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 #include "crypto/signed/ReadActionFile.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"

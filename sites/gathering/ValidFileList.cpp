@@ -1,6 +1,6 @@
 #include "sites/gathering/ValidFileList.h"
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "sites/filelists/FileListSignaturePolicy.h"
 #include "sites/filelists/ReadFileList.h"
 #include "crypto/masthead/ReadMastheadKeys.h"

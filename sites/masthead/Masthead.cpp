@@ -1,7 +1,7 @@
 #include "sites/masthead/Masthead.h"
 
-#include "crypto/openssl/AutoASN1UTCTime.h"
-#include "crypto/openssl/AutoX509.h"
+#include "crypto/openssl/asn1/AutoASN1UTCTime.h"
+#include "crypto/openssl/certificates/AutoX509.h"
 #include "foundation/streams/StringReceiver.h"
 #include "foundation/time/TimeObject.h"
 #include "formats/url/URLEncodedData.h"
@@ -11,7 +11,7 @@
 #include "crypto/masthead/MastheadPartLocator.h"
 #include "crypto/masthead/MastheadSignaturePolicy.h"
 #include "crypto/masthead/ReadMasthead.h"
-#include "crypto/trust/SiteCertificateFields.h"
+#include "crypto/trust/chainrules/SiteCertificateFields.h"
 #include "sites/operators/MastheadOperatorSet.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "formats/mime/GuardReceiverBase.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"

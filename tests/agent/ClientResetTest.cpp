@@ -29,7 +29,7 @@
 #include "actions/lifecycle/ActiveAction.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

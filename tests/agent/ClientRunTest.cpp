@@ -15,7 +15,7 @@
 #include "agent/relay/InnerRelaySelector.h"
 #include "agent/relay/RegistrationManager.h"
 #include "crypto/masthead/TavrelCertificate.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "evaluation/pacing/EvaluationManager.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"

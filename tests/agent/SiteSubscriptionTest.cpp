@@ -24,7 +24,7 @@
 #include "agent/EvaluationHooks.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "engine/EngineInterface.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/content/AdviceList.h"

@@ -5,7 +5,7 @@
 
 #include <openssl/x509.h>
 
-#include "crypto/trust/PKCS7SignaturePolicy.h"
+#include "crypto/trust/signatures/PKCS7SignaturePolicy.h"
 #include "foundation/errors/DebuggableException.h"
 
 namespace cryptotest {

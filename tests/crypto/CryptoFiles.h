@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "crypto/openssl/AutoBIO.h"
-#include "crypto/openssl/AutoEVP_PKEY.h"
+#include "crypto/openssl/pkcs7/AutoBIO.h"
+#include "crypto/openssl/pkcs7/AutoEVP_PKEY.h"
 #include "foundation/strings/FileLocation.h"
 #include "support/TestSupport.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TestPKI.h"
-#include "crypto/openssl/AutoX509Stack.h"
-#include "crypto/trust/OwnObjectIdentifiers.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
+#include "crypto/trust/roles/OwnObjectIdentifiers.h"
 
 namespace cryptotest {
 

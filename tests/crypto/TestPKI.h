@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/openssl/AutoBIO.h"
-#include "crypto/openssl/AutoX509.h"
-#include "crypto/openssl/AutoX509_CRL.h"
+#include "crypto/openssl/pkcs7/AutoBIO.h"
+#include "crypto/openssl/certificates/AutoX509.h"
+#include "crypto/openssl/certificates/AutoX509_CRL.h"
 #include "foundation/strings/FileLocation.h"
 #include "support/TestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "evaluation/ModuleVersion.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadWholeFile;

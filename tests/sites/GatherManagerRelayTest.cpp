@@ -13,7 +13,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "foundation/time/Instant.h"
@@ -33,7 +33,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

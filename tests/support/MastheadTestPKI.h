@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "crypto/TestPKI.h"
-#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
 #include "support/TestSupport.h"
 
 namespace mastheadtest {

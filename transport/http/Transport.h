@@ -6,7 +6,7 @@
 
 #include "formats/url/URL.h"
 #include "foundation/strings/FileLocation.h"
-#include "transport/http/Download.h"
+#include "transport/http/requests/Download.h"
 #include "transport/http/TransportStatus.h"
 
 class Transport {

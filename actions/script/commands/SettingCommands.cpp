@@ -13,7 +13,7 @@
 #include "actions/script/ActionCommandHooks.h"
 #include "actions/script/ActionShellCommand.h"
 #include "actions/script/commands/TextTokens.h"
-#include "crypto/trust/FipsModeDecision.h"
+#include "crypto/trust/encryption/FipsModeDecision.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFileLoop.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/containers/ScopeExit.h"
-#include "transport/http/Download.h"
+#include "transport/http/requests/Download.h"
 
 namespace {
 

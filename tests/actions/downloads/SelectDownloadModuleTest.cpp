@@ -8,9 +8,9 @@
 #include "actions/downloads/DownloadConfiguration.h"
 #include "runtime/TestConfigFile.h"
 #include "support/TestSupport.h"
-#include "transport/http/Download.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpRequest.h"
+#include "transport/http/requests/Download.h"
+#include "transport/http/downloads/HttpGet.h"
+#include "transport/http/requests/HttpRequest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actions/script/ActionCommandHooks.h"
-#include "crypto/trust/FipsModeDecision.h"
+#include "crypto/trust/encryption/FipsModeDecision.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/Site.h"

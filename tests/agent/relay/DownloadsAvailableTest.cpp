@@ -25,8 +25,8 @@
 #include "support/PeerProcess.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

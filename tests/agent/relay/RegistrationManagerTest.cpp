@@ -41,7 +41,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/HostLookup.h"
+#include "transport/http/connection/HostLookup.h"
 
 namespace {
 

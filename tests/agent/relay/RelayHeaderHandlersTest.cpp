@@ -14,8 +14,8 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/PostHeaderHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/messages/PostHeaderHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "../TestPKI.h"
-#include "crypto/openssl/AutoASN1UTCTime.h"
+#include "crypto/openssl/asn1/AutoASN1UTCTime.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/FipsContextState.h"
-#include "crypto/trust/InspectorCertificateDataMaker.h"
+#include "crypto/trust/encryption/FipsContextState.h"
+#include "crypto/trust/signatures/InspectorCertificateDataMaker.h"
 
 namespace {
 

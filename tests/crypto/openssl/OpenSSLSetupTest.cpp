@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "runtime/threads/ThreadExitRoutines.h"
 #include "foundation/streams/DataReceiver.h"
 #include "support/TestSupport.h"

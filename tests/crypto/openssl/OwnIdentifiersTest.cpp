@@ -10,13 +10,13 @@
 #include <string>
 
 #include "../TestPKI.h"
-#include "crypto/openssl/AutoEVP_PKEY.h"
-#include "crypto/openssl/AutoX509Stack.h"
-#include "crypto/openssl/AutoX509_CRL.h"
+#include "crypto/openssl/pkcs7/AutoEVP_PKEY.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509_CRL.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/OwnExtensions.h"
-#include "crypto/trust/OwnObjectIdentifiers.h"
-#include "crypto/trust/OwnSignedAttributes.h"
+#include "crypto/trust/roles/OwnExtensions.h"
+#include "crypto/trust/roles/OwnObjectIdentifiers.h"
+#include "crypto/trust/signatures/OwnSignedAttributes.h"
 
 namespace {
 

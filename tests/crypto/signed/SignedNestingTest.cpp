@@ -17,7 +17,7 @@
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/signed/ReadUnverifiedSignedContent.h"
 #include "crypto/signed/SignedMessageMaker.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/DigestSplitterFactory.h"
 #include "formats/mime/MIMENestingTooDeep.h"

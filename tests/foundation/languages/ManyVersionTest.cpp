@@ -1,4 +1,4 @@
-#include "crypto/openssl/ManyVersionToSHA1.h"
+#include "crypto/openssl/digests/ManyVersionToSHA1.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/languages/ManyVersion.h"

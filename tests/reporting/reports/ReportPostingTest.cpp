@@ -35,8 +35,8 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 
 namespace {
 

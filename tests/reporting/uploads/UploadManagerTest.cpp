@@ -12,7 +12,7 @@
 #include "reporting/uploads/UploadBuffer.h"
 #include "reporting/uploads/UploadTesting.h"
 #include "runtime/files/FileWritingPath.h"
-#include "transport/http/HttpResult.h"
+#include "transport/http/requests/HttpResult.h"
 
 namespace {
 

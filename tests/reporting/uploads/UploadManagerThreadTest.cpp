@@ -11,7 +11,7 @@
 
 #include "reporting/uploads/UploadTesting.h"
 #include "runtime/ThreadEvents.h"
-#include "transport/http/HttpResult.h"
+#include "transport/http/requests/HttpResult.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UIConnect.h"
 #include "uilink/UIListenConfigData.h"

@@ -18,7 +18,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

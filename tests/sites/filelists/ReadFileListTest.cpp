@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/OwnSignedAttributes.h"
+#include "crypto/trust/signatures/OwnSignedAttributes.h"
 #include "formats/mime/GuardReceiverBase.h"
 #include "foundation/containers/FiniteStack.h"
 #include "formats/container/CompressedFileWriter.h"

@@ -19,7 +19,7 @@
 #include "sites/gathering/URLFileName.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/Transport.h"
 
 namespace {

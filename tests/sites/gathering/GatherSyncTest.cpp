@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/openssl/certificates/X509Files.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/walk/AdvicePool.h"
@@ -36,7 +36,7 @@
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
+#include "transport/http/messages/AuthenticationHandler.h"
 
 namespace {
 

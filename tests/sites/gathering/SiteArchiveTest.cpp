@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "formats/container/CompressedFileReader.h"
 #include "runtime/files/FileErrors.h"

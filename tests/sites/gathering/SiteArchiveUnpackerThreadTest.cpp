@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "crypto/openssl/OpenSSLHash.h"
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/errors/DebuggableException.h"
 #include "sites/gathering/ArrivingArchiveUnpacker.h"

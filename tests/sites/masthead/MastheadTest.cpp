@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/trust/SignatureSet.h"
+#include "crypto/trust/signatures/SignatureSet.h"
 #include "sites/masthead/InvalidMastheadError.h"
 #include "sites/masthead/Masthead.h"
 #include "evaluation/SiteMastheadReading.h"

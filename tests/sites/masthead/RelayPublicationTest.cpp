@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "crypto/openssl/AutoX509Stack.h"
+#include "crypto/openssl/certificates/AutoX509Stack.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
-#include "crypto/trust/SignatureSet.h"
-#include "crypto/trust/X509RevocationStore.h"
+#include "crypto/openssl/certificates/X509Files.h"
+#include "crypto/trust/signatures/SignatureSet.h"
+#include "crypto/trust/signatures/X509RevocationStore.h"
 #include "formats/mime/GuardReceiverBase.h"
 #include "formats/mime/MessageMaker.h"
 #include "crypto/signed/SignedMessageMaker.h"

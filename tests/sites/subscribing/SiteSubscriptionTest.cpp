@@ -12,7 +12,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "crypto/openssl/X509Files.h"
+#include "crypto/openssl/certificates/X509Files.h"
 #include "formats/mime/GuardReceiverBase.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"

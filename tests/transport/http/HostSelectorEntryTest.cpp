@@ -9,10 +9,10 @@
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "runtime/ThrownBy.h"
-#include "transport/http/Download.h"
+#include "transport/http/requests/Download.h"
 #include "runtime/network/GetHostByName.h"
-#include "transport/http/HttpGet.h"
-#include "transport/http/HttpRequest.h"
+#include "transport/http/downloads/HttpGet.h"
+#include "transport/http/requests/HttpRequest.h"
 #include "runtime/network/IPAddress.h"
 
 namespace {

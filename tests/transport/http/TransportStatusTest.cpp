@@ -8,14 +8,14 @@
 #include <map>
 #include <string>
 
-#include "transport/http/HeaderHandler.h"
+#include "transport/http/messages/HeaderHandler.h"
 #include "formats/url/URL.h"
 #include "support/HttpTestPeers.h"
 #include "support/TestSupport.h"
-#include "transport/http/AuthenticationHandler.h"
-#include "transport/http/Download.h"
-#include "transport/http/DownloadSock.h"
-#include "transport/http/HttpResult.h"
+#include "transport/http/messages/AuthenticationHandler.h"
+#include "transport/http/requests/Download.h"
+#include "transport/http/requests/DownloadSock.h"
+#include "transport/http/requests/HttpResult.h"
 #include "transport/http/Transport.h"
 #include "transport/http/TransportStatus.h"
 

@@ -1,6 +1,0 @@
-// The masthead's gather URL does not parse as a URL with a host.
-#pragma once
-
-#include "crypto/trust/MastheadChainRuleBroken.h"
-
-ZIV_EXCEPTION_CLASS(MastheadGatherURLWithoutHost, MastheadChainRuleBroken);

@@ -1,6 +1,0 @@
-// The chain has no site owner certificate.
-#pragma once
-
-#include "crypto/trust/MastheadChainRuleBroken.h"
-
-ZIV_EXCEPTION_CLASS(MastheadOwnerMissing, MastheadChainRuleBroken);
