@@ -443,6 +443,8 @@ void IOChannel::Kill(const IOChannelStatus& reason) {
         m_state = cNotReady;
     }
     if (decrement) m_manager.DecrementDisplayCount(remote);
+    // Its requests may be the manager's to answer now.
+    m_manager.Wake();
 }
 
 void IOChannel::Unkill() {

@@ -2,6 +2,7 @@
 // dispatch in both directions is in IOManToUI.cpp and IOManFromUI.cpp.
 #include "uilink/IOMan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -50,10 +51,14 @@ IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& commands, 
       m_userHistoryMode(ParseHistoryMode(settings.userHistoryMode)),
       m_techHistoryMode(ParseHistoryMode(settings.techHistoryMode)),
       m_enableMode(ParseUIEnableMode(settings.uiEnableMode)),
-      m_holdMode(ParseUIMissingHoldMode(settings.uiMissingHoldMode)) {}
+      m_holdMode(ParseUIMissingHoldMode(settings.uiMissingHoldMode)) {
+    m_incoming.SetWakeEvent(&m_wake);
+}
 
 IOMan::~IOMan() {
     if (m_thread) m_thread->Abandon();
+    // The main thread's queue outlives the manager.
+    if (m_fromMain.GetWakeEvent() == &m_wake) m_fromMain.SetWakeEvent(nullptr);
     // A channel whose pipe threads still hold it lives on until they let go.
     for (IOChannel* channel : m_channels) channel->RemoveReference();
     for (IOChannel* channel : m_removedChannels) channel->RemoveReference();
@@ -184,6 +189,7 @@ Instant IOMan::Now() const { return UIChannelCalls::The().Now(); }
 
 bool IOMan::StartThread() {
     if (m_thread) return true;
+    m_fromMain.SetWakeEvent(&m_wake);
     m_thread = PortableThread::CreatePortableThread(&IOMan::ThreadEntry, this);
     if (!m_thread) m_finished.store(true);
     return m_thread != nullptr;
@@ -222,10 +228,48 @@ void IOMan::Run() {
         if (StopRequested()) break;
         EnforceDeadlines();
         m_cycles.fetch_add(1);
-        MilliSecondSleep(cCycleSleepMsec);
+        WaitForWork(listener.get());
     }
     EndChannels();
     listener.reset();
+}
+
+static_assert(UDPCommandListener::cNoStepDue == UINT32_MAX, "IOManSchedule's default is the listener's none");
+
+uint32_t IOMan::WaitMilliseconds(const IOManSchedule& schedule) {
+    const Instant now = schedule.now;
+    // What is left of a period since the step's last run; nothing when the
+    // clock went back past that run (the step then counts as due).
+    const auto left = [now](Instant last, int64_t seconds) {
+        if (last > now) return TimeInterval();
+        return std::max(TimeInterval(), TimeInterval::Seconds(seconds) - (now - last));
+    };
+    TimeInterval wait = std::min(left(schedule.lastChannelCheck, cChannelCheckSeconds),
+                                 left(schedule.lastPurge, cPurgeIntervalSeconds));
+    if (schedule.earliestDeadline <= now) {
+        wait = TimeInterval();
+    } else if (schedule.earliestDeadline - now < wait) {
+        wait = schedule.earliestDeadline - now;
+    }
+    const int64_t milliseconds =
+        (wait.Microseconds() + TimeInterval::cMicrosecondsPerMillisecond - 1) / TimeInterval::cMicrosecondsPerMillisecond;
+    return std::min(static_cast<uint32_t>(milliseconds), schedule.listenerMilliseconds);
+}
+
+void IOMan::WaitForWork(const UDPCommandListener* listener) {
+    IOManSchedule schedule;
+    schedule.now = Now();
+    schedule.lastChannelCheck = m_lastChannelCheck;
+    schedule.lastPurge = m_lastPurge;
+    schedule.earliestDeadline = m_earliestDeadline;
+    if (listener) schedule.listenerMilliseconds = listener->StepDueMilliseconds();
+    uint32_t wait = WaitMilliseconds(schedule);
+    // Without the event nothing wakes the thread: the former fixed cycle.
+    if (!m_wake.Valid()) wait = std::min(wait, cCycleSleepMsec);
+    const int socket = listener ? listener->WaitDescriptor() : -1;
+    if (m_wake.Wait({socket}, static_cast<int>(wait)) == WakeEvent::Result::Failed) {
+        MilliSecondSleep(std::min(wait, cCycleSleepMsec));
+    }
 }
 
 void IOMan::EndChannels() {

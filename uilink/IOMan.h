@@ -1,12 +1,19 @@
 // IOMan: the agent's I/O manager, which supervises the notification program
-// of each console session from a thread of its own. Every cycle (100 ms) the
-// thread keeps one channel per console session running (restarting failed
-// ones on a schedule), brings newly ready programs up to date, turns the
-// main thread's records into protocol messages, handles what the programs
-// send, lets the UDP listener read its socket and answers, in the user's
-// place, the requests whose deadline passed while no program could show
-// them. It keeps what is shown (requests, offers, progress, the quiet
-// period) so that a program started later sees it too.
+// of each console session from a thread of its own. Every cycle the thread
+// keeps one channel per console session running (restarting failed ones on
+// a schedule), brings newly ready programs up to date, turns the main
+// thread's records into protocol messages, handles what the programs send,
+// lets the UDP listener read its socket and answers, in the user's place,
+// the requests whose deadline passed while no program could show them. It
+// keeps what is shown (requests, offers, progress, the quiet period) so that
+// a program started later sees it too.
+//
+// Between cycles the thread sleeps on its WakeEvent and the listener's
+// socket until the next timer (WaitMilliseconds): a record from the main
+// thread, a document from a pipe thread, a channel's kill, a datagram and
+// RequestStop wake it at once. The process-wide kill flag alone is seen at
+// the next timer, at most cChannelCheckSeconds later; TerminateUI wakes the
+// thread, so the agent's end never waits for a timer.
 //
 // Threads: everything runs on the manager's thread except the counters
 // (channel pipe threads raise and lower the display counts; any thread reads
@@ -38,6 +45,7 @@
 #include "foundation/time/TimeObject.h"
 #include "runtime/control/ControlCommand.h"
 #include "runtime/threads/AccessLock.h"
+#include "runtime/threads/WakeEvent.h"
 #include "uilink/IOChannelStatus.h"
 #include "uilink/UIDataQueue.h"
 #include "uilink/UIEnableMode.h"
@@ -89,11 +97,26 @@ struct IOManSettings {
     std::string uiMissingHoldMode = "failed";
 };
 
+// What the wait between two cycles depends on: the clock, the times the
+// scheduled steps last ran, the earliest deadline the manager enforces
+// (Instant::Latest(): none) and the listener's own step (its
+// StepDueMilliseconds).
+struct IOManSchedule {
+    Instant now;
+    Instant lastChannelCheck;
+    Instant lastPurge;
+    Instant earliestDeadline = Instant::Latest();
+    uint32_t listenerMilliseconds = UINT32_MAX;
+};
+
 class IOMan {
 public:
     static constexpr uint32_t cIOChannelTerminateWaitMsec = 4000;
     static constexpr uint32_t cUITerminateWaitMsec = 6000;
     static constexpr uint32_t cUITerminateSleepMsec = 100;
+    // The pause of the shutdown's wait for the pipe threads, and the most a
+    // cycle waits when there is no WakeEvent or the listener's step is on a
+    // fixed pace.
     static constexpr uint32_t cCycleSleepMsec = 100;
     // The supervision schedule, in seconds.
     static constexpr int64_t cPurgeIntervalSeconds = 600;
@@ -127,8 +150,21 @@ public:
     bool StartThread();
     // The thread has ended (or could not start). Any thread.
     bool Finished() const { return m_finished.load(); }
-    // Ends the loop at its next check, as the process-wide kill flag does.
-    void RequestStop() { m_stop.store(true); }
+    // Ends the loop at its next check, as the process-wide kill flag does,
+    // and wakes the thread for it. Any thread.
+    void RequestStop() {
+        m_stop.store(true);
+        m_wake.Signal();
+    }
+    // Has the thread run a cycle now (a channel changed). Any thread.
+    void Wake() const { m_wake.Signal(); }
+    // The milliseconds the thread waits after a cycle when nothing wakes
+    // it: until the first of the channel check (every cChannelCheckSeconds,
+    // which also bounds every wait), the purge, the earliest enforced
+    // deadline and the listener's step; 0 when one is due already or the
+    // clock went back past a step's last run. Rounded up, so that the
+    // cycle after the wait finds the step due.
+    static uint32_t WaitMilliseconds(const IOManSchedule& schedule);
     // Cycles the loop has completed; any thread.
     uint64_t Cycles() const { return m_cycles.load(); }
     // No pipe thread holds a channel of this manager any more, also of one
@@ -219,6 +255,8 @@ public:
 private:
     static void ThreadEntry(void* manager);
     void Run();
+    // Sleeps between two cycles (see WaitMilliseconds).
+    void WaitForWork(const UDPCommandListener* listener);
     bool StopRequested() const;
     Instant Now() const;
     void Post(std::unique_ptr<UIData> record);
@@ -271,6 +309,8 @@ private:
     void HandleInputElement(const XMLElement& element, IOChannel* channel);
 
     mutable AccessLock m_lock;
+    // Before the queues that signal it.
+    WakeEvent m_wake;
     std::atomic<bool> m_useLocale{false};
     std::atomic<bool> m_restartFailedUIs{false};
     UIMessageQueue m_incoming;

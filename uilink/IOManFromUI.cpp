@@ -101,7 +101,11 @@ void IOMan::HandleInputElement(const XMLElement& element, IOChannel* channel) {
         if (!offer || !channel || !IsGroupMember(*channel, offer->offer.groupList)) return;
         WriteXMLToChannel(*channel, OfferDescription(request.m_id, OfferFile(request.m_id)));
     } else if (Named<ReadyForData>(element)) {
-        if (channel) channel->SetState(IOChannel::cReady);
+        if (!channel) return;
+        channel->SetState(IOChannel::cReady);
+        // The program is brought up to date on the next cycle, which must
+        // not wait for a timer.
+        Wake();
     } else if (Named<LoadRequest>(element)) {
         const LoadRequest request = Read<LoadRequest>(element);
         if (channel) Post(std::make_unique<UILoadRequestData>(request.m_href, request.m_pageName, channel->ChannelKey()));

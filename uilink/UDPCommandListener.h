@@ -24,6 +24,14 @@ public:
     virtual void Shutdown() = 0;
     // One receive-and-forward step, on every cycle of the I/O manager.
     virtual void GetPendingMessage() = 0;
+
+    // What the I/O manager waits for between two steps: the descriptor
+    // whose input makes a step due (-1: none, no socket or the input waits
+    // for a later step), and the most milliseconds until a step is due
+    // whatever comes in (cNoStepDue: only input makes one due).
+    static constexpr uint32_t cNoStepDue = UINT32_MAX;
+    virtual int WaitDescriptor() const { return -1; }
+    virtual uint32_t StepDueMilliseconds() const { return cNoStepDue; }
 };
 
 // Builds the listener for the I/O manager; it passes the commands and log

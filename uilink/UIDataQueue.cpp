@@ -1,9 +1,22 @@
 #include "uilink/UIDataQueue.h"
 
+void UIDataQueue::SetWakeEvent(const WakeEvent* wake) {
+    AccessLocker locker(m_lock);
+    m_wake = wake;
+}
+
+const WakeEvent* UIDataQueue::GetWakeEvent() {
+    AccessLocker locker(m_lock);
+    return m_wake;
+}
+
 void UIDataQueue::WriteMessage(std::unique_ptr<UIData> record) {
     if (!record) return;
     AccessLocker locker(m_lock);
     m_records.push_back(std::move(record));
+    // Under the lock: the reader cannot clear the wake-up and let it go
+    // between the record's arrival and the signal.
+    if (m_wake) m_wake->Signal();
 }
 
 bool UIDataQueue::ReadMessage(std::unique_ptr<UIData>& record) {
@@ -32,11 +45,13 @@ UIDataQueue::Written UIDataQueue::WriteOrReplace(std::unique_ptr<UIData> record,
     for (std::unique_ptr<UIData>& queued : m_records) {
         if (same(*queued)) {
             queued = std::move(record);
+            if (m_wake) m_wake->Signal();
             return Written::Replaced;
         }
         if (queued->Type() == record->Type()) ++ofType;
     }
     if (ofType >= limit) return Written::Full;
     m_records.push_back(std::move(record));
+    if (m_wake) m_wake->Signal();
     return Written::Added;
 }

@@ -2,7 +2,8 @@
 // only hand-over of records between the main thread and the I/O manager
 // thread. Every operation holds the queue's lock; any thread. A record's
 // ownership passes to the queue with WriteMessage and to the reader with
-// ReadMessage.
+// ReadMessage. A reader that sleeps until records come names its wake-up
+// with SetWakeEvent; every record queued signals it.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "runtime/threads/AccessLock.h"
+#include "runtime/threads/WakeEvent.h"
 #include "uilink/UIData.h"
 
 class UIDataQueue {
@@ -18,6 +20,12 @@ public:
     UIDataQueue() = default;
     UIDataQueue(const UIDataQueue&) = delete;
     UIDataQueue& operator=(const UIDataQueue&) = delete;
+
+    // The wake-up each queued record signals (null: none), until it is
+    // replaced; the reader clears it before the event goes.
+    void SetWakeEvent(const WakeEvent* wake);
+    // The one set now (null: none).
+    const WakeEvent* GetWakeEvent();
 
     // Appends the record; a null record is not queued.
     void WriteMessage(std::unique_ptr<UIData> record);
@@ -40,4 +48,5 @@ public:
 private:
     AccessLock m_lock;
     std::deque<std::unique_ptr<UIData>> m_records;
+    const WakeEvent* m_wake = nullptr;
 };

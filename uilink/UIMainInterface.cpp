@@ -47,6 +47,9 @@ void UIMainInitialize(const IOManSettings& settings) {
 }
 
 void TerminateUI() {
+    // The kill flag run control set reaches the manager's thread at its
+    // next timer; woken, it sees the flag now.
+    if (const IOMan* manager = IOMan::The()) manager->Wake();
     for (uint32_t step = 0; step < IOMan::cUITerminateWaitMsec / IOMan::cUITerminateSleepMsec; ++step) {
         const IOMan* manager = IOMan::The();
         if (!manager || manager->Finished()) break;

@@ -9,6 +9,12 @@ void UIMessageQueue::WriteMessage(UIMessage& message) {
     taken.text = std::move(message.text);
     AccessLocker locker(m_lock);
     m_messages.push_back(std::move(taken));
+    if (m_wake) m_wake->Signal();
+}
+
+void UIMessageQueue::SetWakeEvent(const WakeEvent* wake) {
+    AccessLocker locker(m_lock);
+    m_wake = wake;
 }
 
 void UIMessageQueue::ReadMessages(std::deque<UIMessage>& messages) {

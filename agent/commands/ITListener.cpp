@@ -131,6 +131,18 @@ void ITListener::GetPendingMessage() {
     SendBurst(now);
 }
 
+int ITListener::WaitDescriptor() const {
+    // A flood waits for the next step's budget, as it did on a fixed cycle.
+    return m_socket.IsOpen() && m_stepBudget > 0 ? m_socket.Get() : -1;
+}
+
+uint32_t ITListener::StepDueMilliseconds() const {
+    if (!m_socket.IsOpen()) return cNoStepDue;
+    // The bursts and the inactivity clean-up keep the fixed cycle.
+    if (m_stepBudget == 0 || m_table.IsForwarding()) return IOMan::cCycleSleepMsec;
+    return cNoStepDue;
+}
+
 void ITListener::SendBurst(const Instant& now) {
     m_table.StartSendBurst();
     BroadcastCommand command;

@@ -6,7 +6,10 @@
 // thread: a listen configuration becomes ListenTo, and every cycle calls
 // GetPendingMessage, which reads what is waiting (at most 64 datagrams, so a
 // flood cannot hold the I/O manager's cycle) and sends the magic packets that
-// are due. Accepted commands and the listener's lines go to the I/O manager.
+// are due. Between steps the I/O manager waits on the socket; a step that
+// used its whole budget, and forwarding's timers, have the next step come
+// after the I/O manager's former cycle (IOMan::cCycleSleepMsec) instead.
+// Accepted commands and the listener's lines go to the I/O manager.
 // Nothing here throws but std::bad_alloc.
 #pragma once
 
@@ -44,6 +47,8 @@ public:
     bool ListenTo(uint16_t port, const ClientWOLForwardingParameters& parameters) override;
     void Shutdown() override;
     void GetPendingMessage() override;
+    int WaitDescriptor() const override;
+    uint32_t StepDueMilliseconds() const override;
 
     // Forwarding on, kept (nothing changed) or rebuilt empty; or off.
     void InitializeWakeOnLan(const ClientWOLForwardingParameters& parameters);

@@ -1,7 +1,5 @@
 #include "reporting/compliance/ClientAPIThread.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -37,13 +35,11 @@ ClientAPIThread::ClientAPIThread(Sleeper sleep)
     : m_sleep(sleep ? std::move(sleep) : Sleeper(RealSleep)), m_waitsOnChanges(!sleep) {
     if (!m_waitsOnChanges) return;
     m_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 ClientAPIThread::~ClientAPIThread() {
     Stop();
     CloseIfOpen(m_watchFd);
-    CloseIfOpen(m_wakeFd);
 }
 
 bool ClientAPIThread::Start() {
@@ -56,8 +52,7 @@ bool ClientAPIThread::Start() {
 void ClientAPIThread::Stop() {
     m_stop.store(true);
     if (!m_thread) return;
-    // A failed write leaves the thread to its next change or poll.
-    if (m_wakeFd >= 0) (void)!eventfd_write(m_wakeFd, 1);
+    m_wake.Signal();
     while (!m_thread->Completed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_thread->Abandon();
     m_thread = nullptr;
@@ -132,14 +127,13 @@ void ClientAPIThread::WaitForChange() {
         m_watch = inotify_add_watch(m_watchFd, ClientComplianceLocations::RequestDirectory().FullPathName(),
                                     cRequestEvents | IN_ONLYDIR);
     }
-    if (m_watch < 0 || m_wakeFd < 0) {
+    if (m_watch < 0 || !m_wake.Valid()) {
         m_sleep(cPollMilliseconds);
         return;
     }
     // A watch just made may have missed a request written since the pass.
-    int timeout = wasWatching ? -1 : static_cast<int>(cPollMilliseconds);
-    pollfd fds[2] = {{m_watchFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
+    int timeout = wasWatching ? WakeEvent::cNoTimeout : static_cast<int>(cPollMilliseconds);
+    if (m_wake.Wait({m_watchFd}, timeout) == WakeEvent::Result::Failed) {
         m_sleep(cPollMilliseconds);
         return;
     }
@@ -157,8 +151,6 @@ void ClientAPIThread::WaitForChange() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
-    eventfd_t ignored = 0;
-    (void)eventfd_read(m_wakeFd, &ignored);
 }
 
 bool ClientAPIThread::RunPass() {

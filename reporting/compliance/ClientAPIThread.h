@@ -24,6 +24,7 @@
 #include "reporting/compliance/ClientComplianceResponse.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/threads/PortableThread.h"
+#include "runtime/threads/WakeEvent.h"
 
 class ClientAPIThread {
 public:
@@ -80,11 +81,10 @@ private:
     const bool m_waitsOnChanges;
     std::atomic<bool> m_stop{false};
     std::atomic<uint32_t> m_passes{0};
-    // The request directory's watch (inotify; -1 while none) and Stop's
-    // wake-up (eventfd), both used by the compliance thread only, except
-    // that Stop writes the wake-up.
+    // The request directory's watch (inotify; -1 while none), used by the
+    // compliance thread only, and Stop's wake-up.
     int m_watchFd = -1;
     int m_watch = -1;
-    int m_wakeFd = -1;
+    WakeEvent m_wake;
     PortableThread* m_thread = nullptr;
 };

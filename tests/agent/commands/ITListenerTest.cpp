@@ -160,6 +160,38 @@ TEST(ITListenerTest, OneStepReadsAtMost64Datagrams) {
     EXPECT_EQ(result.text, "64 36 0 ");
 }
 
+// What the I/O manager waits for between steps: the socket while the last
+// step left no input behind, and the former fixed cycle after a step that
+// used its whole budget and while forwarding runs.
+TEST(ITListenerTest, TheWaitFollowsTheSocketTheBudgetAndForwarding) {
+    listenertest::IsolatedResult result = InIsolatedNetwork([] {
+        Scene scene;
+        const auto wait = [&scene](const char* when) {
+            const uint32_t due = scene.listener.StepDueMilliseconds();
+            return std::string(when) + (scene.listener.WaitDescriptor() >= 0 ? " socket" : " none") + " " +
+                   (due == UDPCommandListener::cNoStepDue ? std::string("input") : std::to_string(due)) + "\n";
+        };
+        std::string text = wait("closed");
+        scene.Open();
+        text += wait("open");
+        std::string datagrams;
+        for (int id = 1; id <= 100; ++id) datagrams += " ziv10:" + std::to_string(id) + ":4:" + std::to_string(id);
+        scene.Step(datagrams.substr(1));
+        text += wait("budget used");
+        scene.Step("");
+        text += wait("rest read");
+        scene.Open(Forwarding());
+        text += wait("forwarding");
+        scene.listener.Shutdown();
+        text += wait("shut down");
+        return text;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string cycle = std::to_string(IOMan::cCycleSleepMsec);
+    EXPECT_EQ(result.text, "closed none input\nopen socket input\nbudget used none " + cycle +
+                               "\nrest read socket input\nforwarding socket " + cycle + "\nshut down none input\n");
+}
+
 TEST(ITListenerTest, ForwardRequestsOnlyFromTheRelay) {
     struct Case {
         const char* name;
