@@ -20,6 +20,7 @@
 #include "actions/lifecycle/InspectorActionDataFiller.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -38,8 +39,8 @@
 ActionRunState& ActionRunState::The() { return ActionManager::The(); }
 
 ActionManager& ActionManager::The() {
-    static ActionManager& manager = *new ActionManager;
-    return manager;
+    static ProcessWide<ActionManager> manager;
+    return *manager;
 }
 
 ActionManager::ActionManager() = default;

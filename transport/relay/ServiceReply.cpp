@@ -4,6 +4,7 @@
 
 #include "foundation/bytes/ByteOrder.h"
 #include "formats/url/URLInfo.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "transport/relay/DNSMessageHeader.h"
 #include "transport/relay/DNSNameCompressor.h"
 #include "transport/relay/NameToIP4Addresses.h"
@@ -232,8 +233,8 @@ Buffer& MakeDNSReplyFromServiceURLs(Buffer& out, ConstData serviceName, const st
 }
 
 const HostNameResolver& HostNameResolver::System() {
-    static const HostNameResolver system{UnixPlatform::NameToIP4Addresses, Instant::Now};
-    return system;
+    static ProcessWide<const HostNameResolver> system{UnixPlatform::NameToIP4Addresses, Instant::Now};
+    return *system;
 }
 
 std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceName, ConstData addressDomain,
