@@ -3,7 +3,7 @@
 #include "foundation/lifetime/ProcessWide.h"
 
 const MastheadOperator& MastheadOperator::AnyAdminOperator() {
-    static ProcessWide<const MastheadOperator> anyAdmin{0, "", "Administrator", "", false, true, false};
+    static ProcessWide<const MastheadOperator> anyAdmin{MastheadOperator{0, "", "Administrator", "", false, true, false}};
     return *anyAdmin;
 }
 

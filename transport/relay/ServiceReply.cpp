@@ -4,7 +4,6 @@
 
 #include "foundation/bytes/ByteOrder.h"
 #include "formats/url/URLInfo.h"
-#include "foundation/lifetime/ProcessWide.h"
 #include "transport/relay/DNSMessageHeader.h"
 #include "transport/relay/DNSNameCompressor.h"
 #include "transport/relay/NameToIP4Addresses.h"
@@ -233,8 +232,8 @@ Buffer& MakeDNSReplyFromServiceURLs(Buffer& out, ConstData serviceName, const st
 }
 
 const HostNameResolver& HostNameResolver::System() {
-    static ProcessWide<const HostNameResolver> system{UnixPlatform::NameToIP4Addresses, Instant::Now};
-    return *system;
+    static const HostNameResolver system{UnixPlatform::NameToIP4Addresses, Instant::Now};
+    return system;
 }
 
 std::vector<HostSelectorEntry> MakeHostListFromServiceReply(ConstData serviceName, ConstData addressDomain,
