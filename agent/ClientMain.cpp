@@ -251,12 +251,14 @@ StopReason GuardedClientMain(void* serviceContext, Stringy& reasonText) {
 }  // namespace
 
 StopReason ClientMain(void* serviceContext, Stringy& reasonText) {
+    StopReason reason = cTopLevelError;
     try {
-        return GuardedClientMain(serviceContext, reasonText);
+        reason = GuardedClientMain(serviceContext, reasonText);
     } catch (...) {
         // The stop reason says so; nothing above could log it.
         Control().SetStopRequest(cTopLevelError);
         reasonText = Stringy(ControlManager::StopReasonDescription(cTopLevelError));
-        return cTopLevelError;
     }
+    FinishRun();
+    return reason;
 }

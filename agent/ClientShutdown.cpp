@@ -1,17 +1,21 @@
 #include "agent/ClientShutdown.h"
 
 #include <exception>
+#include <string>
 
 #include "actions/downloads/ClientDownloadManager.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionShellCommand.h"
 #include "agent/SiteSubscription.h"
+#include "agent/relay/RegistrationManager.h"
 #include "agent/relay/RelaySelector.h"
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/trust/signatures/X509RevocationStore.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/AdvicePool.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/errors/CaughtException.h"
+#include "reporting/reports/ReportManager.h"
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
@@ -79,6 +83,13 @@ void RecreateActionSite() {
 
 void Announce(const char* step) { EMsg::DebugMessage(step); }
 
+// The client log was closed by the last release step: written and closed again.
+void LogEndOfRunFailure(const char* what) {
+    const std::string line = std::string("RegistrationManager: clock shift not stored at the end of the run: ") + what;
+    Log::MakeEntry(line.c_str());
+    Log::Close();
+}
+
 }  // namespace
 
 void CountRevocationError(const char* name, const char* detail) {
@@ -104,6 +115,19 @@ void SaveRevocations() {
         // Counted as an unknown error, which the counters show.
         CountRevocationError(cWriteCounters.unknownError, "");
     }
+}
+
+void FinishRun() {
+    if (RegistrationManager::Exists()) {
+        try {
+            RegistrationManager::The().EndOfRun();
+        } catch (const std::exception& error) {
+            LogEndOfRunFailure(error.what());
+        } catch (...) {
+            LogEndOfRunFailure(CurrentExceptionName().Text());
+        }
+    }
+    if (ReportManager::Exists()) ReportManager::The().EndOfRun();
 }
 
 void Uninitialize() {

@@ -9,6 +9,13 @@ class ClientMeasureLogger;
 // Stops the running action, saves changed sites and releases the content
 // index, the pools and the site registry, and the single-instance lock.
 void Uninitialize();
+// The end-of-run work of the process-wide objects, which are never destroyed:
+// after the last release step of every way out (the log closed), in the
+// order they did it as statics destroyed at exit. The registration manager
+// stores its clock shift and sends "RegistrationManager destructor", then the
+// report manager sends "ReportManager destructor"; each only when it was
+// made. A failed store is written to the client log, never passed on.
+void FinishRun();
 // Stores the revocation store; failures are counted and logged, never passed on.
 void SaveRevocations();
 // Adds one to the 32-bit global-option counter name and logs "name:detail".

@@ -1,16 +1,16 @@
 #include "agent/MeasureLogStartup.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "reporting/usage/ClientMeasureLogger.h"
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/storage/StoragePath.h"
 
 ClientMeasureLogger& TheClientMeasureLogger() {
-    static ClientMeasureLogger* logger = [] {
-        const FileLocation& global = StoragePath::GetGlobalLocation();
-        return new ClientMeasureLogger(FileLocation(global, "measure.log"), FileLocation(global, "measure.tmp"),
-                                       FileLocation(global, "measure.tim"),
-                                       ClientMeasureLogger::cDefaultIntervalSeconds, ProcessTable::TheProcessTable());
-    }();
+    static ProcessWide<ClientMeasureLogger> logger{
+        FileLocation(StoragePath::GetGlobalLocation(), "measure.log"),
+        FileLocation(StoragePath::GetGlobalLocation(), "measure.tmp"),
+        FileLocation(StoragePath::GetGlobalLocation(), "measure.tim"), ClientMeasureLogger::cDefaultIntervalSeconds,
+        ProcessTable::TheProcessTable()};
     return *logger;
 }
 

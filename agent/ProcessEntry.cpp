@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/unix/UnixDescriptors.h"
 
@@ -60,8 +61,8 @@ void Install(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 ProcessEntryCalls& ProcessEntryCalls::The() {
-    static ProcessEntryCalls calls = cRealCalls;
-    return calls;
+    static ProcessWide<ProcessEntryCalls> calls{cRealCalls};
+    return *calls;
 }
 
 const ProcessEntryCalls& ProcessEntryCalls::Real() { return cRealCalls; }

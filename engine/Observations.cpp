@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/NetworkFacts.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 // The engine's location object that the agent's storage callbacks make
 // through the engine's maker function.
@@ -34,8 +35,8 @@ struct Caches {
 };
 
 Caches& TheCaches() {
-    static Caches caches;
-    return caches;
+    static ProcessWide<Caches> caches;
+    return *caches;
 }
 
 InspectorLocation* MakeLocation(const char* base, const char* name) {

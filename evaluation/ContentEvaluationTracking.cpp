@@ -5,14 +5,13 @@
 
 #include "foundation/bytes/Numeral.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
 #include "runtime/files/FileReplacement.h"
 #include "runtime/options/ClientSettings.h"
 
 namespace {
-
-ContentEvaluationTracking* gTracking = nullptr;
 
 // printf into a bounded buffer, cut to its capacity (never past it).
 template <typename... Arguments>
@@ -41,15 +40,15 @@ std::string HoursMinutesSeconds(int64_t microseconds) {
 }  // namespace
 
 ContentEvaluationTracking& ContentEvaluationTracking::The() {
-    if (!gTracking) gTracking = new ContentEvaluationTracking();
-    return *gTracking;
+    static ProcessWide<ContentEvaluationTracking> tracking;
+    return *tracking;
 }
 
 void ContentEvaluationTracking::ResetForTesting(TimeMarkClock clock, WallClock wallClock) {
-    delete gTracking;
-    gTracking = new ContentEvaluationTracking();
-    gTracking->m_clock = clock;
-    gTracking->m_wallClock = wallClock;
+    ContentEvaluationTracking& tracking = The();
+    tracking = ContentEvaluationTracking();
+    tracking.m_clock = clock;
+    tracking.m_wallClock = wallClock;
 }
 
 bool ContentEvaluationTracking::Enabled() {

@@ -56,6 +56,7 @@ public:
 
 private:
     ContentEvaluationTracking() = default;
+    template <typename> friend class ProcessWide;
     void ReadSettings();
     void EndCycle();
     void Insert(TimeInterval elapsed, ConstData text);

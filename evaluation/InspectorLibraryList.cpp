@@ -1,8 +1,10 @@
 #include "evaluation/InspectorLibraryList.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 InspectorLibraryList& InspectorLibraryList::The() {
-    static InspectorLibraryList& list = *new InspectorLibraryList;
-    return list;
+    static ProcessWide<InspectorLibraryList> list;
+    return *list;
 }
 
 void InspectorLibraryList::Append(void* handle, const Stringy& name, const FileLocation& location) {

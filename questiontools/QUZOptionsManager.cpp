@@ -1,11 +1,12 @@
 #include "questiontools/QUZOptionsManager.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/configuration/SettingStores.h"
 
 QUZOptionsManager& QUZOptionsManager::The() {
-    static QUZOptionsManager manager;
-    return manager;
+    static ProcessWide<QUZOptionsManager> manager;
+    return *manager;
 }
 
 QUZOptionsManager::QUZOptionsManager() { ReparseConfigFile(); }

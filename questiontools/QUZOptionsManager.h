@@ -24,6 +24,7 @@ public:
 
 private:
     QUZOptionsManager();
+    template <typename> friend class ProcessWide;
     const FileLocation& Read(FileLocation& slot, bool& read, const char* name, const char* fallback);
 
     FileLocation m_storage;

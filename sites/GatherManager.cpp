@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/languages/ManyVersionToText.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/ChecksumReceiver.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/EMsg.h"
@@ -150,8 +151,8 @@ GatherManager::Synchronizer GatherManager::SetSynchronizer(Synchronizer synchron
 }
 
 GatherManager& GatherManager::The() {
-    static GatherManager& manager = *new GatherManager;
-    return manager;
+    static ProcessWide<GatherManager> manager;
+    return *manager;
 }
 
 TimeInterval GatherManager::RetryDelay(uint32_t failures) {

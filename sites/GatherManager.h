@@ -40,7 +40,7 @@ public:
     // Null puts back Gather::SyncSite; returns the previous one.
     static Synchronizer SetSynchronizer(Synchronizer synchronizer);
 
-    // Built on first use, destroyed at process exit.
+    // Built on first use, never destroyed (ProcessWide).
     static GatherManager& The();
 
     // One pass. Without force it runs only when GatherManualOnly is 0, the
@@ -90,6 +90,7 @@ public:
 
 private:
     GatherManager() = default;
+    template <typename> friend class ProcessWide;
 
     bool PassAllowed(bool force, Instant now);
     // One site of the pass; true when the pass must end (result in corrupt).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/AccessLock.h"
 
 namespace {
@@ -12,8 +13,8 @@ struct ConsoleUserCache {
 };
 
 ConsoleUserCache& Cache() {
-    static ConsoleUserCache& cache = *new ConsoleUserCache;
-    return cache;
+    static ProcessWide<ConsoleUserCache> cache;
+    return *cache;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/bytes/Overflow.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/threads/MilliSecondSleep.h"
 #include "runtime/threads/PortableThread.h"
@@ -32,8 +33,8 @@
 namespace {
 
 std::unique_ptr<IOMan>& Holder() {
-    static std::unique_ptr<IOMan>& holder = *new std::unique_ptr<IOMan>;
-    return holder;
+    static ProcessWide<std::unique_ptr<IOMan>> holder;
+    return *holder;
 }
 
 bool EqualsIgnoreCase(const std::string& text, const char* word) { return CompareIgnoreCase(text.c_str(), word) == 0; }
@@ -64,6 +65,9 @@ IOMan::~IOMan() {
     for (IOChannel* channel : m_removedChannels) channel->RemoveReference();
 }
 
+// Installed at run time, not process-wide: Install puts the manager in at
+// the UI's start and takes it out at its end (null outside); only the slot
+// holding it is ProcessWide.
 IOMan* IOMan::The() { return Holder().get(); }
 
 std::unique_ptr<IOMan> IOMan::Install(std::unique_ptr<IOMan> manager) {

@@ -1,12 +1,13 @@
 #include "uilink/SessionInfo.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "uilink/ConsoleUserCache.h"
 
 SessionInfo::SessionInfo(uint32_t id, const char* userName) : id(id), userName(userName ? userName : "") {}
 
 std::list<SessionInfo>& SessionInfo::GetList() {
-    static std::list<SessionInfo>& list = *new std::list<SessionInfo>;
-    return list;
+    static ProcessWide<std::list<SessionInfo>> list;
+    return *list;
 }
 
 bool SessionInfo::RefreshList() {

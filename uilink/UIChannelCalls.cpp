@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 int RealPipe(int ends[2]) { return pipe2(ends, O_CLOEXEC); }
@@ -25,8 +27,8 @@ constexpr UIChannelCalls cRealCalls{&RealPipe,  &RealFork,  &RealClose,
 }  // namespace
 
 UIChannelCalls& UIChannelCalls::The() {
-    static UIChannelCalls calls = cRealCalls;
-    return calls;
+    static ProcessWide<UIChannelCalls> calls{cRealCalls};
+    return *calls;
 }
 
 const UIChannelCalls& UIChannelCalls::Real() { return cRealCalls; }

@@ -8,6 +8,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/Instant.h"
 #include "runtime/control/ControlManager.h"
 #include "sites/Site.h"
@@ -17,18 +18,18 @@
 #include "uilink/UILogData.h"
 
 UIDataQueue& MainToIOManagerQueue() {
-    static UIDataQueue& queue = *new UIDataQueue;
-    return queue;
+    static ProcessWide<UIDataQueue> queue;
+    return *queue;
 }
 
 UIDataQueue& IOManagerToMainQueue() {
-    static UIDataQueue& queue = *new UIDataQueue;
-    return queue;
+    static ProcessWide<UIDataQueue> queue;
+    return *queue;
 }
 
 UIDataQueue& CommandQueue() {
-    static UIDataQueue& queue = *new UIDataQueue;
-    return queue;
+    static ProcessWide<UIDataQueue> queue;
+    return *queue;
 }
 
 void WriteToIOMan(std::unique_ptr<UIData> record) { MainToIOManagerQueue().WriteMessage(std::move(record)); }

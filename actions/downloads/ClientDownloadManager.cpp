@@ -3,10 +3,11 @@
 #include <string>
 
 #include "actions/downloads/JobThread.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 ClientDownloadManager& ClientDownloadManager::The() {
-    static ClientDownloadManager instance;
-    return instance;
+    static ProcessWide<ClientDownloadManager> instance;
+    return *instance;
 }
 
 ClientDownloadManager::~ClientDownloadManager() = default;

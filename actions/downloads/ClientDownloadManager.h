@@ -24,7 +24,8 @@
 class ClientDownloadManager : public DownloadManager {
 public:
     // The agent's one instance, made on first use (unconfigured, no cache
-    // folders) and destroyed at process exit.
+    // folders) and never destroyed (ProcessWide): the job threads still
+    // running at exit hold references to it.
     static ClientDownloadManager& The();
 
     // An instance of its own, for tests, with the cache's clock (null: the

@@ -21,6 +21,7 @@
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"
 #include "foundation/errors/CaughtException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
@@ -39,8 +40,8 @@
 ActionRunState& ActionRunState::The() { return ActionManager::The(); }
 
 ActionManager& ActionManager::The() {
-    static ActionManager& manager = *new ActionManager;
-    return manager;
+    static ProcessWide<ActionManager> manager;
+    return *manager;
 }
 
 ActionManager::ActionManager() = default;

@@ -43,7 +43,7 @@ class Site;
 // operations the run's pieces call are its ActionRunner.
 class ActionManager final : public ActionRunner {
 public:
-    // Built on first use, destroyed at process exit.
+    // Built on first use, never destroyed (ProcessWide).
     static ActionManager& The();
 
     // ---- state evaluation ------------------------------------------------------
@@ -231,6 +231,7 @@ public:
 
 private:
     ActionManager();
+    template <typename> friend class ProcessWide;
     ~ActionManager();
     // The running action's slice, and its end when it finished.
     void RunActiveActionStep(TimeInterval& budget);

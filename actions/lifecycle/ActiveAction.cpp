@@ -19,6 +19,7 @@
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/files/FileType.h"
@@ -125,18 +126,18 @@ ActiveAction::Clock ActiveAction::SetClock(Clock clock) {
 }
 
 MIMEType ActiveAction::ActionScriptType() {
-    static const MIMEType type = ApplicationType("x-kestle-windows-shell");
-    return type;
+    static ProcessWide<const MIMEType> type{ApplicationType("x-kestle-windows-shell")};
+    return *type;
 }
 
 MIMEType ActiveAction::OctetStreamType() {
-    static const MIMEType type = ApplicationType("octet-stream");
-    return type;
+    static ProcessWide<const MIMEType> type{ApplicationType("octet-stream")};
+    return *type;
 }
 
 MIMEType ActiveAction::ShType() {
-    static const MIMEType type = ApplicationType("x-sh");
-    return type;
+    static ProcessWide<const MIMEType> type{ApplicationType("x-sh")};
+    return *type;
 }
 
 ActiveAction::ActiveAction(uint64_t actionId, uint32_t index, ConstData script, MIMEType contentType, Site* site,

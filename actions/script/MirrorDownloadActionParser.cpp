@@ -5,6 +5,7 @@
 
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteSet.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ std::string WithoutTrailingBrackets(const char* token) {
 
 // ASCII letters, digits, '_', '.' and '-'.
 const ByteSet& NameBytes() {
-    static const ByteSet bytes = ByteSet(Ascii::Alphanumeric_()).Add('.').Add('-');
-    return bytes;
+    static ProcessWide<const ByteSet> bytes{ByteSet(Ascii::Alphanumeric_()).Add('.').Add('-')};
+    return *bytes;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "actions/script/ThreadCommandState.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 ThreadCommandState& ThreadCommandState::The() {
-    static ThreadCommandState& state = *new ThreadCommandState;
-    return state;
+    static ProcessWide<ThreadCommandState> state;
+    return *state;
 }

@@ -9,6 +9,7 @@
 #include "agent/relay/RelayQueries.h"
 #include "formats/url/URL.h"
 #include "foundation/languages/ManyVersion.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileReadingPath.h"
@@ -65,8 +66,8 @@ uint32_t SiteVersionFor(const Site& site, bool multiVersion) {
 }  // namespace
 
 CommandPollingManager& CommandPollingManager::The() {
-    static CommandPollingManager& manager = *new CommandPollingManager;
-    return manager;
+    static ProcessWide<CommandPollingManager> manager;
+    return *manager;
 }
 
 void CommandPollingManager::NewMessageArrived(ClientCommandID command, uint32_t messageId, uint32_t argument1,

@@ -24,7 +24,7 @@ public:
     // A poll answer's body of this many bytes or more is ignored.
     static constexpr uint64_t cMaxBodyBytes = 1048575;
 
-    // Built on first use, destroyed at process exit.
+    // Built on first use, never destroyed (ProcessWide).
     static CommandPollingManager& The();
 
     // Remembers, for the command's kind, the message id and the arguments of
@@ -62,6 +62,7 @@ public:
 
 private:
     CommandPollingManager() = default;
+    template <typename> friend class ProcessWide;
 
     struct State {
         std::vector<GatherCommand> gatherCommands;

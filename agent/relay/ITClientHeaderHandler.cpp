@@ -1,13 +1,14 @@
 #include "agent/relay/ITClientHeaderHandler.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "transport/http/messages/HeaderLines.h"
 
 namespace {
 
 // The name of the server's date header, kept once for the process.
 const char* DateHeaderName() {
-    static const Stringy name("date:");
-    return name.CString();
+    static ProcessWide<const Stringy> name{"date:"};
+    return name->CString();
 }
 
 void Capture(const char* block, const char* name, Stringy& value) {

@@ -10,6 +10,7 @@
 #include "evaluation/RelevanceSubstitution.h"
 #include "formats/url/URLInfo.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/configuration/SettingValueAccess.h"
@@ -133,8 +134,8 @@ void InnerRelaySelector::TokenList::Advance() {
 // ---- the singleton -----------------------------------------------------------
 
 InnerRelaySelector& InnerRelaySelector::The() {
-    static InnerRelaySelector& selector = *new InnerRelaySelector;
-    return selector;
+    static ProcessWide<InnerRelaySelector> selector;
+    return *selector;
 }
 
 bool InnerRelaySelector::EvaluateAsString(const char* expression, Stringy& out) { return gRelevance(expression, out); }

@@ -83,7 +83,7 @@ public:
         char m_separator = ';';
     };
 
-    // Built on first use (state 0), destroyed at exit.
+    // Built on first use (state 0), never destroyed (ProcessWide).
     static InnerRelaySelector& The();
 
     // Drops the offer and the relay list; state 0.
@@ -151,6 +151,7 @@ public:
 
 private:
     InnerRelaySelector() = default;
+    template <typename> friend class ProcessWide;
 
     bool TryConfiguredRelay(const Stringy& url, bool& relayRefused, ClientMeasureLogger& logger);
     void DropSearch();

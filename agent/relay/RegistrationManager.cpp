@@ -17,7 +17,9 @@
 #include "formats/url/HideURLCredentials.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"
+#include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/TimeMark.h"
 #include "foundation/time/TimeZone.h"
@@ -199,9 +201,12 @@ bool ActionSiteNeverGathered() {
     return map && (map->LastGather() == Instant() || map->LastGather() == Instant::Never());
 }
 
+// Set by the constructor: whether the process-wide manager has been made.
+bool gMade = false;
+
 AuthenticationHandler& RegistrationCredentials() {
-    static AuthenticationHandler credentials;
-    return credentials;
+    static ProcessWide<AuthenticationHandler> credentials;
+    return *credentials;
 }
 
 }  // namespace
@@ -209,19 +214,22 @@ AuthenticationHandler& RegistrationCredentials() {
 // ---- life ----
 
 RegistrationManager& RegistrationManager::The() {
-    static RegistrationManager manager;
-    return manager;
+    static ProcessWide<RegistrationManager> manager;
+    return *manager;
 }
 
-RegistrationManager::RegistrationManager() { TakeShiftEstimate(); }
+RegistrationManager::RegistrationManager() {
+    gMade = true;
+    TakeShiftEstimate();
+}
 
-RegistrationManager::~RegistrationManager() {
-    try {
-        SaveLastKnownClockShift(GetApparentServerDate());
-    } catch (const DebuggableException&) {
-        // At exit the options may be gone; the shift of the last attempt stays.
-    }
-    EMsg::DebugMessage("RegistrationManager destructor");
+RegistrationManager::~RegistrationManager() = default;
+
+bool RegistrationManager::Exists() { return gMade; }
+
+void RegistrationManager::EndOfRun() {
+    ScopeExit farewell([] { EMsg::DebugMessage("RegistrationManager destructor"); });
+    SaveLastKnownClockShift(GetApparentServerDate());
 }
 
 void RegistrationManager::TakeShiftEstimate() {

@@ -6,8 +6,9 @@
 // the server's view of time matters. The server-version tests tell which
 // protocol features the last registration server understands.
 //
-// The process-wide singleton, built on the first call of The() and
-// destroyed at process exit; main thread only (relay selection, the service
+// The process-wide singleton, built on the first call of The() and never
+// destroyed (ProcessWide); its end-of-run work is EndOfRun, which the
+// shutdown sequence calls. Main thread only (relay selection, the service
 // loop and the hooks they serve). It holds no lock.
 #pragma once
 
@@ -37,6 +38,15 @@ public:
     static constexpr int cPassPauseMilliseconds = 120000;
 
     static RegistrationManager& The();
+    // Whether The() has made the manager: a run that never made it owes no
+    // end-of-run work (a second instance stores nothing).
+    static bool Exists();
+    // The end of the run, once, from the shutdown sequence: stores the clock
+    // shift once more (of the apparent server date) and sends the debug
+    // event "RegistrationManager destructor", also when the store fails.
+    // Throws what the option store throws (FileIOError and its kinds, or
+    // whatever a shortage of memory throws); the caller logs it.
+    void EndOfRun();
 
     // One registration attempt through the relay's registration service at
     // url (RegisterOnce). True when the agent is registered. relayRefused is
@@ -129,7 +139,8 @@ public:
 
 private:
     RegistrationManager();
-    // Stores the clock shift once more and sends the debug event.
+    template <typename> friend class ProcessWide;
+    // Never runs: the manager is ProcessWide (EndOfRun does the last work).
     ~RegistrationManager();
 
     void TakeShiftEstimate();

@@ -3,6 +3,7 @@
 #include "agent/relay/ITClientHeaderHandler.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/Log.h"
 #include "runtime/options/OptionsManager.h"
@@ -43,11 +44,11 @@ void LogLine(const Stringy& text) { Log::MakeEntry(text.CString()); }
 }  // namespace
 
 AuthenticationHandler& RelayQueryAuthentication() {
-    static AuthenticationHandler& handler = *new AuthenticationHandler;
+    static ProcessWide<AuthenticationHandler> handler;
     const OptionsManager& options = OptionsManager::The();
-    handler.Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), nullptr, nullptr,
+    handler->Set(options.GetProxyUser().CString(), options.GetProxyPass().CString(), nullptr, nullptr,
                 options.GetProxyServer().CString(), options.GetProxyPort());
-    return handler;
+    return *handler;
 }
 
 bool RelayQueryStopRequested() { return ControlManager::The().GetStopRequest(); }

@@ -4,6 +4,7 @@
 #include "agent/relay/RelayQueries.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/logs/EMsg.h"
@@ -29,8 +30,8 @@ RetryTimer FreshProbeTimer() {
 }
 
 HostSelectorEntry& Selected() {
-    static HostSelectorEntry& entry = *new HostSelectorEntry;
-    return entry;
+    static ProcessWide<HostSelectorEntry> entry;
+    return *entry;
 }
 
 bool Answers(const char* expression) {
@@ -49,8 +50,8 @@ bool IsValidRelay(const FileLocation&, const HostSelectorEntry&) { return true; 
 RelaySelector::RelaySelector() : m_probeTimer(FreshProbeTimer()), m_retryTimer(FreshProbeTimer()) {}
 
 RelaySelector& RelaySelector::The() {
-    static RelaySelector& selector = *new RelaySelector;
-    return selector;
+    static ProcessWide<RelaySelector> selector;
+    return *selector;
 }
 
 void RelaySelector::SetRetrySourceForTesting(const RetrySource* source) { gRetrySource = source; }

@@ -37,7 +37,7 @@ public:
     };
     static constexpr uint32_t cMaximumProbes = 3;
 
-    // Built on first use, destroyed at process exit.
+    // Built on first use, never destroyed (ProcessWide).
     static RelaySelector& The();
 
     // When set (run control's connection event), the next DoWork runs
@@ -70,6 +70,7 @@ public:
 
 private:
     RelaySelector();
+    template <typename> friend class ProcessWide;
 
     void ResetRegistrationRetries();
     bool TimeToRetry() const;

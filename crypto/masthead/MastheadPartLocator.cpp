@@ -1,6 +1,7 @@
 #include "crypto/masthead/MastheadPartLocator.h"
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/BufferFiller.h"
 #include "formats/mime/MIMEType.h"
 #include "crypto/masthead/NotAMasthead.h"
@@ -14,8 +15,8 @@ constexpr uint32_t cMaxNesting = 32;
 enum class PartKind { cText, cBitmap, cSigned, cOther };
 
 MIMEType BitmapType() {
-    static const MIMEType type = MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cImage), "x-bmp");
-    return type;
+    static ProcessWide<const MIMEType> type{MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cImage), "x-bmp")};
+    return *type;
 }
 
 }  // namespace

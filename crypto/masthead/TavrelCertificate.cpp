@@ -1,5 +1,6 @@
 #include "crypto/masthead/TavrelCertificate.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/logs/Log.h"
 
 // Written by the build (CMake variable ZIV_TRUST_ANCHOR_DER): the anchor's
@@ -12,18 +13,18 @@ namespace {
 bool gOverrideActive = false;
 X509* gOverride = nullptr;
 
-// Decoded once; the owner releases it at exit.
+// Decoded once and kept for the whole run.
 X509* BuiltInAnchor() {
-    static const AutoX509 anchor = [] {
+    static ProcessWide<const AutoX509> anchor{[] {
         if (cTrustAnchorDERLength == 0) return AutoX509();
         try {
             return CreateX509(BuiltInTrustAnchorDER());
         } catch (const DebuggableException&) {
             return AutoX509();
         }
-    }();
-    if (cTrustAnchorDERLength != 0 && !anchor) throw BuiltInTrustAnchorUnreadable();
-    return anchor.Get();
+    }()};
+    if (cTrustAnchorDERLength != 0 && !*anchor) throw BuiltInTrustAnchorUnreadable();
+    return anchor->Get();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 
 #include "crypto/openssl/OpenSSLExceptionCopiers.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/ThreadExitRoutines.h"
 #include "runtime/unix/UnixMutex.h"
 
@@ -26,8 +27,8 @@ struct SetupState {
 };
 
 SetupState& State() {
-    static SetupState& state = *new SetupState;
-    return state;
+    static ProcessWide<SetupState> state;
+    return *state;
 }
 
 // Made before the program's own code runs, so that no thread races to make it.
@@ -115,8 +116,8 @@ const OpenSSLSetupCalls& OpenSSLSetupCalls::Real() {
 }
 
 OpenSSLSetupCalls& OpenSSLSetupCalls::The() {
-    static OpenSSLSetupCalls calls = Real();
-    return calls;
+    static ProcessWide<OpenSSLSetupCalls> calls{Real()};
+    return *calls;
 }
 
 void InitializeOpenSSL(bool fips) {

@@ -1,8 +1,10 @@
 #include "crypto/signed/MultipartSignedMaker.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 MultipartSignedReceiver& MultipartSignedReceiver::Ignore() {
-    static MultipartSignedReceiver ignore;
-    return ignore;
+    static ProcessWide<MultipartSignedReceiver> ignore;
+    return *ignore;
 }
 
 void MultipartSignedMaker::Start(uint32_t position) {

@@ -7,6 +7,7 @@
 
 #include "crypto/openssl/digests/OpenSSLHash.h"
 #include "evaluation/AdviceListReceiver.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/EvaluationHooks.h"
@@ -178,8 +179,8 @@ private:
 };
 
 PropertyManager& PropertyManager::The() {
-    static PropertyManager& manager = *new PropertyManager(Instant::Now());
-    return manager;
+    static ProcessWide<PropertyManager> manager{Instant::Now()};
+    return *manager;
 }
 
 PropertyManager::PropertyManager(Instant base) : m_base(base) {}

@@ -58,6 +58,8 @@ bool Contains(const Range<unsigned long>& outer, const Range<unsigned long>& inn
 
 }  // namespace
 
+// Installed at run time, not process-wide: the index of one content
+// state, made on first use and deleted by ReleaseAll at shutdown and reset.
 AdviceList& AdviceList::TheAdviceList() {
     if (!s_list) s_list = new AdviceList();
     return *s_list;

@@ -2,10 +2,11 @@
 
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/CachedMessage.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 MessageCache& MessageCache::TheMessageCache() {
-    static MessageCache& cache = *new MessageCache;
-    return cache;
+    static ProcessWide<MessageCache> cache;
+    return *cache;
 }
 
 MessageCache::MessageCache() : ItemEntryCache(cCapacity) {}

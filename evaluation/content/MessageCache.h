@@ -29,4 +29,5 @@ public:
 
 private:
     MessageCache();
+    template <typename> friend class ProcessWide;
 };

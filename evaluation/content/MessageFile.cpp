@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "sites/MessageFileError.h"
 #include "evaluation/notations/NotationFile.h"
 #include "foundation/errors/DebuggableException.h"
@@ -15,8 +16,8 @@ namespace {
 
 // The newest content file of each site; the chain continues through Next.
 std::unordered_map<const Site*, MessageFile*>& Chains() {
-    static std::unordered_map<const Site*, MessageFile*> chains;
-    return chains;
+    static ProcessWide<std::unordered_map<const Site*, MessageFile*>> chains;
+    return *chains;
 }
 
 constexpr uint32_t cSpreadTable[] = {0,  32, 16, 8,  24, 4,  20, 12, 28, 2,  26, 6,  10, 22, 18, 14, 30,

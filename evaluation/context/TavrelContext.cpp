@@ -17,6 +17,7 @@
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/pacing/EvaluationManager.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/ClientVersion.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
@@ -97,13 +98,13 @@ void CtxYieldSleep();
 // The engine asks for an item of the site whose item it is evaluating; the
 // answer lives until the next call.
 const InspectorGroupData* GroupFromId(uint64_t id) {
-    static InspectorGroupData answer;
+    static ProcessWide<InspectorGroupData> answer;
     const AdviceList& list = AdviceList::TheAdviceList();
     const uint32_t current = list.CurrentItemIndex();
     if (current >= list.GetLength()) return nullptr;
     const Site* site = list[current].File().GetSite();
     if (!site) return nullptr;
-    return list.GetGroupFromId(id, site->SiteLocator(), &answer, &CtxYieldSleep) ? &answer : nullptr;
+    return list.GetGroupFromId(id, site->SiteLocator(), &*answer, &CtxYieldSleep) ? &*answer : nullptr;
 }
 
 void LookupCustomSiteName(ConstData name, char* out, uint32_t size) {
@@ -201,8 +202,8 @@ struct AppEventQuery {
 };
 
 AppEventQuery& CurrentAppEventQuery() {
-    static AppEventQuery query;
-    return query;
+    static ProcessWide<AppEventQuery> query;
+    return *query;
 }
 
 // The next usage event of the application (the process table's stream over
@@ -471,12 +472,14 @@ InspectorCallbacks TavrelContext::MakeCallbacks() {
 }
 
 TavrelContext& TavrelContext::The() {
-    static TavrelContext* context = [] {
-        auto* made = new TavrelContext();
-        AdviceListReceiver::context = made;
-        return made;
-    }();
-    return *context;
+    // The engine's receivers reach the context through their own pointer,
+    // bound once as the context is made.
+    struct Bound {
+        TavrelContext context;
+        Bound() { AdviceListReceiver::context = &context; }
+    };
+    static ProcessWide<Bound> bound;
+    return bound->context;
 }
 
 TavrelContext::TavrelContext(TimeMarkClock clock, InspectorInterrupterPort::Sleeper sleeper)

@@ -37,7 +37,8 @@ class TavrelContext : public InspectorContext,
                       public OpenSSLCryptoInspectorContext,
                       public ClientWakeOnLanContext {
 public:
-    // The process-wide context, built on first use.
+    // The process-wide context, built on first use and never destroyed
+    // (ProcessWide).
     static TavrelContext& The();
 
     // Interrupter defaults, the crypto facet's interrupter, the callback

@@ -1,6 +1,7 @@
 #include "evaluation/modules/ModuleReceiver.h"
 
 #include "foundation/containers/TokenTable.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 
@@ -18,8 +19,8 @@ constexpr TokenTableAssociation<ModuleField> cModuleFieldRows[] = {
 constexpr TokenTable<ModuleField> cModuleFields(cModuleFieldRows);
 
 MIMEType ModuleType() {
-    static const MIMEType type = MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cApplication), "x-kestle-module");
-    return type;
+    static ProcessWide<const MIMEType> type{MIMEType::Lookup(MIMEMajorType(MIMEMajorType::cApplication), "x-kestle-module")};
+    return *type;
 }
 
 }  // namespace

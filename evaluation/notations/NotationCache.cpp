@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "sites/MessageFileError.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
@@ -10,8 +11,8 @@
 #include "runtime/logs/EMsg.h"
 
 NotationCache& NotationCache::TheNotationCache() {
-    static NotationCache& cache = *new NotationCache;
-    return cache;
+    static ProcessWide<NotationCache> cache;
+    return *cache;
 }
 
 NotationCache::NotationCache() : ItemEntryCache(cCapacity) {}

@@ -42,6 +42,7 @@ public:
 
 private:
     NotationCache();
+    template <typename> friend class ProcessWide;
     // A changed notation is written before it goes. When the write fails (a
     // full disk) the change stays cached and dirty to be written later, and
     // the cache goes past its capacity meanwhile; the file's next flush

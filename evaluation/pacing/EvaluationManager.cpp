@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "evaluation/EvaluationHooks.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "evaluation/context/TavrelContext.h"
@@ -64,8 +65,8 @@ InspectorInterrupterPort& Interrupter() { return TavrelContext::The(); }
 }  // namespace
 
 EvaluationManager& EvaluationManager::The() {
-    static EvaluationManager& manager = *new EvaluationManager;
-    return manager;
+    static ProcessWide<EvaluationManager> manager;
+    return *manager;
 }
 
 EvaluationManager::EvaluationManager() {

@@ -81,6 +81,7 @@ public:
 
 private:
     EvaluationManager();
+    template <typename> friend class ProcessWide;
 
     static void SleepIdle();
     // The refresh due at a pass start or after cProcessRefreshInterval. When

@@ -19,6 +19,8 @@ AdvicePool& AdvicePool::Start(InspectorContext& context) {
     return *s_pool;
 }
 
+// Installed at run time, not process-wide: built by Start at start-up,
+// deleted by DestroyAll at shutdown (DestroyPool in tests).
 AdvicePool& AdvicePool::TheAdvicePool() {
     if (!s_pool) throw AdvicePoolNotStarted();
     return *s_pool;

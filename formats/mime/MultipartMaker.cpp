@@ -1,8 +1,10 @@
 #include "formats/mime/MultipartMaker.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 MultipartReceiver& MultipartReceiver::Ignore() {
-    static MultipartReceiver ignore;
-    return ignore;
+    static ProcessWide<MultipartReceiver> ignore;
+    return *ignore;
 }
 
 void MultipartMaker::Start(uint32_t position) {

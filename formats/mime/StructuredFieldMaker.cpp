@@ -1,5 +1,7 @@
 #include "formats/mime/StructuredFieldMaker.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 ByteSet MakeAtomCharacters() {
@@ -11,13 +13,13 @@ ByteSet MakeAtomCharacters() {
 }  // namespace
 
 const ByteSet& StructuredFieldMaker::Specials() {
-    static const ByteSet specials(ConstData("),.:;<>@\\]"));
-    return specials;
+    static ProcessWide<const ByteSet> specials{ConstData("),.:;<>@\\]")};
+    return *specials;
 }
 
 const ByteSet& StructuredFieldMaker::AtomCharacters() {
-    static const ByteSet atom = MakeAtomCharacters();
-    return atom;
+    static ProcessWide<const ByteSet> atom{MakeAtomCharacters()};
+    return *atom;
 }
 
 void StructuredFieldMaker::Start() {

@@ -6,13 +6,14 @@
 #include "formats/url/URLBuilder.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 namespace {
 
 // The bytes a scheme may hold after its first letter.
 const ByteSet& SchemeCharacters() {
-    static const ByteSet set = ByteSet(Ascii::Alphanumeric()).Add(ConstData("+-."));
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet(Ascii::Alphanumeric()).Add(ConstData("+-."))};
+    return *set;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/bytes/Ascii.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace Ascii {
 
 namespace {
@@ -39,72 +41,72 @@ int32_t CompareMapped(const std::array<byte, 256>& table, ConstData a, ConstData
 }  // namespace
 
 const ByteSet& Printable() {
-    static const ByteSet set = ByteSet::Range('!', '~');
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range('!', '~')};
+    return *set;
 }
 const ByteSet& Unprintable() {
-    static const ByteSet set = ~Printable();
-    return set;
+    static ProcessWide<const ByteSet> set{~Printable()};
+    return *set;
 }
 const ByteSet& PlainText() {
-    static const ByteSet set = ByteSet::Range(' ', '~');
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range(' ', '~')};
+    return *set;
 }
 const ByteSet& Control() {
-    static const ByteSet set = ByteSet::Range(0, 31).Add(127);
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range(0, 31).Add(127)};
+    return *set;
 }
 const ByteSet& High() {
-    static const ByteSet set = ByteSet::Range(128, 255);
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range(128, 255)};
+    return *set;
 }
 const ByteSet& Low() {
-    static const ByteSet set = ByteSet::Range(0, 127);
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range(0, 127)};
+    return *set;
 }
 const ByteSet& WhiteSpace() {
-    static const ByteSet set = ByteSet(ConstData("\t\n\r "));
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet(ConstData("\t\n\r "))};
+    return *set;
 }
 const ByteSet& LinearWhiteSpace() {
-    static const ByteSet set = ByteSet(ConstData("\t "));
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet(ConstData("\t "))};
+    return *set;
 }
 const ByteSet& Alphabetic() {
-    static const ByteSet set = Letters();
-    return set;
+    static ProcessWide<const ByteSet> set{Letters()};
+    return *set;
 }
 const ByteSet& Numeric() {
-    static const ByteSet set = Digits();
-    return set;
+    static ProcessWide<const ByteSet> set{Digits()};
+    return *set;
 }
 const ByteSet& Alphanumeric() {
-    static const ByteSet set = Letters() | Digits();
-    return set;
+    static ProcessWide<const ByteSet> set{Letters() | Digits()};
+    return *set;
 }
 const ByteSet& Punctuation() {
-    static const ByteSet set = Printable() - Letters() - Digits();
-    return set;
+    static ProcessWide<const ByteSet> set{Printable() - Letters() - Digits()};
+    return *set;
 }
 const ByteSet& HexDigits() {
-    static const ByteSet set = Digits() | ByteSet::Range('A', 'F') | ByteSet::Range('a', 'f');
-    return set;
+    static ProcessWide<const ByteSet> set{Digits() | ByteSet::Range('A', 'F') | ByteSet::Range('a', 'f')};
+    return *set;
 }
 const ByteSet& Alphabetic_() {
-    static const ByteSet set = Letters().Add('_');
-    return set;
+    static ProcessWide<const ByteSet> set{Letters().Add('_')};
+    return *set;
 }
 const ByteSet& Alphanumeric_() {
-    static const ByteSet set = (Letters() | Digits()).Add('_');
-    return set;
+    static ProcessWide<const ByteSet> set{(Letters() | Digits()).Add('_')};
+    return *set;
 }
 const ByteSet& LowercaseAlphabet() {
-    static const ByteSet set = ByteSet::Range('a', 'z');
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range('a', 'z')};
+    return *set;
 }
 const ByteSet& UppercaseAlphabet() {
-    static const ByteSet set = ByteSet::Range('A', 'Z');
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range('A', 'Z')};
+    return *set;
 }
 
 bool CheckCaseTables() {
@@ -127,12 +129,12 @@ void CaseLoweringFilter::operator()(ConstBuffer& in, Buffer& out) { MapCursors(c
 void CaseRaisingFilter::operator()(ConstBuffer& in, Buffer& out) { MapCursors(cRaisingTable, in, out); }
 
 CaseLoweringFilter& LowerCase() {
-    static CaseLoweringFilter filter;
-    return filter;
+    static ProcessWide<CaseLoweringFilter> filter;
+    return *filter;
 }
 CaseRaisingFilter& RaiseCase() {
-    static CaseRaisingFilter filter;
-    return filter;
+    static ProcessWide<CaseRaisingFilter> filter;
+    return *filter;
 }
 
 void LowerCase(ConstData from, Data to) { MapInto(cLoweringTable, from, to); }

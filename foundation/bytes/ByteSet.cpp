@@ -1,13 +1,15 @@
 #include "foundation/bytes/ByteSet.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 const ByteSet& ByteSet::All() {
-    static const ByteSet all = ByteSet().AddAll();
-    return all;
+    static ProcessWide<const ByteSet> all{ByteSet().AddAll()};
+    return *all;
 }
 
 const ByteSet& ByteSet::None() {
-    static const ByteSet none;
-    return none;
+    static ProcessWide<const ByteSet> none;
+    return *none;
 }
 
 bool ByteSet::ContainsAll(ConstData data) const {

@@ -4,6 +4,8 @@
 
 #include <cpuid.h>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 // Not every compiler's __builtin_cpu_supports knows "sha": ask cpuid.
@@ -24,7 +26,7 @@ struct Features {
 };
 
 const Features& Asked() {
-    static const Features features = [] {
+    static ProcessWide<const Features> features{[] {
         __builtin_cpu_init();
         Features f;
         f.avx2 = __builtin_cpu_supports("avx2") != 0;
@@ -33,8 +35,8 @@ const Features& Asked() {
         f.wideCarrylessMultiply = f.carrylessMultiply && f.avx512bw && __builtin_cpu_supports("vpclmulqdq") != 0;
         f.sha1 = AskSHA1Instructions();
         return f;
-    }();
-    return features;
+    }()};
+    return *features;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 // The copiers in registration order, under one lock held for every
@@ -19,8 +21,8 @@ struct CopierRegistry {
 using RegistryLocker = std::lock_guard<std::recursive_mutex>;
 
 CopierRegistry& Registry() {
-    static CopierRegistry& registry = *new CopierRegistry;
-    return registry;
+    static ProcessWide<CopierRegistry> registry;
+    return *registry;
 }
 
 // Made before the program's own code runs, so that no thread races to make it.

@@ -1,5 +1,7 @@
 #include "foundation/languages/IntervalLanguage.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 using L = IntervalLanguage;
@@ -33,6 +35,6 @@ L::Grammar BuildGrammar() {
 }  // namespace
 
 const L::Grammar& IntervalLanguage::TheGrammar() {
-    static const L::Grammar grammar = BuildGrammar();
-    return grammar;
+    static ProcessWide<const L::Grammar> grammar{BuildGrammar()};
+    return *grammar;
 }

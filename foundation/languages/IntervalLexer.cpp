@@ -1,6 +1,7 @@
 #include "foundation/languages/IntervalLexer.h"
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ const TokenTable<L::PartOfSpeech>& IntervalLexer::ReservedWords() {
 }
 
 const ByteSet& IntervalLexer::NumericWithPeriod() {
-    static const ByteSet set = MakeNumericWithPeriod();
-    return set;
+    static ProcessWide<const ByteSet> set{MakeNumericWithPeriod()};
+    return *set;
 }
 
 IntervalLexer::IntervalLexer(IntervalLexemeAcceptor& acceptor)

@@ -1,5 +1,7 @@
 #include "foundation/languages/TimeLanguage.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 using L = TimeLanguage;
@@ -39,7 +41,7 @@ struct HourMinuteRules {
 };
 
 L::Grammar BuildFullGrammar() {
-    static DateRules date;
+    static ProcessWide<DateRules> date;
     static Rule<3> weekdayDate{L::FullDate, &S::CheckDay, {L::WeekdayName, L::Comma, L::DayMonthYear}};
     static Rule<1> plainDate{L::FullDate, nullptr, {L::DayMonthYear}};
     static Rule<3> hourMinute{L::HourMinute, nullptr, {L::TwoDigits, L::Colon, L::TwoDigits}};
@@ -55,7 +57,7 @@ L::Grammar BuildFullGrammar() {
     static Rule<2> zoneless{L::stop, nullptr, {L::FullDate, L::Clock}};
 
     L::Grammar grammar;
-    date.AttachTo(grammar);
+    date->AttachTo(grammar);
     weekdayDate.AttachTo(grammar);
     plainDate.AttachTo(grammar);
     hourMinute.AttachTo(grammar);
@@ -70,31 +72,31 @@ L::Grammar BuildFullGrammar() {
 }
 
 L::Grammar BuildDateGrammar() {
-    static DateRules date;
+    static ProcessWide<DateRules> date;
     static Rule<3> weekdayDate{L::stop, &S::CheckDay, {L::WeekdayName, L::Comma, L::DayMonthYear}};
     static Rule<1> plainDate{L::stop, nullptr, {L::DayMonthYear}};
 
     L::Grammar grammar;
-    date.AttachTo(grammar);
+    date->AttachTo(grammar);
     weekdayDate.AttachTo(grammar);
     plainDate.AttachTo(grammar);
     return grammar;
 }
 
 L::Grammar BuildTimeOfDayGrammar() {
-    static HourMinuteRules hourMinute;
+    static ProcessWide<HourMinuteRules> hourMinute;
     static Rule<3> withSeconds{L::stop, &S::BuildTimeWithSeconds, {L::HourMinute, L::Colon, L::TwoDigits}};
     static Rule<1> noSeconds{L::stop, &S::BuildTimeWithNoSeconds, {L::HourMinute}};
 
     L::Grammar grammar;
-    hourMinute.AttachTo(grammar);
+    hourMinute->AttachTo(grammar);
     withSeconds.AttachTo(grammar);
     noSeconds.AttachTo(grammar);
     return grammar;
 }
 
 L::Grammar BuildZonedTimeOfDayGrammar() {
-    static HourMinuteRules hourMinute;
+    static ProcessWide<HourMinuteRules> hourMinute;
     static Rule<3> withSeconds{L::Clock, &S::BuildTimeWithSeconds, {L::HourMinute, L::Colon, L::TwoDigits}};
     static Rule<1> noSeconds{L::Clock, &S::BuildTimeWithNoSeconds, {L::HourMinute}};
     static Rule<3> positive{L::stop, &S::MakePositiveZone, {L::Clock, L::Plus, L::FourDigits}};
@@ -104,7 +106,7 @@ L::Grammar BuildZonedTimeOfDayGrammar() {
     static Rule<1> zoneless{L::stop, nullptr, {L::Clock}};
 
     L::Grammar grammar;
-    hourMinute.AttachTo(grammar);
+    hourMinute->AttachTo(grammar);
     withSeconds.AttachTo(grammar);
     noSeconds.AttachTo(grammar);
     positive.AttachTo(grammar);
@@ -118,21 +120,21 @@ L::Grammar BuildZonedTimeOfDayGrammar() {
 }  // namespace
 
 const L::Grammar& TimeLanguage::TheGrammar() {
-    static const L::Grammar grammar = BuildFullGrammar();
-    return grammar;
+    static ProcessWide<const L::Grammar> grammar{BuildFullGrammar()};
+    return *grammar;
 }
 
 const L::Grammar& TimeLanguage::DateGrammar() {
-    static const L::Grammar grammar = BuildDateGrammar();
-    return grammar;
+    static ProcessWide<const L::Grammar> grammar{BuildDateGrammar()};
+    return *grammar;
 }
 
 const L::Grammar& TimeLanguage::TimeOfDayGrammar() {
-    static const L::Grammar grammar = BuildTimeOfDayGrammar();
-    return grammar;
+    static ProcessWide<const L::Grammar> grammar{BuildTimeOfDayGrammar()};
+    return *grammar;
 }
 
 const L::Grammar& TimeLanguage::ZonedTimeOfDayGrammar() {
-    static const L::Grammar grammar = BuildZonedTimeOfDayGrammar();
-    return grammar;
+    static ProcessWide<const L::Grammar> grammar{BuildZonedTimeOfDayGrammar()};
+    return *grammar;
 }

@@ -1,6 +1,7 @@
 #include "foundation/streams/URLEncoder.h"
 
 #include "foundation/bytes/Ascii.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 void URLEncoder::WritePending(Buffer& out) {
     if (m_state == cHighDigitDue && !out.Exhausted()) {
@@ -52,58 +53,58 @@ ByteSet AlphanumericAnd(const char* others) { return Ascii::Alphanumeric() | Byt
 }  // namespace
 
 const ByteSet& URLEncoder::Unreserved() {
-    static const ByteSet set = AlphanumericAnd("!'()*-._~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!'()*-._~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::PChar() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.:=@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.:=@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::PCharNoColon() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.=@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.=@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::UricNoSlash() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.:;=?@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.:;=?@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::Uric() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-./:;=?@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-./:;=?@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::Regname() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.:;=@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.:;=@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::UserInfo() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.:;=_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.:;=_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::RelSegment() {
-    static const ByteSet set = AlphanumericAnd("!$&'()*+,-.;=@_~");
-    return set;
+    static ProcessWide<const ByteSet> set{AlphanumericAnd("!$&'()*+,-.;=@_~")};
+    return *set;
 }
 
 const ByteSet& URLEncoder::RelPChar() { return PCharNoColon(); }
 
 const ByteSet& URLEncoder::RelSegmentPlusPercent() {
-    static const ByteSet set = RelSegment() | ByteSet(ConstData("%"));
-    return set;
+    static ProcessWide<const ByteSet> set{RelSegment() | ByteSet(ConstData("%"))};
+    return *set;
 }
 
 const ByteSet& URLEncoder::RelPCharPlusPercent() {
-    static const ByteSet set = RelPChar() | ByteSet(ConstData("%"));
-    return set;
+    static ProcessWide<const ByteSet> set{RelPChar() | ByteSet(ConstData("%"))};
+    return *set;
 }
 
 const ByteSet& URLEncoder::PlainTextNoPercent() {
-    static const ByteSet set = ByteSet::Range(0x20, 0x7E).Remove('%');
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet::Range(0x20, 0x7E).Remove('%')};
+    return *set;
 }

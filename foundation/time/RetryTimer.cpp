@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 // Moments next to "never" (the least count) or far in the future must not
@@ -34,8 +36,8 @@ uint32_t RetrySource::NextRandom() const {
 }
 
 const RetrySource& RetrySource::System() {
-    static const RetrySource cSystem;
-    return cSystem;
+    static ProcessWide<const RetrySource> cSystem;
+    return *cSystem;
 }
 
 RetryTimer::RetryTimer(TimeInterval minAfterFailure, TimeInterval maxAfterFailure, TimeInterval afterSuccess,

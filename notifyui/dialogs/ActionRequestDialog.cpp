@@ -16,6 +16,7 @@
 #include <X11/Xaw/Viewport.h>
 
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "notifyui/commands/UICommandQueue.h"
 #include "notifyui/dialogs/DialogBuildFault.h"
 #include "notifyui/dialogs/DialogParts.h"
@@ -119,7 +120,7 @@ struct DialogState {
 };
 
 DialogState& S() {
-    static DialogState* state = new DialogState;  // lives to program exit, no destructor under the pipe threads
+    static ProcessWide<DialogState> state;  // lives to program exit, no destructor under the pipe threads
     return *state;
 }
 

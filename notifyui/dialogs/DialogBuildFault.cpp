@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 // The dialog whose builder must fail; empty: none.
 std::string& ForcedFault() {
-    static std::string name;
-    return name;
+    static ProcessWide<std::string> name;
+    return *name;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "notifyui/frame/ClientUIState.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 std::unique_ptr<ClientUIState>& ClientUIState::Current() {
     // Never destroyed: the program ends with _exit while its pipe threads
     // still use the queues.
-    static std::unique_ptr<ClientUIState>* current = new std::unique_ptr<ClientUIState>(new ClientUIState);
+    static ProcessWide<std::unique_ptr<ClientUIState>> current{std::make_unique<ClientUIState>()};
     return *current;
 }
 

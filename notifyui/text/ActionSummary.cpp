@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "notifyui/text/FormattedDeadline.h"
 #include "notifyui/text/UFormat.h"
 
@@ -84,7 +85,7 @@ uint32_t OneIndex(bool save, Effect effect, Phrase phrase) { return (save * cEff
 
 // Built on first use; the English texts are literals that live for ever.
 const OneActionTable& OneActionSentences() {
-    static const OneActionTable table = [] {
+    static ProcessWide<const OneActionTable> table{[] {
         OneActionTable made;
         for (uint32_t save = 0; save < 2; ++save) {
             for (uint32_t effect = 0; effect < cEffects; ++effect) {
@@ -94,8 +95,8 @@ const OneActionTable& OneActionSentences() {
             }
         }
         return made;
-    }();
-    return table;
+    }()};
+    return *table;
 }
 
 struct SeveralActionsTable {

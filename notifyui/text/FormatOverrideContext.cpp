@@ -1,5 +1,7 @@
 #include "notifyui/text/FormatOverrideContext.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 FormatOverrideScope::FormatOverrideScope(const FormatOverrideSet& set, FormatOverrideContext& context)
     : m_set(set) {
     context.m_scopes.Prepend(this);
@@ -30,6 +32,6 @@ uint32_t FormatOverrideContext::Count() const {
 }
 
 FormatOverrideContext& GlobalFormatOverrideContext() {
-    static FormatOverrideContext context;
-    return context;
+    static ProcessWide<FormatOverrideContext> context;
+    return *context;
 }

@@ -17,6 +17,7 @@
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "formats/url/URL.h"
 #include "foundation/bytes/Numeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/Stopwatch.h"
 #include "reporting/compliance/ClientAPIThread.h"
 #include "reporting/compliance/ClientComplianceErrors.h"
@@ -43,8 +44,8 @@ bool Named(const XMLElementPL& element, const char* name) { return element.m_nam
 }  // namespace
 
 ClientAPIManager& ClientAPIManager::The() {
-    // What the thread uses is made first, so that it is destroyed after
-    // the thread has stopped.
+    // What the thread uses is made first. None of it is ever destroyed,
+    // so the thread may run on to the process's end.
     ClientComplianceLocations::RequestDirectory();
     ClientComplianceLock::The();
     // Before the thread works in them: real directories owned by root.
@@ -54,9 +55,9 @@ ClientAPIManager& ClientAPIManager::The() {
         ClientComplianceLocations::PrepareDirectories();
     } catch (const DebuggableException&) {
     }
-    static ClientAPIThread thread;
-    static ClientAPIManager manager(thread.Start() ? &thread : nullptr);
-    return manager;
+    static ProcessWide<ClientAPIThread> thread;
+    static ProcessWide<ClientAPIManager> manager{thread->Start() ? &*thread : nullptr};
+    return *manager;
 }
 
 ClientAPIManager::ClientAPIManager(ClientAPIThread* thread, TimeMarkClock clock, CpuBudget* cpuBudget)

@@ -59,7 +59,8 @@ public:
 
     // The process's manager; the first call prepares the two directories
     // (ClientComplianceLocations::PrepareDirectories) and creates and starts
-    // the compliance thread.
+    // the compliance thread. The manager, the thread and the lock are never
+    // destroyed (ProcessWide): the thread runs until the process ends.
     static ClientAPIManager& The();
 
     // Over a thread the caller owns (null: the manager does nothing), the

@@ -4,18 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileUtilities.h"
 
 namespace {
 
 FileLocation& RequestDirectoryStore() {
-    static FileLocation location(ClientComplianceLocations::cRequestDirectory);
-    return location;
+    static ProcessWide<FileLocation> location{ClientComplianceLocations::cRequestDirectory};
+    return *location;
 }
 
 FileLocation& ResponseDirectoryStore() {
-    static FileLocation location(ClientComplianceLocations::cResponseDirectory);
-    return location;
+    static ProcessWide<FileLocation> location{ClientComplianceLocations::cResponseDirectory};
+    return *location;
 }
 
 // A real directory owned by root (when we are root) with exactly mode.

@@ -1,10 +1,11 @@
 #include "reporting/compliance/ClientComplianceLock.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "reporting/compliance/ClientComplianceLocations.h"
 
 ClientComplianceLock& ClientComplianceLock::The() {
-    static ClientComplianceLock lock;
-    return lock;
+    static ProcessWide<ClientComplianceLock> lock;
+    return *lock;
 }
 
 bool ClientComplianceLock::Lock() {

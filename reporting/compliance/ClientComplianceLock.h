@@ -14,6 +14,7 @@
 
 class ClientComplianceLock {
 public:
+    // Never destroyed (ProcessWide): the process's end releases the lock.
     static ClientComplianceLock& The();
 
     ClientComplianceLock() = default;

@@ -24,6 +24,7 @@
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "foundation/bytes/Ascii.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/DataReceiver.h"
 #include "foundation/time/RetryTimer.h"
 #include "reporting/ReportingHooks.h"
@@ -52,6 +53,9 @@
 #include "transport/http/messages/PostHeaderHandler.h"
 
 namespace {
+
+// Set by the constructor: whether the process-wide manager has been made.
+bool gMade = false;
 
 ReportManager::Clock s_clock = nullptr;
 
@@ -94,8 +98,8 @@ public:
 };
 
 const ManagerRetrySource& TheRetrySource() {
-    static const ManagerRetrySource source;
-    return source;
+    static ProcessWide<const ManagerRetrySource> source;
+    return *source;
 }
 
 TimeInterval Seconds(uint32_t seconds) { return TimeInterval::Seconds(seconds); }
@@ -149,12 +153,17 @@ bool StoredRangeInside(const PersistentMessageLocationData& inner, uint32_t begi
 }  // namespace
 
 ReportManager& ReportManager::The() {
-    // Destroyed at process exit, which the event trace shows.
-    static ReportManager manager;
-    return manager;
+    static ProcessWide<ReportManager> manager;
+    return *manager;
 }
 
-ReportManager::~ReportManager() { EMsg::DebugMessage("ReportManager destructor"); }
+ReportManager::ReportManager() { gMade = true; }
+
+ReportManager::~ReportManager() = default;
+
+bool ReportManager::Exists() { return gMade; }
+
+void ReportManager::EndOfRun() const { EMsg::DebugMessage("ReportManager destructor"); }
 
 void ReportManager::SetClock(Clock clock) { s_clock = clock; }
 

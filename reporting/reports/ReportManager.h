@@ -37,9 +37,14 @@ public:
     // At most this many unsubscribe fragments wait at a time.
     static constexpr uint32_t cMaxUnsubscribeFragments = 10;
 
-    // Built on first use, destroyed at process exit (the debug event
-    // "ReportManager destructor").
+    // Built on first use and never destroyed (ProcessWide).
     static ReportManager& The();
+    // Whether The() has made the manager.
+    static bool Exists();
+    // The end of the run, once, from the shutdown sequence: the debug event
+    // "ReportManager destructor". The state is not saved (what must survive
+    // a restart is stored as it changes).
+    void EndOfRun() const;
     ReportManager(const ReportManager&) = delete;
     ReportManager& operator=(const ReportManager&) = delete;
 
@@ -202,7 +207,9 @@ private:
     std::vector<Stringy> m_deletedSites;
     std::vector<uint64_t> m_deletedActions;
 
-    ReportManager() = default;
+    ReportManager();
+    template <typename> friend class ProcessWide;
+    // Never runs: the manager is ProcessWide (EndOfRun does the last work).
     ~ReportManager();
 
     // Sets the re-report mark of every content file of every site.

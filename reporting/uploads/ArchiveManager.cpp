@@ -20,6 +20,7 @@
 #include "formats/url/URL.h"
 #include "formats/url/URLEncodedData.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/TimeObject.h"
 #include "reporting/ReportingHooks.h"
 #include "reporting/uploads/ArchiveReader.h"
@@ -299,8 +300,8 @@ void WriteArchiveFile(const FileLocation& archive, const ArchiveContent& content
 }  // namespace
 
 ArchiveManager& ArchiveManager::The() {
-    static ArchiveManager manager;
-    return manager;
+    static ProcessWide<ArchiveManager> manager;
+    return *manager;
 }
 
 ArchiveManager::ArchiveManager(Clock now) : m_now(now ? now : &Instant::Now) {

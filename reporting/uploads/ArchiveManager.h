@@ -32,7 +32,7 @@ public:
     using Clock = Instant (*)();
 
     // The agent's manager, built on first use over the storage layout then
-    // set, destroyed at process exit.
+    // set, and never destroyed (ProcessWide).
     static ArchiveManager& The();
 
     // Makes the folders "Archive", "Archive/Last" and "Archive/Next" in the

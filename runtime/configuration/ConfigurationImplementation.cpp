@@ -4,6 +4,7 @@
 
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Numeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 
 namespace {
@@ -43,8 +44,8 @@ void ReadNumber(ConfigurationImplementation& configuration, ConfigurationType ty
 }  // namespace
 
 ConfigurationImplementation& ConfigurationImplementation::The() {
-    static ConfigurationImplementation& implementation = *new ConfigurationImplementation;
-    return implementation;
+    static ProcessWide<ConfigurationImplementation> implementation;
+    return *implementation;
 }
 
 bool ConfigurationImplementation::Location(ConfigurationType type, const char* product, const char* section,

@@ -62,4 +62,5 @@ public:
 
 private:
     ConfigurationImplementation() = default;
+    template <typename> friend class ProcessWide;
 };

@@ -16,6 +16,7 @@
 
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/Numeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/configuration/ConfigurationLockTimeoutError.h"
 #include "runtime/files/FileDescriptor.h"
@@ -66,7 +67,7 @@ struct ConfigurationState {
 ConfigurationState& State() {
     // Made on first use and never destroyed: threads may still read
     // settings while the process exits.
-    static ConfigurationState* state = new ConfigurationState;
+    static ProcessWide<ConfigurationState> state;
     return *state;
 }
 

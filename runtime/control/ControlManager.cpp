@@ -7,6 +7,7 @@
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/languages/ManyVersion.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
@@ -29,8 +30,8 @@ hostent* ControlServices::LookUpHost(const char* name, hostent& result, char* bu
 }
 
 const ControlServices& ControlServices::System() {
-    static const ControlServices services;
-    return services;
+    static ProcessWide<const ControlServices> services;
+    return *services;
 }
 
 // ---- life and stop ----------------------------------------------------------
@@ -81,8 +82,8 @@ constexpr StopReason cServiceManagerShutdown = 16;
 }  // namespace
 
 ControlManager& ControlManager::The() {
-    static ControlManager& manager = *new ControlManager;
-    return manager;
+    static ProcessWide<ControlManager> manager;
+    return *manager;
 }
 
 ControlManager::ControlManager(const ControlServices& services) : m_services(services) {}
@@ -335,8 +336,8 @@ constexpr char cGatherUrlOption[] = "GatherUrl";
 // The bytes that stay as they are in the stored relay: letters, digits, '_'
 // and the carriage return; every other byte (the zero byte too) is escaped.
 const ByteSet& StoredRelayKeep() {
-    static const ByteSet keep = ByteSet(Ascii::Alphanumeric_()).Add('\r');
-    return keep;
+    static ProcessWide<const ByteSet> keep{ByteSet(Ascii::Alphanumeric_()).Add('\r')};
+    return *keep;
 }
 
 }  // namespace

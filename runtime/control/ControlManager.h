@@ -70,8 +70,9 @@ public:
     static constexpr uint32_t cHostLookupBufferLength = 2048;
     static constexpr uint32_t cSelectedRelayBufferLength = 1024;
 
-    // The singleton, built on first use with the system services, destroyed
-    // at process exit.
+    // The singleton, built on first use with the system services, and never
+    // destroyed (ProcessWide): the signal handlers and every thread may use
+    // it until the process ends.
     static ControlManager& The();
 
     // The state of a fresh process. The services must outlive the object.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -21,7 +22,7 @@ struct FileIdentity {
 // Looked up once with the real call: the kernel log never moves, and a test's
 // replaced table must not decide it for the rest of the process.
 const FileIdentity& KernelLog() {
-    static const FileIdentity identity = [] {
+    static ProcessWide<const FileIdentity> identity{[] {
         FileIdentity found;
         struct stat status;
         if (FileSystemCalls::Real().Stat(cKernelLog, &status) != 0) return found;
@@ -29,8 +30,8 @@ const FileIdentity& KernelLog() {
         found.device = status.st_dev;
         found.inode = status.st_ino;
         return found;
-    }();
-    return identity;
+    }()};
+    return *identity;
 }
 
 bool IsKernelLog(const struct stat& status) {

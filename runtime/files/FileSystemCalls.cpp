@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -56,11 +58,12 @@ constexpr FileSystemCalls cRealCalls = {
     .ScanDirAt = ::scandirat,
 };
 
-// Constant-initialised, so it is in place before any static constructor runs.
-constinit FileSystemCalls gCalls = cRealCalls;
-
 }  // namespace
 
-FileSystemCalls& FileSystemCalls::The() { return gCalls; }
+// Made on the first file call, which may come from a static constructor.
+FileSystemCalls& FileSystemCalls::The() {
+    static ProcessWide<FileSystemCalls> calls{cRealCalls};
+    return *calls;
+}
 
 const FileSystemCalls& FileSystemCalls::Real() { return cRealCalls; }

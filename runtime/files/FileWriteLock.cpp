@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
@@ -33,8 +34,9 @@ std::mutex& HeldFilesLock() {
 }
 
 std::set<FileIdentity>& HeldFiles() {
-    static std::set<FileIdentity> held;
-    return held;
+    // Never destroyed: a thread may let go of its lock while the process exits.
+    static ProcessWide<std::set<FileIdentity>> held;
+    return *held;
 }
 
 bool IdentityOfPath(const FileLocation& file, FileIdentity& identity) {

@@ -11,6 +11,7 @@
 
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/languages/ManyVersionToText.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/ClientVersion.h"
 #include "foundation/strings/PathParts.h"
 #include "foundation/time/TimeObject.h"
@@ -413,6 +414,6 @@ void EMsgHostSelectorReceiver::ReceiveEnd() {
 }
 
 DataReceiver& HostSelectorLogDestination() {
-    static EMsgHostSelectorReceiver& receiver = *new EMsgHostSelectorReceiver;
-    return receiver;
+    static ProcessWide<EMsgHostSelectorReceiver> receiver;
+    return *receiver;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeOfDay.h"
 #include "foundation/time/TimeZone.h"
@@ -52,8 +53,8 @@ struct LogState {
 };
 
 LogState& State() {
-    static LogState& state = *new LogState;
-    return state;
+    static ProcessWide<LogState> state;
+    return *state;
 }
 
 Instant (*s_clock)() = nullptr;

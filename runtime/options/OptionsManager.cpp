@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/bytes/AsciiNumeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"
@@ -88,8 +89,8 @@ bool ReadPresentString(const char* option, Stringy& text) {
 // ---- life and refresh -----------------------------------------------------------
 
 OptionsManager& OptionsManager::The() {
-    static OptionsManager& manager = *new OptionsManager;
-    return manager;
+    static ProcessWide<OptionsManager> manager;
+    return *manager;
 }
 
 OptionsManager::OptionsManager() {

@@ -62,8 +62,8 @@ public:
 
     // ---- life and refresh ---------------------------------------------------
     // The singleton, built on first use (priority 1, then the resource
-    // controls read) and destroyed at exit ("OptionsManager destructor" as a
-    // debug event).
+    // controls read) and never destroyed (ProcessWide): no destructor, and
+    // so no "OptionsManager destructor" event, runs at exit.
     static OptionsManager& The();
 
     // Re-reads the configuration file when it changed, then the resource
@@ -382,6 +382,7 @@ public:
 
 private:
     OptionsManager();
+    template <typename> friend class ProcessWide;
     ~OptionsManager();
 
     uint32_t PriorityWork() const;

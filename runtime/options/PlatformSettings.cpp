@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/AccessLock.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileErrors.h"
@@ -22,8 +23,8 @@ struct MastheadState {
 };
 
 MastheadState& Masthead() {
-    static MastheadState& state = *new MastheadState;
-    return state;
+    static ProcessWide<MastheadState> state;
+    return *state;
 }
 
 }  // namespace
@@ -38,13 +39,13 @@ int32_t GetTaskPriority() { return gTaskPriority; }
 void RefreshOptions() { ReparseConfigFile(); }
 
 const FileLocation& GetDefaultStorageLocation() {
-    static const FileLocation location("/var/opt/ZIVClient");
-    return location;
+    static ProcessWide<const FileLocation> location{"/var/opt/ZIVClient"};
+    return *location;
 }
 
 const FileLocation& GetDefaultLibLocation() {
-    static const FileLocation location("/opt/ZIVClient/ZIVLib");
-    return location;
+    static ProcessWide<const FileLocation> location{"/opt/ZIVClient/ZIVLib"};
+    return *location;
 }
 
 FileLocation ActionMasthead() {

@@ -1,8 +1,10 @@
 #include "runtime/processes/ChangeWatcher.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 ChangeWatcher& ChangeWatcher::The() {
-    static ChangeWatcher& watcher = *new ChangeWatcher;
-    return watcher;
+    static ProcessWide<ChangeWatcher> watcher;
+    return *watcher;
 }
 
 ChangeWatcher::~ChangeWatcher() { WatchError(m_handle); }

@@ -10,6 +10,7 @@
 #include "foundation/bytes/AsciiNumeral.h"
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/containers/ScopeExit.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/DirectoryStream.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -147,8 +148,8 @@ ProcessEntry::ProcessEntry(const char* processName, const Instant& start, const 
 // ---- ProcessTable ------------------------------------------------------------
 
 ProcessTable& ProcessTable::TheProcessTable() {
-    static ProcessTable& table = *new ProcessTable;
-    return table;
+    static ProcessWide<ProcessTable> table;
+    return *table;
 }
 
 ProcessTable::ProcessTable(const char* procRoot, Clock clock, KnownProcesses::Reading reading)

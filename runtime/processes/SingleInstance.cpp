@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileWriteLock.h"
 
 namespace {
 
 FileWriteLock& SingleInstanceLock() {
-    static FileWriteLock& lock = *new FileWriteLock;
-    return lock;
+    static ProcessWide<FileWriteLock> lock;
+    return *lock;
 }
 
 }  // namespace

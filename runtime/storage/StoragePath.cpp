@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/bytes/Numeral.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PathParts.h"
 #include "runtime/files/FileErrors.h"
 #include "runtime/files/FileItem.h"
@@ -47,8 +48,8 @@ struct State {
 };
 
 State& TheState() {
-    static State& state = *new State;
-    return state;
+    static ProcessWide<State> state;
+    return *state;
 }
 
 // Numbers the temporary pages of every site.

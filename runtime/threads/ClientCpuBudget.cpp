@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/control/ControlManager.h"
 
 ClientCpuBudget& ClientCpuBudget::The() {
-    static ClientCpuBudget& budget = *new ClientCpuBudget;
-    return budget;
+    static ProcessWide<ClientCpuBudget> budget;
+    return *budget;
 }
 
 namespace {

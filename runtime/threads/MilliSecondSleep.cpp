@@ -3,6 +3,8 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 unsigned RealSleep(unsigned seconds) { return sleep(seconds); }
@@ -13,8 +15,8 @@ constexpr MilliSecondSleepCalls cRealCalls{&RealSleep, &RealWait};
 }  // namespace
 
 MilliSecondSleepCalls& MilliSecondSleepCalls::The() {
-    static MilliSecondSleepCalls calls = cRealCalls;
-    return calls;
+    static ProcessWide<MilliSecondSleepCalls> calls{cRealCalls};
+    return *calls;
 }
 
 const MilliSecondSleepCalls& MilliSecondSleepCalls::Real() { return cRealCalls; }

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/lifetime/ProcessWide.h"
+
 namespace {
 
 struct ExitList {
@@ -10,10 +12,10 @@ struct ExitList {
     std::vector<ThreadExitRoutine> routines;
 };
 
-// Never destroyed: threads may still end while static objects are torn down
-// at process exit.
+// Never destroyed (ProcessWide): threads may still end while the process
+// exits.
 ExitList& TheExitList() {
-    static ExitList* list = new ExitList;
+    static ProcessWide<ExitList> list;
     return *list;
 }
 

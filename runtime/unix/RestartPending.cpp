@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/Stringy.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/unix/UnixUserAccounting.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr size_t cCtimeBufferSize = 26;
 
 BootTimeSource& CurrentSource() {
-    static BootTimeSource source = &BootSecondsSince1970;
-    return source;
+    static ProcessWide<BootTimeSource> source{&BootSecondsSince1970};
+    return *source;
 }
 
 // The first 24 characters of the boot time's ctime text; false (out empty)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/unix/ChildLauncher.h"
 
 namespace UnixPlatform {
@@ -44,8 +45,8 @@ const ShutdownCalls& ShutdownCalls::Real() {
 }
 
 ShutdownCalls& ShutdownCalls::The() {
-    static ShutdownCalls calls = Real();
-    return calls;
+    static ProcessWide<ShutdownCalls> calls{Real()};
+    return *calls;
 }
 
 int RunShutdownCommand(ShutdownKind kind) { return ShutdownCalls::The().Run(ShutdownCommandArguments(kind)); }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileLoop.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct AccountingSettings {
 };
 
 AccountingSettings& Settings() {
-    static AccountingSettings& settings = *new AccountingSettings;
-    return settings;
+    static ProcessWide<AccountingSettings> settings;
+    return *settings;
 }
 
 // Opens the records from their start; close with endutent. Called with the lock held.

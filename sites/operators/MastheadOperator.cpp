@@ -1,8 +1,10 @@
 #include "sites/operators/MastheadOperator.h"
 
+#include "foundation/lifetime/ProcessWide.h"
+
 const MastheadOperator& MastheadOperator::AnyAdminOperator() {
-    static const MastheadOperator anyAdmin{0, "", "Administrator", "", false, true, false};
-    return anyAdmin;
+    static ProcessWide<const MastheadOperator> anyAdmin{MastheadOperator{0, "", "Administrator", "", false, true, false}};
+    return *anyAdmin;
 }
 
 bool operator==(const MastheadOperator& a, const MastheadOperator& b) {

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "crypto/openssl/certificates/X509Files.h"
 #include "evaluation/pacing/EvaluationManager.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/files/FileSystemCalls.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessServices.h"
 #include "support/TestRelay.h"
@@ -244,6 +249,90 @@ TEST_F(ClientRun, AFailedFirstRegistrationStopsBeforeTheUI) {
     EXPECT_NE(std::string::npos, events.find("Uninitialize() complete"));
     EXPECT_EQ(std::string::npos, events.find("Entering service loop"));
     EXPECT_FALSE(testsupport::PathExists(world.Data() + "/__UICache")) << "the UI never started";
+}
+
+// The end of the run: the loop's first slice stores a clock shift nobody
+// would compute, so that only a store after it replaces the value. With
+// gRefuseNewShift set, the file layer then throws what no file error is (as
+// a shortage of memory does) when a replacement would store another shift.
+constexpr int64_t cMarkedShiftSeconds = 777777;
+bool gRefuseNewShift = false;
+int RefuseANewShift(const char* from, const char* to) {
+    const std::string text = testsupport::ReadWholeFile(from);
+    const size_t at = text.find("LastKnownClockShift");
+    if (at != std::string::npos) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        if (line.find(std::to_string(cMarkedShiftSeconds)) == std::string::npos)
+            throw std::runtime_error("refused by the test");
+    }
+    return FileSystemCalls::Real().Rename(from, to);
+}
+bool MarkTheShiftAndStop(TimeInterval&, TimeInterval&) {
+    OptionsManager::The().SetLastKnownClockShift(TimeInterval::Seconds(cMarkedShiftSeconds));
+    if (gRefuseNewShift) FileSystemCalls::The().Rename = &RefuseANewShift;
+    ControlManager::The().SetStopRequest(cServiceManagerStop);
+    return false;
+}
+
+// The lines of text that contain part, in order.
+std::vector<std::string> LinesWith(const std::string& text, const std::vector<std::string>& parts) {
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        for (const std::string& part : parts)
+            if (line.find(part) != std::string::npos) found.push_back(part);
+        start = end + 1;
+    }
+    return found;
+}
+
+TEST_F(ClientRun, TheEndOfTheRunStoresTheClockShiftAndSaysSoAfterTheShutdown) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    gRefuseNewShift = false;
+    std::string text;
+    EXPECT_EQ(0, Run(text, [] { EvaluationManager::SetSliceRunner(&MarkTheShiftAndStop); }));
+    EXPECT_TRUE(world.Logged(ShutdownLine("Service manager stop request"))) << world.LogText();
+
+    // The registration manager's work, then the report manager's line, after
+    // the release steps, each once, and nothing of them before.
+    const std::string events = world.Events();
+    const std::vector<std::string> order = {"Entering service loop", "Uninitialize() complete",
+                                            "DebugMessage (RegistrationManager destructor)",
+                                            "DebugMessage (ReportManager destructor)"};
+    EXPECT_EQ(order, LinesWith(events, order)) << events;
+    EXPECT_EQ(events.rfind("DebugMessage ("), events.find("DebugMessage (ReportManager destructor)"))
+        << "the report manager's line is the last debug event: " << events;
+
+    // The stored shift is the one computed at the end (the relay's clock is
+    // this machine's: a few seconds at most), not the marked one.
+    const std::string stored = world.Config().Stored(testconfig::cGlobalSection, "LastKnownClockShift").value_or("none");
+    ASSERT_NE(std::to_string(cMarkedShiftSeconds), stored) << "the end of the run stored nothing";
+    const int64_t seconds = static_cast<int64_t>(std::stoull(stored));
+    EXPECT_LE(std::llabs(seconds), 5) << stored;
+}
+
+TEST_F(ClientRun, AClockShiftTheEndOfTheRunCannotStoreIsLoggedAndTheRunEndsAsUsual) {
+    Install(gRelay->MastheadFile("ActionSite"));
+    gRefuseNewShift = true;
+    std::string text;
+    const int status = Run(text, [] { EvaluationManager::SetSliceRunner(&MarkTheShiftAndStop); });
+    gRefuseNewShift = false;
+    EXPECT_EQ(0, status) << "no std::terminate: the stop reason is the exit status";
+    EXPECT_EQ("Service manager stop request", text);
+
+    const std::string log = world.LogText();
+    const std::vector<std::string> order = {ShutdownLine("Service manager stop request"),
+                                            "RegistrationManager: clock shift not stored at the end of the run: refused by the test"};
+    EXPECT_EQ(order, LinesWith(log, order)) << log;
+    const std::string events = world.Events();
+    const std::vector<std::string> lines = {"DebugMessage (RegistrationManager destructor)",
+                                            "DebugMessage (ReportManager destructor)"};
+    EXPECT_EQ(lines, LinesWith(events, lines)) << events;
+    EXPECT_EQ(std::to_string(cMarkedShiftSeconds),
+              world.Config().Stored(testconfig::cGlobalSection, "LastKnownClockShift").value_or("none"));
 }
 
 // The masthead is spoilt while the first registration runs, so the pending

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "evaluation/walk/NewEvaluationContext.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
 #include "foundation/streams/StringReceiver.h"
 #include "runtime/files/FileReplacement.h"
@@ -50,9 +51,9 @@ void PreprocessRelevance(const FileLocation& source, const FileLocation& target)
         // The registry's entries point at this run's evaluator while the
         // page is scanned; it stays registered after the run, so later runs
         // renew the entries before they scan.
-        static PageAvailableProcessingInstructionEvaluator evaluator;
-        evaluator.Register("relevance");
-        evaluator.Register("Relevance");
+        static ProcessWide<PageAvailableProcessingInstructionEvaluator> evaluator;
+        evaluator->Register("relevance");
+        evaluator->Register("Relevance");
 
         std::string processed;
         StringReceiver processedReceiver(processed);

@@ -1,11 +1,12 @@
 #include "uilink/pages/ProcessingInstructionRegistry.h"
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "uilink/pages/ProcessingInstructionErrors.h"
 #include "uilink/pages/ProcessingInstructionEvaluator.h"
 
 ProcessingInstructionRegistry& ProcessingInstructionRegistry::The() {
-    static ProcessingInstructionRegistry registry;
-    return registry;
+    static ProcessWide<ProcessingInstructionRegistry> registry;
+    return *registry;
 }
 
 void ProcessingInstructionRegistry::Register(const std::string& name, ProcessingInstructionEvaluator* evaluator) {

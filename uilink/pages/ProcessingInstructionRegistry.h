@@ -13,7 +13,7 @@ class ProcessingInstructionEvaluator;
 
 class ProcessingInstructionRegistry {
 public:
-    // Made on first use, destroyed at exit.
+    // Made on first use, never destroyed (ProcessWide).
     static ProcessingInstructionRegistry& The();
 
     // Sets the name's entry to evaluator, replacing an earlier one.

@@ -22,6 +22,7 @@
 #include "foundation/bytes/ByteSet.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/languages/TextToTime.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
 #include "foundation/time/Instant.h"
 #include "runtime/configuration/SettingStores.h"
@@ -69,13 +70,13 @@ bool SettingCommands::SetScheduleOption(ActionShellCommand& command, uint32_t op
 }
 
 std::string ActionShellCommand::StoredSettingName(const char* name) {
-    static const ByteSet keep = ByteSet::Range('a', 'z')
+    static ProcessWide<const ByteSet> keep{ByteSet::Range('a', 'z')
                                     .AddRange('A', 'Z')
                                     .AddRange('0', '9')
                                     .Add(static_cast<byte>('_'))
                                     .Add(static_cast<byte>(' '))
-                                    .Add(static_cast<byte>('-'));
-    std::string stored = PercentEncode(ConstData(PercentDecode(ConstData(name))), keep);
+                                    .Add(static_cast<byte>('-'))};
+    std::string stored = PercentEncode(ConstData(PercentDecode(ConstData(name))), *keep);
     // The store's names spell their escapes in upper case; every '%' here is one.
     for (size_t at = stored.find('%'); at != std::string::npos; at = stored.find('%', at + 1)) {
         for (size_t digit = at + 1; digit <= at + 2 && digit < stored.size(); ++digit)

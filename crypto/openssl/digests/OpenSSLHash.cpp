@@ -5,14 +5,15 @@
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/digests/SHA1Instructions.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 // OpenSSL 3 keeps its digest table itself and frees it at exit (EVP_cleanup
 // is gone), so the registry has nothing to tear down; registering keeps the
 // methods findable by name as the 1.0 code relied on.
 const EVPInitializer& EVPInitializer::The() {
     CheckOpenSSLInitialized();
-    static const EVPInitializer registry;
-    return registry;
+    static ProcessWide<const EVPInitializer> registry;
+    return *registry;
 }
 
 const EVP_MD* EVPInitializer::AddHash(const EVP_MD* digest) {

@@ -44,6 +44,7 @@ public:
 
 private:
     EVPInitializer() = default;
+    template <typename> friend class ProcessWide;
 };
 
 // OpenSSL's SHA-1 method, registered on the first call. Throws

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "crypto/openssl/OpenSSLSetup.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ struct FipsState {
 };
 
 FipsState& State() {
-    static FipsState& state = *new FipsState;
-    return state;
+    static ProcessWide<FipsState> state;
+    return *state;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/CaughtException.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileReplacement.h"
@@ -128,8 +129,8 @@ X509RevocationStore::X509RevocationStore(size_t maxCRLs, size_t maxBytes) : m_ma
 X509RevocationStore::~X509RevocationStore() = default;
 
 X509RevocationStore& X509RevocationStore::The() {
-    static X509RevocationStore& store = *new X509RevocationStore;
-    return store;
+    static ProcessWide<X509RevocationStore> store;
+    return *store;
 }
 
 namespace {

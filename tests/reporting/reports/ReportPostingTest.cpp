@@ -755,17 +755,22 @@ TEST_F(ReportTimingTest, RefreshRequests) {
     EXPECT_EQ(manager.PartialRefreshStart(), 7u);
 }
 
-TEST_F(ReportTimingTest, TheManagerGoingAtProcessExitLeavesItsEvent) {
+TEST_F(ReportTimingTest, TheManagerSendsItsLastEventAtTheEndOfTheRunNotAtExit) {
     ReportManager::The();
+    EXPECT_TRUE(ReportManager::Exists());
     const std::string before = Events();
-    // The child ends as the agent does, through exit and the destructors of
-    // its statics.
+    // The child ends as the agent does, through exit: the manager is never
+    // destroyed, so nothing of it runs there.
     testsupport::RunInChild([] {
         std::exit(0);
         return 1;
     });
-    const std::string after = Events().substr(before.size());
-    EXPECT_EQ(Count(after, ": DebugMessage (ReportManager destructor)\n"), 1u) << after;
+    const std::string atExit = Events().substr(before.size());
+    EXPECT_EQ(Count(atExit, "ReportManager destructor"), 0u) << atExit;
+    // The shutdown sequence asks for it.
+    ReportManager::The().EndOfRun();
+    const std::string atEnd = Events().substr(before.size());
+    EXPECT_EQ(Count(atEnd, ": DebugMessage (ReportManager destructor)\n"), 1u) << atEnd;
     EXPECT_EQ(Count(before, "ReportManager destructor"), 0u);
 }
 

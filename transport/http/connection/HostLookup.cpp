@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/network/GetHostByName.h"
 
 namespace {
@@ -11,8 +12,8 @@ constexpr uint32_t cLookupBufferSize = 2048;
 }  // namespace
 
 HostLookupFunction& HostLookup::The() {
-    static HostLookupFunction function = &HostLookup::Real;
-    return function;
+    static ProcessWide<HostLookupFunction> function{&HostLookup::Real};
+    return *function;
 }
 
 bool HostLookup::Real(const char* name, in_addr& address) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileDescriptor.h"
 #include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/downloads/HttpErrors.h"
@@ -23,8 +24,8 @@
 namespace {
 
 Stringy& CertificateFile() {
-    static Stringy file;
-    return file;
+    static ProcessWide<Stringy> file;
+    return *file;
 }
 
 // Reads of 1 MiB: a large download costs few system calls, and the chunks

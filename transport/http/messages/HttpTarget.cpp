@@ -8,6 +8,7 @@
 #include "foundation/bytes/Ascii.h"
 #include "foundation/bytes/ByteSet.h"
 #include "foundation/bytes/ConstData.h"
+#include "foundation/lifetime/ProcessWide.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ bool HasLineBreakingByte(const char* text) {
 // hold: the characters of a registered name, which also spell a dotted IPv4
 // address.
 const ByteSet& HostCharacters() {
-    static const ByteSet set = ByteSet(Ascii::Alphanumeric()).Add(ConstData("-._"));
-    return set;
+    static ProcessWide<const ByteSet> set{ByteSet(Ascii::Alphanumeric()).Add(ConstData("-._"))};
+    return *set;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/lifetime/ProcessWide.h"
 #include "runtime/files/FileDescriptor.h"
 #include "transport/http/messages/AuthenticationHandler.h"
 #include "transport/http/messages/HeaderHandler.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr int cChallengeBufferSize = 1024;
 
 Stringy& CertificateFile() {
-    static Stringy file;
-    return file;
+    static ProcessWide<Stringy> file;
+    return *file;
 }
 
 // One exchange with the given authorisation values; fills the challenge
