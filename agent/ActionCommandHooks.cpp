@@ -37,7 +37,6 @@ void InstallActionCommandHooks() {
     hooks.SyncToServerTime = &RegistrationManager::SyncToServerTime;
     hooks.ExtractArchive = &ExtractArchiveFile;
     hooks.ArchiveNow = [](uint64_t computerId) { return ArchiveManager::The().ArchiveNow(computerId); };
-    hooks.ForceColumnUpdate = [] { ReportManager::The().SetForceColumnUpdate(); };
     hooks.UnsubscribeSite = [](const Site* site) { ReportManager::The().UnsubscribeSite(site); };
     hooks.ResolveOperatorSites = &ResolveOperatorSitesAfterCommand;
     hooks.AddSiteFromMasthead = &SubscribeFromMasthead;

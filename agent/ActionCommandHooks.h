@@ -3,7 +3,7 @@
 // (extract) and the archive manager's archive now into the action commands'
 // table (actions/script/ActionCommandHooks.h). Main thread, before the service
 // loop; calling it again changes nothing. Tests that want the real wiring call
-// it inside an ActionCommandHooksOverride.
+// it inside a HookOverride<ActionCommandHooks>.
 #pragma once
 
 void InstallActionCommandHooks();

@@ -1,7 +1,6 @@
 #include "agent/AgentHooks.h"
 
 #include "agent/ActionCommandHooks.h"
-#include "agent/ActionDistributionHooks.h"
 #include "agent/ActionReportHooks.h"
 #include "agent/ActionUIHooks.h"
 #include "agent/ClientLogHooks.h"
@@ -27,7 +26,6 @@ void InstallAgentHooks() {
     InstallRunControlHooks();
     InstallConsoleLoginHooks();
     InstallActionCommandHooks();
-    InstallActionDistributionHooks();
     InstallActionReportHooks();
     InstallActionUIHooks();
     InstallDownloadRelayHooks();

@@ -3,7 +3,7 @@
 // (actions/downloads/DownloadRelayHooks.h). The free-slot test stays as it
 // is. Main thread, before the service loop; calling it again changes
 // nothing. Tests that want the real wiring call it inside a
-// DownloadRelayHooksOverride.
+// HookOverride<DownloadRelayHooks>.
 #pragma once
 
 void InstallDownloadRelayHooks();

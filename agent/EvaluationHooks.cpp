@@ -21,7 +21,6 @@ void AddRelevantAction(MessageLocation& item, unsigned long index, bool becameRe
 void PurgeActivationConstraintOptimization(unsigned long index) {
     ActionManager::The().PurgeActivationConstraintOptimization(index);
 }
-const Site* ActionSite() { return ActionManager::The().GetActionSite(); }
 bool ActiveActionData(InspectorActionData* data) { return ActionManager::The().GetActiveActionData(data); }
 bool CurrentActionData(InspectorActionData* data) { return ActionManager::The().GetCurrentActionData(data); }
 bool ActionDataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
@@ -30,11 +29,6 @@ bool ActionDataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
 bool ActionLocked() { return IsActionLockActive(); }
 
 void ForceColumnUpdate() { ReportManager::The().SetForceColumnUpdate(); }
-
-const char* SelectedRelayName() {
-    const HostSelectorEntry& relay = SelectedHostSelectorEntry();
-    return relay.name.empty() ? nullptr : relay.name.c_str();
-}
 
 }  // namespace
 
@@ -46,7 +40,6 @@ void InstallEvaluationHooks() {
     hooks.ClearRelevantActions = &ClearRelevantActions;
     hooks.AddRelevantAction = &AddRelevantAction;
     hooks.PurgeActivationConstraintOptimization = &PurgeActivationConstraintOptimization;
-    hooks.ActionSite = &ActionSite;
     hooks.ActiveActionData = &ActiveActionData;
     hooks.CurrentActionData = &CurrentActionData;
     hooks.ActionDataById = &ActionDataById;
@@ -55,7 +48,6 @@ void InstallEvaluationHooks() {
     hooks.ApparentServerDate = &RegistrationManager::GetApparentServerDate;
     hooks.IsExpired = &RegistrationManager::IsExpired;
     hooks.ForceColumnUpdate = &ForceColumnUpdate;
-    hooks.SelectedRelayName = &SelectedRelayName;
     hooks.LocationRelevant = &UIConnect::LocationRelevant;
     hooks.LocationChanged = &UIConnect::LocationChanged;
     hooks.LocationDelete = &UIConnect::LocationDelete;

@@ -3,7 +3,7 @@
 // evaluation's hook table (evaluation/EvaluationHooks.h). Call it on the main
 // thread before the evaluation threads start; calling it again changes
 // nothing. Tests that need the real wiring call it inside an
-// EvaluationHooksOverride, which puts the previous table back.
+// HookOverride<EvaluationHooks>, which puts the previous table back.
 #pragma once
 
 void InstallEvaluationHooks();

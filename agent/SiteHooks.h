@@ -5,8 +5,8 @@
 // (Site::SetMastheadReader (&ReadSiteMasthead), evaluation/
 // SiteMastheadReading.h) is set apart from it. Agent start-up calls it once on the main thread
 // before the first site is loaded; tests that need the real wiring call it
-// in their set-up (under a SiteContentHooksOverride and a
-// SiteServiceHooksOverride to restore the tables).
+// in their set-up (under a HookOverride<SiteContentHooks> and a
+// HookOverride<SiteServiceHooks> to restore the tables).
 #pragma once
 
 void InstallSiteHooks();

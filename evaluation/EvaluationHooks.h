@@ -11,11 +11,12 @@
 // the registration manager answers before a registration records a server
 // date). The table is set at start-up before the
 // evaluation threads run, and read on the main thread afterwards; tests that
-// replace entries restore them with an EvaluationHooksOverride guard.
+// replace entries restore them with a HookOverride<EvaluationHooks> guard.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/hooks/HookTable.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/time/Instant.h"
 
@@ -42,8 +43,6 @@ struct EvaluationHooks {
     // The activation constraints computed for the group leader at index are
     // stale: it became relevant again.
     void (*PurgeActivationConstraintOptimization)(unsigned long index);
-    // The action site; null when there is none.
-    const Site* (*ActionSite)();
     // The engine's action inspectors; false when there is no such action.
     bool (*ActiveActionData)(InspectorActionData* data);
     bool (*CurrentActionData)(InspectorActionData* data);
@@ -74,11 +73,6 @@ struct EvaluationHooks {
     // questions see the processes of now. Nothing by default.
     void (*SampleProcessTable)();
 
-    // ---- the relay selection ----
-    // The name of the selected relay, valid until the selection changes; null
-    // when none is selected.
-    const char* (*SelectedRelayName)();
-
     // ---- the UI link ----
     // An item's relevance changed (the UI may mark it for notification).
     void (*LocationRelevant)(const MessageLocation& item, bool relevant);
@@ -91,23 +85,10 @@ struct EvaluationHooks {
     // The index records [first, end) are about to be removed.
     void (*RemoveAdviceIndices)(int first, int end);
 
-    // The table evaluation calls; modifiable by agent start-up and tests.
-    static EvaluationHooks& The();
-    // The safe defaults described above.
-    static const EvaluationHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so a test that installed hooks cannot leak them into the next one.
-class EvaluationHooksOverride {
-public:
-    EvaluationHooksOverride() : m_saved(EvaluationHooks::The()) {}
-    ~EvaluationHooksOverride() { EvaluationHooks::The() = m_saved; }
-    EvaluationHooksOverride(const EvaluationHooksOverride&) = delete;
-    EvaluationHooksOverride& operator=(const EvaluationHooksOverride&) = delete;
-
-    EvaluationHooks& Hooks() { return EvaluationHooks::The(); }
-
-private:
-    EvaluationHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cAnyThread;
+    static const EvaluationHooks cDefaults;
+    static EvaluationHooks& The() { return HookTable<EvaluationHooks>::The(); }
+    static const EvaluationHooks& Defaults() { return cDefaults; }
 };

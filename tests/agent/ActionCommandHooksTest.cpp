@@ -27,7 +27,7 @@ bool RecordClock(Instant time) {
 }
 
 TEST(ActionCommandHooksWiring, NotifyClientFillsTheSlotOnce) {
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     // Before start-up nothing is queued.
     ActionCommandHooks::The().SetActionCommand(ClientCommand::ForceRefresh, 1, 0);
     ControlCommand taken;
@@ -44,7 +44,7 @@ TEST(ActionCommandHooksWiring, NotifyClientFillsTheSlotOnce) {
 }
 
 TEST(ActionCommandHooksWiring, SetClockAsksTheNextRegistrationToSetTheClock) {
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     EXPECT_FALSE(ActionCommandHooks::The().SyncToServerTime());
     RegistrationManager::SetSystemClockSetterForTesting(&RecordClock);
     ScopeExit restore([] {
@@ -60,7 +60,7 @@ TEST(ActionCommandHooksWiring, SetClockAsksTheNextRegistrationToSetTheClock) {
 }
 
 TEST(ActionCommandHooksWiring, ArchiveNowAsksTheArchiveManager) {
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     // The manager is built on first use, in a storage root and with settings of the test's own.
     testsupport::TempDir storage;
     testsupport::StoragePathOverride storagePath(storage.Path());

@@ -56,7 +56,7 @@ ActionGroupHeaderSet Requirement(const char* requirement) {
 }
 
 TEST(ConsoleLoginHooksWiring, UserTestFollowsTheUILinksLoginCounts) {
-    ConsoleLoginHooksOverride hooks;
+    HookOverride<ConsoleLoginHooks> hooks;
     InstalledIOMan io;
     IOMan& counts = io.Manager();
     InstallConsoleLoginHooks();
@@ -83,7 +83,7 @@ TEST(ConsoleLoginHooksWiring, UserTestFollowsTheUILinksLoginCounts) {
 }
 
 TEST(ConsoleLoginHooksWiring, DisplaysFollowTheUILinksDisplayCounts) {
-    ConsoleLoginHooksOverride hooks;
+    HookOverride<ConsoleLoginHooks> hooks;
     InstalledIOMan io;
     const ConsoleLoginHooks& table = ConsoleLoginHooks::The();
     io.SetDisplays(1, 1);

@@ -222,7 +222,7 @@ protected:
     ClientComplianceLocationsOverride complianceFolders{(dir / "RequestDir").c_str(), (dir / "ResponseDir").c_str()};
     testsupport::LogOverride clientLog;
     testsupport::InstalledSiteHooks siteHooks;
-    RunControlHooksOverride runControlHooks;
+    HookOverride<RunControlHooks> runControlHooks;
     ActionManagerOverride actions;
     ::ReportManagerOverride reports;
     CommandPollingManagerOverride polling;

@@ -221,7 +221,7 @@ TEST(ProcessSampling, WaitsForStartUpAndThenServesSubstitutions) {
     testconfig::TestConfigFile config;
     // In a child: the table and the enabling mark are the process's own.
     const int child = testsupport::RunInChild([] {
-        EvaluationHooksOverride hooks;
+        HookOverride<EvaluationHooks> hooks;
         InstallProcessSamplingHooks();
         ProcessTable& table = ProcessTable::TheProcessTable();
         const uint32_t before = table.GetGeneration();

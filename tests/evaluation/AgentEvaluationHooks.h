@@ -16,7 +16,7 @@ public:
     AgentEvaluationHooks& operator=(const AgentEvaluationHooks&) = delete;
 
 private:
-    EvaluationHooksOverride m_saved;
+    HookOverride<EvaluationHooks> m_saved;
 };
 
 }  // namespace testsupport

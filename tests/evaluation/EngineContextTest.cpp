@@ -318,7 +318,7 @@ bool DataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
 bool Locked() { return gActionHooks.locked; }
 
 TEST(EngineContextTest, TheActionCallbacksAndTheLockFacetAnswerFromTheActionHooks) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     EvaluationHooks& hooks = EvaluationHooks::The();
     hooks.ActiveActionData = &ActiveData;
     hooks.CurrentActionData = &CurrentData;
@@ -365,7 +365,7 @@ Instant gServerDate;
 Instant ServerDate() { return gServerDate; }
 
 TEST(EngineContextTest, TheClockFacetAnswersFromTheSystemClockTheHooksAndTheBootRecord) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     EvaluationHooks::The().ApparentServerDate = &ServerDate;
     UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});

@@ -18,8 +18,8 @@ public:
     InstalledSiteHooks& operator=(const InstalledSiteHooks&) = delete;
 
 private:
-    SiteContentHooksOverride m_content;
-    SiteServiceHooksOverride m_services;
+    HookOverride<SiteContentHooks> m_content;
+    HookOverride<SiteServiceHooks> m_services;
 };
 
 }  // namespace testsupport

@@ -173,7 +173,7 @@ protected:
     testsupport::EMsgOverride eventMessages{100, dir / "events.txt", &TestNow};
     testsupport::UIQueuesOverride queues;
     ActionManagerOverride actions;
-    ActionUIHooksOverride hooks;
+    HookOverride<ActionUIHooks> hooks;
     LocaleOverride locale;
 };
 

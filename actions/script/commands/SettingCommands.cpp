@@ -14,6 +14,7 @@
 #include "actions/script/ActionShellCommand.h"
 #include "actions/script/commands/TextTokens.h"
 #include "crypto/trust/FipsModeDecision.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFileLoop.h"
@@ -265,7 +266,7 @@ bool SettingCommands::WriteAdministrator(ActionShellCommand& command, bool add) 
         command.LogEchoFailure("Error writing setting", echo);
         return false;
     }
-    ActionCommandHooks::The().ForceColumnUpdate();
+    EvaluationHooks::The().ForceColumnUpdate();
     ActionCommandHooks::The().ResolveOperatorSites();
     command.LogEchoSuccess(echo);
     return true;
@@ -335,7 +336,7 @@ bool SettingCommands::WriteCustomSite(ActionShellCommand& command, bool subscrib
         command.LogEchoFailure(failure, echo);
         return false;
     }
-    ActionCommandHooks::The().ForceColumnUpdate();
+    EvaluationHooks::The().ForceColumnUpdate();
     try {
         ResolveCustomSites();
     } catch (const DebuggableException&) {

@@ -487,7 +487,7 @@ std::string Ask(TavrelContext& context, const std::string& text) {
 
 TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsContext) {
     testsupport::LoadBuiltEngine();
-    EvaluationHooksOverride savedHooks;
+    HookOverride<EvaluationHooks> savedHooks;
     InstallEvaluationHooks();
     testconfig::TestConfigFile config;
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});

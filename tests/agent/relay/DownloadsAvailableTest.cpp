@@ -261,7 +261,7 @@ TEST_F(DownloadsAvailableQuery, CredentialsInASourceURLAreNotLogged) {
 }
 
 TEST_F(DownloadsAvailableQuery, ThePendingListReachesTheRelayOnceInstalled) {
-    DownloadRelayHooksOverride hooks;
+    HookOverride<DownloadRelayHooks> hooks;
     ActionManagerOverride actions;
     InstallDownloadRelayHooks();
     Sources(Relay(), "", "");

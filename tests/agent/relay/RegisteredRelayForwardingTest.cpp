@@ -197,7 +197,7 @@ public:
 
 private:
     std::string m_relays;
-    RunControlHooksOverride m_hooks;
+    HookOverride<RunControlHooks> m_hooks;
     testsupport::TempDir m_dir;
     testconfig::ClientFileOverride m_clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride m_storage{m_dir.Path()};

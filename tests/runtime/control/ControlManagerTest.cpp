@@ -99,7 +99,7 @@ public:
 // Run control reaching the real UI link, relay selection and managers, as
 // agent start-up wires them; the table is put back when the test ends.
 struct RealRunControlHooks {
-    RunControlHooksOverride saved;
+    HookOverride<RunControlHooks> saved;
     RealRunControlHooks() { InstallRunControlHooks(); }
 };
 
