@@ -4,7 +4,7 @@
 // pointers, so that evaluation never includes a higher layer's header.
 //
 // Until agent start-up fills the table (InstallEvaluationHooks in
-// agent/EvaluationHooks.h) every entry is a safe default that does nothing or
+// agent/hooks/EvaluationHooks.h) every entry is a safe default that does nothing or
 // answers "nothing there": no action of interest, no active action, no
 // action data, no action lock, no action site, nothing expired, no relay
 // selected, and the server's date taken as the local clock's (which is what

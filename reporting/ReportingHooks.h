@@ -1,7 +1,7 @@
 // ReportingHooks: what reporting asks of agent control, which lies above it:
 // whether the registration server accepts encrypted uploads, and whether it
 // takes analysis activations. One process-wide table of function pointers;
-// agent start-up fills it in (InstallReportingHooks, agent/ReportingHooks.h).
+// agent start-up fills it in (InstallReportingHooks, agent/hooks/ReportingHooks.h).
 // Until then the server is taken for one that accepts neither (false). Filled on the main
 // thread before the service loop and read there afterwards; a test that
 // replaces entries puts them back with a HookOverride<ReportingHooks>.

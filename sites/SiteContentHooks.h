@@ -3,7 +3,7 @@
 // pointers. Sites keep their content files (MessageFile, defined by the
 // content index) only through these calls, and the gather reaches the
 // evaluation through them. Until agent start-up fills the table
-// (InstallSiteHooks in agent/SiteHooks.h) every entry answers "nothing
+// (InstallSiteHooks in agent/hooks/SiteHooks.h) every entry answers "nothing
 // there": a site has no content files, its content-file block is empty,
 // nothing is held or evaluated. Change the table only on the main thread
 // while no gather runs; tests restore it with a HookOverride<SiteContentHooks>.

@@ -2,7 +2,7 @@
 // report manager, the registration and subscription code and the user
 // interface above it, as one process-wide table of function pointers.
 // Until agent start-up fills the table (InstallSiteHooks in
-// agent/SiteHooks.h) every entry answers "nothing there": no action site,
+// agent/hooks/SiteHooks.h) every entry answers "nothing there": no action site,
 // no running action, nobody to notify, no site added. Change the table only
 // on the main thread while no gather runs; tests restore it with a
 // HookOverride<SiteServiceHooks>.

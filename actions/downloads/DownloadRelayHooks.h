@@ -5,7 +5,7 @@
 // download manager has a free job slot (the manager itself by default; tests
 // choose the answer). One process-wide table of function pointers; agent
 // start-up fills in the relay query (InstallDownloadRelayHooks,
-// agent/DownloadRelayHooks.h). Until then the files are never available, so
+// agent/hooks/DownloadRelayHooks.h). Until then the files are never available, so
 // nothing is fetched.
 // Filled on the main thread before the service loop and read there
 // afterwards; a test that replaces entries puts them back with a

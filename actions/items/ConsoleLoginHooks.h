@@ -2,7 +2,7 @@
 // logged in, or a user display runs, on the console or in a remote session,
 // which only the UI link above the actions knows.
 // One process-wide table of function pointers; agent start-up fills it in
-// (InstallConsoleLoginHooks, agent/ConsoleLoginHooks.h). Until then every
+// (InstallConsoleLoginHooks, agent/hooks/ConsoleLoginHooks.h). Until then every
 // entry answers false: no login and no display anywhere. Filled on the main thread before the
 // service loop and read there afterwards; a test that replaces the entries
 // puts them back with a HookOverride<ConsoleLoginHooks>.

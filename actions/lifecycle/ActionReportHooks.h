@@ -3,7 +3,7 @@
 // report is to be sent at once (before a restart), and a report of changes
 // is to be sent now (after the restart attempts were abandoned). One
 // process-wide table of function pointers; agent start-up fills it in
-// (InstallActionReportHooks, agent/ActionReportHooks.h). Until then each
+// (InstallActionReportHooks, agent/hooks/ActionReportHooks.h). Until then each
 // does nothing, as for an agent that reports nothing. Filled on the main
 // thread before the service loop and called there afterwards; a test that
 // replaces entries puts them back with a HookOverride<ActionReportHooks>.

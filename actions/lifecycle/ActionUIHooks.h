@@ -4,7 +4,7 @@
 // answers and the session events that the UI link queued for it handed to
 // its answer operations (ActionManager::OfferAnswered and the others).
 // One process-wide table of function pointers; agent start-up fills it in
-// (InstallActionUIHooks, agent/ActionUIHooks.h). Until then posting does
+// (InstallActionUIHooks, agent/hooks/ActionUIHooks.h). Until then posting does
 // nothing and no answer ever comes, as for an agent without a user
 // interface. Filled on the main thread before the service loop and called
 // there afterwards; a test that replaces entries puts them back with an

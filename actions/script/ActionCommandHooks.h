@@ -5,7 +5,7 @@
 // once (archive now), the report manager's unsubscribe
 // fragment, the operator sites' resolution and subscribing a site from a
 // masthead (the setting, administration and site commands). One process-wide table of function pointers; agent
-// start-up fills it in (InstallActionCommandHooks, agent/ActionCommandHooks.h).
+// start-up fills it in (InstallActionCommandHooks, agent/hooks/ActionCommandHooks.h).
 // Until then nothing is queued, the clock is never set (false), no archive
 // can be extracted (NoArchiveReader), no archive is made (a refusal
 // text), the report and the operator sites are left alone and no masthead

@@ -4,7 +4,7 @@
 // running evaluation, command polling, the sites with unsaved changes, and
 // the managers that act at once when the agent reconnects. Run control sits
 // below all of them, so it reaches them through this one process-wide table,
-// which agent start-up fills in (InstallRunControlHooks, agent/RunControlHooks.h).
+// which agent start-up fills in (InstallRunControlHooks, agent/hooks/RunControlHooks.h).
 //
 // Until then every entry does nothing or answers "nothing there": no command
 // arrives, no action site, no site would gather, no site has changes, the

@@ -2,7 +2,7 @@
 // content item says: the site's name and decoded URL for the "At" line, and
 // an item's subject, id and site. Sites and items live above the log, so it
 // asks through this one process-wide table, which agent start-up fills in
-// (InstallClientLogHooks, agent/ClientLogHooks.h).
+// (InstallClientLogHooks, agent/hooks/ClientLogHooks.h).
 //
 // Until then a site has an empty name and no URL, and an item has no
 // subject, id 0 and no site, so its entry reaches only the event-message

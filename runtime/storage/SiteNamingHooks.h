@@ -2,7 +2,7 @@
 // directory (StoragePath::CreateSiteNameFromMasthead): the site registry's
 // registered names, and the text of a masthead URL. Both live above storage,
 // so it asks through this one process-wide table, which agent start-up fills
-// in (InstallSiteNamingHooks, agent/SiteNamingHooks.h).
+// in (InstallSiteNamingHooks, agent/hooks/SiteNamingHooks.h).
 //
 // Until then no site is registered and a URL has no text (a name made from
 // it alone is "Unnamed"). Main thread only, as StoragePath; entries are

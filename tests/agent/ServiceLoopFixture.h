@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "agent/relay/InnerRelaySelector.h"
 #include "agent/relay/RegistrationManager.h"
 #include "agent/commands/CommandPollingManager.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agent/ActionCommandSlot.h"
-#include "agent/ProcessSamplingHooks.h"
+#include "agent/hooks/ProcessSamplingHooks.h"
 #include "agent/ServiceLoopServices.h"
 #include "evaluation/EvaluationHooks.h"
 #include "runtime/options/OptionsManager.h"

@@ -20,8 +20,8 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
-#include "agent/ActionCommandHooks.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/ActionCommandHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/X509Files.h"

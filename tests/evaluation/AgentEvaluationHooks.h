@@ -4,7 +4,7 @@
 // and puts the previous hook table back when it goes. Main thread.
 #pragma once
 
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "evaluation/EvaluationHooks.h"
 
 namespace testsupport {

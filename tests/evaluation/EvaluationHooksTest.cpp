@@ -12,7 +12,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "agent/relay/RegistrationManager.h"
 #include "agent/relay/RelaySelector.h"
 #include "engine/EngineInterface.h"

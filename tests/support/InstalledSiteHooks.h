@@ -5,7 +5,7 @@
 // index when they go. Main thread only.
 #pragma once
 
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 #include "sites/SiteContentHooks.h"
 #include "sites/SiteServiceHooks.h"
 

@@ -20,7 +20,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "agent/commands/ITListener.h"
 #include "agent/commands/NetworkNamespace.h"
 #include "agent/relay/InnerRelaySelector.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/ReportingHooks.h"
+#include "agent/hooks/ReportingHooks.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/RawInspectorEvaluator.h"

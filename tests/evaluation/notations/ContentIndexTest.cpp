@@ -13,7 +13,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActionReportHooks.h"
-#include "agent/ClientLogHooks.h"
+#include "agent/hooks/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "sites/MessageFileError.h"
 #include "evaluation/MessageReference.h"

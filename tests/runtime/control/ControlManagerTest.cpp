@@ -15,7 +15,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RelaySelector.h"
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorContext.h"
 #include "evaluation/InspectorInterrupterPort.h"

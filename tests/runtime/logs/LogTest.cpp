@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/ClientLogHooks.h"
+#include "agent/hooks/ClientLogHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"

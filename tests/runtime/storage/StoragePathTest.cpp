@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "agent/SiteNamingHooks.h"
+#include "agent/hooks/SiteNamingHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/files/FileErrors.h"

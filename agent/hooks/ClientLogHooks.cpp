@@ -1,4 +1,4 @@
-#include "agent/ClientLogHooks.h"
+#include "agent/hooks/ClientLogHooks.h"
 
 #include "evaluation/MessageLocation.h"
 #include "evaluation/MessageReference.h"

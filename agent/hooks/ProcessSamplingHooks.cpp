@@ -1,4 +1,4 @@
-#include "agent/ProcessSamplingHooks.h"
+#include "agent/hooks/ProcessSamplingHooks.h"
 
 #include "agent/ServiceLoop.h"
 #include "evaluation/EvaluationHooks.h"

@@ -1,4 +1,4 @@
-#include "agent/ActionUIHooks.h"
+#include "agent/hooks/ActionUIHooks.h"
 
 #include <memory>
 

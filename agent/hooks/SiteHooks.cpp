@@ -1,4 +1,4 @@
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 
 #include <exception>
 #include <vector>

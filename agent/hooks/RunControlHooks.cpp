@@ -1,4 +1,4 @@
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 
 #include <memory>
 

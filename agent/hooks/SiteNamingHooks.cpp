@@ -1,4 +1,4 @@
-#include "agent/SiteNamingHooks.h"
+#include "agent/hooks/SiteNamingHooks.h"
 
 #include "formats/url/URL.h"
 #include "runtime/storage/SiteNamingHooks.h"

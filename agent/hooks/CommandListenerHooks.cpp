@@ -1,4 +1,4 @@
-#include "agent/commands/CommandListenerHooks.h"
+#include "agent/hooks/CommandListenerHooks.h"
 
 #include "agent/commands/ITListener.h"
 #include "uilink/UDPCommandListener.h"

@@ -1,4 +1,4 @@
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 
 #include "actions/lifecycle/ActionLock.h"
 #include "actions/lifecycle/ActionManager.h"

@@ -1,4 +1,4 @@
-#include "agent/ConsoleLoginHooks.h"
+#include "agent/hooks/ConsoleLoginHooks.h"
 
 #include "actions/items/ConsoleLoginHooks.h"
 #include "uilink/IOMan.h"

@@ -2,7 +2,7 @@
 // client's command lands in the action-command slot the service loop takes,
 // and set clock asks the next registration to set the system clock (never
 // set here), and archive now asks the archive manager.
-#include "agent/ActionCommandHooks.h"
+#include "agent/hooks/ActionCommandHooks.h"
 
 #include <gtest/gtest.h>
 

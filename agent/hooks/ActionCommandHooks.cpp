@@ -1,4 +1,4 @@
-#include "agent/ActionCommandHooks.h"
+#include "agent/hooks/ActionCommandHooks.h"
 
 #include "actions/script/ActionCommandHooks.h"
 #include "agent/ActionCommandSlot.h"

@@ -1,4 +1,4 @@
-#include "agent/ReportingHooks.h"
+#include "agent/hooks/ReportingHooks.h"
 
 #include "agent/relay/RegistrationManager.h"
 #include "reporting/ReportingHooks.h"

@@ -1,7 +1,7 @@
 // The agent's wiring of the console-login table: once installed, the
 // action constraints' user test follows the login counts of the UI link,
 // and the display questions its display counts.
-#include "agent/ConsoleLoginHooks.h"
+#include "agent/hooks/ConsoleLoginHooks.h"
 
 #include <gtest/gtest.h>
 

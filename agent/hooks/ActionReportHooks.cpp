@@ -1,4 +1,4 @@
-#include "agent/ActionReportHooks.h"
+#include "agent/hooks/ActionReportHooks.h"
 
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "agent/MeasureLogStartup.h"

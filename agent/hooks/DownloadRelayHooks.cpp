@@ -1,4 +1,4 @@
-#include "agent/DownloadRelayHooks.h"
+#include "agent/hooks/DownloadRelayHooks.h"
 
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "agent/relay/DownloadsAvailable.h"
