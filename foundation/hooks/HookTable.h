@@ -28,8 +28,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -120,7 +118,7 @@ public:
         (void)cRegistered;
 #ifndef NDEBUG
         if constexpr (Table::cThreads == HookThreads::cMainThreadOnly) {
-            if (!IsMainThread()) OffMainThread();
+            if (!IsMainThread()) HookTableUsedOffMainThread(typeid(Table));
         }
 #endif
         return *table;
@@ -142,19 +140,15 @@ public:
     }
 
 private:
-    [[noreturn]] static void OffMainThread() {
-        std::fprintf(stderr, "hook table %s is main-thread-only but was used from another thread\n",
-                     typeid(Table).name());
-        std::abort();
-    }
-
     static void* Instance() { return &The(); }
+    static void RestoreDefaults() { The() = Table::cDefaults; }
 
     static inline const bool cRegistered = HookTableRegistry::Add(HookTableRecord{
         .type = &typeid(Table),
         .entryCount = cEntryCount,
         .size = sizeof(Table),
         .instance = &Instance,
+        .restoreDefaults = &RestoreDefaults,
         .slotIsDefault = &SlotIsDefault,
         .slotDefaultIsReal = &SlotDefaultIsReal,
     });

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,14 +16,22 @@ std::vector<HookTableRecord>& Records() {
     return *records;
 }
 
+std::string Demangled(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    if (status != 0 || !demangled) return type.name();
+    return demangled.get();
+}
+
 }  // namespace
 
-std::string HookTableRecord::Name() const {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                     std::free);
-    if (status != 0 || !demangled) return type->name();
-    return demangled.get();
+std::string HookTableRecord::Name() const { return Demangled(*type); }
+
+void HookTableUsedOffMainThread(const std::type_info& table) {
+    std::fprintf(stderr, "hook table %s is main-thread-only but was used from another thread\n",
+                 Demangled(table).c_str());
+    std::abort();
 }
 
 bool HookTableRegistry::Add(const HookTableRecord& record) {

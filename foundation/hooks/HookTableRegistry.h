@@ -20,6 +20,8 @@ struct HookTableRecord {
     // The process-wide table's bytes (a trivially copyable struct of
     // function pointers).
     void* (*instance)() = nullptr;
+    // Puts the table's defaults back in every entry.
+    void (*restoreDefaults)() = nullptr;
     // Whether entry slot (0 .. entryCount-1, in declaration order) holds the
     // same function as the table's default.
     bool (*slotIsDefault)(std::size_t slot) = nullptr;
@@ -30,6 +32,10 @@ struct HookTableRecord {
     // The table's C++ name ("EvaluationHooks").
     std::string Name() const;
 };
+
+// Writes that the table is main-thread-only but was reached from another
+// thread, with its name, and aborts: the debug build's check (HookTable.h).
+[[noreturn]] void HookTableUsedOffMainThread(const std::type_info& table);
 
 class HookTableRegistry {
 public:
