@@ -1,17 +1,20 @@
 // EvaluationHooks: what evaluation asks of the layers above it (the action
-// manager, the registration manager, the report manager, the relay selection
+// manager, the registration manager, the report manager, the process table
 // and the UI link), reached through one process-wide table of function
 // pointers, so that evaluation never includes a higher layer's header.
 //
 // Until agent start-up fills the table (InstallEvaluationHooks in
 // agent/hooks/EvaluationHooks.h) every entry is a safe default that does nothing or
 // answers "nothing there": no action of interest, no active action, no
-// action data, no action lock, no action site, nothing expired, no relay
-// selected, and the server's date taken as the local clock's (which is what
-// the registration manager answers before a registration records a server
-// date). The table is set at start-up before the
-// evaluation threads run, and read on the main thread afterwards; tests that
-// replace entries restore them with a HookOverride<EvaluationHooks> guard.
+// action data, no action lock, nothing expired, and the server's date taken
+// as the local clock's (which is what the registration manager answers
+// before a registration records a server date). The action site is the
+// sites layer's entry (SiteServiceHooks::ActionSite), the selected relay run
+// control's (RunControlHooks::SelectedRelay). The table is set at start-up
+// before the evaluation threads run and read from them (the engine
+// context's callbacks) as well as from the main thread, so it is not
+// main-thread-only; tests that replace entries restore them with a
+// HookOverride<EvaluationHooks> guard.
 #pragma once
 
 #include <cstdint>

@@ -51,6 +51,7 @@ InspectorContext* NoContext() { return nullptr; }
 SiteRelevance NotEvaluated(const Site&, ConstData, InspectorContext*) { return SiteRelevance::cNotEvaluated; }
 bool NoAction(const FileLocation&, uint64_t) { return false; }
 void NoResults() {}
+bool NoMastheadReader(const FileLocation&, SiteMastheadFacts&) { return false; }
 
 }  // namespace
 
@@ -77,5 +78,6 @@ constinit const SiteContentHooks SiteContentHooks::cDefaults{
     .EvaluationContext = NoContext,
     .EvaluateSiteRelevance = NotEvaluated,
     .ActionExistsInFile = NoAction,
+    .ReadMasthead = NoMastheadReader,
     .PurgeRevisedResults = NoResults,
 };

@@ -5,8 +5,10 @@
 // evaluation through them. Until agent start-up fills the table
 // (InstallSiteHooks in agent/hooks/SiteHooks.h) every entry answers "nothing
 // there": a site has no content files, its content-file block is empty,
-// nothing is held or evaluated. Change the table only on the main thread
-// while no gather runs; tests restore it with a HookOverride<SiteContentHooks>.
+// nothing is held or evaluated, no stored masthead is read. Not
+// main-thread-only (the gather reads it too): change the table only on the
+// main thread while no gather runs; tests restore it with a
+// HookOverride<SiteContentHooks>.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ class InspectorContext;
 class MessageFile;
 class Site;
 class SiteMergeContent;
+struct SiteMastheadFacts;
 
 // A site data file lists content files while no content index is wired in
 // to take them: the site is kept as it is for a later load.
@@ -91,6 +94,11 @@ struct SiteContentHooks {
     // The content file holds the content item of the action with this id.
     // Throws the file layer's and the content readers' exceptions.
     bool (*ActionExistsInFile)(const FileLocation& file, uint64_t actionId);
+    // Reads and verifies the stored masthead file of a content or master
+    // action site into facts; throws the masthead reader's exceptions. The
+    // default reads nothing and answers false: without a reader the stored
+    // URL cannot be checked, and the site is kept as it was stored.
+    bool (*ReadMasthead)(const FileLocation& mastheadFile, SiteMastheadFacts& facts);
     // Drops the stored global results a revised "columns_qid" makes
     // obsolete. Throws DebuggableException.
     void (*PurgeRevisedResults)();

@@ -3,9 +3,10 @@
 // interface above it, as one process-wide table of function pointers.
 // Until agent start-up fills the table (InstallSiteHooks in
 // agent/hooks/SiteHooks.h) every entry answers "nothing there": no action site,
-// no running action, nobody to notify, no site added. Change the table only
-// on the main thread while no gather runs; tests restore it with a
-// HookOverride<SiteServiceHooks>.
+// no running action, nobody to notify, no site added. Read by the gather
+// (whose transfers run on their own threads) as well as the main thread, so
+// not main-thread-only: change the table only on the main thread while no
+// gather runs; tests restore it with a HookOverride<SiteServiceHooks>.
 #pragma once
 
 #include <cstdint>

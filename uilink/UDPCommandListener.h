@@ -1,8 +1,8 @@
 // UDPCommandListener: what the I/O manager drives of the agent's UDP command
 // listener. The listener itself lives with the agent's commands, above this
-// link; the I/O manager builds its one listener through the factory that
-// agent start-up installs (none installed: the I/O manager runs without a
-// listener). All three operations run on the I/O manager's thread; none
+// link; the I/O manager builds its one listener through
+// CommandListenerHooks::MakeCommandListener, which agent start-up fills in
+// (by default none: the I/O manager runs without a listener). All three operations run on the I/O manager's thread; none
 // throws.
 #pragma once
 
@@ -25,12 +25,3 @@ public:
     // One receive-and-forward step, on every cycle of the I/O manager.
     virtual void GetPendingMessage() = 0;
 };
-
-// Builds the listener for the I/O manager; it passes the commands and log
-// lines it receives to that manager.
-using UDPCommandListenerFactory = std::unique_ptr<UDPCommandListener> (*)(IOMan& manager);
-
-// The installed factory (null: none) and its setter, which returns the one
-// before. Set at start-up before the I/O manager starts.
-UDPCommandListenerFactory GetUDPCommandListenerFactory();
-UDPCommandListenerFactory SetUDPCommandListenerFactory(UDPCommandListenerFactory factory);

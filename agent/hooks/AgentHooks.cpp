@@ -13,14 +13,12 @@
 #include "agent/hooks/SiteHooks.h"
 #include "agent/hooks/SiteNamingHooks.h"
 #include "agent/hooks/CommandListenerHooks.h"
-#include "evaluation/SiteMastheadReading.h"
-#include "sites/Site.h"
 
 void InstallAgentHooks() {
     InstallClientLogHooks();
     InstallSiteNamingHooks();
     InstallSiteHooks();
-    Site::SetMastheadReader(&ReadSiteMasthead);
+    InstallSiteMastheadReader();
     InstallEvaluationHooks();
     InstallProcessSamplingHooks();
     InstallRunControlHooks();

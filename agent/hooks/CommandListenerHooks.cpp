@@ -1,6 +1,6 @@
 #include "agent/hooks/CommandListenerHooks.h"
 
 #include "agent/commands/ITListener.h"
-#include "uilink/UDPCommandListener.h"
+#include "uilink/CommandListenerHooks.h"
 
-void InstallCommandListenerHooks() { SetUDPCommandListenerFactory(&MakeITListener); }
+void InstallCommandListenerHooks() { CommandListenerHooks::The().MakeCommandListener = &MakeITListener; }

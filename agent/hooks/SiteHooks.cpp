@@ -60,6 +60,11 @@ InspectorContext* BoundEngineContext() {
     return RawInspectorEvaluator::IsBound() ? &TavrelContext::The() : nullptr;
 }
 
+bool ReadStoredMasthead(const FileLocation& mastheadFile, SiteMastheadFacts& facts) {
+    facts = ReadSiteMasthead(mastheadFile);
+    return true;
+}
+
 void PurgeRevisedResults() { PropertyManager::The().PurgeRevisedQuestionResults(); }
 
 const Site* HeldActionSite() { return ActionManager::The().GetActionSite(); }
@@ -140,3 +145,5 @@ void InstallSiteHooks() {
     services.ProgressSetRangeOnce = UIConnect::ProgressSetRangeOnce;
     services.ProgressStopped = UIConnect::ProgressGetStopped;
 }
+
+void InstallSiteMastheadReader() { SiteContentHooks::The().ReadMasthead = ReadStoredMasthead; }

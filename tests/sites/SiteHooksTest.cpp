@@ -30,7 +30,6 @@ class SiteHooks : public testing::Test {
 protected:
     void SetUp() override {
         SiteMapHolder::ReleaseAll();
-        Site::SetMastheadReader(nullptr);
         content.Hooks() = SiteContentHooks::Defaults();
         services.Hooks() = SiteServiceHooks::Defaults();
     }
