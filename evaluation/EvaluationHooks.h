@@ -10,10 +10,9 @@
 // as the local clock's (which is what the registration manager answers
 // before a registration records a server date). The action site is the
 // sites layer's entry (SiteServiceHooks::ActionSite), the selected relay run
-// control's (RunControlHooks::SelectedRelay). The table is set at start-up
-// before the evaluation threads run and read from them (the engine
-// context's callbacks) as well as from the main thread, so it is not
-// main-thread-only; tests that replace entries restore them with a
+// control's (RunControlHooks::SelectedRelay). Main thread only, like the
+// content index and the engine context whose callbacks read it (checked in
+// debug builds); tests that replace entries restore them with a
 // HookOverride<EvaluationHooks> guard.
 #pragma once
 
@@ -90,7 +89,7 @@ struct EvaluationHooks {
 
     // The hook table's thread rule, defaults and process-wide instance
     // (foundation/hooks/HookTable.h).
-    static constexpr HookThreads cThreads = HookThreads::cAnyThread;
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
     static const EvaluationHooks cDefaults;
     static EvaluationHooks& The() { return HookTable<EvaluationHooks>::The(); }
     static const EvaluationHooks& Defaults() { return cDefaults; }

@@ -5,10 +5,9 @@
 // evaluation through them. Until agent start-up fills the table
 // (InstallSiteHooks in agent/hooks/SiteHooks.h) every entry answers "nothing
 // there": a site has no content files, its content-file block is empty,
-// nothing is held or evaluated, no stored masthead is read. Not
-// main-thread-only (the gather reads it too): change the table only on the
-// main thread while no gather runs; tests restore it with a
-// HookOverride<SiteContentHooks>.
+// nothing is held or evaluated, no stored masthead is read. Main thread
+// only, like the gather and the content index (checked in debug builds);
+// tests restore it with a HookOverride<SiteContentHooks>.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +104,7 @@ struct SiteContentHooks {
 
     // The hook table's thread rule, defaults and process-wide instance
     // (foundation/hooks/HookTable.h).
-    static constexpr HookThreads cThreads = HookThreads::cAnyThread;
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
     static const SiteContentHooks cDefaults;
     static SiteContentHooks& The() { return HookTable<SiteContentHooks>::The(); }
     static const SiteContentHooks& Defaults() { return cDefaults; }

@@ -3,10 +3,9 @@
 // interface above it, as one process-wide table of function pointers.
 // Until agent start-up fills the table (InstallSiteHooks in
 // agent/hooks/SiteHooks.h) every entry answers "nothing there": no action site,
-// no running action, nobody to notify, no site added. Read by the gather
-// (whose transfers run on their own threads) as well as the main thread, so
-// not main-thread-only: change the table only on the main thread while no
-// gather runs; tests restore it with a HookOverride<SiteServiceHooks>.
+// no running action, nobody to notify, no site added. Main thread only, like
+// the gather and the site list (checked in debug builds); tests restore it
+// with a HookOverride<SiteServiceHooks>.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +55,7 @@ struct SiteServiceHooks {
 
     // The hook table's thread rule, defaults and process-wide instance
     // (foundation/hooks/HookTable.h).
-    static constexpr HookThreads cThreads = HookThreads::cAnyThread;
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
     static const SiteServiceHooks cDefaults;
     static SiteServiceHooks& The() { return HookTable<SiteServiceHooks>::The(); }
     static const SiteServiceHooks& Defaults() { return cDefaults; }
