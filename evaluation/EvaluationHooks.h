@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "foundation/hooks/HookTable.h"
 #include "foundation/bytes/ConstData.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/time/Instant.h"
 
 class MessageFile;

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/hooks/HookTable.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/FileLocation.h"
 
 class DataWriter;

@@ -7,15 +7,15 @@
 // (InstallActionUIHooks, agent/hooks/ActionUIHooks.h). Until then posting does
 // nothing and no answer ever comes, as for an agent without a user
 // interface. Filled on the main thread before the service loop and called
-// there afterwards; a test that replaces entries puts them back with an
+// there afterwards; a test that replaces entries puts them back with a
 // HookOverride<ActionUIHooks>.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "foundation/hooks/HookTable.h"
 #include "actions/lifecycle/ActionUIContent.h"
+#include "foundation/hooks/HookTable.h"
 
 struct ActionUIHooks {
     // Each hands one record to the UI link (which owns it from then on).

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/hooks/HookTable.h"
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlCommand.h"
 

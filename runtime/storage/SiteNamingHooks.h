@@ -10,8 +10,8 @@
 // HookOverride<SiteNamingHooks>.
 #pragma once
 
-#include "foundation/hooks/HookTable.h"
 #include "foundation/bytes/ConstData.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/Stringy.h"
 
 class URL;
