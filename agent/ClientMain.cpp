@@ -5,7 +5,7 @@
 #include <string>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/AgentHooks.h"
+#include "agent/hooks/AgentHooks.h"
 #include "agent/ClientInitialize.h"
 #include "agent/ClientShutdown.h"
 #include "agent/CryptographyStartup.h"

@@ -90,7 +90,7 @@ bool AnyResultsFile(const std::string& directory) {
 
 void BM_ResampleNothingDue(benchmark::State& state) {
     ResampleIndex& index = TheIndex();
-    ActionUIHooksOverride hooks;
+    HookOverride<ActionUIHooks> hooks;
     hooks.Hooks().PostActionProgress = &CountPost;
     for (auto _ : state) ActionAnalysisResampler::ResampleActionAnalysis(true);
     if (gPosted != 0 || AnyResultsFile(index.Directory())) {

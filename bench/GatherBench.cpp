@@ -36,7 +36,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "bench/LoopbackGet.h"
 #include "bench/PairedTiming.h"

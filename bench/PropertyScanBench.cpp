@@ -19,7 +19,7 @@
 
 #include "ScratchStorage.h"
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/AgentHooks.h"
+#include "agent/hooks/AgentHooks.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/analyses/PropertyManager.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "agent/AgentHooks.h"
+#include "agent/hooks/AgentHooks.h"
 #include "bench/ScratchStorage.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlManager.h"

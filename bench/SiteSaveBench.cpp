@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 #include "bench/ByteCounter.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/MessageFile.h"

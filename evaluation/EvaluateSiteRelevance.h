@@ -1,6 +1,6 @@
 // EvaluateSiteRelevance: the engine's judgement of a file list's site-level
 // relevance ("x-relevant-when") for the sites layer's content hooks
-// (SiteContentHooks::evaluateSiteRelevance): a GuardReceiver on the given
+// (SiteContentHooks::EvaluateSiteRelevance): a GuardReceiver on the given
 // engine context, with the engine's callbacks seeing the site and no item.
 // Stateless; main thread only.
 #pragma once

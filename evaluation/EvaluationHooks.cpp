@@ -8,14 +8,12 @@ bool NoActiveAction() { return false; }
 void NoRelevantActions() {}
 void IgnoreRelevantAction(MessageLocation&, unsigned long, bool) {}
 void IgnoreIndex(unsigned long) {}
-const Site* NoActionSite() { return nullptr; }
 bool NoActionData(InspectorActionData*) { return false; }
 bool NoActionDataById(uint64_t, InspectorActionData*, void (*)()) { return false; }
 bool NoActionLock() { return false; }
 bool SystemRecordAsItIs(InspectorSystemData* data) { return data != nullptr; }
 bool NothingExpires(ConstData) { return false; }
 void NoReport() {}
-const char* NoRelay() { return nullptr; }
 void IgnoreRelevance(const MessageLocation&, bool) {}
 void IgnoreChange(const MessageLocation&) {}
 void IgnoreDelete(const MessageLocation&, bool, bool) {}
@@ -23,14 +21,15 @@ void IgnoreClosing(MessageFile&) {}
 void IgnoreRemoval(int, int) {}
 void NoSampling() {}
 
-const EvaluationHooks cDefaults = {
+}  // namespace
+
+constinit const EvaluationHooks EvaluationHooks::cDefaults{
     .ActionOfInterestIndex = &NoActionOfInterest,
     .ActionCreateDeleteCount = &NoCreateDelete,
     .IsActiveAction = &NoActiveAction,
     .ClearRelevantActions = &NoRelevantActions,
     .AddRelevantAction = &IgnoreRelevantAction,
     .PurgeActivationConstraintOptimization = &IgnoreIndex,
-    .ActionSite = &NoActionSite,
     .ActiveActionData = &NoActionData,
     .CurrentActionData = &NoActionData,
     .ActionDataById = &NoActionDataById,
@@ -40,19 +39,9 @@ const EvaluationHooks cDefaults = {
     .IsExpired = &NothingExpires,
     .ForceColumnUpdate = &NoReport,
     .SampleProcessTable = &NoSampling,
-    .SelectedRelayName = &NoRelay,
     .LocationRelevant = &IgnoreRelevance,
     .LocationChanged = &IgnoreChange,
     .LocationDelete = &IgnoreDelete,
     .MessageFileClosing = &IgnoreClosing,
     .RemoveAdviceIndices = &IgnoreRemoval,
 };
-
-}  // namespace
-
-EvaluationHooks& EvaluationHooks::The() {
-    static EvaluationHooks hooks = cDefaults;
-    return hooks;
-}
-
-const EvaluationHooks& EvaluationHooks::Defaults() { return cDefaults; }

@@ -1,22 +1,25 @@
 // EvaluationHooks: what evaluation asks of the layers above it (the action
-// manager, the registration manager, the report manager, the relay selection
+// manager, the registration manager, the report manager, the process table
 // and the UI link), reached through one process-wide table of function
 // pointers, so that evaluation never includes a higher layer's header.
 //
 // Until agent start-up fills the table (InstallEvaluationHooks in
-// agent/EvaluationHooks.h) every entry is a safe default that does nothing or
+// agent/hooks/EvaluationHooks.h) every entry is a safe default that does nothing or
 // answers "nothing there": no action of interest, no active action, no
-// action data, no action lock, no action site, nothing expired, no relay
-// selected, and the server's date taken as the local clock's (which is what
-// the registration manager answers before a registration records a server
-// date). The table is set at start-up before the
-// evaluation threads run, and read on the main thread afterwards; tests that
-// replace entries restore them with an EvaluationHooksOverride guard.
+// action data, no action lock, nothing expired, and the server's date taken
+// as the local clock's (which is what the registration manager answers
+// before a registration records a server date). The action site is the
+// sites layer's entry (SiteServiceHooks::ActionSite), the selected relay run
+// control's (RunControlHooks::SelectedRelay). Main thread only, like the
+// content index and the engine context whose callbacks read it (checked in
+// debug builds); tests that replace entries restore them with a
+// HookOverride<EvaluationHooks> guard.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/time/Instant.h"
 
 class MessageFile;
@@ -42,8 +45,6 @@ struct EvaluationHooks {
     // The activation constraints computed for the group leader at index are
     // stale: it became relevant again.
     void (*PurgeActivationConstraintOptimization)(unsigned long index);
-    // The action site; null when there is none.
-    const Site* (*ActionSite)();
     // The engine's action inspectors; false when there is no such action.
     bool (*ActiveActionData)(InspectorActionData* data);
     bool (*CurrentActionData)(InspectorActionData* data);
@@ -74,11 +75,6 @@ struct EvaluationHooks {
     // questions see the processes of now. Nothing by default.
     void (*SampleProcessTable)();
 
-    // ---- the relay selection ----
-    // The name of the selected relay, valid until the selection changes; null
-    // when none is selected.
-    const char* (*SelectedRelayName)();
-
     // ---- the UI link ----
     // An item's relevance changed (the UI may mark it for notification).
     void (*LocationRelevant)(const MessageLocation& item, bool relevant);
@@ -91,23 +87,10 @@ struct EvaluationHooks {
     // The index records [first, end) are about to be removed.
     void (*RemoveAdviceIndices)(int first, int end);
 
-    // The table evaluation calls; modifiable by agent start-up and tests.
-    static EvaluationHooks& The();
-    // The safe defaults described above.
-    static const EvaluationHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so a test that installed hooks cannot leak them into the next one.
-class EvaluationHooksOverride {
-public:
-    EvaluationHooksOverride() : m_saved(EvaluationHooks::The()) {}
-    ~EvaluationHooksOverride() { EvaluationHooks::The() = m_saved; }
-    EvaluationHooksOverride(const EvaluationHooksOverride&) = delete;
-    EvaluationHooksOverride& operator=(const EvaluationHooksOverride&) = delete;
-
-    EvaluationHooks& Hooks() { return EvaluationHooks::The(); }
-
-private:
-    EvaluationHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const EvaluationHooks cDefaults;
+    static EvaluationHooks& The() { return HookTable<EvaluationHooks>::The(); }
+    static const EvaluationHooks& Defaults() { return cDefaults; }
 };

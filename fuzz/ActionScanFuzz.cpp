@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     Scratch& scratch = TheScratch();
     AdviceList& list = AdviceList::TheAdviceList();
     ActionManagerOverride manager;
-    ActionUIHooksOverride ui;
+    HookOverride<ActionUIHooks> ui;
     ui.Hooks().PostRemoval = &Removal;
     const ActionScanner::Taker savedTaker = ActionScanner::SetTaker(&Take);
     ActionManager& actions = ActionManager::The();

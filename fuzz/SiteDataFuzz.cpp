@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 #include "foundation/errors/DebuggableException.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"

@@ -55,7 +55,7 @@ uint32_t LocalSecondsOfDay(Instant now) {
 
 // The master action site on Site::list (the action manager hands it out const).
 Site* MasterActionSite() {
-    const Site* held = SiteServiceHooks::The().actionSite();
+    const Site* held = SiteServiceHooks::The().ActionSite();
     for (Site* site = Site::list; site; site = site->Next()) {
         if (site == held) return site;
     }
@@ -221,7 +221,7 @@ bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
         restartFast = restartFast || (site->GetActionAfterGather() & cRestartEvaluationFast) != 0;
         site->SetActionAfterGather(0);
     }
-    if (restartFast) SiteContentHooks::The().restartEvaluationFast();
+    if (restartFast) SiteContentHooks::The().RestartEvaluationFast();
     m_lastPassCheck = Site::Now();
     return false;
 }
@@ -237,7 +237,7 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
             site.SetPublisherRepeat(master->Schedule().publisherRepeat);
         }
     }
-    if (!actions.anyActionSiteIsOriginSite() && actions.isActionOriginSite(site)) return false;
+    if (!actions.AnyActionSiteIsOriginSite() && actions.IsActionOriginSite(site)) return false;
 
     const Instant now = Site::Now();
     if (site.Statistics().lastScheduled > now) site.FixInvalidGatherDates();
@@ -263,13 +263,13 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
     EMsg::GatheringFromSite(site.Name());
     const TransportStatus status =
         gSynchronizer(site, site.IsAnyActionSite() ? NotifyActionDeleted : nullptr, masthead, gatherURL.CString(),
-                      actions.serverNeedsBrokenUrls(), auth);
+                      actions.ServerNeedsBrokenUrls(), auth);
     LogOutcome(site, status, gatherURL);
 
     if (status.Code() == cTransportSiteCorrupted) {
-        if (&site == master) actions.setActionSite(nullptr);
+        if (&site == master) actions.SetActionSite(nullptr);
         EMsg::DebugMessage(cSiteDeleted);
-        SiteContentHooks::The().deleteSite(site);
+        SiteContentHooks::The().DeleteSite(site);
         try {
             OptionsManager::The().SetFullReportNeeded(true);
         } catch (const DebuggableException&) {

@@ -18,6 +18,7 @@
 #include "runtime/logs/Log.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/storage/StoredStringy.h"
+#include "sites/SiteContentHooks.h"
 #include "sites/SiteDataFile.h"
 #include "sites/SiteMapHolder.h"
 
@@ -25,7 +26,6 @@ Site* Site::list = nullptr;
 
 namespace {
 
-SiteMastheadReader gMastheadReader = nullptr;
 Site::Clock gClock = nullptr;
 
 // Collects the many small fields of a site data file into one write per
@@ -379,12 +379,6 @@ void Site::WriteSiteData(DataWriter& writer, unsigned long orderKey) {
     WriteStringy(SiteDataFile::cEndTag, writer);
 }
 
-SiteMastheadReader Site::SetMastheadReader(SiteMastheadReader reader) {
-    SiteMastheadReader previous = gMastheadReader;
-    gMastheadReader = reader;
-    return previous;
-}
-
 Site* Site::Load(const Stringy& name, const Site* actionSite) {
     if (FindSiteByName(name)) {
         // The name is taken by a live site, whose directory this is: a second
@@ -475,8 +469,8 @@ bool Site::CheckMasthead(const URL& storedLocator, const Site* actionSite) {
     }
     // Without a masthead reader wired in the stored URL cannot be checked;
     // the site is kept as it was stored.
-    if (!gMastheadReader) return true;
-    const SiteMastheadFacts facts = gMastheadReader(StoragePath::SiteMastheadLocation(m_localDirectory));
+    SiteMastheadFacts facts;
+    if (!SiteContentHooks::The().ReadMasthead(StoragePath::SiteMastheadLocation(m_localDirectory), facts)) return true;
     if (!facts.relevant) throw MastheadNotRelevant();
     if (facts.gatherURL.IsEmpty()) throw FormatError();
     if (facts.gatherURL != storedLocator) return false;

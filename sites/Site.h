@@ -47,9 +47,6 @@ struct SiteMastheadFacts {
     Stringy organizationCommonName;
     SiteMastheadType type = 0;
 };
-// Reads and verifies the masthead file of a content or master action site;
-// throws the masthead reader's exceptions.
-using SiteMastheadReader = SiteMastheadFacts (*)(const FileLocation& mastheadFile);
 
 class Site {
 public:
@@ -98,10 +95,6 @@ public:
     // MastheadNotRelevant keep every file and drop only the object and the
     // record, so that the next pass reads the site again.
     static Site* Load(const Stringy& name, const Site* actionSite);
-    // Where Load reads the mastheads of content and master action sites
-    // from; until one is set their stored URL is not checked. Returns the
-    // previous reader.
-    static SiteMastheadReader SetMastheadReader(SiteMastheadReader reader);
 
     // Save with the order key of the site's registry record (0 without one).
     // Failures pass on as Save (orderKey) throws them, so that the caller

@@ -51,38 +51,33 @@ InspectorContext* NoContext() { return nullptr; }
 SiteRelevance NotEvaluated(const Site&, ConstData, InspectorContext*) { return SiteRelevance::cNotEvaluated; }
 bool NoAction(const FileLocation&, uint64_t) { return false; }
 void NoResults() {}
-
-constexpr SiteContentHooks cDefaults = {
-    .firstFile = NoFirstFile,
-    .nextFile = NoNextFile,
-    .findFile = NoFile,
-    .addFile = NoNewFile,
-    .deleteFile = NoFileToDelete,
-    .fileCount = NoFiles,
-    .releaseFiles = NothingToRelease,
-    .flushItemState = NothingToFlush,
-    .writeFileBlock = WriteEmptyBlock,
-    .readFileBlock = ReadEmptyBlock,
-    .clearActionStateType = NoItems,
-    .setFileMissing = NoFileState,
-    .setSideLined = NoFileState,
-    .beginMerge = MergeNothing,
-    .holdEvaluation = NothingToHold,
-    .releaseEvaluation = NothingToHold,
-    .deleteSite = DeleteSiteOnly,
-    .restartEvaluationFast = NoPacing,
-    .setProcessingAction = NoPacing,
-    .evaluationContext = NoContext,
-    .evaluateSiteRelevance = NotEvaluated,
-    .actionExistsInFile = NoAction,
-    .purgeRevisedResults = NoResults,
-};
+bool NoMastheadReader(const FileLocation&, SiteMastheadFacts&) { return false; }
 
 }  // namespace
 
-SiteContentHooks& SiteContentHooks::The() {
-    static SiteContentHooks hooks = cDefaults;
-    return hooks;
-}
-
-const SiteContentHooks& SiteContentHooks::Defaults() { return cDefaults; }
+constinit const SiteContentHooks SiteContentHooks::cDefaults{
+    .FirstFile = NoFirstFile,
+    .NextFile = NoNextFile,
+    .FindFile = NoFile,
+    .AddFile = NoNewFile,
+    .DeleteFile = NoFileToDelete,
+    .FileCount = NoFiles,
+    .ReleaseFiles = NothingToRelease,
+    .FlushItemState = NothingToFlush,
+    .WriteFileBlock = WriteEmptyBlock,
+    .ReadFileBlock = ReadEmptyBlock,
+    .ClearActionStateType = NoItems,
+    .SetFileMissing = NoFileState,
+    .SetSideLined = NoFileState,
+    .BeginMerge = MergeNothing,
+    .HoldEvaluation = NothingToHold,
+    .ReleaseEvaluation = NothingToHold,
+    .DeleteSite = DeleteSiteOnly,
+    .RestartEvaluationFast = NoPacing,
+    .SetProcessingAction = NoPacing,
+    .EvaluationContext = NoContext,
+    .EvaluateSiteRelevance = NotEvaluated,
+    .ActionExistsInFile = NoAction,
+    .ReadMasthead = NoMastheadReader,
+    .PurgeRevisedResults = NoResults,
+};

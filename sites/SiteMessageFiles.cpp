@@ -3,34 +3,34 @@
 #include "sites/Site.h"
 #include "sites/SiteContentHooks.h"
 
-MessageFile* Site::FirstMessageFile() const { return SiteContentHooks::The().firstFile(*this); }
+MessageFile* Site::FirstMessageFile() const { return SiteContentHooks::The().FirstFile(*this); }
 
 MessageFile* Site::AddMessageFile(const FileLocation& location) {
     m_changed = true;
-    return SiteContentHooks::The().addFile(*this, location);
+    return SiteContentHooks::The().AddFile(*this, location);
 }
 
 MessageFile* Site::FindMessageFile(const FileLocation& location) const {
-    return SiteContentHooks::The().findFile(*this, location);
+    return SiteContentHooks::The().FindFile(*this, location);
 }
 
 void Site::DeleteMessageFile(MessageFile* file) {
     m_changed = true;
-    SiteContentHooks::The().deleteFile(file);
+    SiteContentHooks::The().DeleteFile(file);
 }
 
-uint32_t Site::MessageFileCount() const { return SiteContentHooks::The().fileCount(*this, false); }
+uint32_t Site::MessageFileCount() const { return SiteContentHooks::The().FileCount(*this, false); }
 
-uint32_t Site::FileMissingCount() const { return SiteContentHooks::The().fileCount(*this, true); }
+uint32_t Site::FileMissingCount() const { return SiteContentHooks::The().FileCount(*this, true); }
 
-void Site::ReleaseMessageFiles() { SiteContentHooks::The().releaseFiles(*this); }
+void Site::ReleaseMessageFiles() { SiteContentHooks::The().ReleaseFiles(*this); }
 
-void Site::FlushItemState() const { SiteContentHooks::The().flushItemState(*this); }
+void Site::FlushItemState() const { SiteContentHooks::The().FlushItemState(*this); }
 
-void Site::WriteSiteMessageFileInfo(DataWriter& writer) const { SiteContentHooks::The().writeFileBlock(*this, writer); }
+void Site::WriteSiteMessageFileInfo(DataWriter& writer) const { SiteContentHooks::The().WriteFileBlock(*this, writer); }
 
 void Site::ReadSiteMessageFileInfo(FileReader& reader, uint32_t notationLayout) {
-    SiteContentHooks::The().readFileBlock(*this, reader, notationLayout);
+    SiteContentHooks::The().ReadFileBlock(*this, reader, notationLayout);
 }
 
-void Site::ClearActionStateType() { SiteContentHooks::The().clearActionStateType(*this); }
+void Site::ClearActionStateType() { SiteContentHooks::The().ClearActionStateType(*this); }

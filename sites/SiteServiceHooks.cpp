@@ -17,30 +17,23 @@ uint32_t NoRandomNumber(const Site&) { return 0; }
 bool GoOn(unsigned long) { return true; }
 bool NotStopped() { return false; }
 
-constexpr SiteServiceHooks cDefaults = {
-    .actionSite = NoActionSite,
-    .setActionSite = NobodyHoldsSites,
-    .anyActionSiteIsOriginSite = NoRunningAction,
-    .isActionOriginSite = NotTheOrigin,
-    .actionOfInterest = NoActionOfInterest,
-    .stopActiveAction = NoAction,
-    .gatherAfterAction = NoAction,
-    .scanForHighPriorityActions = NoAction,
-    .notifyActionDeleted = NobodyToTellOfAction,
-    .notifySiteDeleted = NobodyToTellOfSite,
-    .serverNeedsBrokenUrls = CurrentUrls,
-    .addCustomSite = NoCustomSite,
-    .addOperatorSite = NoOperatorSite,
-    .randomNumber = NoRandomNumber,
-    .progressSetRangeOnce = GoOn,
-    .progressStopped = NotStopped,
-};
-
 }  // namespace
 
-SiteServiceHooks& SiteServiceHooks::The() {
-    static SiteServiceHooks hooks = cDefaults;
-    return hooks;
-}
-
-const SiteServiceHooks& SiteServiceHooks::Defaults() { return cDefaults; }
+constinit const SiteServiceHooks SiteServiceHooks::cDefaults{
+    .ActionSite = NoActionSite,
+    .SetActionSite = NobodyHoldsSites,
+    .AnyActionSiteIsOriginSite = NoRunningAction,
+    .IsActionOriginSite = NotTheOrigin,
+    .ActionOfInterest = NoActionOfInterest,
+    .StopActiveAction = NoAction,
+    .GatherAfterAction = NoAction,
+    .ScanForHighPriorityActions = NoAction,
+    .NotifyActionDeleted = NobodyToTellOfAction,
+    .NotifySiteDeleted = NobodyToTellOfSite,
+    .ServerNeedsBrokenUrls = CurrentUrls,
+    .AddCustomSite = NoCustomSite,
+    .AddOperatorSite = NoOperatorSite,
+    .RandomNumber = NoRandomNumber,
+    .ProgressSetRangeOnce = GoOn,
+    .ProgressStopped = NotStopped,
+};

@@ -15,6 +15,7 @@
 #include "uilink/IOChannel.h"
 #include "uilink/SessionGroupHooks.h"
 #include "uilink/SessionInfo.h"
+#include "uilink/CommandListenerHooks.h"
 #include "uilink/UDPCommandListener.h"
 #include "uilink/UIActionData.h"
 #include "uilink/UIActionProgressData.h"
@@ -215,8 +216,7 @@ void IOMan::ThreadEntry(void* manager) {
 bool IOMan::StopRequested() const { return m_stop.load() || ThreadKiller::m_kill.load(); }
 
 void IOMan::Run() {
-    std::unique_ptr<UDPCommandListener> listener;
-    if (UDPCommandListenerFactory factory = GetUDPCommandListenerFactory()) listener = factory(*this);
+    std::unique_ptr<UDPCommandListener> listener = CommandListenerHooks::The().MakeCommandListener(*this);
     while (!StopRequested()) {
         RefreshIOChannels();
         InitializeNewIOChannels();

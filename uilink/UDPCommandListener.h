@@ -1,8 +1,8 @@
 // UDPCommandListener: what the I/O manager drives of the agent's UDP command
 // listener. The listener itself lives with the agent's commands, above this
-// link; the I/O manager builds its one listener through the factory that
-// agent start-up installs (none installed: the I/O manager runs without a
-// listener). All three operations run on the I/O manager's thread; none
+// link; the I/O manager builds its one listener through
+// CommandListenerHooks::MakeCommandListener, which agent start-up fills in
+// (by default none: the I/O manager runs without a listener). All three operations run on the I/O manager's thread; none
 // throws.
 #pragma once
 
@@ -33,12 +33,3 @@ public:
     virtual int WaitDescriptor() const { return -1; }
     virtual uint32_t StepDueMilliseconds() const { return cNoStepDue; }
 };
-
-// Builds the listener for the I/O manager; it passes the commands and log
-// lines it receives to that manager.
-using UDPCommandListenerFactory = std::unique_ptr<UDPCommandListener> (*)(IOMan& manager);
-
-// The installed factory (null: none) and its setter, which returns the one
-// before. Set at start-up before the I/O manager starts.
-UDPCommandListenerFactory GetUDPCommandListenerFactory();
-UDPCommandListenerFactory SetUDPCommandListenerFactory(UDPCommandListenerFactory factory);

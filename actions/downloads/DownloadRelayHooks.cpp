@@ -9,15 +9,7 @@ bool ClientJobOpen() { return ClientDownloadManager::The().JobOpen(); }
 
 }  // namespace
 
-const DownloadRelayHooks& DownloadRelayHooks::Defaults() {
-    static const DownloadRelayHooks defaults{
-        .DownloadsAvailable = NotAvailable,
-        .DownloadJobOpen = ClientJobOpen,
-    };
-    return defaults;
-}
-
-DownloadRelayHooks& DownloadRelayHooks::The() {
-    static DownloadRelayHooks hooks = Defaults();
-    return hooks;
-}
+constinit const DownloadRelayHooks DownloadRelayHooks::cDefaults{
+    .DownloadsAvailable = NotAvailable,
+    .DownloadJobOpen = ClientJobOpen,
+};

@@ -5,14 +5,16 @@
 // download manager has a free job slot (the manager itself by default; tests
 // choose the answer). One process-wide table of function pointers; agent
 // start-up fills in the relay query (InstallDownloadRelayHooks,
-// agent/DownloadRelayHooks.h). Until then the files are never available, so
+// agent/hooks/DownloadRelayHooks.h). Until then the files are never available, so
 // nothing is fetched.
 // Filled on the main thread before the service loop and read there
 // afterwards; a test that replaces entries puts them back with a
-// DownloadRelayHooksOverride.
+// HookOverride<DownloadRelayHooks>.
 #pragma once
 
 #include <cstdint>
+
+#include "foundation/hooks/HookTable.h"
 
 class DownloadConfiguration;
 
@@ -24,23 +26,12 @@ struct DownloadRelayHooks {
     // client download manager's answer.
     bool (*DownloadJobOpen)();
 
-    // The table the pending list calls; modifiable by start-up and tests.
-    static DownloadRelayHooks& The();
-    // The table of a process whose start-up has filled nothing in.
-    static const DownloadRelayHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so hooks a test installed cannot leak into the next one.
-class DownloadRelayHooksOverride {
-public:
-    DownloadRelayHooksOverride() : m_saved(DownloadRelayHooks::The()) {}
-    ~DownloadRelayHooksOverride() { DownloadRelayHooks::The() = m_saved; }
-    DownloadRelayHooksOverride(const DownloadRelayHooksOverride&) = delete;
-    DownloadRelayHooksOverride& operator=(const DownloadRelayHooksOverride&) = delete;
-
-    DownloadRelayHooks& Hooks() { return DownloadRelayHooks::The(); }
-
-private:
-    DownloadRelayHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const DownloadRelayHooks cDefaults;
+    static DownloadRelayHooks& The() { return HookTable<DownloadRelayHooks>::The(); }
+    static const DownloadRelayHooks& Defaults() { return cDefaults; }
+    // The default job-slot answer is the real manager's: start-up leaves it.
+    using RealDefaults = HookEntries<&DownloadRelayHooks::DownloadJobOpen>;
 };

@@ -6,17 +6,9 @@ bool NoLogin() { return false; }
 
 }  // namespace
 
-const ConsoleLoginHooks& ConsoleLoginHooks::Defaults() {
-    static const ConsoleLoginHooks defaults{
-        .ExistsUILocalLogin = NoLogin,
-        .ExistsUIRemoteLogin = NoLogin,
-        .ExistsUILocalDisplay = NoLogin,
-        .ExistsUIRemoteDisplay = NoLogin,
-    };
-    return defaults;
-}
-
-ConsoleLoginHooks& ConsoleLoginHooks::The() {
-    static ConsoleLoginHooks hooks = Defaults();
-    return hooks;
-}
+constinit const ConsoleLoginHooks ConsoleLoginHooks::cDefaults{
+    .ExistsUILocalLogin = NoLogin,
+    .ExistsUIRemoteLogin = NoLogin,
+    .ExistsUILocalDisplay = NoLogin,
+    .ExistsUIRemoteDisplay = NoLogin,
+};

@@ -2,11 +2,13 @@
 // logged in, or a user display runs, on the console or in a remote session,
 // which only the UI link above the actions knows.
 // One process-wide table of function pointers; agent start-up fills it in
-// (InstallConsoleLoginHooks, agent/ConsoleLoginHooks.h). Until then every
+// (InstallConsoleLoginHooks, agent/hooks/ConsoleLoginHooks.h). Until then every
 // entry answers false: no login and no display anywhere. Filled on the main thread before the
 // service loop and read there afterwards; a test that replaces the entries
-// puts them back with a ConsoleLoginHooksOverride.
+// puts them back with a HookOverride<ConsoleLoginHooks>.
 #pragma once
+
+#include "foundation/hooks/HookTable.h"
 
 struct ConsoleLoginHooks {
     // Whether a user is logged in on the console (a local login).
@@ -18,23 +20,10 @@ struct ConsoleLoginHooks {
     bool (*ExistsUILocalDisplay)();
     bool (*ExistsUIRemoteDisplay)();
 
-    // The table the constraints call; modifiable by start-up and tests.
-    static ConsoleLoginHooks& The();
-    // The table of a process whose start-up has filled nothing in.
-    static const ConsoleLoginHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so the login states a test chose cannot leak into the next one.
-class ConsoleLoginHooksOverride {
-public:
-    ConsoleLoginHooksOverride() : m_saved(ConsoleLoginHooks::The()) {}
-    ~ConsoleLoginHooksOverride() { ConsoleLoginHooks::The() = m_saved; }
-    ConsoleLoginHooksOverride(const ConsoleLoginHooksOverride&) = delete;
-    ConsoleLoginHooksOverride& operator=(const ConsoleLoginHooksOverride&) = delete;
-
-    ConsoleLoginHooks& Hooks() { return ConsoleLoginHooks::The(); }
-
-private:
-    ConsoleLoginHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const ConsoleLoginHooks cDefaults;
+    static ConsoleLoginHooks& The() { return HookTable<ConsoleLoginHooks>::The(); }
+    static const ConsoleLoginHooks& Defaults() { return cDefaults; }
 };

@@ -10,7 +10,6 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/LocateActionParts.h"
 #include "actions/items/ParseActionUIFlags.h"
-#include "actions/lifecycle/ActionDistributionHooks.h"
 #include "actions/lifecycle/ActionLogLine.h"
 #include "actions/lifecycle/ActionRunState.h"
 #include "actions/lifecycle/ActiveAction.h"
@@ -33,6 +32,7 @@
 #include "runtime/options/OptionsManager.h"
 #include "sites/Notation.h"
 #include "sites/Site.h"
+#include "sites/SiteServiceHooks.h"
 
 namespace {
 
@@ -285,7 +285,7 @@ bool ActionEvaluationSteps::Distribution(uint32_t periodMinutes) {
 
     const Instant now = EvaluationHooks::The().ApparentServerDate();
     if (start == Instant()) {
-        const uint32_t random = ActionDistributionHooks::The().GetRandomNumber(*m_data.m_site);
+        const uint32_t random = SiteServiceHooks::The().RandomNumber(*m_data.m_site);
         const uint64_t delay = DistributionDelaySeconds(periodMinutes, random);
         start = now + TimeInterval::Seconds(static_cast<int64_t>(delay));
         WriteDistributionStart(start);

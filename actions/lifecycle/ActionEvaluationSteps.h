@@ -15,7 +15,7 @@
 // evaluation of one item, on their stack; it holds the action run state (its
 // pending list, relay question and non-timer trigger), the item, its record
 // and the optional constraint, none of them owned. The randomness of the
-// delay comes through ActionDistributionHooks, the server's apparent date
+// delay comes through SiteServiceHooks::RandomNumber, the server's apparent date
 // through EvaluationHooks. Main thread only, like the content index, the
 // notations and the engine.
 #pragma once

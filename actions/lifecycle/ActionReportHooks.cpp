@@ -6,16 +6,8 @@ void Nothing() {}
 
 }  // namespace
 
-const ActionReportHooks& ActionReportHooks::Defaults() {
-    static const ActionReportHooks defaults{
-        .SetReportPending = Nothing,
-        .ForceReport = Nothing,
-        .SendChanges = Nothing,
-    };
-    return defaults;
-}
-
-ActionReportHooks& ActionReportHooks::The() {
-    static ActionReportHooks hooks = Defaults();
-    return hooks;
-}
+constinit const ActionReportHooks ActionReportHooks::cDefaults{
+    .SetReportPending = Nothing,
+    .ForceReport = Nothing,
+    .SendChanges = Nothing,
+};

@@ -21,7 +21,7 @@
 // ActionEvaluationSteps. The evaluator holds only the action run state it
 // works for (its pending list, its relay question and its non-timer
 // trigger); the randomness of the distribution delay comes through
-// ActionDistributionHooks, the server's apparent date through
+// SiteServiceHooks::RandomNumber, the server's apparent date through
 // EvaluationHooks. Main thread only, like the content index, the notations
 // and the engine.
 #pragma once

@@ -13,21 +13,13 @@ void NoPage(const std::string&, const std::string&, uint32_t) {}
 
 }  // namespace
 
-const ActionUIHooks& ActionUIHooks::Defaults() {
-    static const ActionUIHooks defaults{
-        .PostOffer = NoOffer,
-        .PostActionRequest = NoActionRequest,
-        .PostMessage = NoMessage,
-        .PostActionProgress = NoActionProgress,
-        .PostStartActionProgress = NoStartActionProgress,
-        .PostRemoval = NoRemoval,
-        .TakeReplies = NoReplies,
-        .MakePageAvailable = NoPage,
-    };
-    return defaults;
-}
-
-ActionUIHooks& ActionUIHooks::The() {
-    static ActionUIHooks hooks = Defaults();
-    return hooks;
-}
+constinit const ActionUIHooks ActionUIHooks::cDefaults{
+    .PostOffer = NoOffer,
+    .PostActionRequest = NoActionRequest,
+    .PostMessage = NoMessage,
+    .PostActionProgress = NoActionProgress,
+    .PostStartActionProgress = NoStartActionProgress,
+    .PostRemoval = NoRemoval,
+    .TakeReplies = NoReplies,
+    .MakePageAvailable = NoPage,
+};

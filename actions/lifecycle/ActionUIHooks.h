@@ -4,17 +4,18 @@
 // answers and the session events that the UI link queued for it handed to
 // its answer operations (ActionManager::OfferAnswered and the others).
 // One process-wide table of function pointers; agent start-up fills it in
-// (InstallActionUIHooks, agent/ActionUIHooks.h). Until then posting does
+// (InstallActionUIHooks, agent/hooks/ActionUIHooks.h). Until then posting does
 // nothing and no answer ever comes, as for an agent without a user
 // interface. Filled on the main thread before the service loop and called
-// there afterwards; a test that replaces entries puts them back with an
-// ActionUIHooksOverride.
+// there afterwards; a test that replaces entries puts them back with a
+// HookOverride<ActionUIHooks>.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "actions/lifecycle/ActionUIContent.h"
+#include "foundation/hooks/HookTable.h"
 
 struct ActionUIHooks {
     // Each hands one record to the UI link (which owns it from then on).
@@ -32,22 +33,10 @@ struct ActionUIHooks {
     // Answers a UI's page load request (link text, page name, channel).
     void (*MakePageAvailable)(const std::string& link, const std::string& pageName, uint32_t channel);
 
-    // The table the action manager calls; modifiable by start-up and tests.
-    static ActionUIHooks& The();
-    // The table of a process whose start-up has filled nothing in.
-    static const ActionUIHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the table and puts it back when it goes.
-class ActionUIHooksOverride {
-public:
-    ActionUIHooksOverride() : m_saved(ActionUIHooks::The()) {}
-    ~ActionUIHooksOverride() { ActionUIHooks::The() = m_saved; }
-    ActionUIHooksOverride(const ActionUIHooksOverride&) = delete;
-    ActionUIHooksOverride& operator=(const ActionUIHooksOverride&) = delete;
-
-    ActionUIHooks& Hooks() { return ActionUIHooks::The(); }
-
-private:
-    ActionUIHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const ActionUIHooks cDefaults;
+    static ActionUIHooks& The() { return HookTable<ActionUIHooks>::The(); }
+    static const ActionUIHooks& Defaults() { return cDefaults; }
 };

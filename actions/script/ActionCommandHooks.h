@@ -2,22 +2,24 @@
 // reporting, which lie above the actions: the action-command slot the
 // service loop dispatches (notify client), setting the system clock from the
 // server's time (set clock), the archive reader (extract), an archive at
-// once (archive now), the report manager's column update and unsubscribe
+// once (archive now), the report manager's unsubscribe
 // fragment, the operator sites' resolution and subscribing a site from a
 // masthead (the setting, administration and site commands). One process-wide table of function pointers; agent
-// start-up fills it in (InstallActionCommandHooks, agent/ActionCommandHooks.h).
+// start-up fills it in (InstallActionCommandHooks, agent/hooks/ActionCommandHooks.h).
 // Until then nothing is queued, the clock is never set (false), no archive
 // can be extracted (NoArchiveReader), no archive is made (a refusal
 // text), the report and the operator sites are left alone and no masthead
 // makes a site (null). Filled on the main thread before the service loop and read there
-// afterwards; a test that replaces entries puts them back with an
-// ActionCommandHooksOverride.
+// afterwards; a test that replaces entries puts them back with a
+// HookOverride<ActionCommandHooks>. The column update the setting commands
+// ask for is evaluation's (EvaluationHooks::ForceColumnUpdate).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "foundation/errors/DebuggableException.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlCommand.h"
 
@@ -38,8 +40,6 @@ struct ActionCommandHooks {
     // Builds and submits an archive for the computer now: "" when it did,
     // else the text of the refusal or failure.
     std::string (*ArchiveNow)(uint64_t computerId);
-    // Asks the next report to carry the property columns again.
-    void (*ForceColumnUpdate)();
     // Writes the unsubscribe report fragment for the site, before it goes.
     void (*UnsubscribeSite)(const Site* site);
     // Brings the operator sites in line with the administrator settings.
@@ -48,23 +48,10 @@ struct ActionCommandHooks {
     // masthead gives none. Throws what reading the masthead throws.
     Site* (*AddSiteFromMasthead)(const FileLocation& masthead);
 
-    // The table the commands call; modifiable by start-up and tests.
-    static ActionCommandHooks& The();
-    // The table of a process whose start-up has filled nothing in.
-    static const ActionCommandHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so hooks a test installed cannot leak into the next one.
-class ActionCommandHooksOverride {
-public:
-    ActionCommandHooksOverride() : m_saved(ActionCommandHooks::The()) {}
-    ~ActionCommandHooksOverride() { ActionCommandHooks::The() = m_saved; }
-    ActionCommandHooksOverride(const ActionCommandHooksOverride&) = delete;
-    ActionCommandHooksOverride& operator=(const ActionCommandHooksOverride&) = delete;
-
-    ActionCommandHooks& Hooks() { return ActionCommandHooks::The(); }
-
-private:
-    ActionCommandHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const ActionCommandHooks cDefaults;
+    static ActionCommandHooks& The() { return HookTable<ActionCommandHooks>::The(); }
+    static const ActionCommandHooks& Defaults() { return cDefaults; }
 };

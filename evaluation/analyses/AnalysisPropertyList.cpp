@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "evaluation/EvaluationHooks.h"
 #include "formats/url/URL.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "sites/SiteServiceHooks.h"
 
 AnalysisPropertyList::AnalysisPropertyList(bool global, const Stringy& siteURL, uint64_t analysisId)
     : m_global(global), m_siteURL(siteURL), m_analysisId(analysisId) {}
@@ -156,7 +156,7 @@ bool AnalysisPropertyList::NeedToEvaluate(Instant now, Instant base) const {
 }
 
 const Site* AnalysisPropertyList::GetSite() const {
-    if (m_global) return EvaluationHooks::The().ActionSite();
+    if (m_global) return SiteServiceHooks::The().ActionSite();
     const Site* site = Site::FindSite(URL(m_siteURL.AsConstData()));
     if (!site) throw NoSuchSite();
     return site;

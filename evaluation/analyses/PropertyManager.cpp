@@ -37,6 +37,7 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
 #include "sites/Site.h"
+#include "sites/SiteServiceHooks.h"
 
 namespace {
 
@@ -570,7 +571,7 @@ void PropertyManager::UpdateReported() {
 }
 
 void PropertyManager::PurgeRevisedQuestionResults() {
-    const Site* site = EvaluationHooks::The().ActionSite();
+    const Site* site = SiteServiceHooks::The().ActionSite();
     if (!site) return;
     const FileLocation gathered(site->GatherDirectory(), "columns_qid");
     const FileLocation inUse(site->SiteDirectory(), "columns_qid");

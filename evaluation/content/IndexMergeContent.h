@@ -17,7 +17,7 @@ class IndexMergeContent : public SiteMergeContent {
 public:
     explicit IndexMergeContent(AdviceList& list) : m_list(list) {}
 
-    // A merge over AdviceList::TheAdviceList (SiteContentHooks::beginMerge).
+    // A merge over AdviceList::TheAdviceList (SiteContentHooks::BeginMerge).
     static std::unique_ptr<SiteMergeContent> Begin();
 
     void PrepareToDelete(MessageFile& file) override { m_holder.PrepareToDelete(file); }

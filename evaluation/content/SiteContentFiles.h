@@ -2,7 +2,7 @@
 // hooks (sites/SiteContentHooks.h) about a site's content files: its chain
 // of MessageFile objects (owned by the chain, see MessageFile.h), the
 // content-file block of its site data file and the item state the index
-// keeps for it. agent/SiteHooks.cpp puts these into the hook table.
+// keeps for it. agent/hooks/SiteHooks.cpp puts these into the hook table.
 // Stateless functions; main thread only.
 #pragma once
 

@@ -21,6 +21,7 @@
 #include "foundation/strings/ClientVersion.h"
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
+#include "runtime/control/RunControlHooks.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/files/FileReadingLoop.h"
 #include "runtime/files/FileReadingPath.h"
@@ -502,7 +503,8 @@ bool TavrelContext::GetValue(const char* name, char* out, uint32_t size) {
 }
 
 const char* TavrelContext::CtxSelectedRelay() {
-    return EvaluationHooks::The().SelectedRelayName();
+    const HostSelectorEntry& relay = RunControlHooks::The().SelectedRelay();
+    return relay.name.empty() ? nullptr : relay.name.c_str();
 }
 bool TavrelContext::CtxIsAnyRestartPending() { return UnixPlatform::IsAnyRestartPending(); }
 bool TavrelContext::CtxIsRestartPending(ConstData kind) { return UnixPlatform::IsRestartPending(kind); }

@@ -36,25 +36,17 @@ void NobodyToTrigger(AuthenticationHandler&) {}
 
 }  // namespace
 
-const RunControlHooks& RunControlHooks::Defaults() {
-    static const RunControlHooks defaults{
-        .ReadCommand = NoCommand,
-        .ConfigureListener = NoListener,
-        .DownloadPinged = IgnorePing,
-        .ActionSiteVersion = NoActionSite,
-        .WouldGatherMatchingSites = NoMatchingSite,
-        .ResetEvaluationTooSoonTimer = NoEvaluation,
-        .CommandArrived = NoCommandPolling,
-        .SelectedRelay = NoSelectedRelay,
-        .SetSelectedRelay = KeepNoRelay,
-        .IsValidRelay = AnyRelayValid,
-        .ForEachChangedSite = NoChangedSites,
-        .Reconnected = NobodyToTrigger,
-    };
-    return defaults;
-}
-
-RunControlHooks& RunControlHooks::The() {
-    static RunControlHooks hooks = Defaults();
-    return hooks;
-}
+constinit const RunControlHooks RunControlHooks::cDefaults{
+    .ReadCommand = NoCommand,
+    .ConfigureListener = NoListener,
+    .DownloadPinged = IgnorePing,
+    .ActionSiteVersion = NoActionSite,
+    .WouldGatherMatchingSites = NoMatchingSite,
+    .ResetEvaluationTooSoonTimer = NoEvaluation,
+    .CommandArrived = NoCommandPolling,
+    .SelectedRelay = NoSelectedRelay,
+    .SetSelectedRelay = KeepNoRelay,
+    .IsValidRelay = AnyRelayValid,
+    .ForEachChangedSite = NoChangedSites,
+    .Reconnected = NobodyToTrigger,
+};

@@ -4,18 +4,19 @@
 // running evaluation, command polling, the sites with unsaved changes, and
 // the managers that act at once when the agent reconnects. Run control sits
 // below all of them, so it reaches them through this one process-wide table,
-// which agent start-up fills in (InstallRunControlHooks, agent/RunControlHooks.h).
+// which agent start-up fills in (InstallRunControlHooks, agent/hooks/RunControlHooks.h).
 //
 // Until then every entry does nothing or answers "nothing there": no command
 // arrives, no action site, no site would gather, no site has changes, the
 // selected relay is the empty entry and stays so. Main thread only; entries
 // are replaced at start-up or by a test, which puts the table back with a
-// RunControlHooksOverride.
+// HookOverride<RunControlHooks>.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "foundation/hooks/HookTable.h"
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
@@ -65,23 +66,10 @@ struct RunControlHooks {
     // gathering, reporting and the pending downloads act now.
     void (*Reconnected)(AuthenticationHandler& auth);
 
-    // The table run control calls; modifiable at start-up and by tests.
-    static RunControlHooks& The();
-    // The table of a process whose start-up has not filled anything in.
-    static const RunControlHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so hooks a test installed cannot leak into the next one.
-class RunControlHooksOverride {
-public:
-    RunControlHooksOverride() : m_saved(RunControlHooks::The()) {}
-    ~RunControlHooksOverride() { RunControlHooks::The() = m_saved; }
-    RunControlHooksOverride(const RunControlHooksOverride&) = delete;
-    RunControlHooksOverride& operator=(const RunControlHooksOverride&) = delete;
-
-    RunControlHooks& Hooks() { return RunControlHooks::The(); }
-
-private:
-    RunControlHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const RunControlHooks cDefaults;
+    static RunControlHooks& The() { return HookTable<RunControlHooks>::The(); }
+    static const RunControlHooks& Defaults() { return cDefaults; }
 };

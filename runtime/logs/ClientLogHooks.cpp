@@ -11,16 +11,8 @@ LoggedItem UnknownItem(const MessageLocation&) { return LoggedItem(); }
 
 }  // namespace
 
-const ClientLogHooks& ClientLogHooks::Defaults() {
-    static const ClientLogHooks defaults{
-        .SiteName = Nothing,
-        .SiteUrl = Nothing,
-        .DescribeItem = UnknownItem,
-    };
-    return defaults;
-}
-
-ClientLogHooks& ClientLogHooks::The() {
-    static ClientLogHooks hooks = Defaults();
-    return hooks;
-}
+constinit const ClientLogHooks ClientLogHooks::cDefaults{
+    .SiteName = Nothing,
+    .SiteUrl = Nothing,
+    .DescribeItem = UnknownItem,
+};

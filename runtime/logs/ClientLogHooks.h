@@ -2,16 +2,17 @@
 // content item says: the site's name and decoded URL for the "At" line, and
 // an item's subject, id and site. Sites and items live above the log, so it
 // asks through this one process-wide table, which agent start-up fills in
-// (InstallClientLogHooks, agent/ClientLogHooks.h).
+// (InstallClientLogHooks, agent/hooks/ClientLogHooks.h).
 //
 // Until then a site has an empty name and no URL, and an item has no
 // subject, id 0 and no site, so its entry reaches only the event-message
 // file. Main thread only, as the log; entries are replaced at start-up or by
-// a test, which puts the table back with a ClientLogHooksOverride.
+// a test, which puts the table back with a HookOverride<ClientLogHooks>.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/Stringy.h"
 
 class Site;
@@ -36,23 +37,10 @@ struct ClientLogHooks {
     // item's message throws.
     LoggedItem (*DescribeItem)(const MessageLocation& item);
 
-    // The table the log calls; modifiable at start-up and by tests.
-    static ClientLogHooks& The();
-    // The table of a process whose start-up has not filled anything in.
-    static const ClientLogHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so hooks a test installed cannot leak into the next one.
-class ClientLogHooksOverride {
-public:
-    ClientLogHooksOverride() : m_saved(ClientLogHooks::The()) {}
-    ~ClientLogHooksOverride() { ClientLogHooks::The() = m_saved; }
-    ClientLogHooksOverride(const ClientLogHooksOverride&) = delete;
-    ClientLogHooksOverride& operator=(const ClientLogHooksOverride&) = delete;
-
-    ClientLogHooks& Hooks() { return ClientLogHooks::The(); }
-
-private:
-    ClientLogHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const ClientLogHooks cDefaults;
+    static ClientLogHooks& The() { return HookTable<ClientLogHooks>::The(); }
+    static const ClientLogHooks& Defaults() { return cDefaults; }
 };

@@ -10,16 +10,8 @@ ConstData NoText(const URL&) { return ConstData(); }
 
 }  // namespace
 
-const SiteNamingHooks& SiteNamingHooks::Defaults() {
-    static const SiteNamingHooks defaults{
-        .RegisteredNameOf = NoRegisteredSite,
-        .IsRegisteredName = NameFree,
-        .UrlText = NoText,
-    };
-    return defaults;
-}
-
-SiteNamingHooks& SiteNamingHooks::The() {
-    static SiteNamingHooks hooks = Defaults();
-    return hooks;
-}
+constinit const SiteNamingHooks SiteNamingHooks::cDefaults{
+    .RegisteredNameOf = NoRegisteredSite,
+    .IsRegisteredName = NameFree,
+    .UrlText = NoText,
+};

@@ -2,15 +2,16 @@
 // directory (StoragePath::CreateSiteNameFromMasthead): the site registry's
 // registered names, and the text of a masthead URL. Both live above storage,
 // so it asks through this one process-wide table, which agent start-up fills
-// in (InstallSiteNamingHooks, agent/SiteNamingHooks.h).
+// in (InstallSiteNamingHooks, agent/hooks/SiteNamingHooks.h).
 //
 // Until then no site is registered and a URL has no text (a name made from
 // it alone is "Unnamed"). Main thread only, as StoragePath; entries are
 // replaced at start-up or by a test, which puts the table back with a
-// SiteNamingHooksOverride.
+// HookOverride<SiteNamingHooks>.
 #pragma once
 
 #include "foundation/bytes/ConstData.h"
+#include "foundation/hooks/HookTable.h"
 #include "foundation/strings/Stringy.h"
 
 class URL;
@@ -24,23 +25,10 @@ struct SiteNamingHooks {
     // The URL's text with its fragment; valid while the URL is.
     ConstData (*UrlText)(const URL& mastheadUrl);
 
-    // The table StoragePath calls; modifiable at start-up and by tests.
-    static SiteNamingHooks& The();
-    // The table of a process whose start-up has not filled anything in.
-    static const SiteNamingHooks& Defaults();
-};
-
-// Scope guard for tests: remembers the whole table and puts it back when it
-// goes, so hooks a test installed cannot leak into the next one.
-class SiteNamingHooksOverride {
-public:
-    SiteNamingHooksOverride() : m_saved(SiteNamingHooks::The()) {}
-    ~SiteNamingHooksOverride() { SiteNamingHooks::The() = m_saved; }
-    SiteNamingHooksOverride(const SiteNamingHooksOverride&) = delete;
-    SiteNamingHooksOverride& operator=(const SiteNamingHooksOverride&) = delete;
-
-    SiteNamingHooks& Hooks() { return SiteNamingHooks::The(); }
-
-private:
-    SiteNamingHooks m_saved;
+    // The hook table's thread rule, defaults and process-wide instance
+    // (foundation/hooks/HookTable.h).
+    static constexpr HookThreads cThreads = HookThreads::cMainThreadOnly;
+    static const SiteNamingHooks cDefaults;
+    static SiteNamingHooks& The() { return HookTable<SiteNamingHooks>::The(); }
+    static const SiteNamingHooks& Defaults() { return cDefaults; }
 };

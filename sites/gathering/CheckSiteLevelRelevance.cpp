@@ -13,7 +13,7 @@ void CheckSiteLevelRelevance(const Site& site, STDFileList& list, InspectorConte
     if (site.IsMasterActionSite() || relevance.empty() || !context) return;
     SiteRelevance answer = SiteRelevance::cNotEvaluated;
     try {
-        answer = SiteContentHooks::The().evaluateSiteRelevance(
+        answer = SiteContentHooks::The().EvaluateSiteRelevance(
             site, ConstData(relevance.data(), static_cast<uint32_t>(relevance.size())), context);
     } catch (const InspectorInterruption&) {
         throw;

@@ -4,7 +4,7 @@
 // emptied. A relevance that was not evaluated (no engine context, text the
 // engine refuses, an evaluation that failed) keeps the list as it is: only
 // a definite false removes content. The evaluation itself is the content
-// hooks' (SiteContentHooks::evaluateSiteRelevance). Main thread.
+// hooks' (SiteContentHooks::EvaluateSiteRelevance). Main thread.
 #pragma once
 
 class InspectorContext;

@@ -114,7 +114,7 @@ Gather::Gather(Site& site)
       m_storedList(StoragePath::SiteFileList(site.LocalDirectory())),
       m_newList(StoragePath::SiteFileListNew(site.LocalDirectory())),
       m_staging(site.GatherDirectory()),
-      m_context(SiteContentHooks::The().evaluationContext()) {}
+      m_context(SiteContentHooks::The().EvaluationContext()) {}
 
 Gather::~Gather() = default;
 
@@ -124,7 +124,7 @@ TransportStatus Gather::GetSiteDirectory(const URL& request, const FileLocation&
     // No size of the list is known before it arrives; no list the reader
     // takes is longer than this.
     headers.m_bodyByteLimit = cMaxDirectoryBytes;
-    return Transport::GetURLDirectory(request, target, headers, SiteServiceHooks::The().progressStopped, credentials);
+    return Transport::GetURLDirectory(request, target, headers, SiteServiceHooks::The().ProgressStopped, credentials);
 }
 
 URL Gather::FromLocalBase(const URL& url) const {
@@ -153,8 +153,8 @@ TransportStatus Gather::GetSiteFile(const STDFileItem& item, const FileLocation&
     usedURL = Stringy(url.TextWithFragment());
     int reserved = 0;
     TransportStatus status =
-        Transport::GetURL(url, target, reserved, headers, credentials, SiteServiceHooks::The().progressSetRangeOnce, nullptr,
-                          SiteServiceHooks::The().progressStopped);
+        Transport::GetURL(url, target, reserved, headers, credentials, SiteServiceHooks::The().ProgressSetRangeOnce, nullptr,
+                          SiteServiceHooks::The().ProgressStopped);
     if (!status.GetSuccess()) return status;
     if (FileMatchesSTDFileItem(item, target)) return status;
     return TransportStatus(cTransportChecksumError, target);
@@ -169,8 +169,8 @@ TransportStatus Gather::FetchArchive(const char* agent, const URL& archive, cons
     int reserved = 0;
     const Stringy urlText(archive.TextWithFragment());
     TransportStatus status =
-        Transport::GetURL(archive, temporary, reserved, headers, credentials, SiteServiceHooks::The().progressSetRangeOnce,
-                          nullptr, SiteServiceHooks::The().progressStopped);
+        Transport::GetURL(archive, temporary, reserved, headers, credentials, SiteServiceHooks::The().ProgressSetRangeOnce,
+                          nullptr, SiteServiceHooks::The().ProgressStopped);
     if (!status.GetSuccess()) {
         if (!status.GetUserCanceled()) LogMessage::UnsuccessfullDownload(m_site, urlText, temporary);
         DropTemporaryArchive(temporary);

@@ -43,7 +43,7 @@ public:
     Gather& operator=(const Gather&) = delete;
 
     // The engine context in which the file lists' site-level relevance is
-    // evaluated: the content hooks' (SiteContentHooks::evaluationContext)
+    // evaluated: the content hooks' (SiteContentHooks::EvaluationContext)
     // at construction. Null: the relevance counts as not evaluated and every
     // list is kept whole.
     void SetEvaluationContext(InspectorContext* context) { m_context = context; }

@@ -51,7 +51,7 @@ void ResetClient() {
 // obsolete. A failure only keeps the old results: the gather goes on.
 void PurgeRevisedResults() {
     try {
-        SiteContentHooks::The().purgeRevisedResults();
+        SiteContentHooks::The().PurgeRevisedResults();
     } catch (const DebuggableException&) {
         EMsg::DebugMessage("Failed purging revised question results.");
     }
@@ -70,24 +70,24 @@ TransportStatus CheckActionOfInterest(const STDFileList& list, Site& site, const
     const SiteServiceHooks& actions = SiteServiceHooks::The();
     const FileLocation& current = action.file;
     if (!Gather::STDFileListFinalLocationInList(list, site, current)) {
-        actions.stopActiveAction();
+        actions.StopActiveAction();
         return TransportStatus::Success();
     }
     const FileLocation staged = StoragePath::StageLocation(site.GatherDirectory(), current.Name());
     if (!Gather::STDFileListFindItemOnStage(list, site, staged)) return TransportStatus::Success();
     FileItem stagedFile;
     if (!stagedFile.TryToGet(staged)) {
-        if (actions.isActionOriginSite(site)) {
-            actions.gatherAfterAction();
+        if (actions.IsActionOriginSite(site)) {
+            actions.GatherAfterAction();
             return TransportStatus(cTransportActiveAction);
         }
         return TransportStatus::Success();
     }
-    if (SiteContentHooks::The().actionExistsInFile(staged, action.id)) {
-        actions.gatherAfterAction();
+    if (SiteContentHooks::The().ActionExistsInFile(staged, action.id)) {
+        actions.GatherAfterAction();
         return TransportStatus(cTransportActiveAction);
     }
-    actions.stopActiveAction();
+    actions.StopActiveAction();
     return TransportStatus::Success();
 }
 
@@ -123,17 +123,17 @@ TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site) {
     if (!SameVersions(list.Version(), WithoutTrailingZeroes(list.SourceVersions()), site.GetVersion(),
                       WithoutTrailingZeroes(site.GetManyVersion()))) {
         EMsg::NewActionSiteVersion(list.Version(), list.SourceVersions());
-        SiteContentHooks::The().setProcessingAction();
+        SiteContentHooks::The().SetProcessingAction();
     }
     ActionOfInterest action;
-    if (SiteServiceHooks::The().actionOfInterest(site, action.file, action.id)) {
+    if (SiteServiceHooks::The().ActionOfInterest(site, action.file, action.id)) {
         TransportStatus status = CheckActionOfInterest(list, site, action);
         if (!status.GetSuccess()) return status;
     }
-    SiteServiceHooks::The().scanForHighPriorityActions();
+    SiteServiceHooks::The().ScanForHighPriorityActions();
     return TransportStatus::Success();
 }
 
 void NotifyActionDeleted(unsigned long long actionId, const Site& site) {
-    SiteServiceHooks::The().notifyActionDeleted(actionId, site);
+    SiteServiceHooks::The().NotifyActionDeleted(actionId, site);
 }

@@ -21,7 +21,7 @@ inline constexpr char cActionSiteEpochOption[] = "ActionSiteEpoch";
 // and the evaluation pacing; then, when the running action's item belongs
 // to this site: a staged copy of its content file that still holds the
 // action puts the gather off (code 20 "Active action prevents gather.",
-// SiteServiceHooks::gatherAfterAction); a staged copy without it, or a content
+// SiteServiceHooks::GatherAfterAction); a staged copy without it, or a content
 // file the new list drops, stops the action. Otherwise the action manager
 // is asked to scan for high-priority actions, and the result is success.
 TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site);
@@ -37,6 +37,6 @@ TransportStatus CheckGatheredFileList(const STDFileList& list, Site& site);
 // "columns_qid" makes obsolete. True when the epoch changed.
 bool CheckActionSiteEpoch(const Site& site);
 
-// SiteServiceHooks::notifyActionDeleted: once wired, the action manager's
+// SiteServiceHooks::NotifyActionDeleted: once wired, the action manager's
 // NotifyDeletionAction, then the report manager's.
 void NotifyActionDeleted(unsigned long long actionId, const Site& site);

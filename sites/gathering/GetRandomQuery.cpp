@@ -15,7 +15,7 @@ char sQuery[cQueryCapacity];
 const char* GetRandomQuery(const Site& site, bool brokenUrls) {
     Buffer out(Data(reinterpret_cast<byte*>(sQuery), cQueryCapacity - 1));
     sQuery[0] = 0;
-    WriteRandomQuery(out, brokenUrls, TimeObject(Instant::Now(), TimeZone::Local()), SiteServiceHooks::The().randomNumber(site));
+    WriteRandomQuery(out, brokenUrls, TimeObject(Instant::Now(), TimeZone::Local()), SiteServiceHooks::The().RandomNumber(site));
     sQuery[out.UsedLength()] = 0;
     return sQuery;
 }

@@ -146,7 +146,7 @@ void SiteMerge::DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool&
         MessageFile* added = m_site.AddMessageFile(file.location);
         if (!added) continue;
         LogWithPath(m_site, "Gather merging to new ", file.location);
-        SiteContentHooks::The().setFileMissing(*added, false);
+        SiteContentHooks::The().SetFileMissing(*added, false);
         ReadIntoIndex(content, *added, file.location, "Gather::SyncSiteByFile error merging data file problematic ");
         siteChanged = true;
     }
@@ -159,8 +159,8 @@ void SiteMerge::ReplaceContentFile(SiteMergeContent& content, MessageFile& file,
     FileUtilities::ForceMoveFile(staged.stage, staged.local, FileReplacementFlush::Deferred);
     LogWithPath(m_site, "Gather::SyncSiteByFile merging changes from file ", staged.local);
     content.TakeOutOfIndex(file);
-    hooks.setFileMissing(file, false);
-    hooks.setSideLined(file, false);
+    hooks.SetFileMissing(file, false);
+    hooks.SetSideLined(file, false);
     LogWithPath(m_site, "Gather merging revision ", staged.local);
     ReadIntoIndex(content, file, staged.local, "Gather::SyncSiteByFile error merging data problematic ");
 }
@@ -184,13 +184,13 @@ void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) 
         MessageFile* added = m_site.AddMessageFile(staged.local);
         if (!added) continue;
         LogWithPath(m_site, "Gather merging new file ", staged.local);
-        SiteContentHooks::The().setFileMissing(*added, false);
+        SiteContentHooks::The().SetFileMissing(*added, false);
         ReadIntoIndex(content, *added, staged.local, "Gather::SyncSiteByFile error merging data2 problematic ");
     }
 }
 
 void SiteMerge::Merge(bool& siteChanged, Gather::RemovalCallback removed) {
-    const std::unique_ptr<SiteMergeContent> content = SiteContentHooks::The().beginMerge();
+    const std::unique_ptr<SiteMergeContent> content = SiteContentHooks::The().BeginMerge();
     const ListedNameIndex index(m_working);
 
     m_step = cListSite;

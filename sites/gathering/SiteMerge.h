@@ -4,7 +4,7 @@
 // content index and the items' notations up to date (a NotationHolder
 // carries each replaced or deleted content file's notations over to the
 // new content; what no new item takes goes to the site's "Deleted" store).
-// The content index takes part through SiteContentHooks::beginMerge.
+// The content index takes part through SiteContentHooks::BeginMerge.
 // Lives for one merge; main thread only; the list must outlive it.
 #pragma once
 

@@ -2,7 +2,7 @@
 // (SiteMerge): it carries the notations of every content file that the
 // merge replaces or deletes over to the new content, reads content files
 // into the index and takes them out again. The merge asks the content hooks
-// for one (SiteContentHooks::beginMerge) and owns it for the merge; the
+// for one (SiteContentHooks::BeginMerge) and owns it for the merge; the
 // default one, while no content index is wired in, does nothing (the site
 // then has no content files to carry). Main thread only.
 #pragma once

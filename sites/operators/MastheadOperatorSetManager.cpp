@@ -21,8 +21,8 @@ constexpr char cUrlMismatch[] = "Removing operator site (url mismatch)";
 
 void RemoveSite(Site& site, const char* message) {
     Log::MakeEntry(site, message);
-    SiteServiceHooks::The().notifySiteDeleted(site);
-    SiteContentHooks::The().deleteSite(site);
+    SiteServiceHooks::The().NotifySiteDeleted(site);
+    SiteContentHooks::The().DeleteSite(site);
 }
 
 bool OperatorSiteExists(ConstData name) {
@@ -76,6 +76,6 @@ void MastheadOperatorSetManager::ResolveOperatorSites(const FileLocation& file, 
         entry += name;
         entry += ")";
         Log::MakeEntry(entry.CString());
-        SiteServiceHooks::The().addOperatorSite(file, name.CString(), FindOperator(name.AsConstData()).sequenceNumber);
+        SiteServiceHooks::The().AddOperatorSite(file, name.CString(), FindOperator(name.AsConstData()).sequenceNumber);
     }
 }

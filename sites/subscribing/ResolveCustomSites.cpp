@@ -16,8 +16,8 @@ constexpr char cUnknownReason[] = "Removing custom site for unknown reason.";
 
 void RemoveSite(Site& site, const char* message) {
     Log::MakeEntry(site, message);
-    SiteServiceHooks::The().notifySiteDeleted(site);
-    SiteContentHooks::The().deleteSite(site);
+    SiteServiceHooks::The().NotifySiteDeleted(site);
+    SiteContentHooks::The().DeleteSite(site);
 }
 
 // The message under which the site goes, or null when it stays.
@@ -39,7 +39,7 @@ bool CustomSiteHasURL(const URL& url) {
 }  // namespace
 
 void ResolveCustomSites() {
-    const Site* actionSite = SiteServiceHooks::The().actionSite();
+    const Site* actionSite = SiteServiceHooks::The().ActionSite();
     if (!actionSite) throw BadActionsiteURL();
     const URL actionSiteURL = actionSite->SiteLocator();
     const FileLocation masthead = UnixPlatform::ActionMasthead();
@@ -74,6 +74,6 @@ void ResolveCustomSites() {
         entry += name;
         entry += ")";
         Log::MakeEntry(entry.CString());
-        SiteServiceHooks::The().addCustomSite(masthead, name.CString());
+        SiteServiceHooks::The().AddCustomSite(masthead, name.CString());
     }
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "agent/AgentHooks.h"
+#include "agent/hooks/AgentHooks.h"
 #include "agent/ClientShutdown.h"
 #include "agent/ClientWorld.h"
 #include "agent/InterruptedAction.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "agent/relay/InnerRelaySelector.h"
 #include "agent/relay/RegistrationManager.h"
 #include "agent/commands/CommandPollingManager.h"
@@ -222,7 +222,7 @@ protected:
     ClientComplianceLocationsOverride complianceFolders{(dir / "RequestDir").c_str(), (dir / "ResponseDir").c_str()};
     testsupport::LogOverride clientLog;
     testsupport::InstalledSiteHooks siteHooks;
-    RunControlHooksOverride runControlHooks;
+    HookOverride<RunControlHooks> runControlHooks;
     ActionManagerOverride actions;
     ::ReportManagerOverride reports;
     CommandPollingManagerOverride polling;

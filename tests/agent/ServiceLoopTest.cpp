@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agent/ActionCommandSlot.h"
-#include "agent/ProcessSamplingHooks.h"
+#include "agent/hooks/ProcessSamplingHooks.h"
 #include "agent/ServiceLoopServices.h"
 #include "evaluation/EvaluationHooks.h"
 #include "runtime/options/OptionsManager.h"
@@ -221,7 +221,7 @@ TEST(ProcessSampling, WaitsForStartUpAndThenServesSubstitutions) {
     testconfig::TestConfigFile config;
     // In a child: the table and the enabling mark are the process's own.
     const int child = testsupport::RunInChild([] {
-        EvaluationHooksOverride hooks;
+        HookOverride<EvaluationHooks> hooks;
         InstallProcessSamplingHooks();
         ProcessTable& table = ProcessTable::TheProcessTable();
         const uint32_t before = table.GetGeneration();

@@ -20,8 +20,8 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/script/ActionCommandHooks.h"
-#include "agent/ActionCommandHooks.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/ActionCommandHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/certificates/X509Files.h"
@@ -332,7 +332,7 @@ TEST_F(MastheadSubscriptionTest, TheInstalledMastheadSetsTheClientOptionsAndOper
 TEST_F(MastheadSubscriptionTest, SubscribingTheActionSitesOwnMastheadReplacesTheAgentsFile) {
     Site* action = InstalledActionSite();
     ASSERT_NE(nullptr, action);
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     InstallActionCommandHooks();
     const std::string before = ReadWholeFile(installed);
 
@@ -371,7 +371,7 @@ TEST_F(MastheadSubscriptionTest, ASiteIsFoundByTheChecksumOfItsURL) {
 
 TEST_F(MastheadSubscriptionTest, TheEngineReadsTheActionLockControllerThroughTheContext) {
     EXPECT_FALSE(GetInspectorSystemData(nullptr));
-    EvaluationHooksOverride hooks;
+    HookOverride<EvaluationHooks> hooks;
     const InspectorCallbacks callbacks = TavrelContext::MakeCallbacks();
     InspectorSystemData data = {};
     OptionsManager::The().SetActionLockController("console");

@@ -4,7 +4,7 @@
 // and puts the previous hook table back when it goes. Main thread.
 #pragma once
 
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "evaluation/EvaluationHooks.h"
 
 namespace testsupport {
@@ -16,7 +16,7 @@ public:
     AgentEvaluationHooks& operator=(const AgentEvaluationHooks&) = delete;
 
 private:
-    EvaluationHooksOverride m_saved;
+    HookOverride<EvaluationHooks> m_saved;
 };
 
 }  // namespace testsupport

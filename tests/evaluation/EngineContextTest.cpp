@@ -27,6 +27,7 @@
 #include "runtime/TestConfigFile.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/control/ControlManager.h"
+#include "runtime/control/RunControlHooks.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/unix/RestartPending.h"
 #include "support/AgentStateOverrides.h"
@@ -318,7 +319,7 @@ bool DataById(uint64_t id, InspectorActionData* data, void (*yield)()) {
 bool Locked() { return gActionHooks.locked; }
 
 TEST(EngineContextTest, TheActionCallbacksAndTheLockFacetAnswerFromTheActionHooks) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     EvaluationHooks& hooks = EvaluationHooks::The();
     hooks.ActiveActionData = &ActiveData;
     hooks.CurrentActionData = &CurrentData;
@@ -365,7 +366,7 @@ Instant gServerDate;
 Instant ServerDate() { return gServerDate; }
 
 TEST(EngineContextTest, TheClockFacetAnswersFromTheSystemClockTheHooksAndTheBootRecord) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     EvaluationHooks::The().ApparentServerDate = &ServerDate;
     UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});
@@ -415,6 +416,32 @@ TEST(EngineContextTest, CustomSiteNameMustFitTheBufferWithItsNul) {
         return 0;
     });
     EXPECT_EQ(result, 0);
+}
+
+HostSelectorEntry gRelay;
+const HostSelectorEntry& RecordedRelay() { return gRelay; }
+
+// The selected relay is run control's one entry (RunControlHooks::SelectedRelay);
+// the relay facet reads its name, and null while none is selected.
+TEST(EngineContextTest, TheSelectedRelayFacetAnswersFromRunControl) {
+    HookOverride<RunControlHooks> saved;
+    saved.Hooks().SelectedRelay = &RecordedRelay;
+    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    const struct {
+        const char* name;
+        const char* expected;
+    } rows[] = {{"", nullptr}, {"relay.example", "relay.example"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        gRelay.name = row.name;
+        const char* answer = context.CtxSelectedRelay();
+        if (!row.expected) {
+            EXPECT_EQ(answer, nullptr);
+            continue;
+        }
+        ASSERT_NE(answer, nullptr);
+        EXPECT_STREQ(answer, row.expected);
+    }
 }
 
 }  // namespace

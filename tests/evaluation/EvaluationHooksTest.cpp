@@ -12,7 +12,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "agent/relay/RegistrationManager.h"
 #include "agent/relay/RelaySelector.h"
 #include "engine/EngineInterface.h"
@@ -34,7 +34,7 @@ namespace {
 constexpr int64_t cSecond = 1000000;
 
 TEST(EvaluationHooks, TheDefaultsAnswerNothingThere) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     EvaluationHooks::The() = EvaluationHooks::Defaults();
     const EvaluationHooks& hooks = EvaluationHooks::The();
     uint32_t index = 17;
@@ -42,14 +42,12 @@ TEST(EvaluationHooks, TheDefaultsAnswerNothingThere) {
     EXPECT_EQ(index, 17u) << "no action of interest leaves the index alone";
     EXPECT_EQ(hooks.ActionCreateDeleteCount(), 0u);
     EXPECT_FALSE(hooks.IsActiveAction());
-    EXPECT_EQ(hooks.ActionSite(), nullptr);
     InspectorActionData data{};
     EXPECT_FALSE(hooks.ActiveActionData(&data));
     EXPECT_FALSE(hooks.CurrentActionData(&data));
     EXPECT_FALSE(hooks.ActionDataById(5, &data, nullptr));
     EXPECT_FALSE(hooks.ActionLocked());
     EXPECT_FALSE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
-    EXPECT_EQ(hooks.SelectedRelayName(), nullptr);
     // Without a registration the server's date is the local clock's.
     const Instant before = Instant::Now();
     const Instant date = hooks.ApparentServerDate();
@@ -77,7 +75,7 @@ TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
     const EvaluationHooks before = EvaluationHooks::The();
     const bool processing = EvaluationManager::GetProcessingAction();
     {
-        EvaluationHooksOverride saved;
+        HookOverride<EvaluationHooks> saved;
         saved.Hooks().IsActiveAction = &RecordingIsActiveAction;
         saved.Hooks().ActionCreateDeleteCount = &RecordingCreateDeleteCount;
         gAsked = 0;
@@ -94,7 +92,7 @@ TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
     // The manager's flag back as it was, through the same fake.
     gProcessing = processing;
     {
-        EvaluationHooksOverride saved;
+        HookOverride<EvaluationHooks> saved;
         saved.Hooks().IsActiveAction = &RecordingIsActiveAction;
         saved.Hooks().ActionCreateDeleteCount = &RecordingCreateDeleteCount;
         EvaluationManager::UpdateProcessingAction();
@@ -104,17 +102,13 @@ TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
 Instant FixedClock() { return Instant(1700000000LL * cSecond); }
 
 TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
-    EvaluationHooksOverride saved;
+    HookOverride<EvaluationHooks> saved;
     ActionManagerOverride actions;
     testsupport::SelectedRelayOverride relay;
     InstallEvaluationHooks();
     const EvaluationHooks& hooks = EvaluationHooks::The();
 
     Site site("Actions", "http://relay.example/actions", true);
-    ActionManager::The().SetActionSite(&site);
-    EXPECT_EQ(hooks.ActionSite(), &site);
-    ActionManager::The().SetActionSite(nullptr);
-    EXPECT_EQ(hooks.ActionSite(), nullptr);
     uint32_t index = 0;
     EXPECT_FALSE(hooks.ActionOfInterestIndex(index));
     {
@@ -157,13 +151,6 @@ TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     hooks.ForceColumnUpdate();
     EXPECT_TRUE(ReportManager::The().ForceColumnUpdatePending());
     ReportManager::The().ClearForceColumnUpdate();
-
-    EXPECT_EQ(hooks.SelectedRelayName(), nullptr);
-    HostSelectorEntry entry;
-    entry.name = "relay.example";
-    SetSelectedHostSelectorEntry(entry);
-    ASSERT_NE(hooks.SelectedRelayName(), nullptr);
-    EXPECT_EQ(std::string(hooks.SelectedRelayName()), "relay.example");
 
     RegistrationManager::SetClockForTesting(&FixedClock);
     EXPECT_EQ(hooks.ApparentServerDate(), FixedClock());

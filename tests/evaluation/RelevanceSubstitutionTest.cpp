@@ -77,7 +77,7 @@ int gSamples = 0;
 void CountSample() { ++gSamples; }
 
 TEST_F(Substitution, SamplesTheProcessTableBeforeEveryExpression) {
-    EvaluationHooksOverride hooks;
+    HookOverride<EvaluationHooks> hooks;
     hooks.Hooks().SampleProcessTable = &CountSample;
     gSamples = 0;
     EXPECT_EQ(Substitute("no expression").text, "no expression");

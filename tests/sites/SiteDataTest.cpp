@@ -15,6 +15,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
+#include "sites/SiteContentHooks.h"
 #include "sites/SiteMapHolder.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
@@ -36,14 +37,13 @@ class SiteData : public testing::Test {
 protected:
     void SetUp() override {
         SiteMapHolder::ReleaseAll();
-        Site::SetMastheadReader(nullptr);
+        m_masthead.Hooks().ReadMasthead = SiteContentHooks::Defaults().ReadMasthead;
         Site::SetClock(&FixedNow);
     }
     void TearDown() override {
         Site::ReleaseAll();
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
-        Site::SetMastheadReader(nullptr);
         Site::SetClock(nullptr);
     }
 
@@ -60,6 +60,7 @@ protected:
     }
 
     testsupport::InstalledSiteHooks siteHooks;
+    HookOverride<SiteContentHooks> m_masthead;
     TempDir dir;
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride log;
@@ -390,13 +391,14 @@ TEST_F(SiteData, TransientErrorsWhileLoadingKeepTheSiteForTheNextPass) {
 
 SiteMastheadFacts gFacts;
 std::string gAskedFor;
-SiteMastheadFacts FakeMasthead(const FileLocation& file) {
+bool FakeMasthead(const FileLocation& file, SiteMastheadFacts& facts) {
     gAskedFor = file.FullPathName();
-    return gFacts;
+    facts = gFacts;
+    return true;
 }
 
 TEST_F(SiteData, TheMastheadDecidesWhetherTheStoredURLStands) {
-    Site::SetMastheadReader(&FakeMasthead);
+    m_masthead.Hooks().ReadMasthead = &FakeMasthead;
     gFacts = SiteMastheadFacts{};
     gFacts.gatherURL = URL(ConstData("http://r/m"));
     gFacts.organization = "Example Corp, Inc.";

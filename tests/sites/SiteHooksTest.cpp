@@ -30,7 +30,6 @@ class SiteHooks : public testing::Test {
 protected:
     void SetUp() override {
         SiteMapHolder::ReleaseAll();
-        Site::SetMastheadReader(nullptr);
         content.Hooks() = SiteContentHooks::Defaults();
         services.Hooks() = SiteServiceHooks::Defaults();
     }
@@ -48,8 +47,8 @@ protected:
         ASSERT_EQ(result.exitCode, 0) << json;
     }
 
-    SiteContentHooksOverride content;
-    SiteServiceHooksOverride services;
+    HookOverride<SiteContentHooks> content;
+    HookOverride<SiteServiceHooks> services;
     TempDir dir;
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride log;
@@ -62,8 +61,8 @@ TEST_F(SiteHooks, WithoutTheContentIndexASiteHasNoContentFiles) {
     EXPECT_EQ(site.FindMessageFile(FileLocation("/nowhere/a.zkm")), nullptr);
     EXPECT_EQ(site.MessageFileCount(), 0u);
     EXPECT_EQ(site.FileMissingCount(), 0u);
-    EXPECT_EQ(SiteServiceHooks::The().actionSite(), nullptr);
-    EXPECT_FALSE(SiteServiceHooks::The().serverNeedsBrokenUrls());
+    EXPECT_EQ(SiteServiceHooks::The().ActionSite(), nullptr);
+    EXPECT_FALSE(SiteServiceHooks::The().ServerNeedsBrokenUrls());
 }
 
 TEST_F(SiteHooks, ASiteWithoutContentFilesSavesAndLoadsWithoutTheContentIndex) {
@@ -149,7 +148,7 @@ TEST_F(SiteHooks, OnlyADefiniteFalseEmptiesAFileList) {
         {Answer::cNotEvaluated, false, true, 2, 1},  {Answer::cEngineFailure, false, true, 2, 1},
         {Answer::cNotRelevant, true, true, 2, 0},    {Answer::cNotRelevant, false, false, 2, 0},
     };
-    content.Hooks().evaluateSiteRelevance = RecordedRelevance;
+    content.Hooks().EvaluateSiteRelevance = RecordedRelevance;
     InspectorContext context;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "answer " << static_cast<int>(row.answer) << " master "
@@ -171,7 +170,7 @@ TEST_F(SiteHooks, OnlyADefiniteFalseEmptiesAFileList) {
 }
 
 TEST_F(SiteHooks, AnInterruptionOfTheRelevancePassesOn) {
-    content.Hooks().evaluateSiteRelevance = Interrupted;
+    content.Hooks().EvaluateSiteRelevance = Interrupted;
     InspectorContext context;
     Site site("Checked", "http://relay.example/checked");
     STDFileList list(STDFileListMode::ClientFilesOnly);
@@ -186,8 +185,8 @@ void CountHold() { ++gHolds; }
 void CountRelease() { --gHolds; }
 
 TEST_F(SiteHooks, AHeldEvaluationIsLetGoWhenItsScopeEnds) {
-    content.Hooks().holdEvaluation = CountHold;
-    content.Hooks().releaseEvaluation = CountRelease;
+    content.Hooks().HoldEvaluation = CountHold;
+    content.Hooks().ReleaseEvaluation = CountRelease;
     try {
         HeldEvaluation held;
         EXPECT_EQ(gHolds, 1);

@@ -5,7 +5,7 @@
 // index when they go. Main thread only.
 #pragma once
 
-#include "agent/SiteHooks.h"
+#include "agent/hooks/SiteHooks.h"
 #include "sites/SiteContentHooks.h"
 #include "sites/SiteServiceHooks.h"
 
@@ -18,8 +18,8 @@ public:
     InstalledSiteHooks& operator=(const InstalledSiteHooks&) = delete;
 
 private:
-    SiteContentHooksOverride m_content;
-    SiteServiceHooksOverride m_services;
+    HookOverride<SiteContentHooks> m_content;
+    HookOverride<SiteServiceHooks> m_services;
 };
 
 }  // namespace testsupport

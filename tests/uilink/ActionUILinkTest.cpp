@@ -3,7 +3,7 @@
 // reading what the action manager posts from the main-to-I/O-manager queue
 // and queueing answers and session events on the I/O-manager-to-main queue
 // for the manager's step to take.
-#include "agent/ActionUIHooks.h"
+#include "agent/hooks/ActionUIHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ protected:
     testsupport::EMsgOverride eventMessages{100, dir / "events.txt", &TestNow};
     testsupport::UIQueuesOverride queues;
     ActionManagerOverride actions;
-    ActionUIHooksOverride hooks;
+    HookOverride<ActionUIHooks> hooks;
     LocaleOverride locale;
 };
 

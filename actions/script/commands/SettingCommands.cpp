@@ -14,6 +14,7 @@
 #include "actions/script/ActionShellCommand.h"
 #include "actions/script/commands/TextTokens.h"
 #include "crypto/trust/encryption/FipsModeDecision.h"
+#include "evaluation/EvaluationHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFileLoop.h"
@@ -266,7 +267,7 @@ bool SettingCommands::WriteAdministrator(ActionShellCommand& command, bool add) 
         command.LogEchoFailure("Error writing setting", echo);
         return false;
     }
-    ActionCommandHooks::The().ForceColumnUpdate();
+    EvaluationHooks::The().ForceColumnUpdate();
     ActionCommandHooks::The().ResolveOperatorSites();
     command.LogEchoSuccess(echo);
     return true;
@@ -336,7 +337,7 @@ bool SettingCommands::WriteCustomSite(ActionShellCommand& command, bool subscrib
         command.LogEchoFailure(failure, echo);
         return false;
     }
-    ActionCommandHooks::The().ForceColumnUpdate();
+    EvaluationHooks::The().ForceColumnUpdate();
     try {
         ResolveCustomSites();
     } catch (const DebuggableException&) {

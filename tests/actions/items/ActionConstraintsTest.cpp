@@ -335,7 +335,7 @@ protected:
         m_hooks.Hooks().ExistsUIRemoteLogin = RemoteLogin;
         gLoginQuestions = 0;
     }
-    ConsoleLoginHooksOverride m_hooks;
+    HookOverride<ConsoleLoginHooks> m_hooks;
 };
 
 TEST_F(ConsoleUserConstraint, AgainstLoginStates) {
@@ -392,7 +392,7 @@ TEST_F(ConsoleUserConstraint, AgainstLoginStates) {
 }
 
 TEST(ConsoleUserConstraintDefaults, NoLoginUntilStartUpFillsTheTable) {
-    ConsoleLoginHooksOverride hooks;
+    HookOverride<ConsoleLoginHooks> hooks;
     hooks.Hooks() = ConsoleLoginHooks::Defaults();
     uint32_t consoles = 0;
     bool requested = false;

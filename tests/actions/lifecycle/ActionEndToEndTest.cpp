@@ -273,11 +273,11 @@ protected:
     AutoX509 m_root = pki->Load("root");
     TrustAnchorOverride m_anchor{m_root};
     testsupport::ActionMastheadPathOverride m_masthead{pki->Path("masthead")};
-    ActionUIHooksOverride m_ui;
-    ActionReportHooksOverride m_reports;
-    ConsoleLoginHooksOverride m_logins;
+    HookOverride<ActionUIHooks> m_ui;
+    HookOverride<ActionReportHooks> m_reports;
+    HookOverride<ConsoleLoginHooks> m_logins;
     ActionManagerOverride m_manager;
-    EvaluationHooksOverride m_evaluation;
+    HookOverride<EvaluationHooks> m_evaluation;
     ActiveActionClock m_runClock;
     UnixPlatform::BootTimeSourceOverride m_boot{&BootSeconds};
     std::string m_downloads = m_dir / "__ZIVData/__Global/__Download";

@@ -42,7 +42,7 @@ protected:
         m_config.Write();
     }
 
-    EvaluationHooksOverride m_hooks;
+    HookOverride<EvaluationHooks> m_hooks;
     TestConfigFile m_config;
     Site m_content{Stringy("Updates"), Stringy(cContentUrl)};
 };

@@ -78,8 +78,8 @@ protected:
     static bool Logged(const std::string& text) { return testsupport::ClientLogHas(text); }
 
     ActionManagerOverride m_manager;
-    ActionUIHooksOverride m_ui;
-    ActionReportHooksOverride m_reports;
+    HookOverride<ActionUIHooks> m_ui;
+    HookOverride<ActionReportHooks> m_reports;
 };
 
 TEST_F(ActionManagerRunTest, ACompletedActionEnds) {
@@ -275,7 +275,7 @@ class ActionManagerContentSiteTest : public ActiveActionFixture {
 protected:
     ActionManagerContentSiteTest() : ActiveActionFixture(false) {}
     ActionManagerOverride m_manager;
-    ActionReportHooksOverride m_reports;
+    HookOverride<ActionReportHooks> m_reports;
 };
 
 TEST_F(ActionManagerContentSiteTest, AContentItemNoLongerRelevantKeepsItsPendingEntry) {

@@ -86,10 +86,10 @@ protected:
     }
 
     ActionManagerOverride m_manager;
-    ActionUIHooksOverride m_ui;
+    HookOverride<ActionUIHooks> m_ui;
     UnixPlatform::ShutdownCallsOverride m_shutdownCalls;
-    ConsoleLoginHooksOverride m_login;
-    ActionReportHooksOverride m_reports;
+    HookOverride<ConsoleLoginHooks> m_login;
+    HookOverride<ActionReportHooks> m_reports;
 };
 
 TEST_F(ActionRestartSequenceTest, OneAttemptAMinuteWithTheLinuxCommand) {

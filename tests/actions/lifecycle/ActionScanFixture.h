@@ -205,8 +205,8 @@ protected:
     testsupport::EMsgOverride m_emsg{100, m_events};
     testconfig::TestConfigFile m_config;
     ActionManagerOverride m_manager;
-    ActionUIHooksOverride m_ui;
-    ActionReportHooksOverride m_reports;
+    HookOverride<ActionUIHooks> m_ui;
+    HookOverride<ActionReportHooks> m_reports;
     ScannerSeams m_seams;
     Site m_actionSite{"actions", "http://relay.example/actions", true};
     Site m_contentSite{"content", "http://relay.example/content"};

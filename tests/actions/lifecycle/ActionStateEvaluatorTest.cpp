@@ -26,7 +26,7 @@
 #include "actions/items/ActionGroupHeaderSet.h"
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
-#include "actions/lifecycle/ActionDistributionHooks.h"
+#include "sites/SiteServiceHooks.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/DownloadFailures.h"
 #include "actions/lifecycle/TestConstraint.h"
@@ -109,7 +109,7 @@ protected:
         m_context.SetWorld({{"color", "blue"}});
         AdviceListReceiver::context = &m_context;
         m_evaluation.Hooks().ApparentServerDate = ServerDate;
-        m_random.Hooks().GetRandomNumber = Random;
+        m_random.Hooks().RandomNumber = Random;
         m_relay.Hooks().DownloadsAvailable = Relay;
         gServerDate = cNow;
         gRandom = 0x7FFFFFFF;
@@ -182,9 +182,9 @@ protected:
     testsupport::EMsgOverride m_emsg{100, m_events};
     testconfig::TestConfigFile m_config;
     testsupport::EngineTestContext m_context;
-    EvaluationHooksOverride m_evaluation;
-    ActionDistributionHooksOverride m_random;
-    DownloadRelayHooksOverride m_relay;
+    HookOverride<EvaluationHooks> m_evaluation;
+    HookOverride<SiteServiceHooks> m_random;
+    HookOverride<DownloadRelayHooks> m_relay;
     ActionManagerOverride m_manager;
     // Not an action site, so that the action lock applies to it.
     Site m_site{cSiteName, URL(ConstData(cSiteUrl)), SiteType(), ""};

@@ -298,9 +298,9 @@ protected:
     AutoX509 m_root = pki->Load("root");
     TrustAnchorOverride m_anchor{m_root};
     testsupport::ActionMastheadPathOverride m_masthead{pki->Path("masthead")};
-    ActionUIHooksOverride m_ui;
-    ActionReportHooksOverride m_reports;
-    ConsoleLoginHooksOverride m_logins;
+    HookOverride<ActionUIHooks> m_ui;
+    HookOverride<ActionReportHooks> m_reports;
+    HookOverride<ConsoleLoginHooks> m_logins;
     ActionManagerOverride m_manager;
     UnixPlatform::BootTimeSourceOverride m_boot{&BootSeconds};
     std::unique_ptr<Site> m_site;

@@ -64,7 +64,7 @@ protected:
     testsupport::TempDir dir;
     testsupport::EMsgOverride eventMessages{100, dir / "events.txt"};
     ActionManagerOverride actions;
-    DownloadRelayHooksOverride hooks;
+    HookOverride<DownloadRelayHooks> hooks;
 };
 
 TEST_F(DownloadPendingList, TwoQuestionsWithinTheDelayAskTheRelayOnce) {

@@ -26,7 +26,7 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/ReadActionGroup.h"
-#include "actions/lifecycle/ActionDistributionHooks.h"
+#include "sites/SiteServiceHooks.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/GroupActivationConstraint.h"
 #include "actions/lifecycle/TestConstraint.h"
@@ -477,10 +477,10 @@ Instant ServerDate() { return gServerDate; }
 uint32_t Random(const Site&) { return gRandom; }
 
 TEST_F(GroupStateEvaluatorTest, TheGroupsDistributionPeriodDelaysOnlyTheStartOfARun) {
-    EvaluationHooksOverride evaluation;
+    HookOverride<EvaluationHooks> evaluation;
     evaluation.Hooks().ApparentServerDate = ServerDate;
-    ActionDistributionHooksOverride random;
-    random.Hooks().GetRandomNumber = Random;
+    HookOverride<SiteServiceHooks> random;
+    random.Hooks().RandomNumber = Random;
     gServerDate = Instant(int64_t{1700000000} * 1000000);
     for (const bool underWay : {false, true}) {
         SCOPED_TRACE(underWay ? "under way" : "a new run");

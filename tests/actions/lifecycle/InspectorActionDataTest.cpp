@@ -20,7 +20,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "agent/EvaluationHooks.h"
+#include "agent/hooks/EvaluationHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/OriginKestleID.h"
@@ -487,7 +487,7 @@ std::string Ask(TavrelContext& context, const std::string& text) {
 
 TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsContext) {
     testsupport::LoadBuiltEngine();
-    EvaluationHooksOverride savedHooks;
+    HookOverride<EvaluationHooks> savedHooks;
     InstallEvaluationHooks();
     testconfig::TestConfigFile config;
     TavrelContext context(&TimeMark::Now, [](uint32_t) {});

@@ -185,9 +185,9 @@ protected:
     std::string m_record = m_dir / "engine-calls.txt";
     ContextTestContext m_context;
     InspectorContext* m_savedContext = nullptr;
-    ConsoleLoginHooksOverride m_logins;
-    EvaluationHooksOverride m_evaluation;
-    DownloadRelayHooksOverride m_relay;
+    HookOverride<ConsoleLoginHooks> m_logins;
+    HookOverride<EvaluationHooks> m_evaluation;
+    HookOverride<DownloadRelayHooks> m_relay;
     ActionManagerOverride m_manager;
     testconfig::TestConfigFile m_config;
     Stringy m_savedMirror;

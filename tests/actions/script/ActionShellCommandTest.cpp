@@ -555,7 +555,7 @@ bool SetClock() {
 }
 
 TEST_F(ActionShellCommandTest, NotifyClientQueuesAForceRefreshOfTheActionSite) {
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     hooks.Hooks().SetActionCommand = &Queue;
     ActionManagerOverride manager;
     Site actionSite{"actionsite", "http://relay.example/actionsite", true};
@@ -587,7 +587,7 @@ TEST_F(ActionShellCommandTest, SetClockAnswersWhatTheClockHookAnswers) {
     auto command = Command();
     // Without agent start-up the clock is never set.
     EXPECT_FALSE(RunLine(*command, "set clock"));
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     hooks.Hooks().SyncToServerTime = &SetClock;
     gClockCalls = 0;
     for (bool answer : {true, false}) {

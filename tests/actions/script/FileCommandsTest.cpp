@@ -187,7 +187,7 @@ TEST_F(FileCommandsTest, ExtractNeedsTheFileInTheDownloadFolderAndAReader) {
     EXPECT_TRUE(ClientLogHas("Command failed (Unable to extract archive file.) extract present.arc (kestle 0)"));
 
     // The file and the folder go to the reader as they are; its success is the line's.
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     static std::string seen;
     hooks.Hooks().ExtractArchive = [](const FileLocation& archive, const FileLocation& destination) {
         seen = std::string(archive.FullPathName()) + "|" + destination.FullPathName();
@@ -198,7 +198,7 @@ TEST_F(FileCommandsTest, ExtractNeedsTheFileInTheDownloadFolderAndAReader) {
 }
 
 TEST_F(FileCommandsTest, ExtractLandsTheArchivedFilesInTheDownloadFolder) {
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     hooks.Hooks().ExtractArchive = [](const FileLocation& archive, const FileLocation& destination) {
         ArchiveReader(archive, destination, 0);
     };

@@ -430,7 +430,7 @@ TEST_F(ModuleCommandsTest, ArchiveNowAnswersWhatTheArchiveManagerAnswers) {
     EXPECT_EQ(NewEntries(),
               std::vector<std::string>{"Command failed (Archive manager not available) archive now  (kestle 0)"});
 
-    ActionCommandHooksOverride hooks;
+    HookOverride<ActionCommandHooks> hooks;
     hooks.Hooks().ArchiveNow = &RecordArchive;
     gArchiveIds.clear();
     OptionsManager::The().SetComputerId(5000000123ull);

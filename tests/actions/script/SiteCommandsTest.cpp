@@ -10,6 +10,7 @@
 
 #include "actions/script/ActionCommandHooks.h"
 #include "crypto/trust/encryption/FipsModeDecision.h"
+#include "evaluation/EvaluationHooks.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/options/OptionsManager.h"
 #include "sites/Site.h"
@@ -35,7 +36,7 @@ protected:
         FileCommandFixture::SetUp();
         gColumnUpdates = gOperatorResolutions = 0;
         gUnsubscribed.clear();
-        m_hooks.Hooks().ForceColumnUpdate = [] { ++gColumnUpdates; };
+        m_evaluation.Hooks().ForceColumnUpdate = [] { ++gColumnUpdates; };
         m_hooks.Hooks().ResolveOperatorSites = [] { ++gOperatorResolutions; };
         m_hooks.Hooks().UnsubscribeSite = [](const Site* site) { gUnsubscribed.push_back(site); };
     }
@@ -61,7 +62,8 @@ protected:
         return site;
     }
 
-    ActionCommandHooksOverride m_hooks;
+    HookOverride<ActionCommandHooks> m_hooks;
+    HookOverride<EvaluationHooks> m_evaluation;
     std::vector<Site*> m_created;
 };
 

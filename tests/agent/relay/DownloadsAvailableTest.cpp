@@ -14,7 +14,7 @@
 #include "actions/downloads/DownloadConfiguration.h"
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/DownloadRelayHooks.h"
+#include "agent/hooks/DownloadRelayHooks.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/control/ControlManager.h"
@@ -261,7 +261,7 @@ TEST_F(DownloadsAvailableQuery, CredentialsInASourceURLAreNotLogged) {
 }
 
 TEST_F(DownloadsAvailableQuery, ThePendingListReachesTheRelayOnceInstalled) {
-    DownloadRelayHooksOverride hooks;
+    HookOverride<DownloadRelayHooks> hooks;
     ActionManagerOverride actions;
     InstallDownloadRelayHooks();
     Sources(Relay(), "", "");

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "agent/commands/ITListener.h"
 #include "agent/commands/NetworkNamespace.h"
 #include "agent/relay/InnerRelaySelector.h"
@@ -197,7 +197,7 @@ public:
 
 private:
     std::string m_relays;
-    RunControlHooksOverride m_hooks;
+    HookOverride<RunControlHooks> m_hooks;
     testsupport::TempDir m_dir;
     testconfig::ClientFileOverride m_clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride m_storage{m_dir.Path()};

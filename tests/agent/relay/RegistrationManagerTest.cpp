@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/ReportingHooks.h"
+#include "agent/hooks/ReportingHooks.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -816,7 +816,7 @@ TEST_F(ServerCompatibility, EachAnswerTurnsAtItsOwnVersion) {
 }
 
 TEST_F(ServerCompatibility, ReportingAsksTheRegistrationManagerOnceInstalled) {
-    ReportingHooksOverride hooks;
+    HookOverride<ReportingHooks> hooks;
     OptionsManager::The().SetRegistrationServerVersionString(Stringy("8.0.0.0"));
     EXPECT_FALSE(ReportingHooks::The().IsEncryptionCompatible()) << "before start-up: not compatible";
     EXPECT_FALSE(ReportingHooks::The().IsActivationsCompatible());

@@ -13,7 +13,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActionReportHooks.h"
-#include "agent/ClientLogHooks.h"
+#include "agent/hooks/ClientLogHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "sites/MessageFileError.h"
 #include "evaluation/MessageReference.h"
@@ -162,7 +162,7 @@ protected:
     testsupport::LogOverride m_log{&FixedNow};
     // The log names the real items and sites, as agent start-up wires it.
     struct RealClientLogHooks {
-        ClientLogHooksOverride saved;
+        HookOverride<ClientLogHooks> saved;
         RealClientLogHooks() { InstallClientLogHooks(); }
     } m_logHooks;
     ActionManagerOverride m_actions;
@@ -210,7 +210,7 @@ int gReportsPending = 0;
 void CountReportPending() { ++gReportsPending; }
 
 TEST_F(ContentIndex, SettersChangeRecordAndNotationTogetherAndOnlyOnAChange) {
-    ActionReportHooksOverride reports;
+    HookOverride<ActionReportHooks> reports;
     reports.Hooks().SetReportPending = &CountReportPending;
     gReportsPending = 0;
     AddFile(m_contentSite, "a.zkm", {{5, cLeaf | Notation::cUserRead}});

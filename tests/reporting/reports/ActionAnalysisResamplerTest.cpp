@@ -114,7 +114,7 @@ protected:
                                             testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::AnalysisContent m_content;
     std::string m_record = m_content.dir / "engine.log";
-    ActionUIHooksOverride m_ui;
+    HookOverride<ActionUIHooks> m_ui;
 };
 
 TEST_F(ActionAnalysisResamplerTest, TheStatusLineAndTheIdsAreExact) {

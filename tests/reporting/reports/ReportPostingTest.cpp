@@ -468,7 +468,7 @@ bool Compatible() { return true; }
 bool NotCompatible() { return false; }
 
 TEST_F(ReportSendTest, EncryptionRequiredOrOptionalWithoutACertificate) {
-    ReportingHooksOverride reporting;
+    HookOverride<ReportingHooks> reporting;
     const size_t posts = s_relay->PostedReports().size();
     const auto sendChanged = [&] {
         AdviceList::TheAdviceList().Record(At(30)).SetRelevant(true, At(30), LogMessage::cEvaluated);
@@ -540,7 +540,7 @@ protected:
     static mastheadtest::MastheadPKI* s_pki;
     AutoX509 m_root = s_pki->Load("root");
     TrustAnchorOverride m_anchor{m_root};
-    ReportingHooksOverride m_reporting;
+    HookOverride<ReportingHooks> m_reporting;
 };
 
 mastheadtest::MastheadPKI* EncryptedReportSendTest::s_pki = nullptr;

@@ -103,8 +103,8 @@ protected:
     testconfig::ClientFileOverride m_config{m_configDir / "client.ini",
                                             testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::AnalysisContent m_content;
-    EvaluationHooksOverride m_evaluation;
-    ReportingHooksOverride m_reporting;
+    HookOverride<EvaluationHooks> m_evaluation;
+    HookOverride<ReportingHooks> m_reporting;
     Site m_custom{"CustomSite_lab", URL(ConstData("http://relay.example/custom")),
                   SiteType(true, 0, nullptr, "lab"), ""};
     MessageFile* m_actions = nullptr;

@@ -560,7 +560,7 @@ protected:
     static mastheadtest::MastheadPKI* pki;
     AutoX509 m_root = pki->Load("root");
     TrustAnchorOverride m_anchor{m_root};
-    ReportingHooksOverride m_hooks;
+    HookOverride<ReportingHooks> m_hooks;
 };
 
 mastheadtest::MastheadPKI* ArchiveEncryptionTest::pki = nullptr;

@@ -15,7 +15,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RelaySelector.h"
-#include "agent/RunControlHooks.h"
+#include "agent/hooks/RunControlHooks.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/InspectorContext.h"
 #include "evaluation/InspectorInterrupterPort.h"
@@ -99,7 +99,7 @@ public:
 // Run control reaching the real UI link, relay selection and managers, as
 // agent start-up wires them; the table is put back when the test ends.
 struct RealRunControlHooks {
-    RunControlHooksOverride saved;
+    HookOverride<RunControlHooks> saved;
     RealRunControlHooks() { InstallRunControlHooks(); }
 };
 

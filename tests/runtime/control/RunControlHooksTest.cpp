@@ -125,7 +125,7 @@ protected:
     testsupport::StoragePathOverride storage{dir.Path()};
     testsupport::LogOverride clientLog;
     Recorder recorder;
-    RunControlHooksOverride hooks;
+    HookOverride<RunControlHooks> hooks;
 };
 
 TEST_F(RunControlHooksTest, CommandsAreJudgedThroughTheHooks) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/ClientLogHooks.h"
+#include "agent/hooks/ClientLogHooks.h"
 #include "evaluation/MessageLocation.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
@@ -50,7 +50,7 @@ Instant LocalTime(uint32_t year, Month month, uint8_t day, uint8_t hour, uint8_t
 // The log naming real sites and items, as agent start-up wires it; the
 // table is put back when the test ends.
 struct RealClientLogHooks {
-    ClientLogHooksOverride saved;
+    HookOverride<ClientLogHooks> saved;
     RealClientLogHooks() { InstallClientLogHooks(); }
 };
 
@@ -195,7 +195,7 @@ LoggedItem HookedItem(const MessageLocation&) {
 }
 
 TEST_F(ClientLog, SitesAndItemsAreNamedByTheHooks) {
-    ClientLogHooksOverride fake;
+    HookOverride<ClientLogHooks> fake;
     fake.Hooks().SiteName = HookedSiteName;
     fake.Hooks().SiteUrl = HookedSiteUrl;
     fake.Hooks().DescribeItem = HookedItem;
@@ -217,7 +217,7 @@ TEST_F(ClientLog, SitesAndItemsAreNamedByTheHooks) {
 }
 
 TEST_F(ClientLog, WithoutHooksASiteIsUnnamedAndAnItemOnlyAnEvent) {
-    ClientLogHooksOverride none;
+    HookOverride<ClientLogHooks> none;
     none.Hooks() = ClientLogHooks::Defaults();
     Site site("Real", "http://real.example/");
     testsupport::ContentItems items(dir / "s.zkm", &site, {{5, "Real subject"}});

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "agent/SiteNamingHooks.h"
+#include "agent/hooks/SiteNamingHooks.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/files/FileErrors.h"
@@ -520,7 +520,7 @@ protected:
         return StoragePath::CreateSiteNameFromMasthead(URL(ConstData(url)), Stringy(displayName)).CString();
     }
 
-    SiteNamingHooksOverride m_namingHooks;
+    HookOverride<SiteNamingHooks> m_namingHooks;
 };
 
 constexpr const char* cActionMasthead = "http://relay.example:52311/cgi-bin/quellport/actionsite.zkt";
@@ -596,7 +596,7 @@ bool FakeIsRegisteredName(const Stringy& name) {
 ConstData FakeUrlText(const URL&) { return ConstData("http://relay/from-hook.zkt"); }
 
 TEST_F(StoragePathTest, SiteNamesAreMadeAgainstTheHookedRegistry) {
-    SiteNamingHooksOverride fake;
+    HookOverride<SiteNamingHooks> fake;
     fake.Hooks().RegisteredNameOf = FakeRegisteredNameOf;
     fake.Hooks().IsRegisteredName = FakeIsRegisteredName;
     fake.Hooks().UrlText = FakeUrlText;
@@ -609,7 +609,7 @@ TEST_F(StoragePathTest, SiteNamesAreMadeAgainstTheHookedRegistry) {
 }
 
 TEST_F(StoragePathTest, WithoutHooksNoSiteIsRegisteredAndAURLHasNoText) {
-    SiteNamingHooksOverride none;
+    HookOverride<SiteNamingHooks> none;
     none.Hooks() = SiteNamingHooks::Defaults();
     SiteMapHolder::ReleaseAll();
     SiteMapHolder::AddSiteMapToList(new SiteMap(FileLocation(FileLocation("/d"), "Taken"), Stringy("Taken"),

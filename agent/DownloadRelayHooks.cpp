@@ -1,6 +1,0 @@
-#include "agent/DownloadRelayHooks.h"
-
-#include "actions/downloads/DownloadRelayHooks.h"
-#include "agent/relay/DownloadsAvailable.h"
-
-void InstallDownloadRelayHooks() { DownloadRelayHooks::The().DownloadsAvailable = &DownloadsAvailable; }

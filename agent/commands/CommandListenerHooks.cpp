@@ -1,6 +1,0 @@
-#include "agent/commands/CommandListenerHooks.h"
-
-#include "agent/commands/ITListener.h"
-#include "uilink/UDPCommandListener.h"
-
-void InstallCommandListenerHooks() { SetUDPCommandListenerFactory(&MakeITListener); }

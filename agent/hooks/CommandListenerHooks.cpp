@@ -1,0 +1,6 @@
+#include "agent/hooks/CommandListenerHooks.h"
+
+#include "agent/commands/ITListener.h"
+#include "uilink/CommandListenerHooks.h"
+
+void InstallCommandListenerHooks() { CommandListenerHooks::The().MakeCommandListener = &MakeITListener; }

@@ -1,0 +1,5 @@
+#include "foundation/hooks/MainThread.h"
+
+#include <unistd.h>
+
+bool IsMainThread() { return gettid() == getpid(); }
