@@ -5,7 +5,8 @@ that hands on another accessor or a ProcessWide slot of its file, and an
 object marked as installed at run time; each other lifetime style (made
 with new, a static pointer, a plain function-local static, an object made
 by a lambda, a global) is refused with its file, line and style. Hook
-tables are skipped. Runs both scripts on small trees made here, and the
+tables are held to the same rule: their template keeps each in ProcessWide
+and a table's own accessor hands on to it. Runs both scripts on small trees made here, and the
 check on the repository itself."""
 import os
 import subprocess
@@ -52,16 +53,16 @@ GOOD = {
             return *s_pool;
         }
     """,
-    "sites/SiteHooks.cpp": """
-        SiteHooks& SiteHooks::The() {
-            static SiteHooks hooks = cDefaults;
-            return hooks;
-        }
+    "sites/SiteHooks.h": """
+        struct SiteHooks {
+            static SiteHooks& The() { return HookTable<SiteHooks>::The(); }
+        };
     """,
-    "foundation/hooks/Table.h": """
+    "foundation/hooks/HookTable.h": """
         static Table& The() {
-            static Table table;
-            return table;
+            static_assert(Valid<Table>, "a table's accessors are static");
+            static ProcessWide<Table> table{Table::cDefaults};
+            return *table;
         }
     """,
     "tests/runtime/FixtureTest.cpp": """
@@ -112,6 +113,14 @@ BAD = [
             return slot;
         }
         State& State::The() { return *Slot(); }
+    """),
+    ("a plain function-local static", "sites/x/GatherHooks.h", """
+        struct GatherHooks {
+            static GatherHooks& The() {
+                static GatherHooks hooks = cDefaults;
+                return hooks;
+            }
+        };
     """),
     ("a plain function-local static", "agent/x/Both.cpp", """
         Api& Api::The() {
