@@ -18,6 +18,7 @@
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/threads/MilliSecondSleep.h"
 #include "tests/uilink/ChannelFixture.h"
+#include "uilink/CommandListenerHooks.h"
 #include "uilink/IOChannel.h"
 #include "uilink/IOMan.h"
 #include "uilink/UDPCommandListener.h"
@@ -81,7 +82,7 @@ protected:
         m_calls.Calls().Now = &StoppedNow;
         CountingListener::datagrams = 0;
         CountingListener::port = 0;
-        m_savedFactory = SetUDPCommandListenerFactory(&CountingListener::Make);
+        m_listenerHooks.Hooks().MakeCommandListener = &CountingListener::Make;
         // Nobody is on the console: no program runs.
         IOManSettings settings;
         settings.program = FileLocation("/nonexistent/XZIVClientUI");
@@ -93,7 +94,6 @@ protected:
             EXPECT_TRUE(uilinktest::WaitFor([&] { return m_manager->Finished(); }));
         }
         m_manager.reset();
-        SetUDPCommandListenerFactory(m_savedFactory);
     }
 
     // Starts the thread and waits until its first cycle is over and its
@@ -104,7 +104,7 @@ protected:
     }
 
     UIChannelCallsOverride m_calls;
-    UDPCommandListenerFactory m_savedFactory = nullptr;
+    HookOverride<CommandListenerHooks> m_listenerHooks;
     UIDataQueue m_fromMain;
     UIDataQueue m_toMain;
     UIDataQueue m_commands;
