@@ -45,11 +45,9 @@ ContentEvaluationTracking& ContentEvaluationTracking::The() {
     return *gTracking;
 }
 
-void ContentEvaluationTracking::ResetForTesting(TimeMarkClock clock, WallClock wallClock) {
+void ContentEvaluationTracking::ResetForTesting() {
     delete gTracking;
     gTracking = new ContentEvaluationTracking();
-    gTracking->m_clock = clock;
-    gTracking->m_wallClock = wallClock;
 }
 
 bool ContentEvaluationTracking::Enabled() {
@@ -65,8 +63,8 @@ void ContentEvaluationTracking::ReadSettings() {
     uint32_t count = ReadNumberSetting(ClientSettingId::ResourceTrackingCount);
     if (count == 0) return;
     m_enabled = true;
-    m_firstSample = m_clock();
-    m_firstSampleDate = m_wallClock();
+    m_firstSample = TimeMark::Now();
+    m_firstSampleDate = Instant::Now();
     m_file = file;
     m_numberToTrack = count;
     m_entries.clear();
@@ -89,8 +87,8 @@ void ContentEvaluationTracking::EndCycle() {
     WriteReport();
     ++m_cycleNumber;
     m_entries.clear();
-    m_firstSample = m_clock();
-    m_firstSampleDate = m_wallClock();
+    m_firstSample = TimeMark::Now();
+    m_firstSampleDate = Instant::Now();
     m_totalElapsed = 0;
     m_samples = 0;
 }
@@ -98,7 +96,7 @@ void ContentEvaluationTracking::EndCycle() {
 void ContentEvaluationTracking::Record(TimeInterval elapsed, ConstData text) {
     if (!m_enabled) return;
     if (m_cyclingInterval != 0) {
-        TimeInterval sinceStart = m_clock() - m_firstSample;
+        TimeInterval sinceStart = TimeMark::Now() - m_firstSample;
         if (sinceStart < TimeInterval() || sinceStart >= TimeInterval::Seconds(m_cyclingInterval)) EndCycle();
     }
     ++m_samples;
@@ -129,7 +127,7 @@ std::string ContentEvaluationTracking::Report() const {
     date << TimeObject(m_firstSampleDate, TimeZone::Local());
     std::string report;
     report += Line("%s", ("Start:" + MakeString(date.Used())).c_str());
-    report += Line("%s", ("Elapsed Time:" + HoursMinutesSeconds((m_clock() - m_firstSample).Microseconds())).c_str());
+    report += Line("%s", ("Elapsed Time:" + HoursMinutesSeconds((TimeMark::Now() - m_firstSample).Microseconds())).c_str());
     report += Line("Tracking: Top %u", m_numberToTrack);
     report += Line("Samples:%u", m_samples);
     report += Line("%s", ("Elapsed Evaluation Time:" + HoursMinutesSeconds(m_totalElapsed)).c_str());

@@ -333,5 +333,4 @@ private:
     bool m_blockActive = false;
     Instant m_blockUntil;
     uint32_t m_currentItemIndex = 0;
-    ActionRunState::Clock m_clock = nullptr;
 };

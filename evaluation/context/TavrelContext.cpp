@@ -479,8 +479,7 @@ TavrelContext& TavrelContext::The() {
     return *context;
 }
 
-TavrelContext::TavrelContext(TimeMarkClock clock, InspectorInterrupterPort::Sleeper sleeper)
-    : InspectorInterrupterPort(clock, sleeper) {
+TavrelContext::TavrelContext() {
     interrupter = this;
     callbacks = MakeCallbacks();
 }

@@ -62,11 +62,10 @@ public:
     // the compliance thread.
     static ClientAPIManager& The();
 
-    // Over a thread the caller owns (null: the manager does nothing), the
-    // clock its slices are timed with and the CPU budget it balances before
-    // each element (null: ClientCpuBudget::The()).
-    explicit ClientAPIManager(ClientAPIThread* thread, TimeMarkClock clock = &TimeMark::Now,
-                              CpuBudget* cpuBudget = nullptr);
+    // Over a thread the caller owns (null: the manager does nothing) and the
+    // CPU budget it balances before each element (null: ClientCpuBudget::The());
+    // its slices are timed with the process's clock (TimeMark::Now).
+    explicit ClientAPIManager(ClientAPIThread* thread, CpuBudget* cpuBudget = nullptr);
     ~ClientAPIManager();
     ClientAPIManager(const ClientAPIManager&) = delete;
     ClientAPIManager& operator=(const ClientAPIManager&) = delete;
@@ -94,7 +93,6 @@ private:
     void Progress(uint32_t percent);
 
     ClientAPIThread* m_thread;
-    TimeMarkClock m_clock;
     CpuBudget* m_cpuBudget;
 
     bool m_actionPending = false;

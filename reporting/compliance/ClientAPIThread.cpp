@@ -33,9 +33,7 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-ClientAPIThread::ClientAPIThread(Sleeper sleep)
-    : m_sleep(sleep ? std::move(sleep) : Sleeper(RealSleep)), m_waitsOnChanges(!sleep) {
-    if (!m_waitsOnChanges) return;
+ClientAPIThread::ClientAPIThread() {
     m_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -115,10 +113,6 @@ void ClientAPIThread::Main() {
         RunPass();
         m_passes.fetch_add(1);
         if (m_stop.load()) break;
-        if (!m_waitsOnChanges) {
-            m_sleep(cPollMilliseconds);
-            continue;
-        }
         WaitForChange();
     }
 }
@@ -133,14 +127,14 @@ void ClientAPIThread::WaitForChange() {
                                     cRequestEvents | IN_ONLYDIR);
     }
     if (m_watch < 0 || m_wakeFd < 0) {
-        m_sleep(cPollMilliseconds);
+        RealSleep(cPollMilliseconds);
         return;
     }
     // A watch just made may have missed a request written since the pass.
     int timeout = wasWatching ? -1 : static_cast<int>(cPollMilliseconds);
     pollfd fds[2] = {{m_watchFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
-        m_sleep(cPollMilliseconds);
+        RealSleep(cPollMilliseconds);
         return;
     }
     alignas(inotify_event) char buffer[cEventBufferSize];

@@ -27,6 +27,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ContentIndexMerge.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
     }
 }
 
-Instant FixedClock() { return Instant(1700000000LL * cSecond); }
+constexpr Instant cFixed(1700000000LL * cSecond);
 
 TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     EvaluationHooksOverride saved;
@@ -165,11 +166,14 @@ TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     ASSERT_NE(hooks.SelectedRelayName(), nullptr);
     EXPECT_EQ(std::string(hooks.SelectedRelayName()), "relay.example");
 
-    RegistrationManager::SetClockForTesting(&FixedClock);
-    EXPECT_EQ(hooks.ApparentServerDate(), FixedClock());
-    EXPECT_TRUE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
-    EXPECT_FALSE(hooks.IsExpired(ConstData("Fri, 01 Jan 2100 00:00:00")));
-    RegistrationManager::SetClockForTesting(nullptr);
+    {
+        SimulatedClockOverride clock(cFixed);
+        RegistrationManager::The().RestartForTesting();
+        EXPECT_EQ(hooks.ApparentServerDate(), cFixed);
+        EXPECT_TRUE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
+        EXPECT_FALSE(hooks.IsExpired(ConstData("Fri, 01 Jan 2100 00:00:00")));
+    }
+    RegistrationManager::The().RestartForTesting();
 }
 
 }  // namespace
