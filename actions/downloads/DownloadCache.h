@@ -15,8 +15,8 @@
 //
 // Owned by ClientDownloadManager; main thread only (job threads never touch
 // the cache: files reach a job directory through CopyOut before the job's
-// thread starts). The clock is injectable so that use times and the hourly
-// clean-up can be tested without waiting.
+// thread starts). Its time is the process's clock (Instant::Now), which tests
+// replace, so that use times and the hourly clean-up need no waiting.
 #pragma once
 
 #include <cstdint>

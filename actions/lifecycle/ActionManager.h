@@ -67,7 +67,7 @@ public:
                     TestConstraint* constraint, bool& remove, bool useGivenPostpone) override;
 
     // ---- one step per cycle ------------------------------------------------
-    // The clock of the manager's steps is ActionRunState::Now (SetClock).
+    // The clock of the manager's steps is the process's (Instant::Now).
 
     // One step of the service loop: the restart sequence while a restart is
     // pending; else the running action's slice; else the user's answers and

@@ -17,7 +17,8 @@
 // Main thread only; it talks to the compliance thread only through that
 // thread's four locked operations. The singleton (The) makes and starts the
 // compliance thread on first use; tests make their own manager over a
-// thread they drive, with their own clock and CPU budget. Nothing here
+// thread they drive, with their own CPU budget (and the process's clock
+// replaced, ClockOverride). Nothing here
 // throws out of DoWork: every failure ends the request with its code.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The restart sequence of the action manager: the shutdown command (a
-// recorder in place of the platform's), one attempt a minute on an
-// injectable clock, the logged-in user asked again, the abandon limit with
+// recorder in place of the platform's), one attempt a minute on a
+// simulated clock, the logged-in user asked again, the abandon limit with
 // and without forceRun, the report after abandoning; and the restart marks
 // that start-up clears once the computer has restarted.
 #include "actions/lifecycle/ActionRestartSequence.h"

@@ -2,7 +2,7 @@
 // engine through the agent's own context: merge before evaluation, group
 // rules, stops and resume points, side-lining and its end when the engine's
 // test world changes, fingerprint expiry. The background timer runs on a
-// fake clock, so the walk's budget never runs out unless a test moves it.
+// simulated clock, so the walk's budget never runs out unless a test moves it.
 #include "evaluation/walk/AdvicePool.h"
 
 #include <gtest/gtest.h>

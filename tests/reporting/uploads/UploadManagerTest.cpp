@@ -1,5 +1,5 @@
 // The upload manager driven step by step: its worker stays paused and the
-// test calls DoWork itself, against the test relay, with the fake clock.
+// test calls DoWork itself, against the test relay, on the simulated clock.
 #include "reporting/uploads/UploadManager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Shared pieces of the upload manager's tests: a fake clock for the file
+// Shared pieces of the upload manager's tests: the simulated clock for the file
 // stopwatch, the scan timing and the ages of '_' files; worker pacing that
 // keeps the real periods but naps through them; and a fixture with a storage
 // root of its own, one test relay per suite and helpers that put files into
