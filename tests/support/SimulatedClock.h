@@ -1,10 +1,12 @@
 // SimulatedClock: a clock whose time moves only when a test moves it or a
-// thread sleeps on it; a sleep returns at once after moving both the wall
-// clock and the elapsed time on by its length (unless the test says no). Every reading and move is
-// atomic, so the agent's threads may share one; OnSleep and the record of
-// sleep lengths are for tests whose sleeps come from one thread at a time. SimulatedClockOverride
-// installs one as the process's clock for a scope (and MicrosecondWallClock
-// below is the real time, finer):
+// thread sleeps on it. A sleep returns at once after moving the wall clock
+// and the elapsed time on by its length (unless the test says no), so run
+// control's sliced sleeps, the pacing and the registration pauses take no
+// time. Every reading and move is atomic, so the agent's threads may share
+// one; OnSleep and the record of sleep lengths suit tests whose sleeps come
+// from one thread at a time. SimulatedClockOverride installs one as the
+// process's clock for a scope; MicrosecondWallClock below is the real time,
+// read finer:
 //
 //     SimulatedClockOverride clock(Instant(1700000000 * 1000000LL));
 //     clock->Advance(TimeInterval::Seconds(5));
