@@ -4,7 +4,6 @@
 
 #include "actions/downloads/ClientDownloadManager.h"
 #include "actions/lifecycle/ActionManager.h"
-#include "agent/ServiceLoopServices.h"
 #include "foundation/bytes/Numeral.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/control/ControlManager.h"
@@ -69,8 +68,7 @@ void EnforceQuietWindow() {
     if (!options.GetQuietEnable()) return;
     const Stringy startText = options.GetQuietStartTime();
     if (startText.IsEmpty()) return;
-    const ServiceLoopServices& services = ServiceLoopServices::The();
-    Instant now = services.now();
+    Instant now = Instant::Now();
     QuietWindow window;
     if (!TodaysQuietWindow(startText.AsConstData(), options.GetQuietSeconds(), now, TimeZone::Local(now), window))
         return;
@@ -79,9 +77,10 @@ void EnforceQuietWindow() {
     ClientDownloadManager::The().Pause();
     WriteToIOMan(std::make_unique<UIStartQuietModeData>(window.start, window.end));
     while (window.Contains(now)) {
-        services.sleep(cQuietSleepMilliseconds);
+        // Run control's sleep: a stop ends it early, a command does not.
+        ControlManager::The().Sleep(cQuietSleepMilliseconds, false);
         if (ControlManager::The().GetStopRequest()) break;
-        now = services.now();
+        now = Instant::Now();
     }
     WriteToIOMan(std::make_unique<UIEndQuietModeData>());
 }

@@ -3,7 +3,8 @@
 // reports, actions or commands) while the I/O manager thread and the UI keep
 // running. The start-time reader and the window's computation are plain
 // functions of their inputs; EnforceQuietWindow applies them to the settings
-// and the clock of ServiceLoopServices. Main thread only.
+// and the process's clock (Instant::Now, run control's Sleep). Main thread
+// only.
 #pragma once
 
 #include <cstdint>

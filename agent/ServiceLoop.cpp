@@ -8,7 +8,6 @@
 #include "agent/CommandDispatch.h"
 #include "agent/EvaluationPassEnd.h"
 #include "agent/QuietWindow.h"
-#include "agent/ServiceLoopServices.h"
 #include "agent/ServiceLoopSteps.h"
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RegistrationManager.h"
@@ -44,14 +43,12 @@ constexpr uint32_t cUploadResumeWaitSeconds = 30;
 // Set by the first request to start sampling; sampling passes wait for it.
 bool gProcessSamplingEnabled = false;
 
-Instant Now() { return ServiceLoopServices::The().now(); }
-
 // A timer that has run its interval, or whose last time lies ahead (the
 // clock went back). Exactly the interval does not count.
 bool Due(Instant now, Instant last, TimeInterval interval) { return now < last || now - last > interval; }
 
 void RefreshConsoleUser(ServiceLoopState& state) {
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (!Due(now, state.lastConsoleCheck, cConsoleCheckInterval)) return;
     state.lastConsoleCheck = now;
     UpdateLocalUserOnConsoleFromMainThread();
@@ -93,7 +90,7 @@ void RunComplianceInterface() {
 
 void FollowAddressChanges(ServiceLoopState& state) {
     ControlManager& control = ControlManager::The();
-    const Instant changed = control.IPChanged(Now());
+    const Instant changed = control.IPChanged(Instant::Now());
     if (!state.ipChangeSeen) {
         state.ipChangeSeen = true;
         state.lastIPChange = changed;
@@ -147,7 +144,7 @@ bool Register(ServiceLoopState& state, const Site& site) {
 
     const bool unregistered = control.IsUnregistered();
     if (!wasUnregistered && unregistered) {
-        state.unregisteredSince = Now();
+        state.unregisteredSince = Instant::Now();
         control.ClearAllowGather();
     } else if (wasUnregistered && !unregistered) {
         control.SetGatherAllPending(true);
@@ -166,7 +163,7 @@ bool Register(ServiceLoopState& state, const Site& site) {
 void PollForCommands(ServiceLoopState& state) {
     const OptionsManager& options = OptionsManager::The();
     if (!options.GetCommandPollEnable()) return;
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (!Due(now, state.lastCommandPoll, TimeInterval::Seconds(options.GetCommandPollIntervalSeconds()))) return;
     state.lastCommandPoll = now;
     CommandPollingManager::The().PollForCommands(state.auth);
@@ -274,7 +271,7 @@ bool CanGatherNow(const Instant& unregisteredSince) {
     const ControlManager& control = ControlManager::The();
     if (!control.IsUnregistered()) return true;
     if (!control.AllowGather()) return false;
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (now < unregisteredSince) return true;
     return now - unregisteredSince >
            TimeInterval::Seconds(OptionsManager::The().GetRelaySelectGatherInhibitSeconds());

@@ -5,8 +5,8 @@
 // evaluation pass, reports, actions) and then dispatches one command from the
 // action-command slot, the UDP listener or command polling. Main thread only.
 //
-// The loop's clock and the sleep of the quiet window come from
-// ServiceLoopServices, so tests drive cycles on their own clock.
+// The loop's clock and the sleep of the quiet window are the process's
+// (Clock::Current()), so tests drive cycles on a simulated clock.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActionScanner.h"
+#include "bench/BenchClock.h"
 #include "bench/MergedContentFile.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/content/AdviceList.h"
@@ -46,7 +47,7 @@ constexpr uint32_t cActions = 10000;
 uint64_t gReadings = 0;
 TimeMark CountedNow() {
     ++gReadings;
-    return TimeMark::Now();
+    return Clock::System().Elapsed();
 }
 int64_t gModelled = 0;
 TimeMark ModelledNow() {
@@ -105,9 +106,13 @@ ScanList& TheList() {
 TimeInterval Budget() { return TimeInterval::Milliseconds(OptionsManager::The().GetActionWork()); }
 
 // Passes until the benchmark is satisfied; the counters of the last pass.
-void Passes(benchmark::State& state, TimeMarkClock clock, bool modelled) {
+// The scan's stopwatch is the process's clock: each reading is counted. The
+// benchmark's own timing reads the system clock, uncounted.
+void Passes(benchmark::State& state, TimeMark (*elapsed)(), bool modelled) {
     TheList();
-    const TimeMarkClock saved = ActionScanner::SetStopwatchClock(clock);
+    BenchClock counting;
+    counting.elapsed = elapsed;
+    ClockOverride clock(counting);
     ActionManager& manager = ActionManager::The();
     RelevantActionList& list = manager.GetRelevantActionList();
     const TimeInterval budget = Budget();
@@ -118,9 +123,9 @@ void Passes(benchmark::State& state, TimeMarkClock clock, bool modelled) {
         do {
             const uint64_t readings = gReadings;
             TimeInterval given = budget;
-            const TimeMark start = TimeMark::Now();
+            const TimeMark start = Clock::System().Elapsed();
             manager.DoWork(0, given);
-            const int64_t took = (TimeMark::Now() - start).Microseconds();
+            const int64_t took = (Clock::System().Elapsed() - start).Microseconds();
             longest = std::max(longest, took);
             total += took;
             const int64_t considered = static_cast<int64_t>(gReadings - readings) - 1;
@@ -130,7 +135,6 @@ void Passes(benchmark::State& state, TimeMarkClock clock, bool modelled) {
         } while (list.ScanCursor() != list.begin());
         ++passes;
     }
-    ActionScanner::SetStopwatchClock(saved);
     if (entries != passes * cActions) state.SkipWithError("a pass did not consider every entry once");
     state.counters["budget_us"] = static_cast<double>(budget.Microseconds());
     state.counters["cycles_per_pass"] = static_cast<double>(cycles) / static_cast<double>(passes);
@@ -152,7 +156,9 @@ BENCHMARK(BM_ScanPassModelled)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A spent budget: each DoWork considers exactly one entry.
 void BM_ScanOneEntry(benchmark::State& state) {
     TheList();
-    const TimeMarkClock saved = ActionScanner::SetStopwatchClock(&CountedNow);
+    BenchClock counting;
+    counting.elapsed = &CountedNow;
+    ClockOverride clock(counting);
     ActionManager& manager = ActionManager::The();
     int64_t longest = 0;
     uint64_t mostReadings = 0;
@@ -161,12 +167,11 @@ void BM_ScanOneEntry(benchmark::State& state) {
         // the step.
         TimeInterval spent(-1);
         const uint64_t readings = gReadings;
-        const TimeMark start = TimeMark::Now();
+        const TimeMark start = Clock::System().Elapsed();
         manager.DoWork(0, spent);
-        longest = std::max(longest, (TimeMark::Now() - start).Microseconds());
+        longest = std::max(longest, (Clock::System().Elapsed() - start).Microseconds());
         mostReadings = std::max(mostReadings, gReadings - readings);
     }
-    ActionScanner::SetStopwatchClock(saved);
     // The start and one entry (a step at the end of the list has none).
     if (mostReadings != 2) state.SkipWithError("not one entry per step");
     state.counters["longest_us"] = static_cast<double>(longest);

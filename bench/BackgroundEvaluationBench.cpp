@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/GuardReceiver.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -254,11 +255,10 @@ bool TalliedSlice(TimeInterval& budget, TimeInterval& engineSleep) {
     return merged;
 }
 
-void TalliedSleep(int milliseconds, bool breakOnCommand) {
-    const auto start = std::chrono::steady_clock::now();
-    ControlManager::The().Sleep(milliseconds, breakOnCommand);
+// Every sleep of the process (run control's, in slices of up to 200 ms).
+void TalliedSleep(uint32_t, double seconds) {
     ++gTally.sleeps;
-    gTally.sleepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gTally.sleepSeconds += seconds;
 }
 
 void CpuShare(benchmark::State& state) {
@@ -268,7 +268,9 @@ void CpuShare(benchmark::State& state) {
     const double sleep = OptionsManager::The().GetSleepIdle();
     double share = 0;
     EvaluationManager::SetSliceRunner(&TalliedSlice);
-    EvaluationManager::SetSleeper(&TalliedSleep);
+    BenchClock tallying;
+    tallying.slept = &TalliedSleep;
+    ClockOverride clock(tallying);
     gTally = PacingTally();
     for (auto _ : state) {
         const double cpuBefore = CpuSeconds();
@@ -293,7 +295,6 @@ void CpuShare(benchmark::State& state) {
     // Below 1 when the machine is busy: the pacing sleeps by wall time.
     state.counters["slice_cpu_per_wall"] = gTally.sliceCpuSeconds / std::max(gTally.sliceSeconds, 1e-9);
     EvaluationManager::SetSliceRunner(nullptr);
-    EvaluationManager::SetSleeper(nullptr);
 }
 BENCHMARK(CpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "bench/ScratchStorage.h"
 #include "evaluation/AdviceListReceiver.h"
 #include "evaluation/RawInspectorEvaluator.h"
@@ -85,7 +86,7 @@ TimeMark g_readings[3];
 TimeMark RecordingClock() {
     g_readings[0] = g_readings[1];
     g_readings[1] = g_readings[2];
-    g_readings[2] = TimeMark::Now();
+    g_readings[2] = Clock::System().Elapsed();
     return g_readings[2];
 }
 
@@ -109,7 +110,7 @@ public:
         ::mkdir(RequestDir().c_str(), 0777);
         ::mkdir(ResponseDir().c_str(), 0777);
         m_locations = std::make_unique<ClientComplianceLocationsOverride>(RequestDir().c_str(), ResponseDir().c_str());
-        m_manager = std::make_unique<ClientAPIManager>(&m_thread, &RecordingClock, &m_noPause);
+        m_manager = std::make_unique<ClientAPIManager>(&m_thread, &m_noPause);
     }
     ~ComplianceSetup() {
         m_manager.reset();
@@ -145,6 +146,13 @@ private:
     ScratchStorage m_storage;
     std::unique_ptr<Site> m_site;
     std::unique_ptr<ClientComplianceLocationsOverride> m_locations;
+    // The process's clock while set up: the manager's slice readings are kept.
+    BenchClock m_recording = [] {
+        BenchClock recording;
+        recording.elapsed = &RecordingClock;
+        return recording;
+    }();
+    ClockOverride m_clock{m_recording};
     ClientAPIThread m_thread;
     CpuBudget m_noPause;
     std::unique_ptr<ClientAPIManager> m_manager;

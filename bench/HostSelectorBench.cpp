@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "transport/relay/HostSelector.h"
 
 namespace {
@@ -50,22 +51,26 @@ std::vector<HostSelectorEntry> SilentCandidates() {
 }
 
 // One SelectHost over four silent candidates: the probing of every
-// time-to-live below maximumTTL with the given repetition table and clock.
-void SelectOnce(benchmark::State& state, unsigned char maximumTTL, bool minimalRepetition, HostSelector::Clock clock) {
+// time-to-live below maximumTTL with the given repetition table and wall
+// clock (null: the agent's whole-second one).
+void SelectOnce(benchmark::State& state, unsigned char maximumTTL, bool minimalRepetition, Instant (*now)()) {
     if (!EnterSilentNamespace()) {
         state.SkipWithError("needs root to make a network namespace");
         return;
     }
+    BenchClock wall;
+    wall.now = now;
+    ClockOverride clock(wall);
     for (auto _ : state) {
         HostSelector selector(SilentCandidates(), maximumTTL, TimeInterval(200), HostSelectorEntry(), minimalRepetition,
-                              DataReceiver::ignore, clock);
+                              DataReceiver::ignore);
         benchmark::DoNotOptimize(selector.SelectHost());
     }
 }
 
 // The agent's whole-second clock, a small maximum TTL (probes at 1, 2, 3)
 // and the minimal repetition table (the default): up to 3 s.
-void BM_SelectSilent_SecondClock_MaxTTL4(benchmark::State& state) { SelectOnce(state, 4, true, Instant::Now); }
+void BM_SelectSilent_SecondClock_MaxTTL4(benchmark::State& state) { SelectOnce(state, 4, true, nullptr); }
 BENCHMARK(BM_SelectSilent_SecondClock_MaxTTL4)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A microsecond clock with the default maximum TTL of 20 (15 time-to-live

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "runtime/processes/ProcessTable.h"
 #include "runtime/unix/UnixProcessRecord.h"
 
@@ -102,7 +103,10 @@ const FakeProcessTree& Tree() {
 Instant FixedClock() { return Instant(1700000100LL * 1000000); }
 
 void BM_RefreshFakeTree(benchmark::State& state) {
-    ProcessTable table(Tree().Root().c_str(), &FixedClock);
+    BenchClock fixed;
+    fixed.now = &FixedClock;
+    ClockOverride clock(fixed);
+    ProcessTable table(Tree().Root().c_str());
     Instant now = FixedClock();
     table.BeginLoop(now);
     for (auto _ : state) benchmark::DoNotOptimize(table.BeginLoop(now));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/hooks/AgentHooks.h"
+#include "bench/BenchClock.h"
 #include "bench/ScratchStorage.h"
 #include "foundation/strings/FileLocation.h"
 #include "runtime/control/ControlManager.h"
@@ -15,9 +16,11 @@
 namespace {
 
 // A clock that stands still, so every cycle after the first is the steady state.
-class StillServices : public ControlServices {
-public:
-    Instant Now() const override { return Instant(1767225600LL * 1000000); }
+Instant StillNow() { return Instant(1767225600LL * 1000000); }
+struct StillServices : ControlServices {
+    StillServices() { still.now = &StillNow; }
+    BenchClock still;
+    ClockOverride clock{still};
 };
 
 }  // namespace

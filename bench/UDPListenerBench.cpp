@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "agent/commands/ITListener.h"
+#include "bench/BenchClock.h"
 #include "uilink/IOMan.h"
 #include "uilink/UIDataQueue.h"
 
@@ -89,7 +90,10 @@ void BM_ListenerStep(benchmark::State& state) {
     if (!EnterNamespace()) return state.SkipWithError("no network namespace");
     UIDataQueue queue;
     IOMan manager(queue, queue, queue, IOManSettings{});
-    ITListener listener(manager, &FixedClock);
+    BenchClock fixed;
+    fixed.now = &FixedClock;
+    ClockOverride clock(fixed);
+    ITListener listener(manager);
     ClientWOLForwardingParameters parameters;
     parameters.forwardingEnabled = true;
     parameters.adapterAddress = 0x7F000001;

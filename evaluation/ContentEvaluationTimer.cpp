@@ -7,7 +7,6 @@
 ContentEvaluationTimer::ContentEvaluationTimer(const char* label, const MessageLocation* item, uint64_t propertyId,
                                                const char* text)
     : m_label(label),
-      m_stopwatch(ContentEvaluationTracking::The().Clock()),
       m_item(item),
       m_propertyId(propertyId),
       m_text(text),

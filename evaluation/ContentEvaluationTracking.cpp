@@ -44,11 +44,8 @@ ContentEvaluationTracking& ContentEvaluationTracking::The() {
     return *tracking;
 }
 
-void ContentEvaluationTracking::ResetForTesting(TimeMarkClock clock, WallClock wallClock) {
-    ContentEvaluationTracking& tracking = The();
-    tracking = ContentEvaluationTracking();
-    tracking.m_clock = clock;
-    tracking.m_wallClock = wallClock;
+void ContentEvaluationTracking::ResetForTesting() {
+    The() = ContentEvaluationTracking();
 }
 
 bool ContentEvaluationTracking::Enabled() {
@@ -64,8 +61,8 @@ void ContentEvaluationTracking::ReadSettings() {
     uint32_t count = ReadNumberSetting(ClientSettingId::ResourceTrackingCount);
     if (count == 0) return;
     m_enabled = true;
-    m_firstSample = m_clock();
-    m_firstSampleDate = m_wallClock();
+    m_firstSample = TimeMark::Now();
+    m_firstSampleDate = Instant::Now();
     m_file = file;
     m_numberToTrack = count;
     m_entries.clear();
@@ -88,8 +85,8 @@ void ContentEvaluationTracking::EndCycle() {
     WriteReport();
     ++m_cycleNumber;
     m_entries.clear();
-    m_firstSample = m_clock();
-    m_firstSampleDate = m_wallClock();
+    m_firstSample = TimeMark::Now();
+    m_firstSampleDate = Instant::Now();
     m_totalElapsed = 0;
     m_samples = 0;
 }
@@ -97,7 +94,7 @@ void ContentEvaluationTracking::EndCycle() {
 void ContentEvaluationTracking::Record(TimeInterval elapsed, ConstData text) {
     if (!m_enabled) return;
     if (m_cyclingInterval != 0) {
-        TimeInterval sinceStart = m_clock() - m_firstSample;
+        TimeInterval sinceStart = TimeMark::Now() - m_firstSample;
         if (sinceStart < TimeInterval() || sinceStart >= TimeInterval::Seconds(m_cyclingInterval)) EndCycle();
     }
     ++m_samples;
@@ -128,7 +125,7 @@ std::string ContentEvaluationTracking::Report() const {
     date << TimeObject(m_firstSampleDate, TimeZone::Local());
     std::string report;
     report += Line("%s", ("Start:" + MakeString(date.Used())).c_str());
-    report += Line("%s", ("Elapsed Time:" + HoursMinutesSeconds((m_clock() - m_firstSample).Microseconds())).c_str());
+    report += Line("%s", ("Elapsed Time:" + HoursMinutesSeconds((TimeMark::Now() - m_firstSample).Microseconds())).c_str());
     report += Line("Tracking: Top %u", m_numberToTrack);
     report += Line("Samples:%u", m_samples);
     report += Line("%s", ("Elapsed Evaluation Time:" + HoursMinutesSeconds(m_totalElapsed)).c_str());

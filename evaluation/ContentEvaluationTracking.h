@@ -9,8 +9,8 @@
 //
 // Elapsed times and cycles are measured on the monotonic clock (TimeMark),
 // so setting the system clock neither ends a cycle nor distorts a sample;
-// the wall clock only dates the report's "Start:" line. Both clocks are
-// injectable. Unsynchronised process-wide state: main thread only.
+// the wall clock only dates the report's "Start:" line. Both are the
+// process's clock (Clock::Current()). Unsynchronised process-wide state: main thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,6 @@ public:
         int64_t elapsed;  // microseconds
         std::string text;
     };
-    using WallClock = Instant (*)();
 
     static ContentEvaluationTracking& The();
 
@@ -44,15 +43,14 @@ public:
     // skipped.
     void Record(TimeInterval elapsed, ConstData text);
 
-    TimeMarkClock Clock() const { return m_clock; }
     const std::vector<Entry>& Entries() const { return m_entries; }
     uint32_t Samples() const { return m_samples; }
     // The report of the current cycle: the tracking file, or with cycles
     // "<file>.<cycle number + 1, 4 digits>.log".
     Stringy ReportLocation() const;
 
-    // Forgets everything, settings unread, with the given clocks (tests).
-    static void ResetForTesting(TimeMarkClock clock = &TimeMark::Now, WallClock wallClock = &Instant::Now);
+    // Forgets everything, settings unread (tests).
+    static void ResetForTesting();
 
 private:
     ContentEvaluationTracking() = default;
@@ -63,8 +61,6 @@ private:
     void WriteReport() const;
     std::string Report() const;
 
-    TimeMarkClock m_clock = &TimeMark::Now;
-    WallClock m_wallClock = &Instant::Now;
     bool m_settingsUnread = true;
     bool m_enabled = false;
     Stringy m_file;

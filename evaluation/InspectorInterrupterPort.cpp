@@ -15,9 +15,6 @@ void Restart(Stopwatch& stopwatch) {
 
 }  // namespace
 
-InspectorInterrupterPort::InspectorInterrupterPort(TimeMarkClock clock, Sleeper sleeper)
-    : m_clock(clock), m_sleeper(sleeper ? sleeper : &RunControlSleep), m_tooSoonTimer(clock), m_workTimer(clock) {}
-
 void InspectorInterrupterPort::StartTooSoonTimer() {
     Restart(m_tooSoonTimer);
     Restart(m_workTimer);
@@ -49,9 +46,9 @@ void InspectorInterrupterPort::ThrowInterruptingEvent() {
 }
 
 void InspectorInterrupterPort::Sleep(uint32_t milliseconds) {
-    TimeMark before = m_clock();
-    m_sleeper(milliseconds);
-    TimeInterval slept = m_clock() - before;
+    TimeMark before = TimeMark::Now();
+    RunControlSleep(milliseconds);
+    TimeInterval slept = TimeMark::Now() - before;
     if (slept > TimeInterval()) m_sleepTime = m_sleepTime + slept;
 }
 

@@ -16,10 +16,6 @@
 
 class InspectorInterrupterPort : public InspectorInterrupter {
 public:
-    // Blocks for that many milliseconds; returns early on a stop request or
-    // a pending command (run control's Sleep with waking on commands).
-    using Sleeper = void (*)(uint32_t milliseconds);
-
     // The values an interrupter starts with, in milliseconds.
     static constexpr uint32_t cDefaultInterruptWindowMs = 5000;
     static constexpr uint32_t cDefaultTrickleSleepMs = 125;
@@ -27,8 +23,10 @@ public:
     static constexpr uint32_t cDefaultSleepMs = 480;
     static constexpr uint32_t cDefaultWorkMs = 10;
 
-    // Tests give a fake clock and a sleeper that moves it.
-    explicit InspectorInterrupterPort(TimeMarkClock clock = &TimeMark::Now, Sleeper sleeper = nullptr);
+    // The stopwatches run on the process's clock (TimeMark::Now); a pacing
+    // sleep is run control's Sleep, which returns early on a stop request or
+    // a pending command.
+    InspectorInterrupterPort() = default;
 
     // Restarts the too-soon and the work stopwatch (a receiver starts the
     // first clause of an expression).
@@ -78,8 +76,6 @@ public:
     const Stopwatch& WorkTimer() const { return m_workTimer; }
 
 private:
-    TimeMarkClock m_clock;
-    Sleeper m_sleeper;
     Stopwatch m_tooSoonTimer;
     Stopwatch m_workTimer;
     TimeInterval m_sleepTime;

@@ -13,6 +13,7 @@
 #include "actions/downloads/DownloadManager.h"
 #include "actions/downloads/JobRetryState.h"
 #include "foundation/bytes/ConstData.h"
+#include "foundation/time/Clock.h"
 
 namespace {
 
@@ -37,8 +38,15 @@ uint32_t Word(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+// The process's clock for the run: the wall clock the input chose; the
+// rest is the system's.
 Instant gNow;
-Instant Now() { return gNow; }
+class InputClock final : public Clock {
+public:
+    Instant Now() const override { return gNow; }
+    TimeMark Elapsed() const override { return Clock::System().Elapsed(); }
+    void SleepMilliseconds(uint32_t milliseconds) const override { Clock::System().SleepMilliseconds(milliseconds); }
+};
 
 }  // namespace
 
@@ -62,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (which & 2) Write(job + "/0", body, length);
     if (which & 4) Write(job + "/failed", body, length);
 
-    JobRetryClock clock(&Now);
+    static const InputClock input;
+    ClockOverride clock(input);
     gNow = Instant(static_cast<int64_t>(length % 7) * 60 * 1000000 + int64_t{which} * 3600 * 1000000);
     const FileLocation directory(job.c_str());
     JobRetryState state(directory);

@@ -18,7 +18,8 @@
 
 class QuestionAsker : public LineReceiver {
 public:
-    explicit QuestionAsker(TimeMarkClock clock = &TimeMark::Now) : m_timer(clock) {}
+    // The timing of -t runs on the process's clock (TimeMark::Now).
+    QuestionAsker() = default;
 
     // Binds and returns the asker; the flags stay until the next binding.
     QuestionAsker& operator()(LineReceiver& output, quzGuardReceiver& guard, ExpressionMessageMaker& messages,

@@ -198,9 +198,9 @@ bool GatherManager::PassAllowed(bool force, Instant now) {
 }
 
 bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
-    if (!PassAllowed(force, Site::Now())) return false;
+    if (!PassAllowed(force, Instant::Now())) return false;
     m_nonTimerRetryDue = false;
-    m_lastPassCheck = Site::Now();
+    m_lastPassCheck = Instant::Now();
 
     Site* master = MasterActionSite();
     std::vector<Site*> pass;
@@ -222,7 +222,7 @@ bool GatherManager::AutomaticGather(bool force, AuthenticationHandler& auth) {
         site->SetActionAfterGather(0);
     }
     if (restartFast) SiteContentHooks::The().RestartEvaluationFast();
-    m_lastPassCheck = Site::Now();
+    m_lastPassCheck = Instant::Now();
     return false;
 }
 
@@ -239,7 +239,7 @@ bool GatherManager::GatherOneSite(Site& site, Site* master, bool force, Authenti
     }
     if (!actions.AnyActionSiteIsOriginSite() && actions.IsActionOriginSite(site)) return false;
 
-    const Instant now = Site::Now();
+    const Instant now = Instant::Now();
     if (site.Statistics().lastScheduled > now) site.FixInvalidGatherDates();
     const int64_t repeat = RepeatSeconds(site, force);
     if (repeat == 0 || !Due(site, repeat, now)) return false;

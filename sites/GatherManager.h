@@ -4,7 +4,7 @@
 // master action site first), picks those due by their schedule, by an
 // explicit request or by a retry, synchronises each (Gather::SyncSite),
 // logs the outcome, keeps the site's schedule and retry timing and saves
-// it. Its time is the sites' clock (Site::SetClock), so tests run it on a
+// it. Its time is the process's clock (Instant::Now), so tests run it on a
 // fixed clock; the local time of day (for the user period) comes from that
 // instant through the C library's local time zone. Main thread only.
 #pragma once

@@ -6,8 +6,6 @@
 
 namespace {
 
-Notation::Clock gClock = &Instant::Now;
-
 template <unsigned W, typename T>
 T Get(const byte* at) {
     T value{};
@@ -67,13 +65,10 @@ NotationActionState UnpackActionState(const byte* a) {
 
 }  // namespace
 
-void Notation::SetClock(Clock clock) { gClock = clock ? clock : &Instant::Now; }
-Instant Notation::Now() { return gClock(); }
-
-Notation::Notation() : m_dateChanged(Now()) {}
+Notation::Notation() : m_dateChanged(Instant::Now()) {}
 
 Notation::Notation(const unsigned long long& id, const PersistentMessageLocationData& data)
-    : m_id(id), m_dateChanged(Now()), m_location(data) {}
+    : m_id(id), m_dateChanged(Instant::Now()), m_location(data) {}
 
 void Notation::SetRelevant(bool value) {
     if (value) {
@@ -85,16 +80,16 @@ void Notation::SetRelevant(bool value) {
         m_action.runAt = Instant();
         m_location.flags |= cRelevant | cEverRelevant;
         m_location.flags &= ~cUserRead;
-        m_dateTrue = Now();
+        m_dateTrue = Instant::Now();
     } else {
         m_location.flags &= ~cRelevant;
-        m_dateFalse = Now();
+        m_dateFalse = Instant::Now();
     }
 }
 
 void Notation::SetInTrash(bool value) {
     SetFlag(cInTrash, value);
-    m_dateFalse = value ? Now() : Instant();
+    m_dateFalse = value ? Instant::Now() : Instant();
 }
 
 void Notation::Pack(NotationBuffer& buffer) const {

@@ -123,10 +123,6 @@ public:
     void SetDateAnalyzed(const Instant& date) { m_dateAnalyzed = date; }
     void SetReportSequence(unsigned long sequence) { m_reportSequence = static_cast<uint32_t>(sequence); }
 
-    // Where "now" comes from for the setters; tests set a fixed one.
-    using Clock = Instant (*)();
-    static void SetClock(Clock clock);
-
     // The bytes one stored record of the layout takes: 80, 96 or 104.
     static uint32_t StoredRecordSize(NotationBufferType type);
     // One stored record of an older layout (or the current one) in the
@@ -137,7 +133,6 @@ private:
     void SetFlag(MessageFlags flag, bool value) {
         m_location.flags = value ? (m_location.flags | flag) : (m_location.flags & ~flag);
     }
-    static Instant Now();
 
     uint64_t m_id = 0;
     Instant m_dateTrue;

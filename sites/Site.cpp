@@ -26,7 +26,6 @@ Site* Site::list = nullptr;
 
 namespace {
 
-Site::Clock gClock = nullptr;
 
 // Collects the many small fields of a site data file into one write per
 // 64 KiB, so that a site of many content files costs a few system calls.
@@ -71,14 +70,6 @@ void ForceExistence(const FileLocation& directory) {
 
 // ---- construction and the list --------------------------------------------------
 
-Instant Site::Now() { return gClock ? gClock() : Instant::Now(); }
-
-Site::Clock Site::SetClock(Clock clock) {
-    Clock previous = gClock;
-    gClock = clock;
-    return previous;
-}
-
 Site::Site(const Stringy& name, const URL& locator, const SiteType& type, const Stringy& fromText)
     : m_siteDirectory(StoragePath::SiteAdviceLocation(name)),
       m_localDirectory(StoragePath::SiteDataLocation(m_siteDirectory)),
@@ -90,7 +81,7 @@ Site::Site(const Stringy& name, const URL& locator, const SiteType& type, const 
       m_urlText(locator.TextWithFragment()),
       m_type(type),
       m_fromText(fromText),
-      m_statistics(this, Now()) {
+      m_statistics(this, Instant::Now()) {
     CreateDirectories();
     SiteMapHolder::SiteAdded(m_siteDirectory, m_name, m_locator, m_type, 0, m_statistics.startDate,
                              m_statistics.lastGather, m_schedule.option, m_version, m_manyVersion,
@@ -103,7 +94,7 @@ Site::Site(const Stringy& name, const Stringy& urlText, bool actionSite)
       m_locator(urlText.AsConstData()),
       m_urlText(urlText),
       m_type(actionSite, 0, nullptr, nullptr),
-      m_statistics(this, Now()) {
+      m_statistics(this, Instant::Now()) {
     Link();
 }
 
@@ -265,7 +256,7 @@ void Site::SetStatusText() {}
 void Site::FinishedSync(bool ok) {
     m_statistics.lastSyncSucceeded = ok;
     if (ok) {
-        m_statistics.lastGather = Now();
+        m_statistics.lastGather = Instant::Now();
         m_statistics.failedSyncs = 0;
         m_statistics.backOffCount = 0;
         RecordGatherState();
@@ -283,7 +274,7 @@ void Site::MarkForAutomaticGather() {
     m_statistics.backOffCount = 0;
     m_statistics.failedSyncs = 0;
     RecordGatherState();
-    m_markedForGather = Now();
+    m_markedForGather = Instant::Now();
     m_changed = true;
 }
 
@@ -432,7 +423,7 @@ void Site::ReadStoredState(FileReader& reader, SiteDataFile::LeadingFields& fiel
     SiteDataFile::ReadGatherState(reader, fields);
     m_statistics.startDate = fields.startDate;
     if (fields.startDate == Instant()) {
-        m_statistics.startDate = Now();
+        m_statistics.startDate = Instant::Now();
         SiteMapHolder::SetStartDate(m_name, m_statistics.startDate);
         m_changed = true;
     }

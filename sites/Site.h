@@ -217,12 +217,6 @@ public:
     // of version 1.0.5 or 1.0.6.
     void ClearActionStateType();
 
-    // Where "now" comes from (start dates, gathers, marks); tests set a
-    // fixed clock. Null is the real clock. Returns the previous one.
-    using Clock = Instant (*)();
-    static Clock SetClock(Clock clock);
-    static Instant Now();
-
     // The in-memory state differs from the site data file.
     bool Changed() const { return m_changed; }
     void SetChanged() { m_changed = true; }

@@ -439,7 +439,7 @@ void IOChannel::Kill(const IOChannelStatus& reason) {
         decrement = m_processStarted && m_state == cInitialized;
         remote = m_remoteDisplay;
         m_processStarted = false;
-        m_stateChangeTime = UIChannelCalls::The().Now();
+        m_stateChangeTime = Instant::Now();
         m_state = cNotReady;
     }
     if (decrement) m_manager.DecrementDisplayCount(remote);
@@ -522,7 +522,7 @@ void IOChannel::SetState(uint32_t state) {
 bool IOChannel::ShouldLogUIUserLogin() {
     AccessLocker locker(m_stateLock);
     if (!(m_killed && m_failedBeforeLaunch)) return true;
-    const Instant now = UIChannelCalls::The().Now();
+    const Instant now = Instant::Now();
     if (m_launchFailureLogged && now >= m_lastLaunchFailureLog &&
         now - m_lastLaunchFailureLog < TimeInterval::Seconds(cLogFailedBeforeUILaunchIntervalSeconds)) {
         return false;

@@ -188,7 +188,7 @@ void IOMan::Post(std::unique_ptr<UIData> record) { m_toMain.WriteMessage(std::mo
 
 void IOMan::PostLogout() { Post(std::make_unique<UIUserLogoutData>()); }
 
-Instant IOMan::Now() const { return UIChannelCalls::The().Now(); }
+Instant IOMan::Now() const { return Instant::Now(); }
 
 // ---- the thread ---------------------------------------------------------------
 

@@ -17,12 +17,10 @@ int RealGetPasswordEntry(const char* name, passwd* entry, char* buffer, size_t s
     return getpwnam_r(name, entry, buffer, size, result);
 }
 unsigned RealChildPause(unsigned seconds) { return sleep(seconds); }
-Instant RealNow() { return Instant::Now(); }
 
 constexpr UIChannelCalls cRealCalls{&RealPipe,  &RealFork,  &RealClose,
                                     &RealRead,  &RealWrite, &RealDup2,
-                                    &RealGetPasswordEntry,  &RealChildPause,
-                                    &RealNow};
+                                    &RealGetPasswordEntry,  &RealChildPause};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The system calls of the notification program's channel, reached through
 // one process-wide table of function pointers, so that tests can make a pipe,
 // the fork or a close fail, interrupt or shorten reads and writes, answer for
-// the password database, and set the clock the channel reads. The table holds
+// the password database. (The channel's clock is the process's, Instant::Now.)
+// The table holds
 // the real calls unless a test replaced an entry; replace entries only while
 // no channel runs, and restore them with a UIChannelCallsOverride guard. The
 // child of a fork calls only Close, Dup2, Write, ChildPause and the exec
@@ -27,7 +28,6 @@ struct UIChannelCalls {
     int (*GetPasswordEntry)(const char* name, passwd* entry, char* buffer, size_t size, passwd** result);
     // The pause of a child whose set-up failed, before it exits.
     unsigned (*ChildPause)(unsigned seconds);
-    Instant (*Now)();
 
     static UIChannelCalls& The();
     static const UIChannelCalls& Real();

@@ -28,9 +28,8 @@ public:
     // running at exit hold references to it.
     static ClientDownloadManager& The();
 
-    // An instance of its own, for tests, with the cache's clock (null: the
-    // system's).
-    explicit ClientDownloadManager(DownloadCache::Clock clock = nullptr) : m_cache(clock) {}
+    // An instance of its own, for tests.
+    ClientDownloadManager() = default;
     ~ClientDownloadManager() override;
 
     // The id of the one job reaped by this call in finishedId when it

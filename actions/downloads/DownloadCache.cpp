@@ -121,7 +121,7 @@ void DownloadCache::CopyOut(const FileLocation& cached, const FileLocation& targ
 }
 
 bool DownloadCache::CleanUpIfDue() {
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (now < m_lastCleanUp + cCleanUpInterval && now > m_lastCleanUp) return false;
     m_lastCleanUp = now;
     CleanUpOldCacheFiles();
@@ -154,7 +154,7 @@ void DownloadCache::CleanArea(const FileLocation& area, uint64_t limitBytes) {
     if (total < limitBytes) return;
     std::stable_sort(files.begin(), files.end(),
                      [](const AreaFile& a, const AreaFile& b) { return a.used < b.used; });
-    const Instant protectedFrom = Now() - cProtectedUse;
+    const Instant protectedFrom = Instant::Now() - cProtectedUse;
     size_t remaining = files.size();
     for (const AreaFile& file : files) {
         if (remaining <= 1 || total < limitBytes) return;
@@ -172,6 +172,6 @@ void DownloadCache::CleanArea(const FileLocation& area, uint64_t limitBytes) {
 
 void DownloadCache::Touch(const FileLocation& cached) {
     FileItem item(cached);
-    item.SetModificationTime(Now());
+    item.SetModificationTime(Instant::Now());
     item.Set();
 }

@@ -15,8 +15,8 @@
 //
 // Owned by ClientDownloadManager; main thread only (job threads never touch
 // the cache: files reach a job directory through CopyOut before the job's
-// thread starts). The clock is injectable so that use times and the hourly
-// clean-up can be tested without waiting.
+// thread starts). Its time is the process's clock (Instant::Now), which tests
+// replace, so that use times and the hourly clean-up need no waiting.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,10 @@
 
 class DownloadCache {
 public:
-    using Clock = Instant (*)();
-
     // No areas yet (every lookup fails, additions and clean-ups do nothing)
     // until SetCacheLoc; the last clean-up at 1970, so the first due test
-    // cleans. A null clock is the system's.
-    explicit DownloadCache(Clock clock = nullptr) : m_clock(clock ? clock : &Instant::Now) {}
+    // cleans. The time is the process's clock (Instant::Now).
+    DownloadCache() = default;
     DownloadCache(const DownloadCache&) = delete;
     DownloadCache& operator=(const DownloadCache&) = delete;
 
@@ -91,14 +89,11 @@ public:
     void CleanUtilityCache();
     void CleanDownloadCache();
 
-    Instant Now() const { return m_clock(); }
-
 private:
     void CleanArea(const FileLocation& area, uint64_t limitBytes);
     // Sets a cached file's modification time to now.
     void Touch(const FileLocation& cached);
 
-    Clock m_clock;
     FileLocation m_utilitiesCache;
     FileLocation m_downloadsCache;
     FileLocation m_cacheRoot;

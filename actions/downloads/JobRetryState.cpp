@@ -10,21 +10,12 @@
 #include "runtime/files/FileUtilities.h"
 #include "runtime/files/ReadFile.h"
 
-namespace {
-
-std::atomic<JobRetryClockFunction> gClock{&Instant::Now};
-
-}  // namespace
-
 JobRetryState::JobRetryState(const FileLocation& jobDirectory) : m_jobDirectory(jobDirectory) {}
 
 FileLocation JobRetryState::Location() const { return FileLocation(m_jobDirectory, cFileName); }
 
-JobRetryClockFunction JobRetryState::Clock() { return gClock.load(); }
-void JobRetryState::SetClock(JobRetryClockFunction clock) { gClock.store(clock ? clock : &Instant::Now); }
-
 uint32_t JobRetryState::NowMinutes() {
-    const int64_t seconds = Clock()().WholeSeconds();
+    const int64_t seconds = Instant::Now().WholeSeconds();
     return seconds <= 0 ? 0 : static_cast<uint32_t>(seconds / 60);
 }
 

@@ -9,8 +9,7 @@
 //
 // The record refers to the job directory it was made from; one thread at a
 // time per record (the job's thread while it runs, else the main thread).
-// The clock that gives "now" is process-wide and injectable for tests
-// (JobRetryClock); by default the system's time.
+// "Now" is the process's clock (Instant::Now).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,6 @@
 #include "foundation/bytes/ConstData.h"
 #include "foundation/strings/FileLocation.h"
 #include "foundation/time/Instant.h"
-
-using JobRetryClockFunction = Instant (*)();
 
 class JobRetryState {
 public:
@@ -61,8 +58,6 @@ public:
 
     // The current time in whole minutes since 1970, by the process clock.
     static uint32_t NowMinutes();
-    static JobRetryClockFunction Clock();
-    static void SetClock(JobRetryClockFunction clock);
 
 private:
     FileLocation Location() const;
@@ -73,16 +68,3 @@ private:
     uint32_t m_minutes = 0;
 };
 
-// Installs a retry clock for its lifetime and restores the previous one.
-class JobRetryClock {
-public:
-    explicit JobRetryClock(JobRetryClockFunction clock) : m_previous(JobRetryState::Clock()) {
-        JobRetryState::SetClock(clock);
-    }
-    ~JobRetryClock() { JobRetryState::SetClock(m_previous); }
-    JobRetryClock(const JobRetryClock&) = delete;
-    JobRetryClock& operator=(const JobRetryClock&) = delete;
-
-private:
-    JobRetryClockFunction m_previous;
-};

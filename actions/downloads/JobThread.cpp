@@ -264,7 +264,7 @@ void JobThread::DebugOut(const std::string& text) {
     try {
         Stringy path;
         if (!ReadTextSetting(ClientSettingId::JobThreadDebugOutPath, path) || path.IsEmpty()) return;
-        const Instant now = JobRetryState::Clock()();
+        const Instant now = Instant::Now();
         const TimeZone zone = TimeZone::Local(now);
         const int64_t local = now.WholeSeconds() + zone.Offset();
         TimeOfDay time{};

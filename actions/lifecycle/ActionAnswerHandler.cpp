@@ -114,7 +114,7 @@ void ActionAnswerHandler::ActionRequestAnswered(const ActionRequestContent& requ
     }
     if (request.waitForUI && entry) {
         entry->m_filterSatisfied = true;
-        entry->m_filterTime = ActionRunState::Now();
+        entry->m_filterTime = Instant::Now();
         EMsg::DebugMessage("Action group filter satisfied");
         return;
     }

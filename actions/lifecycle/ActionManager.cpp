@@ -50,7 +50,7 @@ ActionManager::~ActionManager() = default;
 // ---- one step per cycle --------------------------------------------------------
 
 void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
-    if (m_restart.DoStep(*this, Now())) return;
+    if (m_restart.DoStep(*this, Instant::Now())) return;
     if (m_activeAction) {
         RunActiveActionStep(budget);
         return;
@@ -62,7 +62,7 @@ void ActionManager::DoWork(uint64_t actionId, TimeInterval& budget) {
     if (m_blockActive) {
         // A clock set back before the block began ends it, instead of
         // holding every action back until the clock catches up.
-        const Instant now = Now();
+        const Instant now = Instant::Now();
         if (now < m_blockUntil && now >= m_blockUntil - cBlockInterval) return;
         m_blockActive = false;
     }
@@ -157,7 +157,7 @@ void ActionManager::RunActiveActionStep(TimeInterval& budget) {
         if (expired || !subActionFailed) {
             ++block.currentLine;
         } else {
-            ActionStateBlock::SetState(block, ActionStateCode::GroupAborted, Now());
+            ActionStateBlock::SetState(block, ActionStateCode::GroupAborted, Instant::Now());
             WriteActionLogLine(leader.Id(), "ending group action (aborted)");
             PostPostActionMessage(leader.Id());
         }
@@ -241,7 +241,7 @@ void ActionManager::PrepareForReport() {
 }
 
 void ActionManager::StartBlockActionTimer() {
-    m_blockUntil = Now() + cBlockInterval;
+    m_blockUntil = Instant::Now() + cBlockInterval;
     m_blockActive = true;
 }
 
@@ -541,7 +541,6 @@ ActionManagerOverride::ActionManagerOverride()
     std::swap(m_blockActive, manager.m_blockActive);
     std::swap(m_blockUntil, manager.m_blockUntil);
     std::swap(m_currentItemIndex, manager.m_currentItemIndex);
-    m_clock = ActionManager::SetClock(nullptr);
 }
 
 void ActionManagerOverride::SetActiveAction(std::unique_ptr<ActiveAction> action) {
@@ -558,7 +557,6 @@ ActionManagerOverride::~ActionManagerOverride() {
     manager.m_blockActive = m_blockActive;
     manager.m_blockUntil = m_blockUntil;
     manager.m_currentItemIndex = m_currentItemIndex;
-    ActionManager::SetClock(m_clock);
     Install(m_actionSite, m_pendingList, m_nonTimerTrigger);
     manager.m_relevantActions.Swap(m_relevantActions);
     m_gathering.Put(manager);

@@ -67,7 +67,7 @@ public:
                     TestConstraint* constraint, bool& remove, bool useGivenPostpone) override;
 
     // ---- one step per cycle ------------------------------------------------
-    // The clock of the manager's steps is ActionRunState::Now (SetClock).
+    // The clock of the manager's steps is the process's (Instant::Now).
 
     // One step of the service loop: the restart sequence while a restart is
     // pending; else the running action's slice; else the user's answers and
@@ -334,5 +334,4 @@ private:
     bool m_blockActive = false;
     Instant m_blockUntil;
     uint32_t m_currentItemIndex = 0;
-    ActionRunState::Clock m_clock = nullptr;
 };

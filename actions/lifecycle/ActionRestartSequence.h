@@ -15,7 +15,7 @@
 // keep a restart that nobody is logged in to be asked about pending for
 // ever, and with it every other action.
 //
-// The clock is the caller's (ActionRunState::Now); a timer ahead of it (the
+// The clock is the caller's (Instant::Now); a timer ahead of it (the
 // clock went back) counts as a minute gone by. Owned by the action manager;
 // main thread only.
 #pragma once

@@ -3,20 +3,6 @@
 #include "actions/downloads/DownloadRelayHooks.h"
 #include "runtime/logs/EMsg.h"
 
-namespace {
-
-ActionRunState::Clock s_clock = &Instant::Now;
-
-}  // namespace
-
-ActionRunState::Clock ActionRunState::SetClock(Clock clock) {
-    const Clock before = s_clock;
-    s_clock = clock ? clock : &Instant::Now;
-    return before;
-}
-
-Instant ActionRunState::Now() { return s_clock(); }
-
 void ActionRunState::AddToDownloadPendingList(uint64_t actionId, TimeInterval delay, Instant now) {
     if (m_pendingList.Find(actionId)) return;
     EMsg::ActionDebugMessage(actionId, "Adding to pending list.");

@@ -24,13 +24,6 @@ public:
     // which is built on first use).
     static ActionRunState& The();
 
-    // The clock of the action steps (the restart timer, the block timer,
-    // the group-filter answer); tests replace it (null: the system clock).
-    // Returns the clock in use before.
-    using Clock = Instant (*)();
-    static Clock SetClock(Clock clock);
-    static Instant Now();
-
     // The action site, or null before it is loaded.
     const Site* GetActionSite() const { return m_actionSite; }
     // Start-up and the client reset hand over the loaded action site (null

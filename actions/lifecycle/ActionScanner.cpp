@@ -25,7 +25,6 @@ bool TakeThroughManager(ActionRunner& manager, const ActionScanner::TakeRequest&
                               request.constraint, remove, request.useGivenPostpone);
 }
 
-TimeMarkClock gStopwatchClock = &TimeMark::Now;
 ActionScanner::Taker gTaker = &TakeThroughManager;
 
 bool Stopping() { return ControlManager::The().GetStopRequest(); }
@@ -78,12 +77,6 @@ bool StillListed(RelevantActionList& list, const RelevantActionItem* entry) {
 
 }  // namespace
 
-TimeMarkClock ActionScanner::SetStopwatchClock(TimeMarkClock clock) {
-    const TimeMarkClock before = gStopwatchClock;
-    gStopwatchClock = clock ? clock : &TimeMark::Now;
-    return before;
-}
-
 ActionScanner::Taker ActionScanner::SetTaker(Taker taker) {
     const Taker before = gTaker;
     gTaker = taker ? taker : &TakeThroughManager;
@@ -102,7 +95,7 @@ void ActionScanner::Scan(uint64_t actionId, const TimeInterval& budget) {
 
 bool ActionScanner::Walk(uint64_t actionId, const TimeInterval& budget) {
     RelevantActionList& list = m_manager.GetRelevantActionList();
-    Stopwatch stopwatch(gStopwatchClock);
+    Stopwatch stopwatch;
     stopwatch.Start();
     if (actionId != 0) list.ScanCursor() = list.begin();
     bool found = false;
@@ -200,7 +193,7 @@ void ActionScanner::EndAction(RelevantActionList::iterator entry, MessageLocatio
         WriteActionLogLine(actionId, "ending group action (no longer relevant)");
         {
             NotationReference notation(item);
-            ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionRunState::Now());
+            ActionStateBlock::ClearState(notation.Set()->ActionState(), Instant::Now());
         }
         items.ClearAllChildBecameApplicable(index);
         m_manager.PostPostActionMessage(actionId);

@@ -69,10 +69,9 @@ public:
     // id. Never throws.
     void Scan(uint64_t actionId, const TimeInterval& budget);
 
-    // The clock of the scan's stopwatch (TimeMark::Now by default; null
-    // restores it) and the taker (null restores the default); each returns
-    // the one in use before. For tests and benchmarks.
-    static TimeMarkClock SetStopwatchClock(TimeMarkClock clock);
+    // The taker (null restores the default); returns the one in use before.
+    // For tests and benchmarks. The scan's stopwatch runs on the process's
+    // clock (TimeMark::Now).
     static Taker SetTaker(Taker taker);
 
 private:

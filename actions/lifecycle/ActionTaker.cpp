@@ -538,7 +538,7 @@ bool ActionTaking::PrepareRun() {
 // question is put (again) and the action waits.
 bool ActionTaking::GroupFilterConfirmed() {
     RelevantActionItem& entry = m_manager.FindRelevantActionInSet(m_index, m_actionId);
-    const TimeInterval age = ActionRunState::Now() - entry.m_filterTime;
+    const TimeInterval age = Instant::Now() - entry.m_filterTime;
     const TimeInterval window = ActionTaker::cGroupFilterWindow;
     if (entry.m_filterSatisfied && age < window && -window < age) return true;
     entry.m_awaitingReply = true;
@@ -610,7 +610,7 @@ void ActionTaking::StartRun() {
         if (m_groupStart) {
             {
                 NotationReference notation(Item());
-                ActionStateBlock::StartRun(notation.Set()->ActionState(), ActionRunState::Now());
+                ActionStateBlock::StartRun(notation.Set()->ActionState(), Instant::Now());
             }
             if (!Item().Has(Notation::cFailed)) Item().SetFailed(true);
         }
@@ -665,7 +665,7 @@ bool ActionTaking::HeldBack() {
 bool ActionTaking::CompleteGroup() {
     {
         NotationReference notation(Item());
-        ActionStateBlock::ClearState(notation.Set()->ActionState(), ActionRunState::Now());
+        ActionStateBlock::ClearState(notation.Set()->ActionState(), Instant::Now());
     }
     Index().ClearAllChildBecameApplicable(m_index);
     m_manager.PostPostActionMessage(m_actionId);

@@ -58,8 +58,6 @@ constexpr mode_t cScriptFileMode = 0700;
 // The temporary file's name: "__ziv<n>".
 constexpr const char* cScriptFileSuffix = "ziv";
 
-ActiveAction::Clock gClock = &Instant::Now;
-
 bool IsShellScript(MIMEType type) { return type == ActiveAction::OctetStreamType() || type == ActiveAction::ShType(); }
 
 MIMEType ApplicationType(ConstData subtype) {
@@ -119,12 +117,6 @@ void ScriptThread(void* argument) {
 
 }  // namespace
 
-ActiveAction::Clock ActiveAction::SetClock(Clock clock) {
-    const Clock previous = gClock;
-    gClock = clock ? clock : &Instant::Now;
-    return previous;
-}
-
 MIMEType ActiveAction::ActionScriptType() {
     static ProcessWide<const MIMEType> type{ApplicationType("x-kestle-windows-shell")};
     return *type;
@@ -164,7 +156,7 @@ ActiveAction::ActiveAction(uint64_t actionId, uint32_t index, ConstData script, 
     m_script = m_scriptText.AsConstData();
     {
         NotationReference notation(Item());
-        StartTry(notation.Set()->ActionState(), gClock());
+        StartTry(notation.Set()->ActionState(), Instant::Now());
     }
     MarkItemFailed();
     if (m_contentType == ActionScriptType()) {
@@ -185,9 +177,9 @@ ActiveAction::ActiveAction(uint64_t actionId, uint32_t index, uint16_t line, uin
     NotationActionState& block = notation.Set()->ActionState();
     if (leader) {
         m_line = block.currentLine;
-        ActionStateBlock::StartRun(block, gClock());
+        ActionStateBlock::StartRun(block, Instant::Now());
     } else {
-        StartTry(block, gClock());
+        StartTry(block, Instant::Now());
     }
     block.currentLine = m_line;
     OptionsManager::The().SetActiveActionId(m_id);
@@ -210,7 +202,7 @@ ActiveAction::~ActiveAction() {
                 block.stateCode = StoredCode(ActionStateCode::NoState);
             }
             block.stopLine = block.currentLine;
-            block.lastStateChange = gClock();
+            block.lastStateChange = Instant::Now();
             block.distributionStart = Instant();
         }
     } catch (const std::exception&) {

@@ -55,11 +55,6 @@ public:
         EndedWithStatus = 3,
     };
 
-    // The clock of the notation's time stamps; tests replace it.
-    using Clock = Instant (*)();
-    // Returns the clock in use before.
-    static Clock SetClock(Clock clock);
-
     // The three script types the agent knows.
     static MIMEType ActionScriptType();
     static MIMEType OctetStreamType();

@@ -13,14 +13,8 @@
 #include "runtime/network/IPAddress.h"
 #include "uilink/IOMan.h"
 
-Instant ITListener::SystemTime() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Instant(static_cast<int64_t>(now.tv_sec) * TimeInterval::cMicrosecondsPerSecond + now.tv_nsec / 1000);
-}
-
-ITListener::ITListener(IOMan& manager, Clock clock)
-    : m_manager(manager), m_clock(clock), m_errorState(manager), m_reader(manager, m_table, m_logger) {}
+ITListener::ITListener(IOMan& manager)
+    : m_manager(manager), m_errorState(manager), m_reader(manager, m_table, m_logger) {}
 
 ITListener::~ITListener() { ShutdownListener(); }
 
@@ -72,7 +66,7 @@ void ITListener::InitializeWakeOnLan(const ClientWOLForwardingParameters& parame
         return;
     }
     if (m_table.Holds(parameters) && m_logger.DebugLogging() == parameters.debugLogging) return;
-    m_table.Configure(parameters, m_clock());
+    m_table.Configure(parameters, Instant::PreciseNow());
     m_logger.Configure(parameters.debugLogging, &m_manager);
 }
 
@@ -110,7 +104,7 @@ bool ITListener::ProcessInputUDPMessages(const Instant& now) {
 
 void ITListener::GetPendingMessage() {
     if (!m_socket.IsOpen()) return;
-    Instant now = m_clock();
+    Instant now = Instant::PreciseNow();
     m_stepBudget = cDatagramsPerStep;
     m_foreignLogged = false;
     m_table.ClampLastActivity(now);

@@ -31,13 +31,9 @@ public:
     // The most datagrams one step reads; the rest wait for the next cycle.
     static constexpr uint32_t cDatagramsPerStep = 64;
 
-    // The time source of the steps: the system's real time, to the
-    // microsecond, unless a test gives its own.
-    using Clock = Instant (*)();
-    static Instant SystemTime();
-
-    // Remembers the I/O manager; no socket yet.
-    explicit ITListener(IOMan& manager, Clock clock = &SystemTime);
+    // Remembers the I/O manager; no socket yet. The steps' time is the
+    // process's wall clock to the microsecond (Instant::PreciseNow).
+    explicit ITListener(IOMan& manager);
     ~ITListener() override;
     ITListener(const ITListener&) = delete;
     ITListener& operator=(const ITListener&) = delete;
@@ -73,7 +69,6 @@ private:
     void SendBurst(const Instant& now);
 
     IOMan& m_manager;
-    Clock m_clock;
     ListenerErrorState m_errorState;
     FileDescriptor m_socket;
     uint16_t m_port = 0;

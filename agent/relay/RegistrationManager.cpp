@@ -62,15 +62,7 @@ bool SetSystemClock(Instant time) {
 
 void RunControlSleep(int milliseconds) { ControlManager::The().Sleep(milliseconds, false); }
 
-RegistrationManager::Clock gClock = &Instant::Now;
-RegistrationManager::ElapsedClock gElapsed = &TimeMarkMilliseconds;
 RegistrationManager::SystemClockSetter gSystemClockSetter = &SetSystemClock;
-RegistrationManager::Sleeper gSleeper = &RunControlSleep;
-
-// A test's local clock stands for the process's run time too, counted from
-// the moment it was installed.
-Instant gTestClockStart;
-uint64_t TestClockMilliseconds() { return static_cast<uint64_t>((gClock() - gTestClockStart).Microseconds() / 1000); }
 
 bool StopRequested() { return ControlManager::The().GetStopRequest(); }
 
@@ -239,8 +231,8 @@ void RegistrationManager::TakeShiftEstimate() {
     } catch (const DebuggableException&) {
         // No options to read (a process without configuration): no shift known.
     }
-    m_shiftEstimate = gClock() - shift;
-    m_elapsedMark = gElapsed();
+    m_shiftEstimate = Instant::Now() - shift;
+    m_elapsedMark = TimeMarkMilliseconds();
 }
 
 void RegistrationManager::RestartForTesting() {
@@ -252,35 +244,17 @@ void RegistrationManager::RestartForTesting() {
     TakeShiftEstimate();
 }
 
-void RegistrationManager::SetClockForTesting(Clock clock) {
-    if (!clock) {
-        SetClocksForTesting(nullptr, nullptr);
-        return;
-    }
-    gClock = clock;
-    gTestClockStart = clock();
-    gElapsed = &TestClockMilliseconds;
-    The().RestartForTesting();
-}
-
-void RegistrationManager::SetClocksForTesting(Clock clock, ElapsedClock elapsed) {
-    gClock = clock ? clock : &Instant::Now;
-    gElapsed = elapsed ? elapsed : &TimeMarkMilliseconds;
-    The().RestartForTesting();
-}
-
 void RegistrationManager::SetSystemClockSetterForTesting(SystemClockSetter setter) {
     gSystemClockSetter = setter ? setter : &SetSystemClock;
 }
 
-void RegistrationManager::SetSleeperForTesting(Sleeper sleeper) { gSleeper = sleeper ? sleeper : &RunControlSleep; }
 
 // ---- time ----
 
-uint64_t RegistrationManager::GetMilliSecondsOfElapsedTime() { return gElapsed(); }
+uint64_t RegistrationManager::GetMilliSecondsOfElapsedTime() { return TimeMarkMilliseconds(); }
 
 Instant RegistrationManager::ApparentServerDate() const {
-    const int64_t elapsed = static_cast<int64_t>(gElapsed() - m_elapsedMark);
+    const int64_t elapsed = static_cast<int64_t>(TimeMarkMilliseconds() - m_elapsedMark);
     const Instant base = m_serverDate != Instant(0) ? m_serverDate : m_shiftEstimate;
     return base + TimeInterval(elapsed * 1000);
 }
@@ -288,7 +262,7 @@ Instant RegistrationManager::ApparentServerDate() const {
 Instant RegistrationManager::GetApparentServerDate() { return The().ApparentServerDate(); }
 
 void RegistrationManager::SaveLastKnownClockShift(const Instant& serverDate) {
-    OptionsManager::The().SetLastKnownClockShift(gClock() - serverDate);
+    OptionsManager::The().SetLastKnownClockShift(Instant::Now() - serverDate);
 }
 
 bool RegistrationManager::IsExpired(ConstData dateText) {
@@ -314,7 +288,7 @@ void RegistrationManager::NoteServerDate(const Stringy& dateText) {
         // A date the relay garbled is no date: the earlier one stays.
         return;
     }
-    m_elapsedMark = gElapsed();
+    m_elapsedMark = TimeMarkMilliseconds();
     SaveLastKnownClockShift(m_serverDate);
 }
 
@@ -366,7 +340,7 @@ bool RegistrationManager::RegisterOnce(const Stringy& url, bool& relayRefused, b
     const uint64_t storedId = options.ComputerId();
     const uint32_t count = options.GetRegistrationCount();
     options.SetRegistrationCount(count + 1);
-    gSleeper(cAttemptPauseMilliseconds);
+    RunControlSleep(cAttemptPauseMilliseconds);
     if (storedId == 0) m_invalidateRequested = false;
 
     RegistrationFields fields;
@@ -454,7 +428,7 @@ bool RegistrationManager::UseOldId(bool noFailureMark) {
     if (OptionsManager::The().ComputerId() == 0) return false;
     EMsg::Unregistered();
     ControlManager::The().RunUnregistered(noFailureMark);
-    OptionsManager::The().SetActionLockInitial(gClock());
+    OptionsManager::The().SetActionLockInitial(Instant::Now());
     return true;
 }
 
@@ -495,7 +469,7 @@ bool RegisterAgent(const URL& url, const FileLocation& location, bool selectorFl
         } else if (control.IsUnregistered() || registration.UseOldId(true)) {
             return true;
         }
-        gSleeper(RegistrationManager::cPassPauseMilliseconds);
+        RunControlSleep(RegistrationManager::cPassPauseMilliseconds);
         if (control.GetStopRequest()) {
             EMsg::RegistrationFailed();
             return false;

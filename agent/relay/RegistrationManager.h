@@ -112,26 +112,16 @@ public:
     const Stringy& RelayVersion() const { return m_relayVersion; }
 
     // ---- seams for tests ----
-    // The local clock (Instant::Now unless replaced).
-    using Clock = Instant (*)();
-    // The process run time in milliseconds (TimeMark unless replaced).
-    using ElapsedClock = uint64_t (*)();
-    // Sets the system clock; true when it was set (settimeofday unless replaced).
+    // The local clock, the run time and the pauses of the attempts and
+    // passes (run control's Sleep) are the process's clock; a test that
+    // installs another one calls RestartForTesting, so that the apparent
+    // date starts again from it.
+    // Sets the host's clock; true when it was set (settimeofday unless
+    // replaced). Not a time source: what the registration writes, not reads.
     using SystemClockSetter = bool (*)(Instant time);
-    // The run-control sleep of the attempts and passes (ControlManager's
-    // unless replaced).
-    using Sleeper = void (*)(int milliseconds);
-
-    // The local clock, with the run time following it (null: the system's
-    // clocks). The apparent date starts again from the new clock, as in a
-    // freshly built manager.
-    static void SetClockForTesting(Clock clock);
-    // Both clocks apart (null: the system's), starting again the same way.
-    static void SetClocksForTesting(Clock clock, ElapsedClock elapsed);
     static void SetSystemClockSetterForTesting(SystemClockSetter setter);
-    static void SetSleeperForTesting(Sleeper sleeper);
     // Back to the state of a freshly built manager (no server date, no
-    // requests pending, versions empty), with the current seams.
+    // requests pending, versions empty), with the current clock.
     void RestartForTesting();
 
     RegistrationManager(const RegistrationManager&) = delete;

@@ -83,7 +83,7 @@ void RelaySelector::ResetRegistrationRetries() {
                               Instant::Never(), Instant::Never(), Source());
 }
 
-bool RelaySelector::TimeToRetry() const { return m_retryTimer.NextTry() < Source().Now(); }
+bool RelaySelector::TimeToRetry() const { return m_retryTimer.NextTry() < Instant::Now(); }
 
 bool RelaySelector::DoWork(bool& finished, ClientMeasureLogger& logger) {
     finished = false;
@@ -100,7 +100,7 @@ bool RelaySelector::DoWork(bool& finished, ClientMeasureLogger& logger) {
         if (m_retriesLeft > 0) {
             if (forced) return false;
             --m_retriesLeft;
-            m_retryTimer.MarkFailure(Source().Now());
+            m_retryTimer.MarkFailure(Instant::Now());
             return false;
         }
         ResetRegistrationRetries();
@@ -240,7 +240,7 @@ bool RelaySelector::ProbeLocalRelay() {
 bool RelaySelector::DoRelayProbe(bool& probed, bool& attempted, bool& relayRefused, ClientMeasureLogger& logger) {
     attempted = false;
     EMsg::RelaySelect("For agent with local relay.");
-    const Instant now = Source().Now();
+    const Instant now = Instant::Now();
     if (m_probeCount < cMaximumProbes && m_probeTimer.NextTry() < now) {
         ++m_probeCount;
         if (ProbeLocalRelay()) {

@@ -64,8 +64,8 @@ public:
     uint32_t RetriesLeft() const { return m_retriesLeft; }
     const RetryTimer& RetryTimerOfAttempts() const { return m_retryTimer; }
 
-    // Tests: the clock and randomness of the two timers and of the due
-    // checks (null: the system's). Takes effect at the next Initialize.
+    // Tests: the randomness of the two timers (null: the system's); their
+    // clock is the process's. Takes effect at the next Initialize.
     static void SetRetrySourceForTesting(const RetrySource* source);
 
 private:

@@ -483,8 +483,7 @@ TavrelContext& TavrelContext::The() {
     return bound->context;
 }
 
-TavrelContext::TavrelContext(TimeMarkClock clock, InspectorInterrupterPort::Sleeper sleeper)
-    : InspectorInterrupterPort(clock, sleeper) {
+TavrelContext::TavrelContext() {
     interrupter = this;
     callbacks = MakeCallbacks();
 }

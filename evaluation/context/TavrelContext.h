@@ -43,7 +43,7 @@ public:
 
     // Interrupter defaults, the crypto facet's interrupter, the callback
     // table filled; does not touch AdviceListReceiver::context (The does).
-    explicit TavrelContext(TimeMarkClock clock = &TimeMark::Now, InspectorInterrupterPort::Sleeper sleeper = nullptr);
+    TavrelContext();
     ~TavrelContext() override;
 
     InspectorSettings& Settings() override { return *this; }

@@ -57,7 +57,6 @@ const EvaluationManager::ProcessServices cTableServices = {&RefreshTable, &HighP
                                                            &WantsEveryRefresh};
 const EvaluationManager::ProcessServices* gProcesses = &cTableServices;
 
-EvaluationManager::Sleeper gSleeper = &RunControlSleep;
 EvaluationManager::SliceRunner gSlice = &PoolSlice;
 
 InspectorInterrupterPort& Interrupter() { return TavrelContext::The(); }
@@ -77,12 +76,6 @@ EvaluationManager::EvaluationManager() {
 }
 
 EvaluationManager::~EvaluationManager() { EMsg::DebugMessage("EvaluationManager destructor"); }
-
-EvaluationManager::Sleeper EvaluationManager::SetSleeper(Sleeper sleeper) {
-    Sleeper previous = gSleeper;
-    gSleeper = sleeper ? sleeper : &RunControlSleep;
-    return previous;
-}
 
 EvaluationManager::SliceRunner EvaluationManager::SetSliceRunner(SliceRunner runner) {
     SliceRunner previous = gSlice;
@@ -199,7 +192,7 @@ void EvaluationManager::ForceChange() { ChangeWatcher::The().ForceChange(); }
 void EvaluationManager::InitChangeWatcher() { ChangeWatcher::The().Init(); }
 void EvaluationManager::ResetChangeWatcher() { ChangeWatcher::The().Reset(); }
 
-void EvaluationManager::SleepIdle() { gSleeper(static_cast<int>(OptionsManager::The().GetSleepIdle()), true); }
+void EvaluationManager::SleepIdle() { RunControlSleep(static_cast<int>(OptionsManager::The().GetSleepIdle()), true); }
 
 void EvaluationManager::RefreshProcessTableNow() {
     if (gProcesses->refresh()) {
@@ -339,7 +332,7 @@ void EvaluationManager::Evaluate() {
                 return;
         }
         const int64_t engineMs = engineSleep.WholeMilliseconds();
-        if (sleepMs > engineMs) gSleeper(static_cast<int>(sleepMs - engineMs), true);
+        if (sleepMs > engineMs) RunControlSleep(static_cast<int>(sleepMs - engineMs), true);
     } catch (const ControlAction&) {
         // The service loop deals with the stop or the command.
     } catch (...) {

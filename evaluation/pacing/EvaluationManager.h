@@ -17,9 +17,9 @@
 
 class EvaluationManager {
 public:
-    // The seams of the pacing (tests replace them; the defaults are run
-    // control's sleep and the background pool's slice).
-    using Sleeper = void (*)(int milliseconds, bool breakOnCommand);
+    // The seam of the pacing's work (tests replace it; the default is the
+    // background pool's slice). The pacing sleeps in run control's Sleep, on
+    // the process's clock.
     using SliceRunner = bool (*)(TimeInterval& budget, TimeInterval& engineSleep);
     // What the pacing asks of the process table: a refresh (true when the
     // table changed), the running high-priority process, after the conflict
@@ -70,7 +70,6 @@ public:
     // + 1) x sleepIdle / workIdle, within [1, maxAdjust].
     static int64_t IdleSleepMs(int64_t workedMs, uint32_t workIdle, uint32_t sleepIdle, uint32_t maxAdjust);
 
-    static Sleeper SetSleeper(Sleeper sleeper);
     static SliceRunner SetSliceRunner(SliceRunner runner);
     // Null restores the process table's own.
     static const ProcessServices* SetProcessServices(const ProcessServices* services);

@@ -44,9 +44,7 @@ BackgroundAdviceEvaluation::BackgroundAdviceEvaluation(AdviceList& list, AdviceL
       m_currentOffset(currentOffset),
       m_backgroundMaker(backgroundMaker),
       m_receiver(receiver),
-      m_mergeMaker(mergeMaker),
-      m_expiryWatch(BackgroundTimer::Clock()),
-      m_fileWatch(BackgroundTimer::Clock()) {
+      m_mergeMaker(mergeMaker) {
     m_currentOffset = 0;
 }
 
@@ -64,7 +62,7 @@ void BackgroundAdviceEvaluation::NextFile() {
 
 void BackgroundAdviceEvaluation::ReadSome(TimeInterval& budget, TimeInterval& engineSleep) {
     if (m_stopCount != 0) return;
-    Stopwatch call(BackgroundTimer::Clock());
+    Stopwatch call;
     call.Start();
     try {
         if (m_atFirstSite) {
@@ -85,7 +83,7 @@ void BackgroundAdviceEvaluation::ReadSome(TimeInterval& budget, TimeInterval& en
                     m_finishedState = cNoFile;
                     FinishDataLoop();
                     while (m_fileOpen && m_reading.Remaining() > 0) {
-                        Stopwatch chunk(BackgroundTimer::Clock());
+                        Stopwatch chunk;
                         chunk.Start();
                         InspectorInterrupterPort* port = Port();
                         if (port) port->ResetInterruptionTimer();

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "foundation/time/Clock.h"
 #include "foundation/time/TimeObject.h"
 
 namespace {
@@ -29,9 +30,6 @@ int64_t MicrosecondsOf(const TimeObject& time) {
 
 Instant::Instant(const TimeObject& time) : m_microseconds(MicrosecondsOf(time)) {}
 
-Instant Instant::Now() {
-    // The whole seconds of time(). Going through a local TimeObject and back
-    // gives the same moment, except when the zone changes between the two
-    // readings, so the detour is not taken.
-    return Instant(static_cast<int64_t>(std::time(nullptr)) * TimeInterval::cMicrosecondsPerSecond);
-}
+Instant Instant::Now() { return Clock::Current().Now(); }
+
+Instant Instant::PreciseNow() { return Clock::Current().PreciseNow(); }

@@ -21,8 +21,11 @@ public:
     // The date's validity is not tested.
     explicit Instant(const TimeObject& time);
 
-    // The current moment in whole seconds (the system's time()).
+    // The current moment in whole seconds (the system's time()), by the
+    // process's current clock (Clock::Current()).
     static Instant Now();
+    // The current moment to the microsecond, by the same clock.
+    static Instant PreciseNow();
 
     // The earliest moment, standing for "never happened".
     static constexpr Instant Never() { return Instant(std::numeric_limits<int64_t>::min()); }

@@ -26,8 +26,6 @@ bool Within(Instant moment, Instant first, Instant last) { return moment >= firs
 
 }  // namespace
 
-Instant RetrySource::Now() const { return Instant::Now(); }
-
 uint32_t RetrySource::NextRandom() const {
     // glibc's rand() reaches 2^31 - 1; the delays assume 15 bits, so the top
     // 15 bits of the value are taken (RAND_MAX + 1 is a power of two).
@@ -87,7 +85,7 @@ void RetryTimer::SetRetryTimes(TimeInterval minAfterFailure, TimeInterval maxAft
 }
 
 void RetryTimer::ValidateNextTry() {
-    Instant now = m_source->Now();
+    Instant now = Instant::Now();
     if (m_lastAttempt > now || m_lastSuccess > now) {
         // The clock went back: the recorded moments lie in its future.
         m_lastAttempt = Instant::Never();

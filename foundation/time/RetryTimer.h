@@ -3,8 +3,8 @@
 // time the failures go on (between the two failure limits), and a long wait
 // after a success, each with random jitter so that many agents do not retry
 // in step. The owner compares NextTry() with the current Instant. A timer
-// belongs to one thread. The clock and the random source are injectable
-// (RetrySource) so that tests control both.
+// belongs to one thread. Its time is the process's clock (Instant::Now);
+// the random source is injectable (RetrySource) so that tests fix the jitter.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +12,18 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 
-// Where a RetryTimer takes the current moment and its jitter from.
+// Where a RetryTimer takes its jitter from.
 class RetrySource {
 public:
     // The largest value NextRandom returns; Skew divides by one more.
     static constexpr uint32_t cRandomMaximum = 32767;
 
     virtual ~RetrySource() = default;
-    // Instant::Now().
-    virtual Instant Now() const;
     // The next value 0 to 32767 of the C library's shared generator (rand(),
     // scaled to 15 bits whatever RAND_MAX is).
     virtual uint32_t NextRandom() const;
 
-    // The process's source over the system clock and rand().
+    // The process's source over rand().
     static const RetrySource& System();
 };
 
@@ -47,7 +45,7 @@ public:
     void MarkSuccess(Instant now);
     // New delays; a next try that no longer fits them is recomputed.
     void SetRetryTimes(TimeInterval minAfterFailure, TimeInterval maxAfterFailure, TimeInterval afterSuccess);
-    // Checks the next try against the source's clock and the delays: when the
+    // Checks the next try against the process's clock and the delays: when the
     // clock went back behind the recorded attempts, they are forgotten; a
     // next try too far out is recomputed and kept in the future.
     void ValidateNextTry();

@@ -2,11 +2,11 @@
 
 void Stopwatch::Start() {
     m_running = true;
-    m_started = m_clock();
+    m_started = TimeMark::Now();
 }
 
 void Stopwatch::Stop() {
-    m_total += m_clock() - m_started;
+    m_total += TimeMark::Now() - m_started;
     m_running = false;
 }
 
@@ -17,5 +17,5 @@ void Stopwatch::Reset() {
 
 TimeInterval Stopwatch::ElapsedTime() const {
     if (!m_running) return m_total;
-    return m_total + (m_clock() - m_started);
+    return m_total + (TimeMark::Now() - m_started);
 }

@@ -1,6 +1,7 @@
 // Stopwatch: adds up the spans between Start and Stop, in microseconds of
-// TimeMark time (monotonic). Belongs to one thread. The clock is injectable
-// so that tests need not wait.
+// TimeMark time (monotonic): the process's clock, which tests replace with a
+// simulated one (ClockOverride) so that they need not wait. Belongs to one
+// thread.
 #pragma once
 
 #include "foundation/time/TimeInterval.h"
@@ -9,7 +10,7 @@
 class Stopwatch {
 public:
     // Total 0, not running.
-    explicit Stopwatch(TimeMarkClock clock = &TimeMark::Now) : m_clock(clock) {}
+    Stopwatch() = default;
 
     // Running from now on; a running stopwatch restarts its span without
     // adding the old one.
@@ -25,7 +26,6 @@ public:
     bool Running() const { return m_running; }
 
 private:
-    TimeMarkClock m_clock;
     TimeInterval m_total;
     TimeMark m_started;
     bool m_running = false;

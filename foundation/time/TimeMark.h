@@ -16,7 +16,8 @@ public:
     explicit constexpr TimeMark(int64_t microseconds) : m_microseconds(microseconds) {}
 
     // Microseconds since the first call in the process (which returns about
-    // 0); never decreases.
+    // 0); never decreases. Read from the process's current clock
+    // (Clock::Current()).
     static TimeMark Now();
     // The raw reading of the monotonic clock (CLOCK_MONOTONIC) in
     // microseconds, from which Now() subtracts its first reading.
@@ -37,6 +38,3 @@ public:
 private:
     int64_t m_microseconds;
 };
-
-// Where a timer takes its marks from: TimeMark::Now, or a fake in tests.
-using TimeMarkClock = TimeMark (*)();

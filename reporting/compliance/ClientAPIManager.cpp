@@ -60,8 +60,8 @@ ClientAPIManager& ClientAPIManager::The() {
     return *manager;
 }
 
-ClientAPIManager::ClientAPIManager(ClientAPIThread* thread, TimeMarkClock clock, CpuBudget* cpuBudget)
-    : m_thread(thread), m_clock(clock), m_cpuBudget(cpuBudget ? cpuBudget : &ClientCpuBudget::The()) {}
+ClientAPIManager::ClientAPIManager(ClientAPIThread* thread, CpuBudget* cpuBudget)
+    : m_thread(thread), m_cpuBudget(cpuBudget ? cpuBudget : &ClientCpuBudget::The()) {}
 
 ClientAPIManager::~ClientAPIManager() = default;
 
@@ -120,7 +120,7 @@ int32_t ClientAPIManager::ErrorCodeOfCurrentException() {
 }
 
 TimeInterval ClientAPIManager::DoWork(TimeInterval budget) {
-    Stopwatch stopwatch(m_clock);
+    Stopwatch stopwatch;
     stopwatch.Start();
     if (!m_thread) return stopwatch.ElapsedTime();
     try {
@@ -240,7 +240,7 @@ void ClientAPIManager::OpenDocument() {
 }
 
 void ClientAPIManager::EvaluateItems(TimeInterval budget) {
-    Stopwatch stopwatch(m_clock);
+    Stopwatch stopwatch;
     stopwatch.Start();
     const Site& site = RequestSite();
     if (!m_document || !m_document->m_root) throw ClientComplianceDocReadFailure();

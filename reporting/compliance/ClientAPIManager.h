@@ -17,7 +17,8 @@
 // Main thread only; it talks to the compliance thread only through that
 // thread's four locked operations. The singleton (The) makes and starts the
 // compliance thread on first use; tests make their own manager over a
-// thread they drive, with their own clock and CPU budget. Nothing here
+// thread they drive, with their own CPU budget (and the process's clock
+// replaced, ClockOverride). Nothing here
 // throws out of DoWork: every failure ends the request with its code.
 #pragma once
 
@@ -63,11 +64,10 @@ public:
     // destroyed (ProcessWide): the thread runs until the process ends.
     static ClientAPIManager& The();
 
-    // Over a thread the caller owns (null: the manager does nothing), the
-    // clock its slices are timed with and the CPU budget it balances before
-    // each element (null: ClientCpuBudget::The()).
-    explicit ClientAPIManager(ClientAPIThread* thread, TimeMarkClock clock = &TimeMark::Now,
-                              CpuBudget* cpuBudget = nullptr);
+    // Over a thread the caller owns (null: the manager does nothing) and the
+    // CPU budget it balances before each element (null: ClientCpuBudget::The());
+    // its slices are timed with the process's clock (TimeMark::Now).
+    explicit ClientAPIManager(ClientAPIThread* thread, CpuBudget* cpuBudget = nullptr);
     ~ClientAPIManager();
     ClientAPIManager(const ClientAPIManager&) = delete;
     ClientAPIManager& operator=(const ClientAPIManager&) = delete;
@@ -95,7 +95,6 @@ private:
     void Progress(uint32_t percent);
 
     ClientAPIThread* m_thread;
-    TimeMarkClock m_clock;
     CpuBudget* m_cpuBudget;
 
     bool m_actionPending = false;

@@ -31,9 +31,7 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-ClientAPIThread::ClientAPIThread(Sleeper sleep)
-    : m_sleep(sleep ? std::move(sleep) : Sleeper(RealSleep)), m_waitsOnChanges(!sleep) {
-    if (!m_waitsOnChanges) return;
+ClientAPIThread::ClientAPIThread() {
     m_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
 
@@ -110,10 +108,6 @@ void ClientAPIThread::Main() {
         RunPass();
         m_passes.fetch_add(1);
         if (m_stop.load()) break;
-        if (!m_waitsOnChanges) {
-            m_sleep(cPollMilliseconds);
-            continue;
-        }
         WaitForChange();
     }
 }
@@ -128,13 +122,13 @@ void ClientAPIThread::WaitForChange() {
                                     cRequestEvents | IN_ONLYDIR);
     }
     if (m_watch < 0 || !m_wake.Valid()) {
-        m_sleep(cPollMilliseconds);
+        RealSleep(cPollMilliseconds);
         return;
     }
     // A watch just made may have missed a request written since the pass.
     int timeout = wasWatching ? WakeEvent::cNoTimeout : static_cast<int>(cPollMilliseconds);
     if (m_wake.Wait({m_watchFd}, timeout) == WakeEvent::Result::Failed) {
-        m_sleep(cPollMilliseconds);
+        RealSleep(cPollMilliseconds);
         return;
     }
     alignas(inotify_event) char buffer[cEventBufferSize];

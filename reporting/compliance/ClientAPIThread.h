@@ -1,7 +1,7 @@
 // ClientAPIThread: the agent's side of the compliance file exchange, on a
 // thread of its own. It looks for "request.xml" whenever the request
 // directory changes (inotify), and every 200 ms while the directory cannot be
-// watched or a sleep of a test's own paces it; it answers at
+// watched (a real sleep: the wait is for another program's file); it answers at
 // once from what it knows (an Open or Close with its type alone, a Progress
 // with the stored complete response, the error code or the percent), and
 // leaves Open and Close requests for the main thread, which takes them with
@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "reporting/compliance/ClientComplianceRequest.h"
 #include "reporting/compliance/ClientComplianceResponse.h"
@@ -29,11 +28,9 @@
 class ClientAPIThread {
 public:
     static constexpr uint32_t cPollMilliseconds = 200;
-    using Sleeper = std::function<void(uint32_t milliseconds)>;
 
-    // sleep waits between passes (null: the real clock, and the wait for a
-    // change of the request directory).
-    explicit ClientAPIThread(Sleeper sleep = nullptr);
+    // Opens the watch of the request directory; no thread yet.
+    ClientAPIThread();
     // Stops the thread and waits for it when one was started.
     ~ClientAPIThread();
     ClientAPIThread(const ClientAPIThread&) = delete;
@@ -77,8 +74,6 @@ private:
     bool m_newRequest = false;
     int32_t m_error = 0;
 
-    Sleeper m_sleep;
-    const bool m_waitsOnChanges;
     std::atomic<bool> m_stop{false};
     std::atomic<uint32_t> m_passes{0};
     // The request directory's watch (inotify; -1 while none), used by the

@@ -34,10 +34,6 @@
 
 namespace {
 
-ActionAnalysisResampler::Clock s_clock = nullptr;
-
-Instant Now() { return s_clock ? s_clock() : Instant::Now(); }
-
 AdviceList& Index() { return AdviceList::TheAdviceList(); }
 
 const Site* MasterActionSite() {
@@ -107,8 +103,6 @@ void LogItemError(const char* prefix, const std::exception& error) {
 }
 
 }  // namespace
-
-void ActionAnalysisResampler::SetClock(Clock clock) { s_clock = clock; }
 
 std::string ActionAnalysisResampler::StatusLine(uint64_t id, bool notExpired, bool relevant) {
     const std::string number = std::to_string(id);
@@ -245,7 +239,7 @@ void ActionAnalysisResampler::ResampleOldStyleAnalysis(uint32_t index, MessageLo
             ContentEvaluationTimer timer("Analysis", analysis);
             lines.ReceiveEnd();
         }
-        const Instant now = Now();
+        const Instant now = Instant::Now();
         if (processor.SaveDifferentResults()) {
             Index().EvaluateKestleRelevance(ConstData(siteContext), ConstData(kestleContext));
             if (facts.found) PostProgress(facts, processor);
@@ -305,7 +299,7 @@ void ActionAnalysisResampler::ResampleGroupAnalysis(uint32_t index, MessageLocat
             ContentEvaluationTimer timer(groupLeader ? "Group Analysis" : "Single Action Analysis", item);
             lines.ReceiveEnd();
         }
-        const Instant now = Now();
+        const Instant now = Instant::Now();
         if (processor.SaveDifferentResults()) PostProgress(facts, processor);
         item.SetDateAnalyzed(now);
     } catch (const FileIOError& error) {

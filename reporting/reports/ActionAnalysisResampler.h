@@ -63,8 +63,4 @@ public:
     // cActionSearchBack entries before analysisIndex to the end, then from 0
     // up to there; the index's length when there is none.
     static uint32_t FindAction(uint64_t actionId, uint32_t analysisIndex, uint32_t hint);
-
-    // Where "now" comes from (null: the real clock); for tests.
-    using Clock = Instant (*)();
-    static void SetClock(Clock clock);
 };

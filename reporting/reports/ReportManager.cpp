@@ -57,10 +57,6 @@ namespace {
 // Set by the constructor: whether the process-wide manager has been made.
 bool gMade = false;
 
-ReportManager::Clock s_clock = nullptr;
-
-Instant Now() { return s_clock ? s_clock() : Instant::Now(); }
-
 const Site* MasterActionSite() {
     for (const Site* site = Site::list; site; site = site->Next())
         if (site->IsMasterActionSite()) return site;
@@ -89,17 +85,6 @@ void RemoveQuietly(const FileLocation& file) {
     } catch (const std::exception&) {
         // The error that brought us here is the one to report.
     }
-}
-
-// The retry timer's clock is the manager's.
-class ManagerRetrySource : public RetrySource {
-public:
-    Instant Now() const override { return ::Now(); }
-};
-
-const ManagerRetrySource& TheRetrySource() {
-    static ProcessWide<const ManagerRetrySource> source;
-    return *source;
 }
 
 TimeInterval Seconds(uint32_t seconds) { return TimeInterval::Seconds(seconds); }
@@ -164,8 +149,6 @@ ReportManager::~ReportManager() = default;
 bool ReportManager::Exists() { return gMade; }
 
 void ReportManager::EndOfRun() const { EMsg::DebugMessage("ReportManager destructor"); }
-
-void ReportManager::SetClock(Clock clock) { s_clock = clock; }
 
 bool ReportManager::ReportThisKestle(bool refresh, MessageLocation& item, uint32_t rangeStart) {
     const bool notify = item.Has(Notation::cUserNotify);
@@ -241,7 +224,7 @@ void ReportManager::AddProblematicFiles(const Site* site, const Site** headerSit
 void ReportManager::UnsubscribeSite(const Site* site) {
     const Site* master = MasterActionSite();
     if (!site || !master) return;
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     FileLocation fragment;
     for (uint32_t digit = 0; digit < cMaxUnsubscribeFragments && fragment.FullPathName()[0] == 0; ++digit) {
         const std::string name = "__" + std::to_string(digit) + ".usd";
@@ -338,11 +321,11 @@ void ReportManager::SetPartialRefresh(uint32_t start) {
 
 void ReportManager::DoWork(ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
     const OptionsManager& options = OptionsManager::The();
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (m_state.reportPending || m_state.forceReport) {
         if (m_state.forceReport || PassedOrWentBack(now, m_state.lastDoWorkSend, options.MinimumReportInterval())) {
             SendChanges(logger, credentials);
-            m_state.lastDoWorkSend = Now();
+            m_state.lastDoWorkSend = Instant::Now();
         }
     }
     if (PassedOrWentBack(now, m_state.lastAnalysisResample, options.MinimumAnalysisInterval())) {
@@ -365,7 +348,7 @@ bool ReportManager::SendAll(ClientMeasureLogger& logger, AuthenticationHandler& 
 
 void ReportManager::ResampleActionAnalysis(bool force) {
     // The next pass is timed from this one, whether it finished or threw.
-    ScopeExit stamp([this] { m_state.lastAnalysisResample = Now(); });
+    ScopeExit stamp([this] { m_state.lastAnalysisResample = Instant::Now(); });
     ActionAnalysisResampler::ResampleActionAnalysis(force);
 }
 
@@ -391,7 +374,7 @@ struct ReportManager::ReportPlan {
 
 bool ReportManager::SendChangesOnce(bool commit, ClientMeasureLogger& logger, AuthenticationHandler& credentials) {
     EMsg::VerboseMessage("Entering Reporting Logic.");
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     if (!ReportGatesOpen(now)) return false;
     ReportEncryptionChoice choice;
     ReportPlan plan;
@@ -561,13 +544,13 @@ bool ReportManager::PostBuiltReport(const ReportFile& report, const ReportPlan& 
     OptionsManager& options = OptionsManager::The();
     const bool fullReportWasNeeded = options.GetFullReportNeeded();
     options.SetFullReportNeeded(true);
-    m_state.lastSendAttempt = Now();
+    m_state.lastSendAttempt = Instant::Now();
     if (!PostReport(plan.url.CString(), report.GetPath(), credentials)) {
-        NoteFailedPost(Now());
+        NoteFailedPost(Instant::Now());
         if (!fullReportWasNeeded) options.SetFullReportNeeded(false);
         return false;
     }
-    m_state.lastSendAttempt = Now();
+    m_state.lastSendAttempt = Instant::Now();
     return true;
 }
 
@@ -598,7 +581,7 @@ void ReportManager::RecordPostedReport(uint32_t sequence, ClientMeasureLogger& l
     OptionsManager& options = OptionsManager::The();
     m_state.reportPending = false;
     ResetLastReportFailureTime();
-    GetReportRetryTimer().MarkSuccess(Now());
+    GetReportRetryTimer().MarkSuccess(Instant::Now());
 
     if (m_state.refreshPending) options.SetLastFullReportSequenceNumber(sequence);
     m_state.forceColumnUpdate = false;
@@ -758,7 +741,7 @@ bool ReportManager::PostReport(const char* url, const char* path, Authentication
 
 RetryTimer& ReportManager::GetReportRetryTimer() {
     const OptionsManager& options = OptionsManager::The();
-    const Instant now = Now();
+    const Instant now = Instant::Now();
     State& state = m_state;
     if (!state.retryTimer) {
         state.timerMinimum = options.MinimumReportInterval();
@@ -766,7 +749,7 @@ RetryTimer& ReportManager::GetReportRetryTimer() {
         state.timerSettingsRead = now;
         state.retryTimer = std::make_shared<RetryTimer>(Seconds(state.timerMinimum), Seconds(state.timerResist),
                                                         Seconds(state.timerMinimum), Instant::Never(),
-                                                        Instant::Never(), TheRetrySource());
+                                                        Instant::Never());
         return *state.retryTimer;
     }
     if (PassedOrWentBack(now, state.timerSettingsRead, cTimerSettingsSeconds)) {

@@ -174,11 +174,6 @@ public:
     Instant LastReportFailure() const { return m_state.lastReportFailure; }
     Instant LastSendAttempt() const { return m_state.lastSendAttempt; }
 
-    // Where the manager's time comes from; tests set a fixed one (null: the
-    // real clock).
-    using Clock = Instant (*)();
-    static void SetClock(Clock clock);
-
     // Everything the manager keeps between calls, so that a test can put it
     // back (ReportManagerOverride).
     struct State {

@@ -304,7 +304,7 @@ ArchiveManager& ArchiveManager::The() {
     return *manager;
 }
 
-ArchiveManager::ArchiveManager(Clock now) : m_now(now ? now : &Instant::Now) {
+ArchiveManager::ArchiveManager() {
     try {
         m_root = FileLocation(StoragePath::GetGlobalLocation(), cArchiveFolderName);
         m_last = FileLocation(m_root, cLastFolderName);
@@ -351,7 +351,7 @@ bool ArchiveManager::IntervalDue(uint64_t computerId) {
     const uint64_t interval = ReadNumberSetting(ClientSettingId::ArchiveIntervalSeconds);
     if (computerId == 0 || interval == 0) return false;
     constexpr __int128 cMicro = 1000000;
-    const __int128 shifted = static_cast<__int128>(m_now().Microseconds()) +
+    const __int128 shifted = static_cast<__int128>(Instant::Now().Microseconds()) +
                              static_cast<__int128>(interval - computerId % interval) * cMicro;
     const __int128 period = static_cast<__int128>(interval) * cMicro;
     __int128 number = shifted / period;
@@ -373,7 +373,7 @@ void ArchiveManager::Discard() {
 
 void ArchiveManager::DoWork(uint64_t computerId, UploadManager& uploads, bool uploadPaused) {
     if (computerId == 0) return;
-    const Instant now = m_now();
+    const Instant now = Instant::Now();
     if (m_lastRun != Instant::Never() && !(now < m_lastRun) &&
         now - m_lastRun < TimeInterval::Seconds(cWorkSpacingSeconds))
         return;
@@ -557,7 +557,7 @@ void ArchiveManager::CollectAndWriteArchive(uint64_t computerId) {
 
     const uint32_t limit = ReadNumberSetting(ClientSettingId::ArchiveMaxArchiveSize);
     const bool exceeded = archiveSize > limit;
-    const Instant now = m_now();
+    const Instant now = Instant::Now();
     const FileLocation temporaryIndex(m_next, cIndexTemporaryName);
     WriteWholeFile(temporaryIndex, IndexDocument(computerId, archiveSize, exceeded, sendAll, now, sets, kept),
                    AdviceFileTypes::Text());

@@ -29,8 +29,6 @@ public:
         e_archiveWentOut = 4,            // "Index.txt" only, the archive gone from the buffer
         e_waitingToMakeNextArchive = 5,  // no index in Next
     };
-    using Clock = Instant (*)();
-
     // The agent's manager, built on first use over the storage layout then
     // set, and never destroyed (ProcessWide).
     static ArchiveManager& The();
@@ -40,8 +38,9 @@ public:
     // `_ZIVClient_UploadManager_BufferDirectory` and reads the state from
     // disk; an unfinished build is discarded (Next emptied). Never throws:
     // any failure leaves the state e_waitingToMakeNextArchive. Tests make
-    // their own managers, with their own clock, over their own storage.
-    explicit ArchiveManager(Clock now = &Instant::Now);
+    // their own managers over their own storage; the time is the process's
+    // clock (Instant::Now).
+    ArchiveManager();
     ArchiveManager(const ArchiveManager&) = delete;
     ArchiveManager& operator=(const ArchiveManager&) = delete;
 
@@ -92,7 +91,6 @@ private:
     void Resolve();
     void Discard();
 
-    Clock m_now;
     FileLocation m_root;
     FileLocation m_last;
     FileLocation m_next;

@@ -116,13 +116,10 @@ private:
     const UploadManager& m_manager;
 };
 
-UploadManager::UploadManager(bool startPaused, const FileLocation& chunkFile, BackgroundWorkerPacing pacing,
-                             UploadManagerClock clock)
+UploadManager::UploadManager(bool startPaused, const FileLocation& chunkFile, BackgroundWorkerPacing pacing)
     : BackgroundWorker(startPaused, pacing),
-      m_clock(clock),
       m_bufferDirectory(UploadBufferDirectory()),
-      m_chunkFile(chunkFile),
-      m_fileStopwatch(clock.marks) {
+      m_chunkFile(chunkFile) {
     if (m_chunkFile.IsEmpty()) {
         m_temporaryChunkFile.emplace();
         m_chunkFile = m_temporaryChunkFile->Location();
@@ -236,7 +233,7 @@ uint32_t UploadManager::DoWork() {
 }
 
 uint32_t UploadManager::BuildFileList() {
-    Stopwatch build(m_clock.marks);
+    Stopwatch build;
     build.Start();
     m_fileList.clear();
     m_fileIndex = 0;
@@ -245,7 +242,7 @@ uint32_t UploadManager::BuildFileList() {
     // scans again instead of sending from an unsorted part of the buffer.
     ScopeExit dropPartialList([this] { m_fileList.clear(); });
 
-    const Instant now = m_clock.now();
+    const Instant now = Instant::Now();
     const TimeInterval cleanup = GetCleanupInterval();
     std::vector<FileLocation> deletions;
     // Entries are judged as themselves: a symbolic link is not a regular

@@ -44,14 +44,6 @@
 
 class FileReadingPath;
 
-// Where the manager takes its times from: the monotonic marks of the file
-// stopwatch and of a scan's duration, and the wall-clock "now" against which
-// the ages of '_' files are measured. Fakes in tests.
-struct UploadManagerClock {
-    TimeMarkClock marks = &TimeMark::Now;
-    Instant (*now)() = &Instant::Now;
-};
-
 class UploadManager : public BackgroundWorker {
 public:
     static constexpr char cDefaultParentURL[] = "/cgi-bin/quellport/postfile.exe";
@@ -72,8 +64,7 @@ public:
     // and TemporaryFileLocation throw, and ThreadPoolError when the thread
     // cannot start.
     UploadManager(bool startPaused, const FileLocation& chunkFile,
-                  BackgroundWorkerPacing pacing = BackgroundWorkerPacing(),
-                  UploadManagerClock clock = UploadManagerClock());
+                  BackgroundWorkerPacing pacing = BackgroundWorkerPacing());
     // Asks the worker to shut down and waits for it (30 seconds, and longer
     // while it has still not ended, since it works on this object), then
     // makes the previous manager current again.
@@ -151,7 +142,6 @@ private:
     bool InterruptRequested() const { return ShutdownRequested() || PauseRequested(); }
     static uint32_t Doubled(uint32_t backOff);
 
-    const UploadManagerClock m_clock;
     FileLocation m_bufferDirectory;
     Stringy m_parentURL{cDefaultParentURL};
     uint32_t m_chunkSize = cDefaultChunkSize;

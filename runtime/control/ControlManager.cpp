@@ -9,6 +9,7 @@
 #include "foundation/languages/ManyVersion.h"
 #include "foundation/lifetime/ProcessWide.h"
 #include "foundation/strings/PercentCoding.h"
+#include "foundation/time/Clock.h"
 #include "runtime/configuration/SettingStores.h"
 #include "runtime/configuration/SettingValueAccess.h"
 #include "runtime/control/RunControlHooks.h"
@@ -19,11 +20,9 @@
 #include "runtime/options/ClientSettings.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/options/WakeOnLANAdapterInfo.h"
-#include "runtime/threads/MilliSecondSleep.h"
 
 // ---- services ---------------------------------------------------------------
 
-void ControlServices::SleepMilliseconds(uint32_t milliseconds) const { MilliSecondSleep(milliseconds); }
 
 hostent* ControlServices::LookUpHost(const char* name, hostent& result, char* buffer, uint32_t bufferLength) const {
     return GetHostByName(name, result, buffer, bufferLength);
@@ -126,10 +125,10 @@ void ControlManager::Sleep(int milliseconds, bool breakOnCommand) {
     int remainder = milliseconds % cSleepSliceMilliseconds;
     for (int i = 0; i < slices; ++i) {
         if (SleepShouldEnd(breakOnCommand)) return;
-        m_services.SleepMilliseconds(cSleepSliceMilliseconds);
+        Clock::Sleep(cSleepSliceMilliseconds);
     }
     if (SleepShouldEnd(breakOnCommand)) return;
-    if (remainder > 0) m_services.SleepMilliseconds(static_cast<uint32_t>(remainder));
+    if (remainder > 0) Clock::Sleep(static_cast<uint32_t>(remainder));
 }
 
 // ---- commands ---------------------------------------------------------------

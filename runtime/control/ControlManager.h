@@ -9,8 +9,9 @@
 // SetStopRequest alone may also run in a signal handler (the agent's stop
 // signals): it touches nothing but lock-free atomics.
 //
-// The clock, the sleep and the host lookup come from a ControlServices
-// object, so that tests drive time without sleeping or touching the clock.
+// The clock and the sleep are the process's (Clock::Current(), which tests
+// replace with a simulated one); the host lookup and the relay-selection
+// jitter come from a ControlServices object, so that tests control them.
 // The UI link, the relay selection, the sites and the managers above run
 // control are reached through RunControlHooks, which agent start-up fills in.
 #pragma once
@@ -44,16 +45,14 @@ public:
     ZIV_EXCEPTION_NAME(ControlAction)
 };
 
-// Where run control takes the time, its sleep and the host lookup from. The
-// clock and the jitter also feed the relay-selection retry timer.
+// Where run control takes the host lookup and the jitter of the
+// relay-selection retry timer from.
 class ControlServices : public RetrySource {
 public:
-    // MilliSecondSleep.
-    virtual void SleepMilliseconds(uint32_t milliseconds) const;
     // GetHostByName.
     virtual hostent* LookUpHost(const char* name, hostent& result, char* buffer, uint32_t bufferLength) const;
 
-    // The real clock, sleep and resolver.
+    // The real resolver and rand().
     static const ControlServices& System();
 };
 
@@ -226,7 +225,7 @@ private:
         bool operator==(const RelayTimerSettings&) const = default;
     };
 
-    Instant Now() const { return m_services.Now(); }
+    static Instant Now() { return Instant::Now(); }
     bool SleepShouldEnd(bool breakOnCommand);
     void JudgeHeldCommand();
     RetryTimer& RelaySelectionTimer();

@@ -57,16 +57,10 @@ std::atomic<uint32_t> gDetail{0};
 std::atomic<uint32_t> gMaxSize{EMsg::cDefaultMaxSize};
 std::mutex gFileNameLock;
 Stringy gFileName;  // guarded by gFileNameLock
-std::atomic<Instant (*)()> gClock{nullptr};
 
 Stringy CurrentFileName() {
     std::lock_guard<std::mutex> guard(gFileNameLock);
     return gFileName;
-}
-
-Instant Now() {
-    Instant (*clock)() = gClock.load();
-    return clock ? clock() : Instant::Now();
 }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
@@ -138,7 +132,7 @@ void EMsg::Write(uint32_t level, ConstData text) {
         return;
     }
 
-    Instant now = Now();
+    Instant now = Instant::Now();
     std::string line = TimeToText(TimeObject(now, TimeZone::Local(now))).String();
     line += ": ";
     // Texts from outside (relay addresses and names) stay on this line.
@@ -383,8 +377,6 @@ void EMsg::EvaluationSideLinedFile(const FileLocation& file) {
 }
 
 // Tests.
-
-void EMsg::SetClockForTesting(Instant (*now)()) { gClock = now; }
 
 void EMsg::ConfigureForTesting(uint32_t detail, uint32_t maxSize, const char* fileName) {
     gDetail = detail;

@@ -116,10 +116,8 @@ public:
     static void EvaluationUnSideLinedFile(const FileLocation& file);  // 5, the last path part
     static void EvaluationSideLinedFile(const FileLocation& file);    // 5, the full path
 
-    // For tests: the clock that dates the lines (Instant::Now by default;
-    // null restores it), and the state of a fresh process with the given
-    // detail, size limit and file name.
-    static void SetClockForTesting(Instant (*now)());
+    // For tests: the state of a fresh process with the given detail, size
+    // limit and file name. The lines are dated by Instant::Now.
     static void ConfigureForTesting(uint32_t detail, uint32_t maxSize, const char* fileName);
 
 private:

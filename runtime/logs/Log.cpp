@@ -57,8 +57,6 @@ LogState& State() {
     return *state;
 }
 
-Instant (*s_clock)() = nullptr;
-
 void ReadSettings() {
     OptionsManager& options = OptionsManager::The();
     State().daysToKeep = options.GetLogDays();
@@ -69,7 +67,7 @@ void ReadSettings() {
 // "At" line; the zone is asked and the time made text once a second.
 const TimeObject& LocalNow() {
     LogState& s = State();
-    const Instant now = Log::Now();
+    const Instant now = Instant::Now();
     if (now.WholeSeconds() == s.clockSecond) return s.clockTime;
     s.clockTime = TimeObject(now, TimeZone::Local(now));
     s.clockText = "At ";
@@ -197,7 +195,7 @@ void WriteEntrySafely(const char* siteName, const char* url, const Stringy& text
 // ---- LogDate ------------------------------------------------------------------
 
 LogDate::LogDate(uint32_t daysBack) : DateRecord{1, Month::January, 1970} {
-    Instant now = Log::Now();
+    Instant now = Instant::Now();
     static_cast<DateRecord&>(*this) = TimeObject(now, TimeZone::Local(now)).date;
     *this -= daysBack;
 }
@@ -234,10 +232,6 @@ bool operator==(const LogDate& a, const LogDate& b) {
 }
 
 // ---- Log ------------------------------------------------------------------------
-
-Instant Log::Now() { return s_clock ? s_clock() : Instant::Now(); }
-
-void Log::SetClockForTesting(Instant (*now)()) { s_clock = now; }
 
 void Log::ResetForTesting() {
     LogState& s = State();

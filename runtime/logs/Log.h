@@ -34,7 +34,7 @@ class MessageLocation;
 // A local calendar date of the log: {day, month, year}.
 class LogDate : public DateRecord {
 public:
-    // The local date of now (Log::Now) moved back by daysBack days.
+    // The local date of now (Instant::Now) moved back by daysBack days.
     explicit LogDate(uint32_t daysBack);
     LogDate(uint8_t day, Month month, uint32_t year) : DateRecord{day, month, year} {}
 
@@ -100,10 +100,6 @@ public:
     // into the log or the event-message file.
     static Stringy Loggable(const char* text);
 
-    // The clock of the log (Instant::Now); tests put a fixed one in and take
-    // it out with null.
-    static Instant Now();
-    static void SetClockForTesting(Instant (*now)());
     // Closes the file and forgets the state: the log of a fresh process.
     static void ResetForTesting();
 };

@@ -152,8 +152,8 @@ ProcessTable& ProcessTable::TheProcessTable() {
     return *table;
 }
 
-ProcessTable::ProcessTable(const char* procRoot, Clock clock, KnownProcesses::Reading reading)
-    : m_procRoot(procRoot), m_clock(clock), m_known(procRoot, reading) {}
+ProcessTable::ProcessTable(const char* procRoot, KnownProcesses::Reading reading)
+    : m_procRoot(procRoot), m_known(procRoot, reading) {}
 
 ProcessTable::~ProcessTable() {
     if (m_applications.m_enabled) SerializeStatistics();
@@ -173,7 +173,7 @@ bool ProcessTable::BeginLoop(const Instant& now, CpuBudget& budget) {
 }
 
 bool ProcessTable::RefreshTable(CpuBudget& budget) {
-    Instant clock = m_clock();
+    Instant clock = Instant::Now();
     if (!m_lastRefreshSet) {
         m_lastRefresh = clock;
         m_lastRefreshSet = true;

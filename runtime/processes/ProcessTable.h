@@ -146,8 +146,6 @@ struct ApplicationUsage {
 
 class ProcessTable {
 public:
-    using Clock = Instant (*)();
-
     // The first start of an entry that has none.
     static constexpr Instant cNoFirstStart = Instant::Latest();
     // Names of this length or longer are not kept; buffers that receive a
@@ -164,12 +162,12 @@ public:
     // The process-wide table, built on first use.
     static ProcessTable& TheProcessTable();
 
-    // An empty table over procRoot whose refreshes read the time from clock
-    // (whole seconds of the system clock by default). A refresh reads again
+    // An empty table over procRoot whose refreshes read the time from the
+    // process's clock (Instant::Now, whole seconds). A refresh reads again
     // only the processes that may have changed since the one before; with
     // cFullWalk it reads every record in full (the same table, at a cost
     // that grows with every process of the computer).
-    explicit ProcessTable(const char* procRoot = "/proc", Clock clock = &Instant::Now,
+    explicit ProcessTable(const char* procRoot = "/proc",
                           KnownProcesses::Reading reading = KnownProcesses::Reading::cByDifference);
     // With usage summaries on, writes the statistics of every tracked entry
     // that runs.
@@ -282,7 +280,6 @@ private:
     };
 
     std::string m_procRoot;
-    Clock m_clock;
     KnownProcesses m_known;
 
     Instant m_refreshTime;

@@ -20,8 +20,7 @@ void RunControlSleep(uint32_t milliseconds) {
 
 }  // namespace
 
-ClientCpuBudget::ClientCpuBudget(TimeMarkClock clock, Sleeper sleeper)
-    : m_workTimer(clock), m_sleeper(sleeper ? sleeper : &RunControlSleep) {
+ClientCpuBudget::ClientCpuBudget() {
     m_workTimer.Start();
 }
 
@@ -79,6 +78,6 @@ void ClientCpuBudget::ForceBalance(int64_t workMs, int64_t alreadySleptMs) {
     int64_t sleepMs = workMs * static_cast<int64_t>(CurrentSleepMs()) / CurrentWorkMs() - alreadySleptMs;
     sleepMs = std::clamp<int64_t>(sleepMs, 0, cMaxBalanceSleepMs);
     if (sleepMs == 0) return;
-    m_sleeper(static_cast<uint32_t>(sleepMs));
+    RunControlSleep(static_cast<uint32_t>(sleepMs));
     Reset();
 }

@@ -19,16 +19,13 @@ public:
     static constexpr CpuPriority cLowPriority = 0;
     static constexpr CpuPriority cHighPriority = 1;
 
-    // Blocks the calling thread for that many milliseconds.
-    using Sleeper = void (*)(uint32_t milliseconds);
-
-    // The process-wide budget, built on first use with the monotonic clock and
-    // the sleep of the agent's main thread.
+    // The process-wide budget. Its work is measured on the process's clock
+    // (TimeMark::Now) and its pauses are run control's sliced sleep.
     static ClientCpuBudget& The();
 
     // Low priority, work 10 / sleep 480 at low and 20 / 1 at high priority,
-    // measurement running from now. Tests give a fake clock and sleeper.
-    explicit ClientCpuBudget(TimeMarkClock clock = &TimeMark::Now, Sleeper sleeper = nullptr);
+    // measurement running from now.
+    ClientCpuBudget();
 
     // Work values in milliseconds; 0 is stored as 1 (it divides). Each setter
     // then restarts the measurement (Reset).
@@ -81,5 +78,4 @@ private:
     // The evaluation pacing switches priorities (slow: low, fast: high).
     CpuPriority m_priority = cLowPriority;
     Stopwatch m_workTimer;
-    Sleeper m_sleeper;
 };

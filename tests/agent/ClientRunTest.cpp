@@ -25,6 +25,7 @@
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessServices.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 
 namespace {
@@ -43,14 +44,28 @@ bool StopAtTheFirstSlice(TimeInterval&, TimeInterval&) {
     ControlManager::The().SetStopRequest(cServiceManagerStop);
     return false;
 }
-void StopAtTheFirstSleep(int, bool) { ControlManager::The().SetStopRequest(cServiceManagerStop); }
+// The child's clock: a simulated one from the real moment on, so that run
+// control's waits (registration pauses, the loop's sleeps) take no time. A
+// run that sleeps an hour of it without reaching a slice is stopped the way
+// the first slice stops it.
+constexpr uint64_t cMostSleptMilliseconds = 3600 * 1000;
+SimulatedClock& ChildClock() {
+    static SimulatedClock clock{Instant::Now()};
+    return clock;
+}
+void StopAfterAnHourAsleep(uint32_t) {
+    if (ChildClock().SleptMilliseconds() > cMostSleptMilliseconds)
+        ControlManager::The().SetStopRequest(cServiceManagerStop);
+}
 
-// Every run trusts the relay's root and ends at the loop's first slice.
+// Every run trusts the relay's root, runs on the simulated clock and ends
+// at the loop's first slice.
 void TrustTheRelayAndStopInTheLoop() {
     static AutoX509 root = ReadX509File(FileLocation(gRelay->RootCertificate().c_str()));
     new TrustAnchorOverride(root);  // for the rest of the child's life
+    new ClockOverride(ChildClock());  // likewise
+    ChildClock().OnSleep(&StopAfterAnHourAsleep);
     EvaluationManager::SetSliceRunner(&StopAtTheFirstSlice);
-    EvaluationManager::SetSleeper(&StopAtTheFirstSleep);
 }
 
 std::string Fixture(const std::string& name) { return *gFixtures / (name + ".avtm"); }
@@ -240,7 +255,7 @@ TEST_F(ClientRun, AFailedFirstRegistrationStopsBeforeTheUI) {
                 return false;
             });
         // The pause between two refused passes is where a stop ends the step.
-        RegistrationManager::SetSleeperForTesting([](int) { ControlManager::The().SetStopRequest(2); });
+        ChildClock().OnSleep([](uint32_t) { ControlManager::The().SetStopRequest(2); });
     });
     EXPECT_EQ(2, reason);
     EXPECT_EQ("Initial registration failure", text);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/ServiceLoopServices.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/control/ControlManager.h"
 #include "support/AgentStateOverrides.h"
 #include "support/EnvironmentOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "uilink/UIConnect.h"
 #include "uilink/UIEndQuietModeData.h"
@@ -142,8 +142,9 @@ class QuietWindowWait : public testing::Test {
 protected:
     void SetUp() override {
         tzset();
-        gNow = Instant();
-        gSleeps.clear();
+        gClock.SetNow(Instant());
+        gClock.ForgetSleeps();
+        gClock.OnSleep(nullptr);
     }
 
     void Configure(const char* enable, const char* start, const char* seconds) {
@@ -158,14 +159,9 @@ protected:
         return records;
     }
 
-    static Instant Clock() { return gNow; }
-    static void Sleep(int milliseconds) {
-        gSleeps.push_back(milliseconds);
-        gNow += TimeInterval::Milliseconds(milliseconds);
-    }
-
-    static Instant gNow;
-    static std::vector<int> gSleeps;
+    // The process's clock: run control's sleep (in 200 ms slices) moves it
+    // and takes no time.
+    static SimulatedClock gClock;
     // The C library reads the zone again once TZ is back (members end in reverse).
     struct ZoneReread {
         ~ZoneReread() { tzset(); }
@@ -173,11 +169,10 @@ protected:
     testsupport::EnvironmentVariableOverride zone{"TZ", std::string("XQT-2")};
     testconfig::TestConfigFile config;
     testsupport::UIQueuesOverride queues;
-    ServiceLoopServicesOverride services{ServiceLoopServices{&Clock, &Sleep}};
+    ClockOverride clock{gClock};
 };
 
-Instant QuietWindowWait::gNow;
-std::vector<int> QuietWindowWait::gSleeps;
+SimulatedClock QuietWindowWait::gClock;
 
 // 2026-12-27 00:00:00 in UTC+2.
 constexpr int64_t cLocalDay = 1798329600 - 7200;
@@ -185,10 +180,12 @@ constexpr int64_t cLocalDay = 1798329600 - 7200;
 TEST_F(QuietWindowWait, WaitsAMinuteAtATimeUntilTheWindowEnds) {
     Configure("1", "23:57", "600");
     // Entered 30 s into a window that midnight cuts to three minutes.
-    gNow = Instant((cLocalDay + 23 * 3600 + 57 * 60 + 30) * cSecond);
+    gClock.SetNow(Instant((cLocalDay + 23 * 3600 + 57 * 60 + 30) * cSecond));
     EnforceQuietWindow();
-    EXPECT_EQ(gSleeps, (std::vector<int>{60000, 60000, 60000}));
-    EXPECT_EQ(gNow, Instant((cLocalDay + 86400 + 30) * cSecond));
+    // Three minutes asleep, a minute at a time: the wait ends 30 s past
+    // midnight, not at it.
+    EXPECT_EQ(gClock.SleptMilliseconds(), 180000u);
+    EXPECT_EQ(gClock.Now(), Instant((cLocalDay + 86400 + 30) * cSecond));
     std::deque<std::unique_ptr<UIData>> sent = SentToIOManager();
     ASSERT_EQ(sent.size(), 2u);
     auto* begun = dynamic_cast<UIStartQuietModeData*>(sent[0].get());
@@ -198,9 +195,9 @@ TEST_F(QuietWindowWait, WaitsAMinuteAtATimeUntilTheWindowEnds) {
     EXPECT_NE(dynamic_cast<UIEndQuietModeData*>(sent[1].get()), nullptr);
 
     // The next cycle, past midnight, finds no window.
-    gSleeps.clear();
+    gClock.ForgetSleeps();
     EnforceQuietWindow();
-    EXPECT_TRUE(gSleeps.empty());
+    EXPECT_TRUE(gClock.SleepLengths().empty());
     EXPECT_TRUE(SentToIOManager().empty());
 }
 
@@ -224,10 +221,10 @@ TEST_F(QuietWindowWait, OutsideTheWindowOrWithoutTheSettingsNothingWaits) {
         SCOPED_TRACE(std::string(row.enable) + " " + row.start + " " + row.seconds + " at " +
                      std::to_string(row.secondOfDay));
         Configure(row.enable, row.start, row.seconds);
-        gNow = Instant((cLocalDay + row.secondOfDay) * cSecond);
-        gSleeps.clear();
+        gClock.SetNow(Instant((cLocalDay + row.secondOfDay) * cSecond));
+        gClock.ForgetSleeps();
         EnforceQuietWindow();
-        EXPECT_TRUE(gSleeps.empty());
+        EXPECT_TRUE(gClock.SleepLengths().empty());
         EXPECT_TRUE(SentToIOManager().empty());
     }
 }
@@ -236,14 +233,11 @@ TEST_F(QuietWindowWait, AStopRequestEndsTheWaitAndTheEndIsStillSent) {
     Configure("1", "10:00", "3600");
     // In a child: a stop request stays for the rest of the process.
     const int result = testsupport::RunInChild([] {
-        gNow = Instant((cLocalDay + 10 * 3600 + 5) * cSecond);
-        ServiceLoopServicesOverride stopping(ServiceLoopServices{&Clock, [](int milliseconds) {
-                                                                     Sleep(milliseconds);
-                                                                     ControlManager::The().SetStopRequest(15);
-                                                                 }});
+        gClock.SetNow(Instant((cLocalDay + 10 * 3600 + 5) * cSecond));
+        gClock.OnSleep([](uint32_t) { ControlManager::The().SetStopRequest(15); });
         EnforceQuietWindow();
         std::deque<std::unique_ptr<UIData>> sent = SentToIOManager();
-        if (gSleeps.size() != 1) return 1;
+        if (gClock.SleepLengths().size() != 1) return 1;
         if (sent.size() != 2 || !dynamic_cast<UIEndQuietModeData*>(sent[1].get())) return 2;
         return 0;
     });

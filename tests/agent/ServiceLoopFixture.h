@@ -43,6 +43,7 @@
 #include "support/EngineTestContext.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace looptest {
@@ -129,9 +130,6 @@ inline uint32_t ManyVersionCRC(const std::vector<uint32_t>& parts) {
     return CRC(ConstManyVersionRef(parts.data(), parts.data() + parts.size()));
 }
 
-inline void NoEvaluationSleep(int, bool) {}
-inline void NoRegistrationSleep(int) {}
-
 // Every registration attempt succeeds at once, as a relay that accepts would.
 inline bool AcceptEveryAttempt(const Stringy&, bool& relayRefused, bool& forwardFailed, uint16_t, uint16_t,
                                ClientMeasureLogger&) {
@@ -143,16 +141,18 @@ inline bool AcceptEveryAttempt(const Stringy&, bool& relayRefused, bool& forward
 
 // Runs body in a forked child over the real evaluation pool (the engine
 // loaded and the pool started, which nothing in a process undoes), with the
-// evaluation's sleeps skipped. The child's failures are printed as they
-// happen and make the result 1.
+// process's clock a simulated one (the test's, or one from the real moment
+// on), so that the evaluation's and the registration's sleeps take no time.
+// The child's failures are printed as they happen and make the result 1.
 inline int InEvaluatingChild(const std::function<void()>& body) {
     return testsupport::RunInChild([&] {
+        // For the rest of the child's life.
+        if (&Clock::Current() == &Clock::System()) new SimulatedClockOverride(Instant::Now());
         testsupport::LoadBuiltEngine();
         EvaluationManager::The();
         AdvicePool::Start(TavrelContext::The());
-        EvaluationManager::SetSleeper(&NoEvaluationSleep);
         InnerRelaySelector::SetRegistrationAttemptForTesting(&AcceptEveryAttempt);
-        RegistrationManager::SetSleeperForTesting(&NoRegistrationSleep);
+        RegistrationManager::The().RestartForTesting();
         body();
         return testing::Test::HasFailure() ? 1 : 0;
     });

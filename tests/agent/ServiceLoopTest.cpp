@@ -16,9 +16,9 @@
 
 #include "agent/ActionCommandSlot.h"
 #include "agent/hooks/ProcessSamplingHooks.h"
-#include "agent/ServiceLoopServices.h"
 #include "evaluation/EvaluationHooks.h"
 #include "runtime/options/OptionsManager.h"
+#include "support/SimulatedClock.h"
 #include "uilink/UICommandData.h"
 #include "uilink/UIConnect.h"
 #include "ServiceLoopFixture.h"
@@ -33,9 +33,10 @@ class ServiceLoop : public looptest::ServiceLoopWorld {
 protected:
     void SetUp() override {
         ServiceLoopWorld::SetUp();
-        gNow = Instant(1798372800 * cSecond);
+        gClock.SetSleepMovesTime(false);
+        gClock.SetNow(Instant(1798372800 * cSecond));
         state.logger = &measure.logger;
-        state.unregisteredSince = gNow;
+        state.unregisteredSince = gClock.Now();
         state.changeWatcherOn = OptionsManager::The().GetUseChangeWatcher();
         // A report was just attempted: the passes of these tests send none.
         ReportManager::The().MutableState().lastSendAttempt = Instant::Now();
@@ -59,18 +60,18 @@ protected:
         }
     }
 
-    static Instant Clock() { return gNow; }
-    static void NoSleep(int) {}
-    static Instant gNow;
+    // The process's clock: it moves only when a test moves it; the sleeps
+    // take no time.
+    static SimulatedClock gClock;
 
     testsupport::TempDir logs;
     looptest::TestMeasureLogger measure{logs};
-    ServiceLoopServicesOverride services{ServiceLoopServices{&Clock, &NoSleep}};
+    ClockOverride clock{gClock};
     testsupport::EMsgOverride eventMessages{100, dir / "events.txt"};
     ServiceLoopState state;
 };
 
-Instant ServiceLoop::gNow;
+SimulatedClock ServiceLoop::gClock;
 
 TEST_F(ServiceLoop, AnExceptionOfTheContentStepsCostsAnEventAndTheCommandStillRuns) {
     const int child = looptest::InEvaluatingChild([&] {
@@ -133,7 +134,7 @@ TEST_F(ServiceLoop, CommandsArePolledOncePerIntervalAndAfterTheClockGoesBack) {
     config.SetSetting("_ZIVClient_Comm_CommandPollIntervalSeconds", "60");
     config.Write();
     const int child = looptest::InEvaluatingChild([&] {
-        const Instant start = gNow;
+        const Instant start = gClock.Now();
         struct Step {
             int64_t secondsFromStart;
             uint32_t polls;
@@ -142,7 +143,7 @@ TEST_F(ServiceLoop, CommandsArePolledOncePerIntervalAndAfterTheClockGoesBack) {
         const Step steps[] = {{0, 1}, {1, 1}, {60, 1}, {61, 2}, {121, 2}, {122, 3}, {100, 4}, {100, 4}};
         for (const Step& step : steps) {
             SCOPED_TRACE(step.secondsFromStart);
-            gNow = start + TimeInterval::Seconds(step.secondsFromStart);
+            gClock.SetNow(start + TimeInterval::Seconds(step.secondsFromStart));
             EXPECT_TRUE(RunServiceCycle(state));
             EXPECT_EQ(CommandPollingManager::The().PollRequests(), step.polls);
         }
@@ -160,20 +161,20 @@ TEST_F(ServiceLoop, ANewlyUnregisteredAgentStopsGatheringUntilRegisteredAgain) {
         // Every relay refuses; the stored computer id keeps the agent going unregistered.
         InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
         OptionsManager::The().SetComputerId(31);
-        state.unregisteredSince = gNow - TimeInterval::Seconds(86400);
-        gNow += TimeInterval::Seconds(100);
+        state.unregisteredSince = gClock.Now() - TimeInterval::Seconds(86400);
+        gClock.Advance(TimeInterval::Seconds(100));
         ASSERT_TRUE(RunServiceCycle(state));
         ControlManager& control = ControlManager::The();
         EXPECT_TRUE(control.IsUnregistered());
         EXPECT_FALSE(control.AllowGather());
-        EXPECT_EQ(state.unregisteredSince, gNow);
+        EXPECT_EQ(state.unregisteredSince, gClock.Now());
         EXPECT_FALSE(CanGatherNow(state.unregisteredSince));
         EXPECT_TRUE(gSync.sites.empty()) << "no automatic gather while unregistered";
 
         // Registered again: every site is gathered in the same cycle.
         InnerRelaySelector::SetRegistrationAttemptForTesting(&looptest::AcceptEveryAttempt);
         control.ForceRegister();
-        gNow += TimeInterval::Seconds(1);
+        gClock.Advance(TimeInterval::Seconds(1));
         ASSERT_TRUE(RunServiceCycle(state));
         EXPECT_FALSE(control.IsUnregistered());
         EXPECT_NE(gSync.Find("actionsite"), nullptr);
@@ -187,7 +188,7 @@ TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTim
     config.SetSetting("_ZIVClient_RelaySelect_GatherInhibitSeconds", "120");
     config.Write();
     ControlManager& control = ControlManager::The();
-    const Instant since = gNow;
+    const Instant since = gClock.Now();
     struct Row {
         const char* what;
         bool unregistered;
@@ -212,7 +213,7 @@ TEST_F(ServiceLoop, GatheringWhileUnregisteredWaitsForPermissionAndTheInhibitTim
             control.Registered();
             control.ClearAllowGather();
         }
-        gNow = since + TimeInterval(row.microsecondsAfter);
+        gClock.SetNow(since + TimeInterval(row.microsecondsAfter));
         EXPECT_EQ(CanGatherNow(since), row.canGather);
     }
 }

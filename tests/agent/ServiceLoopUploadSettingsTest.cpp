@@ -17,6 +17,7 @@ namespace {
 
 class UploadSettings : public testing::Test {
 protected:
+    ClockOverride m_clock{uploadtesting::gClock};
     void Store(const char* name, const std::optional<std::string>& value) {
         if (value) config.SetSetting(std::string("_ZIVClient_UploadManager_") + name, *value);
     }
@@ -49,7 +50,7 @@ TEST_F(UploadSettings, APausedManagerTakesTheStoredValuesOrTheDefaults) {
         Store("ThrottleKBPS", row.throttle);
         Store("CleanupHours", row.cleanupHours);
         config.Write();
-        UploadManager uploads(true, FileLocation(), uploadtesting::FastPacing(), uploadtesting::FakeClock());
+        UploadManager uploads(true, FileLocation(), uploadtesting::FastPacing());
         ApplyUploadManagerSettings(uploads);
         EXPECT_STREQ(uploads.ParentURL().CString(), row.expectedURL.c_str());
         EXPECT_EQ(uploads.ChunkSize(), row.expectedChunk);
@@ -62,7 +63,7 @@ TEST_F(UploadSettings, ARunningManagerTakesNone) {
     Store("ChunkSize", "4096");
     Store("CleanupHours", "5");
     config.Write();
-    UploadManager uploads(true, FileLocation(), uploadtesting::FastPacing(), uploadtesting::FakeClock());
+    UploadManager uploads(true, FileLocation(), uploadtesting::FastPacing());
     ASSERT_TRUE(uploads.Resume(30));
     ApplyUploadManagerSettings(uploads);
     EXPECT_EQ(uploads.ChunkSize(), UploadManager::cDefaultChunkSize);

@@ -13,14 +13,15 @@
 #include "evaluation/content/MessageFile.h"
 #include "runtime/TestConfigFile.h"
 #include "sites/Site.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-int64_t gMark = 0;
-TimeMark FakeMark() { return TimeMark(gMark); }
-// 2021-06-01 12:00:00 UTC.
-Instant FakeWall() { return Instant(1622548800LL * 1000000); }
+// The process's clock in these tests: the wall clock at 2021-06-01
+// 12:00:00 UTC; the marks move only when a test moves them.
+SimulatedClock gClock{Instant(1622548800LL * 1000000)};
+void AdvanceMarks(int64_t microseconds) { gClock.AdvanceElapsed(TimeInterval(microseconds)); }
 
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> lines;
@@ -42,9 +43,10 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 class Tracking : public testing::Test {
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
-        gMark = 1000000;
-        ContentEvaluationTracking::ResetForTesting(&FakeMark, &FakeWall);
+        gClock.SetElapsed(TimeMark(1000000));
+        ContentEvaluationTracking::ResetForTesting();
     }
     void TearDown() override { ContentEvaluationTracking::ResetForTesting(); }
 
@@ -57,7 +59,7 @@ protected:
     // One timed evaluation of the given length.
     static void Sample(int64_t microseconds, const char* text = "q", const char* label = "Evaluate") {
         ContentEvaluationTimer timer(label, text);
-        gMark += microseconds;
+        AdvanceMarks(microseconds);
     }
 
     testconfig::TestConfigFile m_config;
@@ -89,7 +91,7 @@ TEST_F(Tracking, KeepsTheSlowestAndReportsThem) {
     EXPECT_EQ(Lines(m_report)[8], "   3) 0.005: five:Evaluate");
     EXPECT_EQ(Lines(m_report)[3], "Samples:4");
     // Larger: the smallest goes; times print as seconds and milliseconds.
-    gMark += 3723LL * 1000000;
+    AdvanceMarks(3723LL * 1000000);
     Sample(1234567, "long");
     lines = Lines(m_report);
     EXPECT_EQ(lines[1], "Elapsed Time:01:02:04");
@@ -118,11 +120,11 @@ TEST_F(Tracking, CyclesHaveTheirOwnReports) {
     const std::string first = m_report + ".0001.log";
     EXPECT_TRUE(Exists(first));
     EXPECT_FALSE(Exists(m_report));
-    gMark += 59LL * 1000000;
+    AdvanceMarks(59LL * 1000000);
     Sample(5000, "late");
     EXPECT_EQ(Lines(first)[6], "   1) 0.005: late:Evaluate");
     EXPECT_FALSE(Exists(m_report + ".0002.log")) << "59 s in: still the first cycle";
-    gMark += 2LL * 1000000;
+    AdvanceMarks(2LL * 1000000);
     Sample(1000, "next");
     EXPECT_EQ(Lines(first)[3], "Samples:2") << "finished as it stood";
     std::vector<std::string> second = Lines(m_report + ".0002.log");
@@ -139,7 +141,7 @@ TEST_F(Tracking, OffWithoutAFileAndSettingsReadOnce) {
     Configure(1, 0);
     Sample(5000);
     EXPECT_FALSE(Exists(m_report));
-    ContentEvaluationTracking::ResetForTesting(&FakeMark, &FakeWall);
+    ContentEvaluationTracking::ResetForTesting();
     Sample(5000);
     EXPECT_TRUE(Exists(m_report));
 }
@@ -151,10 +153,10 @@ TEST_F(Tracking, EntryTexts) {
     MessageFile orphanFile(nullptr, "/nonexistent/orphan.zkm");
     MessageLocation item(file, 0, {0, 1}, 0, cUnevaluatedFingerprint, 12);
     MessageLocation orphan(orphanFile, 0, {0, 1}, 0, cUnevaluatedFingerprint, 13);
-    { ContentEvaluationTimer timer("Verify Kestle Relevance", item); gMark += 5000; }
-    { ContentEvaluationTimer timer("Property", item, 77ULL); gMark += 4000; }
-    { ContentEvaluationTimer timer("Relevance Substitution", static_cast<const char*>(nullptr)); gMark += 3000; }
-    { ContentEvaluationTimer timer("Action State", orphan); gMark += 2000; }
+    { ContentEvaluationTimer timer("Verify Kestle Relevance", item); AdvanceMarks(5000); }
+    { ContentEvaluationTimer timer("Property", item, 77ULL); AdvanceMarks(4000); }
+    { ContentEvaluationTimer timer("Relevance Substitution", static_cast<const char*>(nullptr)); AdvanceMarks(3000); }
+    { ContentEvaluationTimer timer("Action State", orphan); AdvanceMarks(2000); }
     // A text longer than the 1024-byte buffers is cut to fit: the entry's
     // text to 1023 bytes, its report line to 1023 bytes with the line feed.
     std::string longText(2000, 't');

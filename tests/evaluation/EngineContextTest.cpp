@@ -33,6 +33,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -142,7 +143,9 @@ TEST(EngineContextTest, HexSha1EqualsSha1sum) {
     std::string bytes;
     for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
     testsupport::WriteWholeFile(path, bytes);
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     const InspectorHexDigest digest = context.HexSHA1(path.c_str());
     const std::string sha1sum = testsupport::RunCommand("sha1sum '" + path + "' | cut -c1-40 | tr -d '\\n'").output;
     EXPECT_EQ(std::string(digest.text), sha1sum);
@@ -167,7 +170,9 @@ TEST(EngineContextTest, ALongHashIsInterruptedBetweenPiecesWhenAStopIsRequested)
         testsupport::TempDir dir;
         const std::string path = dir.Path() + "/big.bin";
         testsupport::WriteWholeFile(path, std::string(3 * 2048, 'z'));
-        TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+        // Pacing sleeps take no time on the simulated clock.
+        SimulatedClockOverride pacingClock{Instant::Now()};
+        TavrelContext context;
         ControlManager::The().SetStopRequest(7);
         try {
             context.HexSHA1(path.c_str());
@@ -206,7 +211,9 @@ TEST(EngineContextTest, TheEngineCallsEveryCallbackInOrderWithGoodNullOutOfRange
     testsupport::StoragePathOverride storage{dir.Path()};
     StoragePath::SetExecutableLocation(FileLocation((dir / "ZIVClient").c_str()));
     testsupport::EvaluationContextOverride saved;
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     AdviceListReceiver::context = &context;
     // The action inspectors and the restart facet answer from the action
     // manager: action 1 of the action site runs and is the current item, and
@@ -326,7 +333,9 @@ TEST(EngineContextTest, TheActionCallbacksAndTheLockFacetAnswerFromTheActionHook
     hooks.ActionDataById = &DataById;
     hooks.ActionLocked = &Locked;
     gActionHooks = {};
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     InspectorActionData data = {};
     EXPECT_TRUE(context.callbacks.GetActiveActionData(&data));
     EXPECT_TRUE(context.callbacks.GetCurrentActionData(&data));
@@ -350,7 +359,9 @@ int64_t InjectedBootTime() { return gBootSeconds; }
 TEST(EngineContextTest, RestartPendingComesFromTheBootTimeRecord) {
     testconfig::TestConfigFile config;
     UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     gBootSeconds = 1700000000;
     EXPECT_FALSE(context.CtxIsAnyRestartPending());
     UnixPlatform::SetGlobalRestartPending();
@@ -369,7 +380,9 @@ TEST(EngineContextTest, TheClockFacetAnswersFromTheSystemClockTheHooksAndTheBoot
     HookOverride<EvaluationHooks> saved;
     EvaluationHooks::The().ApparentServerDate = &ServerDate;
     UnixPlatform::BootTimeSourceOverride source(&InjectedBootTime);
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     const int64_t before = Instant::Now().Microseconds();
     const int64_t now = context.CtxNow();
     EXPECT_LE(before, now);
@@ -426,7 +439,7 @@ const HostSelectorEntry& RecordedRelay() { return gRelay; }
 TEST(EngineContextTest, TheSelectedRelayFacetAnswersFromRunControl) {
     HookOverride<RunControlHooks> saved;
     saved.Hooks().SelectedRelay = &RecordedRelay;
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    TavrelContext context;
     const struct {
         const char* name;
         const char* expected;

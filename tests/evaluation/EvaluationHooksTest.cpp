@@ -27,6 +27,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ContentIndexMerge.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(EvaluationHooks, EvaluationCallsTheInstalledTableAndTheGuardPutsItBack) {
     }
 }
 
-Instant FixedClock() { return Instant(1700000000LL * cSecond); }
+constexpr Instant cFixed(1700000000LL * cSecond);
 
 TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     HookOverride<EvaluationHooks> saved;
@@ -152,11 +153,14 @@ TEST(EvaluationHooks, TheAgentInstallerReachesTheRealManagers) {
     EXPECT_TRUE(ReportManager::The().ForceColumnUpdatePending());
     ReportManager::The().ClearForceColumnUpdate();
 
-    RegistrationManager::SetClockForTesting(&FixedClock);
-    EXPECT_EQ(hooks.ApparentServerDate(), FixedClock());
-    EXPECT_TRUE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
-    EXPECT_FALSE(hooks.IsExpired(ConstData("Fri, 01 Jan 2100 00:00:00")));
-    RegistrationManager::SetClockForTesting(nullptr);
+    {
+        SimulatedClockOverride clock(cFixed);
+        RegistrationManager::The().RestartForTesting();
+        EXPECT_EQ(hooks.ApparentServerDate(), cFixed);
+        EXPECT_TRUE(hooks.IsExpired(ConstData("Mon, 01 Jan 1990 00:00:00")));
+        EXPECT_FALSE(hooks.IsExpired(ConstData("Fri, 01 Jan 2100 00:00:00")));
+    }
+    RegistrationManager::The().RestartForTesting();
 }
 
 }  // namespace

@@ -5,28 +5,27 @@
 #include <vector>
 
 #include "runtime/control/ControlManager.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-TimeMark s_now;
-TimeMark FakeNow() { return s_now; }
-std::vector<uint32_t> s_sleeps;
-// Sleeping moves the fake clock, as a real sleep would.
-void NoSleep(uint32_t ms) {
-    s_sleeps.push_back(ms);
-    s_now = s_now + TimeInterval::Milliseconds(ms);
-}
+// The process's clock in these tests: sleeping (run control's Sleep, in
+// 200 ms slices) moves it, as a real sleep would, and takes no time.
+SimulatedClock gClock;
+void Advance(int64_t ms) { gClock.AdvanceElapsed(TimeInterval::Milliseconds(ms)); }
+std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
 
 TEST(InspectorInterrupterPortTest, TooSoonWhileTheTimerIsInsideTheWindow) {
-    InspectorInterrupterPort port(&FakeNow, &NoSleep);
+    ClockOverride clock(gClock);
+    InspectorInterrupterPort port;
     port.SetWorkMs(1000000);  // no pacing pause inside this window
     EXPECT_FALSE(port.TooSoon()) << "the timer was never started";
     port.StartTooSoonTimer();
     EXPECT_TRUE(port.TooSoon());
-    s_now = s_now + TimeInterval::Milliseconds(InspectorInterrupterPort::cDefaultInterruptWindowMs - 1);
+    Advance(InspectorInterrupterPort::cDefaultInterruptWindowMs - 1);
     EXPECT_TRUE(port.TooSoon());
-    s_now = s_now + TimeInterval::Milliseconds(1);
+    Advance(1);
     EXPECT_FALSE(port.TooSoon()) << "the window has passed";
     // Asking for the event (nothing pending) restarts the timer.
     EXPECT_NO_THROW(port.ThrowInterruptingEvent());
@@ -43,7 +42,8 @@ TEST(InspectorInterrupterPortTest, TooSoonWhileTheTimerIsInsideTheWindow) {
 TEST(InspectorInterrupterPortTest, NeverTooSoonOnceAStopIsRequested) {
     // In a child: the first stop reason of a process stays.
     int result = testsupport::RunInChild([] {
-        InspectorInterrupterPort port(&FakeNow, &NoSleep);
+        ClockOverride clock(gClock);
+        InspectorInterrupterPort port;
         port.StartTooSoonTimer();
         if (!port.TooSoon()) return 1;
         ControlManager::The().SetStopRequest(7);
@@ -59,28 +59,30 @@ TEST(InspectorInterrupterPortTest, NeverTooSoonOnceAStopIsRequested) {
 }
 
 TEST(InspectorInterrupterPortTest, WorkPastTheWorkValueSleepsTheSleepValueAndCountsIt) {
-    s_sleeps.clear();
-    InspectorInterrupterPort port(&FakeNow, &NoSleep);
+    gClock.ForgetSleeps();
+    ClockOverride clock(gClock);
+    InspectorInterrupterPort port;
     port.SetWorkMs(10);
     port.SetSleepMs(480);
     port.StartTooSoonTimer();
-    s_now = s_now + TimeInterval::Milliseconds(10);
+    Advance(10);
     EXPECT_TRUE(port.TooSoon());  // exactly the work value: no pause yet
-    EXPECT_TRUE(s_sleeps.empty());
-    s_now = s_now + TimeInterval::Milliseconds(1);
+    EXPECT_TRUE(Sleeps().empty());
+    Advance(1);
     port.TooSoon();
-    EXPECT_EQ(s_sleeps, std::vector<uint32_t>{480});
+    EXPECT_EQ(Sleeps(), std::vector<int>{480});
     EXPECT_EQ(port.SleepTime(), TimeInterval::Milliseconds(480));
     // The work stopwatch starts again after the pause.
     port.TooSoon();
-    EXPECT_EQ(s_sleeps.size(), 1u);
+    EXPECT_EQ(Sleeps().size(), 1u);
     port.ResetInterruptionTimer();
     EXPECT_EQ(port.SleepTime(), TimeInterval());
 }
 
 TEST(InspectorInterrupterPortTest, YieldAndTrickleSleepsFollowTheMode) {
-    s_sleeps.clear();
-    InspectorInterrupterPort port(&FakeNow, &NoSleep);
+    gClock.ForgetSleeps();
+    ClockOverride clock(gClock);
+    InspectorInterrupterPort port;
     EXPECT_EQ(port.TrickleSleepMs(), 125u);
     EXPECT_EQ(port.YieldSleepMs(), 10u);
     port.YieldSleep();
@@ -88,7 +90,7 @@ TEST(InspectorInterrupterPortTest, YieldAndTrickleSleepsFollowTheMode) {
     port.SetTrickleMode(true);
     port.TrickleSleep(false);  // nothing asks for trickling
     port.TrickleSleep(true);
-    EXPECT_EQ(s_sleeps, (std::vector<uint32_t>{10, 125}));
+    EXPECT_EQ(Sleeps(), (std::vector<int>{10, 125}));
     EXPECT_EQ(port.SleepTime(), TimeInterval::Milliseconds(135));
 }
 

@@ -31,6 +31,7 @@
 #include "support/EngineTestContext.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/http/messages/AuthenticationHandler.h"
@@ -48,8 +49,6 @@ const ::testing::Environment* const cOpenSSL = ::testing::AddGlobalTestEnvironme
 
 // The site clock held at one reading, so that times reckoned from "now"
 // compare exactly however long a gather takes.
-Instant gHeldNow;
-Instant HeldNow() { return gHeldNow; }
 
 class GatherManagerRelayTest : public testing::Test {
 protected:
@@ -61,7 +60,6 @@ protected:
         ControlManager::The().ClearClientResetPending();
     }
     void TearDown() override {
-        Site::SetClock(nullptr);
         GatherManager::The().ResetForTesting();
         if (AdvicePool::Exists()) AdvicePool::DestroyPool();
         Site::ReleaseAll();
@@ -128,8 +126,8 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
     EXPECT_TRUE(ActionManager::The().ScanForHighPriorityActionsPending());
 
     // The relay forgets the content site: a logged failure, retried after 60 s.
-    gHeldNow = Instant::Now();
-    Site::SetClock(&HeldNow);
+    SimulatedClockOverride held(Instant::Now());
+    const Instant heldNow = held->Now();
     relay.SetFaults("Product", {"not-found"});
     product.MarkForAutomaticGather();
     GatherManager::The().GatherSite(product, auth);
@@ -138,7 +136,7 @@ TEST_F(GatherManagerRelayTest, APassGathersEverySiteAndLogsTheOutcome) {
         << testing::PrintToString(testsupport::ClientLogEntries());
     EXPECT_TRUE(ClientLogHas("http failure code 404"));
     EXPECT_EQ(1u, product.Statistics().failedSyncs);
-    EXPECT_EQ(gHeldNow.WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
+    EXPECT_EQ(heldNow.WholeSeconds() + 60, GatherManager::The().RetryTime(product).WholeSeconds());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "support/EnvironmentOverrides.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "transport/http/messages/AuthenticationHandler.h"
 
@@ -42,10 +43,9 @@ using testsupport::TempDir;
 // 2026-03-02 00:00:00 UTC, a Monday.
 constexpr int64_t cMidnight = 1772409600;
 Instant AtSeconds(int64_t seconds) { return Instant(seconds * TimeInterval::cMicrosecondsPerSecond); }
-Instant gNow = AtSeconds(cMidnight);
-Instant Clock() { return gNow; }
-void SetTime(int64_t secondsAfterMidnight) { gNow = AtSeconds(cMidnight + secondsAfterMidnight); }
-void Advance(int64_t seconds) { gNow = gNow + TimeInterval::Seconds(seconds); }
+SimulatedClock gClock{AtSeconds(cMidnight)};
+void SetTime(int64_t secondsAfterMidnight) { gClock.SetNow(AtSeconds(cMidnight + secondsAfterMidnight)); }
+void Advance(int64_t seconds) { gClock.SetNow(gClock.Now() + TimeInterval::Seconds(seconds)); }
 
 // What the recording synchroniser saw and answers.
 struct SyncCall {
@@ -78,10 +78,10 @@ std::vector<std::string> Names(const std::vector<SyncCall>& calls) {
 
 class GatherManagerTest : public testing::Test {
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
         SetTime(12 * 3600);
         SiteMapHolder::ReleaseAll();
-        Site::SetClock(&Clock);
         GatherManager::The().ResetForTesting();
         GatherManager::SetSynchronizer(&Record);
         gCalls.clear();
@@ -95,7 +95,6 @@ protected:
         Site::ReleaseAll();
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
-        Site::SetClock(nullptr);
         ControlManager::The().ClearClientResetPending();
     }
 
@@ -200,7 +199,7 @@ TEST_F(GatherManagerTest, RetriesAfterSixtyThreeHundredAndThirtyMinutesThenTheRe
         Pass(true);
         ASSERT_EQ(failure, gCalls.size());
         EXPECT_EQ(failure, site.Statistics().failedSyncs);
-        EXPECT_EQ(gNow + TimeInterval::Seconds(delays[failure - 1]), GatherManager::The().RetryTime(site));
+        EXPECT_EQ(gClock.Now() + TimeInterval::Seconds(delays[failure - 1]), GatherManager::The().RetryTime(site));
         EXPECT_EQ(failure < 4 ? 7u : 0u, site.GetRequiredVersion());
         EXPECT_EQ(failure < 4, site.HasRequiredVersion());
 
@@ -217,7 +216,7 @@ TEST_F(GatherManagerTest, AFailedSiteWaitsForItsRetryTime) {
     Pass();
     ASSERT_EQ(1u, gCalls.size());
     const Instant retry = GatherManager::The().RetryTime(site);
-    EXPECT_EQ(gNow + TimeInterval::Seconds(60), retry);
+    EXPECT_EQ(gClock.Now() + TimeInterval::Seconds(60), retry);
 
     Advance(59);
     Pass(true);
@@ -242,7 +241,7 @@ TEST_F(GatherManagerTest, AFailedSiteWaitsForItsRetryTime) {
     Advance(-3600);
     Pass(true);
     EXPECT_EQ(4u, gCalls.size());
-    EXPECT_EQ(gNow + TimeInterval::Seconds(1), GatherManager::The().RetryTime(site));
+    EXPECT_EQ(gClock.Now() + TimeInterval::Seconds(1), GatherManager::The().RetryTime(site));
     Advance(1);
     Pass(true);
     EXPECT_EQ(5u, gCalls.size());
@@ -267,12 +266,12 @@ TEST_F(GatherManagerTest, RepeatsScheduleTheNextGatherInWholePeriods) {
         SCOPED_TRACE(testing::Message() << row.repeat << " " << row.lastScheduledAgo);
         GatherManager::The().ResetForTesting();
         site.SetPublisherRepeat(row.repeat);
-        site.SetLastScheduled(gNow - TimeInterval::Seconds(row.lastScheduledAgo));
+        site.SetLastScheduled(gClock.Now() - TimeInterval::Seconds(row.lastScheduledAgo));
         gCalls.clear();
         Pass();
         ASSERT_EQ(row.due ? 1u : 0u, gCalls.size());
         if (!row.due) continue;
-        EXPECT_EQ(gNow - TimeInterval::Seconds(row.nextScheduledAgo), site.Statistics().lastScheduled);
+        EXPECT_EQ(gClock.Now() - TimeInterval::Seconds(row.nextScheduledAgo), site.Statistics().lastScheduled);
     }
 }
 
@@ -288,7 +287,7 @@ TEST_F(GatherManagerTest, SchedulesOptionsAndTheActionSitesShare) {
     user.SetPublisherRepeat(4000000);
     odd.SetScheduleOption(7);
     master.SetPublisherRepeat(120);
-    for (Site* site : {&master, &operatorSite, &manual, &user, &odd}) site->SetLastScheduled(gNow - TimeInterval::Seconds(700));
+    for (Site* site : {&master, &operatorSite, &manual, &user, &odd}) site->SetLastScheduled(gClock.Now() - TimeInterval::Seconds(700));
 
     Pass();
     // The master action site first; the operator site follows its repeat;

@@ -19,6 +19,7 @@
 #include "sites/SiteMapHolder.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,22 +30,20 @@ using testsupport::TempDir;
 
 // The clock every site of these tests reads.
 constexpr Instant cNow(1700000500LL * 1000000 + 250000);
-Instant FixedNow() { return cNow; }
 
 constexpr char cUrl[] = "http://relay.example:52311/cgi-bin/ZIVGatherMirror.exe?url=patches";
 
 class SiteData : public testing::Test {
 protected:
+    SimulatedClockOverride m_clock{cNow};
     void SetUp() override {
         SiteMapHolder::ReleaseAll();
         m_masthead.Hooks().ReadMasthead = SiteContentHooks::Defaults().ReadMasthead;
-        Site::SetClock(&FixedNow);
     }
     void TearDown() override {
         Site::ReleaseAll();
         AdviceList::ReleaseAll();
         SiteMapHolder::ReleaseAll();
-        Site::SetClock(nullptr);
     }
 
     std::string SiteDir(const std::string& name) const { return dir / ("__ZIVData/" + name); }

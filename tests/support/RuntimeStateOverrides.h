@@ -53,35 +53,25 @@ public:
     StoragePathOverride& operator=(const StoragePathOverride&) = delete;
 };
 
-// The client log of a fresh process, dated by clock (the real clock when
-// null); closed, forgotten and on the real clock again afterwards.
+// The client log of a fresh process (dated by the process's clock); closed
+// and forgotten afterwards.
 class LogOverride {
 public:
-    explicit LogOverride(Instant (*clock)() = nullptr) {
-        Log::ResetForTesting();
-        Log::SetClockForTesting(clock);
-    }
-    ~LogOverride() {
-        Log::ResetForTesting();
-        Log::SetClockForTesting(nullptr);
-    }
+    LogOverride() { Log::ResetForTesting(); }
+    ~LogOverride() { Log::ResetForTesting(); }
     LogOverride(const LogOverride&) = delete;
     LogOverride& operator=(const LogOverride&) = delete;
 };
 
 // Event messages at the given detail into fileName (none for null), dated by
-// clock (the real clock when null); afterwards detail 0, no file, the default
-// size limit and the real clock. A test may reconfigure EMsg in between.
+// the process's clock; afterwards detail 0, no file and the default size
+// limit. A test may reconfigure EMsg in between.
 class EMsgOverride {
 public:
-    EMsgOverride(uint32_t detail, const std::string& fileName, Instant (*clock)() = nullptr) {
-        EMsg::SetClockForTesting(clock);
+    EMsgOverride(uint32_t detail, const std::string& fileName) {
         EMsg::ConfigureForTesting(detail, EMsg::cDefaultMaxSize, fileName.c_str());
     }
-    ~EMsgOverride() {
-        EMsg::SetClockForTesting(nullptr);
-        EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr);
-    }
+    ~EMsgOverride() { EMsg::ConfigureForTesting(0, EMsg::cDefaultMaxSize, nullptr); }
     EMsgOverride(const EMsgOverride&) = delete;
     EMsgOverride& operator=(const EMsgOverride&) = delete;
 };

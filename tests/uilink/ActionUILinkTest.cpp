@@ -21,6 +21,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/ClientLogEntries.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "uilink/IOChannelStatus.h"
 #include "uilink/IOMan.h"
@@ -51,7 +52,6 @@ using testsupport::TempDir;
 
 // 2026-12-27 12:00:00 UTC.
 constexpr Instant cNow(1798372800LL * 1000000);
-Instant TestNow() { return cNow; }
 
 // Every field, for comparing whole values.
 auto Fields(const ActionOfferContent& o) {
@@ -138,7 +138,6 @@ class ActionUILink : public testing::Test {
 protected:
     ActionUILink() {
         InstallActionUIHooks();
-        ActionManager::SetClock(&TestNow);
         gPagesAsked.clear();
     }
 
@@ -166,11 +165,12 @@ protected:
         return count;
     }
 
+    SimulatedClockOverride clock{cNow};
     TempDir dir;
     testconfig::TestConfigFile config;
     testsupport::StoragePathOverride storage{dir.Path()};
-    testsupport::LogOverride clientLog{&TestNow};
-    testsupport::EMsgOverride eventMessages{100, dir / "events.txt", &TestNow};
+    testsupport::LogOverride clientLog;
+    testsupport::EMsgOverride eventMessages{100, dir / "events.txt"};
     testsupport::UIQueuesOverride queues;
     ActionManagerOverride actions;
     HookOverride<ActionUIHooks> hooks;
@@ -424,7 +424,6 @@ TEST_F(ActionUILink, ARecordThatCannotBeHandledIsDroppedAndTheNextOneIsHandled) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&TestNow);
         const size_t loggedBefore = testsupport::ClientLogEntries().size();
         Reply(row.make());
         Reply(std::make_unique<UIUserLogoutData>());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/EnvironmentOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "tests/uilink/ChannelFixture.h"
 #include "uilink/UIChannelCalls.h"
@@ -403,13 +404,9 @@ TEST(IOChannelStatus, FinalTryFromTheRetryLimit) {
     }
 }
 
-int64_t s_nowSeconds = 0;
-Instant TestNow() { return Instant(s_nowSeconds * TimeInterval::cMicrosecondsPerSecond); }
 
 TEST(IOChannelKill, LaunchFailureIsReportedOncePerHour) {
-    UIChannelCallsOverride calls;
-    calls.Calls().Now = &TestNow;
-    s_nowSeconds = 100000;
+    SimulatedClockOverride clock(Instant(100000 * TimeInterval::cMicrosecondsPerSecond));
     ChannelScene scene("no-such-user-i47");
     // A channel that is not killed is always reported.
     EXPECT_TRUE(scene.Channel().ShouldLogUIUserLogin());
@@ -425,7 +422,7 @@ TEST(IOChannelKill, LaunchFailureIsReportedOncePerHour) {
                           {105000, false}, {103000, true}, {103001, false}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.seconds);
-        s_nowSeconds = step.seconds;
+        clock->SetNow(Instant((step.seconds) * TimeInterval::cMicrosecondsPerSecond));
         EXPECT_EQ(scene.Channel().ShouldLogUIUserLogin(), step.reported);
     }
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "tests/uilink/ChannelFixture.h"
 #include "uilink/ConsoleUserCache.h"
@@ -43,12 +44,6 @@ struct SeenMessage {
     }
 };
 
-inline std::atomic<int64_t>& FakeClock() {
-    static std::atomic<int64_t> clock{0};
-    return clock;
-}
-
-inline Instant FakeNow() { return Instant(FakeClock().load()); }
 
 class IOManScene {
 public:
@@ -67,9 +62,6 @@ public:
         for (const char* page : {"_noselection.html", "_currentDashboard.html", "_currentTechnician.html"}) {
             testsupport::WriteWholeFile(m_cache + "/" + page, std::string("<html>") + page + "</html>");
         }
-        // The clock starts at a whole second, as the agent's does.
-        FakeClock().store(Instant::Now().WholeSeconds() * TimeInterval::cMicrosecondsPerSecond);
-        m_calls.Calls().Now = &FakeNow;
         settings.program = FileLocation(FakeUIPath().c_str());
         settings.cacheDirectory = FileLocation(m_cache.c_str());
         settings.sessionDirectory = FileLocation(m_sessions.c_str());
@@ -92,8 +84,8 @@ public:
     const std::string& Record() const { return m_record; }
     UIChannelCalls& Calls() { return m_calls.Calls(); }
 
-    void Advance(int64_t seconds) { FakeClock().fetch_add(seconds * TimeInterval::cMicrosecondsPerSecond); }
-    Instant Now() const { return FakeNow(); }
+    void Advance(int64_t seconds) { m_clock->Advance(TimeInterval::Seconds(seconds)); }
+    Instant Now() const { return m_clock->Now(); }
 
     void Post(std::unique_ptr<UIData> record) { m_fromMain.WriteMessage(std::move(record)); }
 
@@ -253,6 +245,9 @@ private:
     std::string m_sessions;
     std::string m_record;
     UIChannelCallsOverride m_calls;
+    // The process's clock, from the real time's whole second (as the agent's
+    // starts); it moves only when the test moves it.
+    SimulatedClockOverride m_clock{Instant(Instant::Now().WholeSeconds() * TimeInterval::cMicrosecondsPerSecond)};
     UIDataQueue m_fromMain;
     UIDataQueue m_toMain;
     UIDataQueue m_commands;

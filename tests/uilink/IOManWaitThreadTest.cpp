@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "runtime/control/ThreadKiller.h"
+#include "support/SimulatedClock.h"
 #include "runtime/threads/MilliSecondSleep.h"
 #include "tests/uilink/ChannelFixture.h"
 #include "uilink/CommandListenerHooks.h"
@@ -32,7 +33,8 @@ namespace {
 // Well within the channel check's three seconds, however slow the build.
 constexpr auto cPrompt = std::chrono::milliseconds(1500);
 
-Instant StoppedNow() { return Instant(1798372800LL * TimeInterval::cMicrosecondsPerSecond); }
+// The channel clock stands still: no timer of the manager falls due.
+constexpr Instant cStoppedNow(1798372800LL * TimeInterval::cMicrosecondsPerSecond);
 
 template <typename Condition>
 bool Within(std::chrono::milliseconds patience, Condition condition) {
@@ -79,7 +81,6 @@ private:
 class IOManWaitThread : public ::testing::Test {
 protected:
     IOManWaitThread() {
-        m_calls.Calls().Now = &StoppedNow;
         CountingListener::datagrams = 0;
         CountingListener::port = 0;
         m_listenerHooks.Hooks().MakeCommandListener = &CountingListener::Make;
@@ -103,6 +104,7 @@ protected:
         ASSERT_TRUE(uilinktest::WaitFor([&] { return m_manager->Cycles() >= 1 && CountingListener::port != 0; }));
     }
 
+    SimulatedClockOverride m_clock{cStoppedNow};
     UIChannelCallsOverride m_calls;
     HookOverride<CommandListenerHooks> m_listenerHooks;
     UIDataQueue m_fromMain;

@@ -35,11 +35,10 @@ std::string AddressText(IPAddress address) { return IPAddressToText(address); }
 HostSelector::HostSelector(std::vector<HostSelectorEntry> hosts, unsigned char maximumTTL, TimeInterval pingDelay,
                            const HostSelectorEntry& previous, bool minimalRepetition)
     : HostSelector(std::move(hosts), maximumTTL, pingDelay, previous, minimalRepetition,
-                   HostSelectorLogDestination(), Instant::Now) {}
+                   HostSelectorLogDestination()) {}
 
 HostSelector::HostSelector(std::vector<HostSelectorEntry> hosts, unsigned char maximumTTL, TimeInterval pingDelay,
-                           const HostSelectorEntry& previous, bool minimalRepetition, DataReceiver& trace,
-                           Clock clock)
+                           const HostSelectorEntry& previous, bool minimalRepetition, DataReceiver& trace)
     : m_pingDelay(pingDelay),
       m_maximumTTL(maximumTTL),
       m_minimalRepetition(minimalRepetition),
@@ -47,8 +46,7 @@ HostSelector::HostSelector(std::vector<HostSelectorEntry> hosts, unsigned char m
       m_identifier(UnixPlatform::ICMPProcessIdentifier()),
       m_hosts(std::move(hosts)),
       m_previous(previous),
-      m_log(trace),
-      m_clock(clock) {
+      m_log(trace) {
     // The order of equal priorities does not matter: it is drawn afresh.
     std::sort(m_hosts.begin(), m_hosts.end(),
               [](const HostSelectorEntry& a, const HostSelectorEntry& b) { return a.Priority() < b.Priority(); });
@@ -63,7 +61,7 @@ uint8_t HostSelector::NextTimeToLive(uint32_t t, uint32_t maximumTTL, uint32_t p
 }
 
 HostSelectorEntry HostSelector::SelectHost() {
-    Stir(m_clock().Microseconds());
+    Stir(Instant::Now().Microseconds());
     MakeDistanceGroup();
     while (m_hosts[m_untriedBegin].minimumDistance == cUnknownDistance) {
         ++m_untriedBegin;
@@ -145,12 +143,12 @@ void HostSelector::InvestigateThisDistance() {
     for (uint32_t k = 0; k < repetitions; ++k) {
         SendPingsToThisDistance();
         SetReceiveTimeout(m_answerWindow);
-        Instant deadline = m_clock() + m_answerWindow;
+        Instant deadline = Instant::Now() + m_answerWindow;
         uint32_t desired = CountDesiredAnswers();
         uint32_t answers = 0;
         while (answers < desired) {
             answers += ReceiveOneAnswer().answers;
-            Instant now = m_clock();
+            Instant now = Instant::Now();
             if (now >= deadline) break;
             Stir((deadline - now).Microseconds());
         }
@@ -181,13 +179,13 @@ void HostSelector::SendPingsToThisDistance() {
         TimeInterval wait = TimeInterval::Milliseconds(owed.WholeMilliseconds());
         if (wait >= TimeInterval::Milliseconds(1)) {
             if (wait != m_receiveTimeout) SetReceiveTimeout(wait);
-            Instant deadline = m_clock() + wait;
+            Instant deadline = Instant::Now() + wait;
             AnswerCount received;
             while (received.reached == 0 && received.answers < expected) {
                 AnswerCount one = ReceiveOneAnswer();
                 received.answers += one.answers;
                 received.reached += one.reached;
-                if (m_clock() >= deadline) break;
+                if (Instant::Now() >= deadline) break;
             }
             // A candidate reached at this distance ends the sweep: the
             // nearest of the group is known.

@@ -23,9 +23,6 @@ using HostSelectorLog = DebuggingLog<1>;
 
 class HostSelector {
 public:
-    // The current time. The agent's clock (Instant::Now) has whole seconds,
-    // so a waiting step without answers lasts until the second changes.
-    using Clock = Instant (*)();
     // Answers read: those that taught something, and the echo replies among
     // them that shortened a candidate's distance.
     struct AnswerCount {
@@ -40,12 +37,13 @@ public:
     // Probes use time-to-live values below maximumTTL; pingDelay is the pause
     // owed after each probe; previous is the entry chosen by the last pass;
     // minimalRepetition chooses the short table of probe repetitions. Trace
-    // lines go to trace, the time comes from clock; both must outlive the
-    // selector.
+    // lines go to trace, which must outlive the selector. The time is the
+    // process's clock (Instant::Now), which has whole seconds, so a waiting
+    // step without answers lasts until the second changes.
     HostSelector(std::vector<HostSelectorEntry> hosts, unsigned char maximumTTL, TimeInterval pingDelay,
                  const HostSelectorEntry& previous, bool minimalRepetition);
     HostSelector(std::vector<HostSelectorEntry> hosts, unsigned char maximumTTL, TimeInterval pingDelay,
-                 const HostSelectorEntry& previous, bool minimalRepetition, DataReceiver& trace, Clock clock);
+                 const HostSelectorEntry& previous, bool minimalRepetition, DataReceiver& trace);
     HostSelector(const HostSelector&) = delete;
     HostSelector& operator=(const HostSelector&) = delete;
 
@@ -97,7 +95,6 @@ private:
     uint8_t m_pingTTL = 1;
     HostSelectorEntry m_previous;
     HostSelectorLog m_log;
-    Clock m_clock;
     // The receive time-out last set on the socket, to skip repeating it.
     TimeInterval m_receiveTimeout = TimeInterval(-1);
 };

@@ -17,6 +17,7 @@
 #include "runtime/TestConfigFile.h"
 #include "support/HttpTestPeers.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,8 +26,7 @@ using testsupport::PathExists;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
 
-int64_t gNowSeconds = 1800000000;
-Instant TestNow() { return Instant(gNowSeconds * 1000000); }
+SimulatedClock gClock{Instant(int64_t{1800000000} * 1000000)};
 
 using testsupport::Sha1sum;
 
@@ -49,7 +49,7 @@ class ClientDownloadManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitializeOpenSSL(false);
-        gNowSeconds = 1800000000;
+        gClock.SetNow(Instant(int64_t{1800000000} * 1000000));
         ASSERT_EQ(mkdir(m_www.c_str(), 0755), 0);
         m_manager.SetStoragePath(FileLocation((m_global + "/__Download").c_str()));
         m_manager.SetCacheLoc(FileLocation((m_global + "/__Cache").c_str()));
@@ -95,11 +95,12 @@ protected:
     testsupport::TempDir m_dir;
     testconfig::TestConfigFile m_config;
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
-    testsupport::LogOverride m_log{&TestNow};
+    ClockOverride m_clock{gClock};
+    testsupport::LogOverride m_log;
     std::string m_global = m_dir / "__ZIVData/__Global";
     std::string m_www = m_dir / "www";
     testsupport::NginxServer m_server{m_www};
-    ClientDownloadManager m_manager{&TestNow};
+    ClientDownloadManager m_manager;
     DownloadConfiguration m_configuration;
 };
 
@@ -116,7 +117,7 @@ TEST_F(ClientDownloadManagerTest, AListWhoseRequiredFilesAreAllCachedIsReadyWith
     for (char& c : upper) c = static_cast<char>(toupper(c));
     Add(list, "b.bin", "SHA1:" + upper);
     Add(list, "optional.bin", "sha1:" + Sha1sum(m_www + "/optional.bin"), false);
-    gNowSeconds += 500;
+    gClock.Advance(TimeInterval::Seconds(500));
 
     EXPECT_EQ(m_manager.ProcessJobRequest(12, "grp", list, m_configuration, true), DownloadManager::JobReady);
     EXPECT_TRUE(m_manager.JobOpen()) << "no job was started";
@@ -124,7 +125,7 @@ TEST_F(ClientDownloadManagerTest, AListWhoseRequiredFilesAreAllCachedIsReadyWith
     EXPECT_EQ(ReadWholeFile(JobFile(12, "grp", 2)), "b's bytes");
     EXPECT_FALSE(PathExists(JobFile(12, "grp", 3)));
     EXPECT_FALSE(PathExists(m_global + "/__Download/grp/12/0")) << "no success marker";
-    EXPECT_EQ(ModificationSeconds(m_global + "/__Cache/Downloads/" + Sha1sum(m_www + "/b.bin")), gNowSeconds);
+    EXPECT_EQ(ModificationSeconds(m_global + "/__Cache/Downloads/" + Sha1sum(m_www + "/b.bin")), gClock.Now().WholeSeconds());
     EXPECT_EQ(Requests(m_server, "/a.bin") + Requests(m_server, "/b.bin"), 0u);
 
     // The caller then moves the files as for a finished job.
@@ -211,23 +212,23 @@ TEST_F(ClientDownloadManagerTest, DoWorkReportsOnlyJobsThatSucceededAndCleansThe
     WriteWholeFile(downloads + "old2", "2");
     for (int64_t age : {9, 8}) {
         const std::string name = downloads + "old" + std::to_string(10 - age);
-        const int64_t used = gNowSeconds - age * 86400;
+        const int64_t used = gClock.Now().WholeSeconds() - age * 86400;
         timespec times[2] = {{used, 0}, {used, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
     }
     uint64_t finished = 1;
-    gNowSeconds += 3599;
+    gClock.Advance(TimeInterval::Seconds(3599));
     m_manager.DoWork(finished, "");
     EXPECT_EQ(finished, 0u);
     EXPECT_TRUE(PathExists(downloads + "old1"));
-    gNowSeconds += 1;
+    gClock.Advance(TimeInterval::Seconds(1));
     m_manager.DoWork(finished, "");
     EXPECT_FALSE(PathExists(downloads + "old1"));
     EXPECT_TRUE(PathExists(downloads + "old2"));
 }
 
 TEST_F(ClientDownloadManagerTest, AnUnconfiguredManagerServesNothing) {
-    ClientDownloadManager unconfigured(&TestNow);
+    ClientDownloadManager unconfigured;
     Serve("a.bin", "a");
     Cache("a.bin");
     unconfigured.SetCacheLoc(FileLocation((m_global + "/__Cache").c_str()));

@@ -16,6 +16,7 @@
 #include "runtime/TestConfigFile.h"
 #include "support/ClientLogEntries.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,8 +30,7 @@ constexpr uint64_t cMiB = 1048576;
 
 // The injected "now" of the cache under test: a fixed moment well after
 // 1970, moved by the tests.
-int64_t gNowSeconds = 1800000000;
-Instant TestNow() { return Instant(gNowSeconds * 1000000); }
+SimulatedClock gClock{Instant(int64_t{1800000000} * 1000000)};
 
 using testsupport::Sha1sum;
 
@@ -67,7 +67,7 @@ class DownloadCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitializeOpenSSL(false);
-        gNowSeconds = 1800000000;
+        gClock.SetNow(Instant(int64_t{1800000000} * 1000000));
         m_cache.SetCacheLoc(FileLocation(m_root.c_str()));
     }
 
@@ -90,10 +90,11 @@ protected:
     testsupport::TempDir m_dir;
     testconfig::TestConfigFile m_config;
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
-    testsupport::LogOverride m_log{&TestNow};
+    ClockOverride m_clock{gClock};
+    testsupport::LogOverride m_log;
     // Below folders that do not exist yet: SetCacheLoc makes the parents.
     std::string m_root = m_dir / "__ZIVData/__Global/__Cache";
-    DownloadCache m_cache{&TestNow};
+    DownloadCache m_cache;
 };
 
 TEST_F(DownloadCacheTest, SetCacheLocMakesBothAreasWithTheirParents) {
@@ -159,9 +160,9 @@ TEST_F(DownloadCacheTest, CleanUpRemovesTheLeastRecentlyUsedWithinItsLimits) {
             // files; each area is cleaned by its own setting only.
             SetLimits(utility ? row.limitMB : "4294967295", utility ? "4294967295" : row.limitMB);
             for (const CachedFile& file : row.files)
-                MakeSparse(area + "/" + file.name, file.length, gNowSeconds - file.usedAgo);
-            MakeSparse(other + "/x", 64 * cMiB, gNowSeconds - 9 * cDay);
-            MakeSparse(other + "/y", 64 * cMiB, gNowSeconds - 9 * cDay);
+                MakeSparse(area + "/" + file.name, file.length, gClock.Now().WholeSeconds() - file.usedAgo);
+            MakeSparse(other + "/x", 64 * cMiB, gClock.Now().WholeSeconds() - 9 * cDay);
+            MakeSparse(other + "/y", 64 * cMiB, gClock.Now().WholeSeconds() - 9 * cDay);
             ASSERT_EQ(mkdir((area + "/folder").c_str(), 0755), 0);
 
             m_cache.CleanUpOldCacheFiles();
@@ -178,28 +179,28 @@ TEST_F(DownloadCacheTest, CleanUpRemovesTheLeastRecentlyUsedWithinItsLimits) {
 TEST_F(DownloadCacheTest, CleanUpRunsAtMostOnceAnHourAndWhenTheClockGoesBack) {
     SetLimits("0", "0");
     EXPECT_TRUE(m_cache.CleanUpIfDue()) << "the first call always cleans";
-    const int64_t first = gNowSeconds;
-    gNowSeconds = first + cHour - 1;
+    const int64_t first = gClock.Now().WholeSeconds();
+    gClock.SetNow(Instant((first + cHour - 1) * 1000000));
     EXPECT_FALSE(m_cache.CleanUpIfDue());
-    gNowSeconds = first + cHour;
+    gClock.SetNow(Instant((first + cHour) * 1000000));
     EXPECT_TRUE(m_cache.CleanUpIfDue());
-    gNowSeconds = first + cHour + 10;
+    gClock.SetNow(Instant((first + cHour + 10) * 1000000));
     EXPECT_FALSE(m_cache.CleanUpIfDue());
-    gNowSeconds = first;
+    gClock.SetNow(Instant(first * 1000000));
     EXPECT_TRUE(m_cache.CleanUpIfDue()) << "the clock went back";
     EXPECT_TRUE(m_cache.CleanUpIfDue()) << "now at the last clean-up";
 
     // A due call really cleans.
-    MakeSparse(Downloads() + "/a", 10, gNowSeconds - 3 * cDay);
-    MakeSparse(Downloads() + "/b", 10, gNowSeconds - 2 * cDay);
-    gNowSeconds += cHour;
+    MakeSparse(Downloads() + "/a", 10, gClock.Now().WholeSeconds() - 3 * cDay);
+    MakeSparse(Downloads() + "/b", 10, gClock.Now().WholeSeconds() - 2 * cDay);
+    gClock.Advance(TimeInterval::Seconds(cHour));
     EXPECT_TRUE(m_cache.CleanUpIfDue());
     EXPECT_EQ(Names(Downloads()), (std::set<std::string>{"b"}));
 }
 
 TEST_F(DownloadCacheTest, AddOrTouchFileCopiesUnderTheLowerCasedDigestOrRefreshesTheUse) {
     const std::string source = Source("tool.bin", "a utility's bytes\n");
-    SetModificationSeconds(source, gNowSeconds - 5 * cDay);
+    SetModificationSeconds(source, gClock.Now().WholeSeconds() - 5 * cDay);
     const std::string digest = Sha1sum(source);
     std::string upper = digest;
     for (char& c : upper) c = static_cast<char>(toupper(c));
@@ -209,14 +210,14 @@ TEST_F(DownloadCacheTest, AddOrTouchFileCopiesUnderTheLowerCasedDigestOrRefreshe
     EXPECT_TRUE(Names(Downloads()).empty());
     const std::string cached = Utilities() + "/" + digest;
     EXPECT_EQ(ReadWholeFile(cached), "a utility's bytes\n");
-    EXPECT_EQ(ModificationSeconds(cached), gNowSeconds - 5 * cDay) << "the copy keeps the source's time";
+    EXPECT_EQ(ModificationSeconds(cached), gClock.Now().WholeSeconds() - 5 * cDay) << "the copy keeps the source's time";
 
     // Added again: the copy stays, its use time becomes now.
     WriteWholeFile(source, "other bytes");
-    gNowSeconds += 100;
+    gClock.Advance(TimeInterval::Seconds(100));
     m_cache.AddOrTouchFile(FileLocation(source.c_str()), true, Stringy(digest.c_str()), "sha1");
     EXPECT_EQ(ReadWholeFile(cached), "a utility's bytes\n");
-    EXPECT_EQ(ModificationSeconds(cached), gNowSeconds);
+    EXPECT_EQ(ModificationSeconds(cached), gClock.Now().WholeSeconds());
 
     // Not a utility: the other area.
     m_cache.AddOrTouchFile(FileLocation(source.c_str()), false, Stringy(digest.c_str()), "sha1");
@@ -288,7 +289,7 @@ TEST_F(DownloadCacheTest, AVerifiedFileIsServedAndAChangedOneDeleted) {
     const std::string digest = Sha1sum(source);
     m_cache.AddOrTouchFile(FileLocation(source.c_str()), false, digest.c_str(), "sha1");
     const std::string cached = Downloads() + "/" + digest;
-    SetModificationSeconds(cached, gNowSeconds - 3 * cDay);
+    SetModificationSeconds(cached, gClock.Now().WholeSeconds() - 3 * cDay);
 
     std::string upper = digest;
     for (char& c : upper) c = static_cast<char>(toupper(c));
@@ -299,7 +300,7 @@ TEST_F(DownloadCacheTest, AVerifiedFileIsServedAndAChangedOneDeleted) {
     WriteWholeFile(target, "an older partial file");
     m_cache.CopyOut(found, FileLocation(target.c_str()));
     EXPECT_EQ(Sha1sum(target), digest);
-    EXPECT_EQ(ModificationSeconds(cached), gNowSeconds) << "serving is a use";
+    EXPECT_EQ(ModificationSeconds(cached), gClock.Now().WholeSeconds()) << "serving is a use";
 
     // The cached copy changes behind the cache's back: it is no longer served
     // and goes away, so that the file is fetched again.

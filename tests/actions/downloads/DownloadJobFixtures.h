@@ -13,16 +13,19 @@
 #include "actions/downloads/JobRetryState.h"
 #include "actions/downloads/JobThread.h"
 #include "support/PeerProcess.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace downloadtest {
 
-// The minute the injected clock shows; whole minutes since 1970.
-inline std::atomic<int64_t>& ClockMinute() {
-    static std::atomic<int64_t> minute{29000000};
-    return minute;
+// The process's clock in these tests (installed with ClockOverride): it
+// shows whole minutes since 1970 and moves only when a test moves it.
+inline SimulatedClock& JobClock() {
+    static SimulatedClock clock{Instant(int64_t{29000000} * 60 * 1000000)};
+    return clock;
 }
-inline Instant MinuteClock() { return Instant(ClockMinute().load() * 60 * 1000000); }
+inline int64_t ClockMinute() { return JobClock().Now().WholeSeconds() / 60; }
+inline void SetClockMinute(int64_t minute) { JobClock().SetNow(Instant(minute * 60 * 1000000)); }
 
 // The job settings as a test found them, put back when it ends.
 class JobSettingsGuard {

@@ -45,7 +45,7 @@ protected:
     }
 
     JobSettingsGuard m_settings;
-    JobRetryClock m_clock{&MinuteClock};
+    ClockOverride m_clock{JobClock()};
     StorageFolder m_storage;
     ProbedManager m_manager;
 };
@@ -71,7 +71,7 @@ TEST(DownloadManagerUnconfiguredTest, EveryAnswerIsAConfigurationError) {
 }
 
 TEST_F(DownloadManagerTest, MarkersGiveTheAnswer) {
-    ClockMinute() = 103;
+    SetClockMinute(103);
     unsigned char due[12], waiting[12];
     JobRetryState::Encode(16, 3, 99, due);
     JobRetryState::Encode(16, 3, 100, waiting);

@@ -59,7 +59,7 @@ protected:
     // No debug file: an empty client configuration.
     testconfig::ClientFileOverride m_clientFile{m_scratch / "client.config", testconfig::ClientFileOverride::Content::cEmpty};
     JobSettingsGuard m_settings;
-    JobRetryClock m_clock{&MinuteClock};
+    ClockOverride m_clock{JobClock()};
     StorageFolder m_storage;
     TrickleServer m_trickle;
     ThreadedManager m_manager;

@@ -25,7 +25,7 @@ protected:
     std::string Path(const std::string& name) const { return m_dir.Path() + "/" + name; }
     testsupport::TempDir m_dir;
     FileLocation m_location{m_dir.Path().c_str()};
-    JobRetryClock m_clock{&MinuteClock};
+    ClockOverride m_clock{JobClock()};
 };
 
 TEST_F(JobRetryStateTest, TheFileIsThreeBigEndianWords) {
@@ -67,7 +67,7 @@ TEST_F(JobRetryStateTest, TheWaitDoublesUpToTheMaximum) {
         unsigned char bytes[12];
         JobRetryState::Encode(16, c.count, c.recorded, bytes);
         WriteWholeFile(Path("retry"), std::string(reinterpret_cast<char*>(bytes), 12));
-        ClockMinute() = c.now;
+        SetClockMinute(c.now);
         JobRetryState state(m_location);
         uint32_t inForce = 999;
         EXPECT_EQ(c.due, state.TimeToRetry(c.interval, 10, inForce));

@@ -63,7 +63,7 @@ protected:
         InitializeOpenSSL(false);
     }
     JobThreadTest() : m_nginx(m_served.Path()) {
-        ClockMinute() = 29000000;
+        SetClockMinute(29000000);
         testsupport::WriteWholeFile(m_config,
                                     "[Software\\Tavrel\\VornixClient\\Settings\\Client\\_ZIVClient_JobThread_"
                                     "DebugOutPath]\nvalue = " + m_debug + "\n");
@@ -110,7 +110,7 @@ protected:
     std::string m_config = m_scratch / "client.config";
     std::string m_debug = m_scratch / "debug.txt";
     testconfig::ClientFileOverride m_clientFile{m_config};
-    JobRetryClock m_clock{&MinuteClock};
+    ClockOverride m_clock{JobClock()};
     JobSettingsGuard m_settings;
     testsupport::NginxServer m_nginx;
     DownloadManager m_manager;
@@ -268,13 +268,13 @@ TEST_F(JobThreadTest, RefusedConnectionsWaitLongerEachTimeThenFail) {
         SCOPED_TRACE(k);
         ASSERT_EQ(DownloadManager::JobStartable, Status());
         RunJob(list);
-        EXPECT_EQ("(16, " + std::to_string(k + 1) + ", " + std::to_string(ClockMinute().load()) + ")\n",
+        EXPECT_EQ("(16, " + std::to_string(k + 1) + ", " + std::to_string(ClockMinute()) + ")\n",
                   Unpacked(Job("retry"), ">III"));
         uint32_t interval = 0;
-        ClockMinute() += waits[k] - 1;
+        SetClockMinute(ClockMinute() + waits[k] - 1);
         EXPECT_EQ(DownloadManager::JobWaitingForRetry, Status(&interval));
         EXPECT_EQ(waits[k], interval);
-        ClockMinute() += 1;
+        SetClockMinute(ClockMinute() + 1);
     }
     EXPECT_EQ(DownloadManager::JobStartable, Status());
     RunJob(list);

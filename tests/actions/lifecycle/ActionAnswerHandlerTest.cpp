@@ -110,13 +110,13 @@ TEST_F(ActionAnswerHandlerTest, AnAcceptedRequestMayRun) {
 
     // The end-user-group question: the filter is satisfied at the manager's
     // clock, the action not yet allowed.
-    gRecorder.now = Instant(1700000500 * cSecond);
+    gClock.SetNow(Instant(1700000500 * cSecond));
     ActionRequestContent group = Request(6);
     group.waitForUI = true;
     SetFlagWord(6, cKindAction);
     Manager().ActionRequestAnswered(group, false, true, false, 0);
     EXPECT_TRUE(Entry(6).m_filterSatisfied);
-    EXPECT_EQ(Entry(6).m_filterTime, gRecorder.now);
+    EXPECT_EQ(Entry(6).m_filterTime, gClock.Now());
     EXPECT_EQ(Block(6).flagWord, cKindAction | cHandled);
     EXPECT_TRUE(Contains("Action group filter satisfied"));
 }
@@ -156,7 +156,6 @@ TEST_F(ActionAnswerHandlerTest, TwoAcceptedRestartRequests) {
     for (const RestartOrder& row : rows) {
         SCOPED_TRACE(row.name);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&Now);
         for (uint64_t id : {5, 6}) {
             Announce(id);
             SetFlagWord(id, cKindAction);

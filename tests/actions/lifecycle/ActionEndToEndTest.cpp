@@ -54,6 +54,7 @@
 #include "support/EngineTestContext.h"
 #include "support/MastheadTestPKI.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -89,18 +90,6 @@ void RecordOffer(const ActionOfferContent&) { ++gSeen.offersAndRequests; }
 void RecordRequest(const ActionRequestContent&) { ++gSeen.offersAndRequests; }
 void CountReportPending() { ++gSeen.reportsPending; }
 
-// The running action's clock fixed too, and put back.
-class ActiveActionClock {
-public:
-    ActiveActionClock() : m_saved(ActiveAction::SetClock(&FixedNow)) {}
-    ~ActiveActionClock() { ActiveAction::SetClock(m_saved); }
-    ActiveActionClock(const ActiveActionClock&) = delete;
-    ActiveActionClock& operator=(const ActiveActionClock&) = delete;
-
-private:
-    ActiveAction::Clock m_saved;
-};
-
 class ActionEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -129,7 +118,6 @@ protected:
         m_reports.Hooks().SetReportPending = CountReportPending;
         m_logins.Hooks().ExistsUILocalLogin = NoLogin;
         m_logins.Hooks().ExistsUIRemoteLogin = NoLogin;
-        ActionManager::SetClock(FixedNow);
         m_savedMirror = OptionsManager::The().MirrorDownloadUrl();
         m_savedStorage = ClientDownloadManager::The().GetStoragePath();
         ClientDownloadManager::The().SetStoragePath(FileLocation(m_downloads.c_str()));
@@ -267,7 +255,8 @@ protected:
     static MastheadPKI* pki;
     testsupport::TempDir m_dir;
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
-    testsupport::LogOverride m_log{&FixedNow};
+    SimulatedClockOverride m_clock{FixedNow()};
+    testsupport::LogOverride m_log;
     testconfig::TestConfigFile m_config;
     testsupport::EngineTestContext m_context;
     AutoX509 m_root = pki->Load("root");
@@ -278,7 +267,6 @@ protected:
     HookOverride<ConsoleLoginHooks> m_logins;
     ActionManagerOverride m_manager;
     HookOverride<EvaluationHooks> m_evaluation;
-    ActiveActionClock m_runClock;
     UnixPlatform::BootTimeSourceOverride m_boot{&BootSeconds};
     std::string m_downloads = m_dir / "__ZIVData/__Global/__Download";
     std::unique_ptr<Site> m_site;

@@ -153,7 +153,6 @@ TEST_F(ActionManagerRunTest, AFailingSubActionAbortsItsGroup) {
         testsupport::LogOverride log;
         gPosted = {};
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&FixedNow);
         NotationActionState leader;
         leader.flagWord = 0;
         leader.currentLine = 1;
@@ -189,7 +188,6 @@ TEST_F(ActionManagerRunTest, ARestartAfterTheActionIsHandedToTakeAction) {
     for (bool shutdown : {false, true}) {
         SCOPED_TRACE(shutdown);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&FixedNow);
         NotationActionState block;
         block.runAt = cNow;
         SetBlock(5, block);

@@ -1,6 +1,6 @@
 // The restart sequence of the action manager: the shutdown command (a
-// recorder in place of the platform's), one attempt a minute on an
-// injectable clock, the logged-in user asked again, the abandon limit with
+// recorder in place of the platform's), one attempt a minute on a
+// simulated clock, the logged-in user asked again, the abandon limit with
 // and without forceRun, the report after abandoning; and the restart marks
 // that start-up clears once the computer has restarted.
 #include "actions/lifecycle/ActionRestartSequence.h"
@@ -36,9 +36,6 @@ int RecordShutdown(const Arguments& arguments) {
     return gShutdown.status;
 }
 
-Instant gNow;
-Instant ManagerNow() { return gNow; }
-
 bool gLocalLogin = false;
 bool gRemoteLogin = false;
 bool LocalLogin() { return gLocalLogin; }
@@ -60,7 +57,7 @@ protected:
     void SetUp() override {
         ActiveActionFixture::SetUp();
         gShutdown = {};
-        gNow = cNow;
+        gActionClock.SetNow(cNow);
         gLocalLogin = gRemoteLogin = false;
         gSendChanges = 0;
         gRequests.clear();
@@ -69,14 +66,13 @@ protected:
         m_login.Hooks().ExistsUILocalLogin = &LocalLogin;
         m_login.Hooks().ExistsUIRemoteLogin = &RemoteLogin;
         m_reports.Hooks().SendChanges = &CountSendChanges;
-        ActionManager::SetClock(&ManagerNow);
     }
 
     static ActionManager& Manager() { return ActionManager::The(); }
     static ActionRestartSequence& Restart() { return Manager().Restart(); }
     // One step of the manager at the clock's time plus seconds.
     static void StepAt(double seconds) {
-        gNow = cNow + TimeInterval(static_cast<int64_t>(seconds * cSecond));
+        gActionClock.SetNow(cNow + TimeInterval(static_cast<int64_t>(seconds * cSecond)));
         TimeInterval budget = TimeInterval::Seconds(1);
         Manager().DoWork(0, budget);
     }
@@ -120,7 +116,6 @@ TEST_F(ActionRestartSequenceTest, OneAttemptAMinuteWithTheLinuxCommand) {
 
     // A shutdown halts the machine.
     ActionManagerOverride fresh;
-    ActionManager::SetClock(&ManagerNow);
     Restart().Arm(5, ActionShellParser::Shutdown, false);
     StepAt(0);
     ASSERT_EQ(gShutdown.calls.size(), 3u);
@@ -152,7 +147,6 @@ TEST_F(ActionRestartSequenceTest, ALoggedInUserIsAskedAgainAfterAFailedAttempt) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&ManagerNow);
         gShutdown = {};
         gRequests.clear();
         gLocalLogin = row.local;
@@ -194,7 +188,6 @@ TEST_F(ActionRestartSequenceTest, FailedAttemptsAreAbandonedAtTheLimitWithOrWith
     for (bool forceRun : {true, false}) {
         SCOPED_TRACE(forceRun);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&ManagerNow);
         gShutdown = {};
         gShutdown.status = 1;
         gSendChanges = 0;
@@ -238,7 +231,6 @@ TEST_F(ActionRestartSequenceTest, AFailingCommandIsReported) {
     for (int status : {0, 1, UnixPlatform::cShutdownCommandNotRun}) {
         SCOPED_TRACE(status);
         ActionManagerOverride fresh;
-        ActionManager::SetClock(&ManagerNow);
         gShutdown.status = status;
         testsupport::WriteWholeFile(events, "");
         Restart().Arm(5, ActionShellParser::Restart, true);

@@ -34,6 +34,7 @@
 #include "sites/Site.h"
 #include "support/ContentIndexMerge.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace actionscan {
@@ -43,7 +44,6 @@ constexpr uint64_t cResultOf5 = 5 | 0x80000000u;
 
 // What the hooks and the scan's taker saw, and how they answer.
 struct Recorder {
-    Instant now{1700000000 * cSecond};
     std::vector<ActionScanner::TakeRequest> takes;
     bool takeAnswer = false;
     bool takeRemoves = false;
@@ -54,16 +54,13 @@ struct Recorder {
     int forcedReports = 0;
     // Called by TakeReplies (the UI link's dispatcher); none: no replies.
     void (*replies)() = nullptr;
-    int64_t mark = 0;
-    int64_t markStep = 0;
 };
 inline Recorder gRecorder;
 
-inline Instant Now() { return gRecorder.now; }
-inline TimeMark Mark() {
-    gRecorder.mark += gRecorder.markStep;
-    return TimeMark(gRecorder.mark);
-}
+// The process's clock in these tests (the fixture installs it): the wall
+// clock stands still until a test moves it; each elapsed-time reading moves
+// on by the step a test sets.
+inline SimulatedClock gClock;
 inline bool Take(ActionRunner&, const ActionScanner::TakeRequest& request, bool& remove) {
     gRecorder.takes.push_back(request);
     if (gRecorder.takeThrows) throw std::runtime_error("taking failed");
@@ -78,21 +75,16 @@ inline void Replies() {
 inline void ReportPending() { ++gRecorder.reportsPending; }
 inline void ForcedReport() { ++gRecorder.forcedReports; }
 
-// Puts the scan's taker and stopwatch clock back.
+// Puts the scan's taker back.
 class ScannerSeams {
 public:
-    ScannerSeams()
-        : m_taker(ActionScanner::SetTaker(&Take)), m_clock(ActionScanner::SetStopwatchClock(&Mark)) {}
-    ~ScannerSeams() {
-        ActionScanner::SetTaker(m_taker);
-        ActionScanner::SetStopwatchClock(m_clock);
-    }
+    ScannerSeams() : m_taker(ActionScanner::SetTaker(&Take)) {}
+    ~ScannerSeams() { ActionScanner::SetTaker(m_taker); }
     ScannerSeams(const ScannerSeams&) = delete;
     ScannerSeams& operator=(const ScannerSeams&) = delete;
 
 private:
     ActionScanner::Taker m_taker;
-    TimeMarkClock m_clock;
 };
 
 inline ActionOfferContent Offer(uint64_t id) {
@@ -120,9 +112,12 @@ inline const std::string cOtherContent =
 
 class ActionScanFixture : public ::testing::Test {
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
         gRecorder = Recorder();
-        ActionManager::SetClock(&Now);
+        gClock.SetNow(Instant(1700000000 * cSecond));
+        gClock.SetElapsed(TimeMark(0));
+        gClock.SetElapsedStep(TimeInterval());
         ActionUIHooks& ui = m_ui.Hooks();
         ui.PostRemoval = &Removal;
         ui.PostMessage = &Message;

@@ -226,7 +226,7 @@ TEST_F(ActionScannerTest, AGroupNoLongerRelevantEndsWhileUnderWay) {
     block.stopLine = 0xFFFF;
     block.runCount = 1;
     SetBlock(1, block);
-    gRecorder.now = Instant(1700000100 * cSecond);
+    gClock.SetNow(Instant(1700000100 * cSecond));
     DoWork();
     EXPECT_FALSE(Listed(1));
     EXPECT_FALSE(Marked(1));
@@ -240,7 +240,7 @@ TEST_F(ActionScannerTest, AGroupNoLongerRelevantEndsWhileUnderWay) {
     EXPECT_EQ(after.flagWord & cStateSet, 0);
     EXPECT_EQ(after.stateCode, 0);
     EXPECT_EQ(after.stopLine, 0);
-    EXPECT_EQ(after.lastStateChange, gRecorder.now);
+    EXPECT_EQ(after.lastStateChange, gClock.Now());
     EXPECT_FALSE(Item(2).Has(Notation::cBecameApplicable));
     const std::vector<std::pair<ActionUIRemoval, uint64_t>> removals{{ActionUIRemoval::Message, 1},
                                                                      {ActionUIRemoval::Offer, 1}};
@@ -271,7 +271,7 @@ TEST_F(ActionScannerTest, TheBudgetEndsAStepAndTheNextResumes) {
     // Each reading of the stopwatch's clock is 10 ms later: the start, then
     // 10, 20, 30 ms after it; a budget of 25 ms ends the step after the
     // third entry.
-    gRecorder.markStep = 10000;
+    gClock.SetElapsedStep(TimeInterval(10000));
     DoWork(0, TimeInterval::Milliseconds(25));
     EXPECT_EQ(Under(List().ScanCursor()), 8u);
     Manager().SetScanForHighPriorityActions();
@@ -294,7 +294,7 @@ TEST_F(ActionScannerTest, AWantedActionIsTheOnlyOneConsidered) {
     // Neither the high-priority filter (7 is not urgent) nor a spent budget
     // keeps it back; the entries before it are passed over.
     Manager().SetScanForHighPriorityActions();
-    gRecorder.markStep = 10000;
+    gClock.SetElapsedStep(TimeInterval(10000));
     List().ScanCursor() = std::prev(List().end());
     DoWork(7, TimeInterval());
     EXPECT_EQ(TakenIds(), std::vector<uint64_t>{7});
@@ -378,19 +378,19 @@ TEST_F(ActionScannerTest, ALogoutBlocksTheScanForAMinuteButNotTheReplies) {
     Announce(6);
     Entry(5).m_awaitingReply = true;
     FromTheStart();
-    const Instant start = gRecorder.now;
+    const Instant start = gClock.Now();
     gRecorder.replies = &LogOut;
     DoWork();
     EXPECT_TRUE(gRecorder.takes.empty());
     EXPECT_TRUE(Manager().BlockActionTimerActive());
     EXPECT_EQ(Manager().BlockedUntil(), start + TimeInterval::Seconds(60));
-    gRecorder.now = start + TimeInterval::Seconds(59);
+    gClock.SetNow(start + TimeInterval::Seconds(59));
     gRecorder.replies = &AcceptOffer5;
     DoWork();
     EXPECT_TRUE(gRecorder.takes.empty());
     EXPECT_FALSE(Entry(5).m_awaitingReply);
     EXPECT_TRUE(Block(5).flagWord & cOfferAccepted);
-    gRecorder.now = start + TimeInterval::Seconds(60);
+    gClock.SetNow(start + TimeInterval::Seconds(60));
     DoWork();
     EXPECT_FALSE(Manager().BlockActionTimerActive());
     EXPECT_EQ(TakenIds(), (std::vector<uint64_t>{5, 6}));
@@ -398,7 +398,7 @@ TEST_F(ActionScannerTest, ALogoutBlocksTheScanForAMinuteButNotTheReplies) {
     // A clock set back behind the block's start ends it at once.
     gRecorder.takes.clear();
     Manager().StartBlockActionTimer();
-    gRecorder.now = start - TimeInterval::Seconds(1);
+    gClock.SetNow(start - TimeInterval::Seconds(1));
     FromTheStart();
     DoWork();
     EXPECT_FALSE(Manager().BlockActionTimerActive());

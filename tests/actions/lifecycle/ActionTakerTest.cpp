@@ -51,6 +51,7 @@
 #include "support/EngineTestContext.h"
 #include "support/MastheadTestPKI.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -71,9 +72,6 @@ constexpr const char* cRestartSentence =
 // A script that runs and does nothing.
 constexpr const char* cScript = "// nothing to do\r\n";
 
-Instant FixedNow() { return cNow; }
-Instant gManagerNow = cNow;
-Instant ManagerNow() { return gManagerNow; }
 int64_t BootSeconds() { return 1699990000; }
 
 // What the call hands to the user interface and the report manager.
@@ -143,7 +141,6 @@ public:
 // A manager in the state of a fresh process for one row, on the fixed
 // clock; the row's running action ends with it.
 struct FreshManager {
-    FreshManager() { ActionManager::SetClock(ManagerNow); }
     ActionManagerOverride manager;
 };
 
@@ -201,7 +198,6 @@ protected:
         m_startDirectory = std::filesystem::current_path().string();
         gPosted = Posted();
         gLocalLogin = false;
-        gManagerNow = cNow;
         ActionUIHooks& ui = m_ui.Hooks();
         ui.PostOffer = RecordOffer;
         ui.PostActionRequest = RecordRequest;
@@ -211,7 +207,6 @@ protected:
         m_reports.Hooks().ForceReport = CountForceReport;
         m_logins.Hooks().ExistsUILocalLogin = LocalLogin;
         m_logins.Hooks().ExistsUIRemoteLogin = NoLogin;
-        ActionManager::SetClock(ManagerNow);
         m_savedStorage = ClientDownloadManager::The().GetStoragePath();
         SetDownloadStorage(m_dir / "__ZIVData/__Global/__Download");
         m_site = std::make_unique<Site>(Stringy("actionsite"), URL(ConstData(cSiteUrl)),
@@ -292,7 +287,8 @@ protected:
     static MastheadPKI* pki;
     testsupport::TempDir m_dir;
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
-    testsupport::LogOverride m_log{&FixedNow};
+    SimulatedClockOverride m_clock{cNow};
+    testsupport::LogOverride m_log;
     testconfig::TestConfigFile m_config;
     UnlockedContext m_context;
     AutoX509 m_root = pki->Load("root");

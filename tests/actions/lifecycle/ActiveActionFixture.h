@@ -30,6 +30,7 @@
 #include "support/ContentIndexMerge.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace activeaction {
@@ -38,6 +39,13 @@ constexpr int64_t cSecond = 1000000;
 // The fixed clock: a moment the tests recognise in the notation.
 constexpr Instant cNow(1700000000 * cSecond);
 inline Instant FixedNow() { return cNow; }
+
+// The process's clock in these tests; the fixture installs it at FixedNow.
+inline SimulatedClock gActionClock;
+inline const SimulatedClock& ActionClockAtFixedNow() {
+    gActionClock.SetNow(FixedNow());
+    return gActionClock;
+}
 
 // An action item whose action part is runnable: an action script of site
 // "S" from the origin item 5.
@@ -58,18 +66,6 @@ inline const std::string cContent =
     "--G--\r\n"
     "--TOP\r\n" + Action(5) +
     "--TOP--\r\n";
-
-// Puts the running action's clock back.
-class ClockOverride {
-public:
-    explicit ClockOverride(ActiveAction::Clock clock) : m_saved(ActiveAction::SetClock(clock)) {}
-    ~ClockOverride() { ActiveAction::SetClock(m_saved); }
-    ClockOverride(const ClockOverride&) = delete;
-    ClockOverride& operator=(const ClockOverride&) = delete;
-
-private:
-    ActiveAction::Clock m_saved;
-};
 
 class ActiveActionFixture : public ::testing::Test {
 protected:
@@ -145,7 +141,7 @@ protected:
     testsupport::LogOverride m_log;
     testconfig::TestConfigFile m_config;
     testsupport::EngineTestContext m_context;
-    ClockOverride m_clock{&FixedNow};
+    ClockOverride m_clock{ActionClockAtFixedNow()};
     Site m_site;
     std::unique_ptr<MessageFile> m_file;
     std::map<uint64_t, uint32_t> m_at;

@@ -40,6 +40,7 @@
 #include "support/AgentStateOverrides.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -490,7 +491,9 @@ TEST_F(InspectorActionDataTest, TheEngineReadsTheFilledRecordsThroughTheAgentsCo
     HookOverride<EvaluationHooks> savedHooks;
     InstallEvaluationHooks();
     testconfig::TestConfigFile config;
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     // 2026-12-27 16:23:24 UTC and a quarter of a second.
     constexpr int64_t cStart = 1798388604250000;
     Block(5, State().Flags(0).Tries(4).Runs(2).TryStart(cStart));

@@ -19,6 +19,7 @@
 #include "uilink/UICommandData.h"
 #include "uilink/UIDataQueue.h"
 #include "uilink/UILogData.h"
+#include "support/SimulatedClock.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ using listenertest::SendDatagrams;
 constexpr uint16_t cPort = 6603;
 constexpr uint32_t cLoopback = 0x7F000001;
 
-Instant gNow(Instant(1700000000LL * 1000000));
-Instant TestClock() { return gNow; }
+SimulatedClock gClock{Instant(1700000000LL * 1000000)};
 
 // What the I/O manager was given, one line each: "command C A1 A2 ID",
 // "log TEXT" or "debug TEXT" (a forwarding line, its time cut off).
@@ -66,9 +66,10 @@ ClientWOLForwardingParameters Forwarding() {
 
 // A listener with the I/O manager it reports to, in the caller's namespace.
 struct Scene {
+    ClockOverride clock{gClock};
     UIDataQueue queue;
     IOMan manager{queue, queue, queue, IOManSettings{}};
-    ITListener listener{manager, &TestClock};
+    ITListener listener{manager};
 
     // Listens on the test port; what opening reported is left out.
     bool Open(const ClientWOLForwardingParameters& parameters = {}) {
@@ -225,13 +226,14 @@ TEST(ITListenerTest, ForwardRequestsOnlyFromTheRelay) {
 
 TEST(ITListenerTest, SetupAndShutdownLines) {
     listenertest::IsolatedResult result = InIsolatedNetwork([] {
+        ClockOverride clock{gClock};
         UIDataQueue queue;
         IOMan manager(queue, queue, queue, IOManSettings{});
         std::string text;
         {
-            ITListener listener(manager, &TestClock);
+            ITListener listener(manager);
             text += std::to_string(listener.ListenTo(cPort, {})) + "\n";
-            ITListener second(manager, &TestClock);
+            ITListener second(manager);
             bool opened = second.ListenTo(cPort, {});
             text += std::to_string(opened) + " " + std::to_string(static_cast<int>(second.State())) + "\n";
             second.GetPendingMessage();

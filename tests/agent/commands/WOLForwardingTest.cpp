@@ -16,6 +16,7 @@
 
 #include "agent/commands/ITListener.h"
 #include "agent/commands/NetworkNamespace.h"
+#include "support/SimulatedClock.h"
 #include "uilink/IOMan.h"
 #include "uilink/UIDataQueue.h"
 #include "uilink/UILogData.h"
@@ -29,9 +30,9 @@ using listenertest::VethPair;
 constexpr uint16_t cPort = 6611;
 const std::string cPortText = std::to_string(cPort);
 
-Instant gNow(Instant(1700000000LL * 1000000));
-Instant TestClock() { return gNow; }
-void Advance(int64_t milliseconds) { gNow += TimeInterval::Milliseconds(milliseconds); }
+// The process's clock in each child; it moves only when a test moves it.
+SimulatedClock gClock{Instant(1700000000LL * 1000000)};
+void Advance(int64_t milliseconds) { gClock.Advance(TimeInterval::Milliseconds(milliseconds)); }
 
 ClientWOLForwardingParameters Agent(uint32_t own, const std::string& password) {
     ClientWOLForwardingParameters parameters;
@@ -131,7 +132,8 @@ TEST(WOLForwardingTest, MagicPacketsGoToTheSubnetBroadcastAddress) {
             UIDataQueue queueA, queueB;
             IOMan managerA(queueA, queueA, queueA, IOManSettings{});
             IOMan managerB(queueB, queueB, queueB, IOManSettings{});
-            ITListener agentA(managerA, &TestClock), agentB(managerB, &TestClock);
+            ClockOverride clock(gClock);
+            ITListener agentA(managerA), agentB(managerB);
             if (!EnterNamespace(pair.A()) || !agentA.ListenTo(cPort, Agent(0x0A320001, password)))
                 return std::string("no agent A\n");
             if (!EnterNamespace(pair.B()) || !agentB.ListenTo(cPort, Agent(0x0A320002, password)))
@@ -173,7 +175,8 @@ TEST(WOLForwardingTest, HigherAgentHoldsBackAfterTheLowerOneSentTheSameAddress) 
         UIDataQueue queueA, queueB;
         IOMan managerA(queueA, queueA, queueA, IOManSettings{});
         IOMan managerB(queueB, queueB, queueB, IOManSettings{});
-        ITListener agentA(managerA, &TestClock), agentB(managerB, &TestClock);
+        ClockOverride clock(gClock);
+        ITListener agentA(managerA), agentB(managerB);
         if (!EnterNamespace(pair.A()) || !agentA.ListenTo(cPort, Agent(0x0A320001, "")))
             return std::string("no agent A\n");
         if (!EnterNamespace(pair.B()) || !agentB.ListenTo(cPort, Agent(0x0A320002, "")))

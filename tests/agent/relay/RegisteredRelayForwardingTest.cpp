@@ -33,6 +33,7 @@
 #include "support/EngineTestContext.h"
 #include "support/NetworkNamespaces.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "uilink/IOMan.h"
 #include "uilink/UIConnect.h"
@@ -59,15 +60,14 @@ const std::string cSiteUrl = "http://10.62.0.99:" + std::to_string(cRelayPort) +
 constexpr int cMostPauses = 8;
 constexpr StopReason cGaveUp = 1;
 
-// The listener's clock stands still, so that no send burst falls due and
-// only the requests' own lines appear.
-Instant ListenerClock() { return Instant(1700000000LL * 1000000); }
-
-// The registration step's pauses take no time; a step that keeps failing is
-// stopped instead of pausing forever.
-int gPauses = 0;
-void CountPause(int) {
-    if (++gPauses > cMostPauses) ControlManager::The().SetStopRequest(cGaveUp);
+// The process's clock stands still but for the registration step's pauses,
+// which take no time, so that no send burst of the listener falls due and
+// only the requests' own lines appear. A step that keeps failing is stopped
+// instead of pausing forever.
+SimulatedClock gClock{Instant(1700000000LL * 1000000)};
+void CountPause(uint32_t) {
+    const size_t pauses = gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds).size();
+    if (pauses > static_cast<size_t>(cMostPauses)) ControlManager::The().SetStopRequest(cGaveUp);
 }
 
 // Neither the root server nor a local relay runs on the agent's computer.
@@ -129,7 +129,8 @@ public:
         AdviceListReceiver::context = &m_engine;
         // No interface: the requests carry no adapter of the test machine.
         m_engine.SetWorld({{"network.interfaces", ""}});
-        RegistrationManager::SetSleeperForTesting(&CountPause);
+        gClock.SetSleepMovesTime(false);
+        gClock.OnSleep(&CountPause);
         InnerRelaySelector::SetRelevanceEvaluationForTesting(&NoLocalService);
         SetSettingValueBoolean("_ZIVClient_Comm_WakeOnLanForwardingEnable", true);
         SetSettingValueBoolean("_ZIVClient_Comm_WakeOnLanForwardingDebugLogging", true);
@@ -141,7 +142,7 @@ public:
                                                 static_cast<uint32_t>(cRelayPort));
     }
     ~Agent() {
-        RegistrationManager::SetSleeperForTesting(nullptr);
+        gClock.OnSleep(nullptr);
         InnerRelaySelector::SetRelevanceEvaluationForTesting(nullptr);
         AdviceListReceiver::context = nullptr;
     }
@@ -150,7 +151,7 @@ public:
     // listen configurations it queued, applied in order; what it did, as a
     // line.
     std::string RegisterThrough(const std::string& relay) {
-        gPauses = 0;
+        gClock.ForgetSleeps();
         SetSettingValueString("_ZIVClient_RelaySelect_FailoverRelay",
                               ("http://" + relay + ":" + std::to_string(cRelayPort) + "/").c_str());
         const bool registered =
@@ -197,6 +198,7 @@ public:
 
 private:
     std::string m_relays;
+    ClockOverride m_clock{gClock};
     HookOverride<RunControlHooks> m_hooks;
     testsupport::TempDir m_dir;
     testconfig::ClientFileOverride m_clientFile{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
@@ -217,7 +219,7 @@ private:
                                  FileLocation((m_dir / "measure.tim").c_str()), 300, m_table};
     UIDataQueue m_queue;
     IOMan m_manager{m_queue, m_queue, m_queue, IOManSettings{}};
-    ITListener m_listener{m_manager, &ListenerClock};
+    ITListener m_listener{m_manager};
 };
 
 TEST_F(RegisteredRelayForwarding, TheRelayOfEachRegistrationIsTheOneForwardRequestsComeFrom) {

@@ -39,6 +39,7 @@
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/http/connection/HostLookup.h"
@@ -54,12 +55,10 @@ constexpr int64_t cSecond = 1000000;
 
 // ---- the seams ----
 
-Instant gLocal;
-uint64_t gElapsedMs = 0;
-Instant LocalNow() { return gLocal; }
-uint64_t ElapsedNow() { return gElapsedMs; }
-std::vector<int> gSleeps;
-void RecordSleep(int milliseconds) { gSleeps.push_back(milliseconds); }
+// The process's clock in these tests: it moves only when a test moves it;
+// the sleeps (run control's, in 200 ms slices) are recorded.
+SimulatedClock gClock;
+std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
 std::vector<Instant> gClockSetTo;
 bool gClockSetAnswer = true;
 bool RecordClockSet(Instant time) {
@@ -103,17 +102,20 @@ std::vector<Field> ParseQuery(const std::string& query) {
 
 class Registration : public testing::Test {
 protected:
+    ClockOverride m_clock{gClock};
     static void SetUpTestSuite() { relay = std::make_unique<TestRelay>(std::vector<testsupport::RelaySite>{}); }
     static void TearDownTestSuite() { relay.reset(); }
 
     void SetUp() override {
-        gLocal = Instant(1767225600 * cSecond);
-        gElapsedMs = 5000;
-        gSleeps.clear();
+        gClock.SetNow(Instant(1767225600 * cSecond));
+        gClock.SetElapsed(TimeMark(5000 * 1000));
+        gClock.ForgetSleeps();
+        gClock.OnSleep(nullptr);
+        // The local clock and the run time move only when a test moves them.
+        gClock.SetSleepMovesTime(false);
         gClockSetTo.clear();
         gClockSetAnswer = true;
-        RegistrationManager::SetClocksForTesting(&LocalNow, &ElapsedNow);
-        RegistrationManager::SetSleeperForTesting(&RecordSleep);
+        RegistrationManager::The().RestartForTesting();
         RegistrationManager::SetSystemClockSetterForTesting(&RecordClockSet);
         savedReports = ReportManager::The().MutableState();
         ReportManager::The().MutableState() = ReportManager::State{};
@@ -127,8 +129,6 @@ protected:
         seenRequests = relay->Log().size();
     }
     void TearDown() override {
-        RegistrationManager::SetClocksForTesting(nullptr, nullptr);
-        RegistrationManager::SetSleeperForTesting(nullptr);
         RegistrationManager::SetSystemClockSetterForTesting(nullptr);
         ReportManager::The().MutableState() = savedReports;
         ControlManager::The().ClearClientResetPending();
@@ -227,7 +227,7 @@ TEST_F(Registration, AFirstRegistrationSendsEveryFieldInOrderUnencoded) {
     EXPECT_EQ(OptionsManager::The().GetRegistrationCount(), 42u);
     EXPECT_NE(requests[0].request.find("\r\nUser-Agent: (Tavrel ZIVClient 7.1.8.13)\r\n"), std::string::npos)
         << requests[0].request;
-    EXPECT_EQ(gSleeps, (std::vector<int>{500, 500})) << "each attempt pauses through run control";
+    EXPECT_EQ(Sleeps(), (std::vector<int>{500, 500})) << "each attempt pauses through run control";
     EXPECT_FALSE(RegistrationManager::The().InvalidateRequested());
 }
 
@@ -543,9 +543,9 @@ TEST_F(Registration, TheApparentServerDateRunsOnFromTheServersDate) {
     // Before any server date: the local time less the stored shift.
     OptionsManager::The().SetLastKnownClockShift(TimeInterval::Seconds(100));
     RegistrationManager::The().RestartForTesting();
-    EXPECT_EQ(RegistrationManager::GetApparentServerDate(), gLocal - TimeInterval::Seconds(100));
-    gElapsedMs += 2500;
-    EXPECT_EQ(RegistrationManager::GetApparentServerDate(), gLocal - TimeInterval::Seconds(100) + TimeInterval(2500000));
+    EXPECT_EQ(RegistrationManager::GetApparentServerDate(), gClock.Now() - TimeInterval::Seconds(100));
+    gClock.AdvanceElapsed(TimeInterval::Milliseconds(2500));
+    EXPECT_EQ(RegistrationManager::GetApparentServerDate(), gClock.Now() - TimeInterval::Seconds(100) + TimeInterval(2500000));
 
     // A registration without a date keeps that; a set-clock request is
     // consumed and leaves the clock alone.
@@ -571,9 +571,9 @@ TEST_F(Registration, TheApparentServerDateRunsOnFromTheServersDate) {
     ASSERT_TRUE(Register());
     ASSERT_EQ(gClockSetTo.size(), 1u);
     EXPECT_EQ(gClockSetTo[0], serverDate);
-    EXPECT_EQ(OptionsManager::The().GetLastKnownClockShift(), gLocal - serverDate);
-    gLocal = gLocal + TimeInterval::Seconds(3600);
-    gElapsedMs += 1700;
+    EXPECT_EQ(OptionsManager::The().GetLastKnownClockShift(), gClock.Now() - serverDate);
+    gClock.SetNow(gClock.Now() + TimeInterval::Seconds(3600));
+    gClock.AdvanceElapsed(TimeInterval::Milliseconds(1700));
     EXPECT_EQ(RegistrationManager::GetApparentServerDate(), serverDate + TimeInterval(1700000));
     const std::string events = ReadWholeFile(dir / "events.txt");
     EXPECT_NE(events.find("Set time from registration server time + elapsed time"), std::string::npos);
@@ -601,14 +601,14 @@ TEST_F(Registration, UseOldIdRunsUnregisteredOnlyWithAnId) {
 // child process of its own.
 TEST_F(Registration, TheRegistrationStepGivesUpAtAStop) {
     const int status = testsupport::RunInChild([this] {
-        ReportManager::The().MutableState().lastReportFailure = gLocal;
+        ReportManager::The().MutableState().lastReportFailure = gClock.Now();
         ControlManager::The().SetStopRequest(StopReason(2));
         const bool goOn = RegisterAgent(URL(ConstData("http://relay.example/site")), FileLocation("/nowhere"), true,
                                         logger);
         if (goOn) return 1;
         if (ReportManager::The().LastReportFailure() != Instant::Never()) return 2;
         if (ReadWholeFile(dir / "events.txt").find("RegistrationFailed") == std::string::npos) return 3;
-        return gSleeps.empty() ? 0 : 4;
+        return Sleeps().empty() ? 0 : 4;
     });
     EXPECT_EQ(status, 0);
 }
@@ -622,9 +622,10 @@ bool RefuseEveryAttempt(const Stringy&, bool& relayRefused, bool&, uint16_t, uin
     return false;
 }
 
-void StopAtTheSecondPause(int milliseconds) {
-    gSleeps.push_back(milliseconds);
-    if (gSleeps.size() == 2) ControlManager::The().SetStopRequest(StopReason(2));
+// A stop once the second pass pause has been slept.
+void StopAtTheSecondPause(uint32_t) {
+    if (gClock.SleptMilliseconds() >= 2u * RegistrationManager::cPassPauseMilliseconds)
+        ControlManager::The().SetStopRequest(StopReason(2));
 }
 
 TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
@@ -636,19 +637,18 @@ TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
         OptionsManager::The().SetComputerId(31);
         if (!RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
         if (!ControlManager::The().IsUnregistered()) return 2;
-        return gSleeps.empty() ? 0 : 3;
+        return Sleeps().empty() ? 0 : 3;
     });
     EXPECT_EQ(withId, 0);
     const int withoutId = testsupport::RunInChild([&] {
         ControlManager::The().Registered();
         InnerRelaySelector::SetRegistrationAttemptForTesting(&RefuseEveryAttempt);
-        RegistrationManager::SetSleeperForTesting(&StopAtTheSecondPause);
+        gClock.OnSleep(&StopAtTheSecondPause);
         OptionsManager::The().SetComputerId(0);
         if (RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
         if (ControlManager::The().IsUnregistered()) return 2;
-        if (gSleeps != std::vector<int>{RegistrationManager::cPassPauseMilliseconds,
-                                        RegistrationManager::cPassPauseMilliseconds})
-            return 3;
+        // Two pass pauses slept (each a whole number of run control's slices).
+        if (gClock.SleptMilliseconds() != 2u * RegistrationManager::cPassPauseMilliseconds) return 3;
         return ReadWholeFile(dir / "events.txt").find("RegistrationFailed") == std::string::npos ? 4 : 0;
     });
     EXPECT_EQ(withoutId, 0);
@@ -746,10 +746,10 @@ TEST_F(Registration, TheEngineDescribesTheInterfacesInTheRequest) {
 }
 
 TEST(RegistrationManagerTest, AnEndTimeExpiresOnceTheServerDateReachesIt) {
-    static Instant now;
-    now = Instant(TextToTime(ConstData("Mon, 15 Jan 2024 10:30:45 +0000")));
-    RegistrationManager::SetClockForTesting([] { return now; });
-    ScopeExit restore([] { RegistrationManager::SetClockForTesting(nullptr); });
+    const Instant now(TextToTime(ConstData("Mon, 15 Jan 2024 10:30:45 +0000")));
+    ScopeExit restore([] { RegistrationManager::The().RestartForTesting(); });
+    SimulatedClockOverride clock(now);
+    RegistrationManager::The().RestartForTesting();
     EXPECT_EQ(RegistrationManager::GetApparentServerDate(), now);
     struct Row {
         const char* text;
@@ -768,7 +768,7 @@ TEST(RegistrationManagerTest, AnEndTimeExpiresOnceTheServerDateReachesIt) {
         EXPECT_EQ(RegistrationManager::IsExpired(ConstData(row.text)), row.expired);
     }
     // The run time follows a test clock.
-    now = now + TimeInterval::Seconds(2);
+    clock->Advance(TimeInterval::Seconds(2));
     EXPECT_TRUE(RegistrationManager::IsExpired(ConstData("Mon, 15 Jan 2024 10:30:46 +0000")));
 }
 

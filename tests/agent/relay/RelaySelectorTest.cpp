@@ -35,6 +35,7 @@
 #include "support/ClientLogEntries.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/relay/HostSelector.h"
@@ -109,11 +110,10 @@ bool WorldAnswer(const char* expression, Stringy& out) {
     return RelevanceSubstitution::EvaluateRelevanceAsString(worldExpression.c_str(), worldExpression.size(), out);
 }
 
-class TestClock : public RetrySource {
+// No jitter: the retry timers' delays are their lower bounds.
+class NoJitter : public RetrySource {
 public:
-    Instant Now() const override { return now; }
     uint32_t NextRandom() const override { return 0; }
-    Instant now = Instant::Now();
 };
 
 std::vector<IPAddress> Addresses(const std::vector<HostSelectorEntry>& entries) {
@@ -147,7 +147,7 @@ protected:
         InnerRelaySelector::SetRegistrationAttemptForTesting(&ScriptedRegistration);
         InnerRelaySelector::SetOfferMakerForTesting(&MakeScriptedOffer);
         InnerRelaySelector::SetRelevanceEvaluationForTesting(&WorldAnswer);
-        RelaySelector::SetRetrySourceForTesting(&clock);
+        RelaySelector::SetRetrySourceForTesting(&noJitter);
         SetSettingValueNumeric("_ZIVClient_Register_AttemptCount", 1);
         OptionsManager::The().SetActionSiteInfo(ConstData("http"), ConstData(authority.c_str()),
                                                 static_cast<uint32_t>(relay->Port()));
@@ -218,7 +218,9 @@ protected:
     testsupport::UIQueuesOverride queues;
     testsupport::EvaluationContextOverride evaluationContext;
     testsupport::EngineTestContext engine;
-    TestClock clock;
+    // The process's clock, from the real moment on; a test moves it.
+    SimulatedClockOverride clock{Instant::Now()};
+    NoJitter noJitter;
     ProcessTable table;
     ClientMeasureLogger logger{FileLocation((dir / "measure.log").c_str()), FileLocation((dir / "measure.tmp").c_str()),
                                FileLocation((dir / "measure.tim").c_str()), 300, table};
@@ -245,7 +247,7 @@ TEST_F(RelaySelection, TheRootServerRegistersLocallyAndSelectsItself) {
     EXPECT_FALSE(Step(finished));
     EXPECT_FALSE(finished);
     EXPECT_EQ(RelaySelector::The().State(), RelaySelector::cRootServer);
-    clock.now = clock.now + TimeInterval::Seconds(31);
+    clock->Advance(TimeInterval::Seconds(31));
     EXPECT_TRUE(Step(finished));
     EXPECT_TRUE(finished);
     EXPECT_EQ(AttemptedUrls(), std::vector<std::string>(2, RegistrationAt(authority)));
@@ -312,7 +314,7 @@ TEST_F(RelaySelection, ALocalRelayThatNeverAnswersIsProbedThreeTimesThenBypassed
         EXPECT_EQ(RelaySelector::The().ProbeCount(), static_cast<uint32_t>(probe));
         EXPECT_EQ(RelaySelector::The().State(), RelaySelector::cLocalRelay);
         EXPECT_TRUE(gAttempts.empty());
-        clock.now = clock.now + TimeInterval::Seconds(121);
+        clock->Advance(TimeInterval::Seconds(121));
     }
     EXPECT_EQ(Count(Events(), "Local relay not responding, going direct."), 0u);
     gOutcomes = {{true}};
@@ -460,17 +462,17 @@ TEST_F(RelaySelection, EachCandidateGetsItsAttemptsOnTheRetryTimer) {
     EXPECT_FALSE(Step());
     EXPECT_EQ(gAttempts.size(), 1u);
     // 30 s after the first failure (no jitter from the test's randomness).
-    clock.now = clock.now + TimeInterval::Seconds(29);
+    clock->Advance(TimeInterval::Seconds(29));
     EXPECT_FALSE(Step());
     EXPECT_EQ(gAttempts.size(), 1u);
-    clock.now = clock.now + TimeInterval::Seconds(2);
+    clock->Advance(TimeInterval::Seconds(2));
     EXPECT_FALSE(Step());
     EXPECT_EQ(gAttempts.size(), 2u);
     // Then 1.25 times the gap: 38.75 s.
-    clock.now = clock.now + TimeInterval::Seconds(38);
+    clock->Advance(TimeInterval::Seconds(38));
     EXPECT_FALSE(Step());
     EXPECT_EQ(gAttempts.size(), 2u);
-    clock.now = clock.now + TimeInterval::Seconds(1);
+    clock->Advance(TimeInterval::Seconds(1));
     EXPECT_FALSE(Step());
     EXPECT_EQ(AttemptedUrls(), std::vector<std::string>(3, RegistrationAt("127.0.0.12:52311")));
     // The last attempt moved the search on, and the count starts again at once.

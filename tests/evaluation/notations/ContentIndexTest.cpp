@@ -31,6 +31,7 @@
 #include "runtime/storage/StoragePath.h"
 #include "sites/Site.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "evaluation/AgentEvaluationHooks.h"
 
@@ -159,7 +160,8 @@ protected:
     testsupport::TempDir m_dir;
     testconfig::ClientFileOverride m_client{m_dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride m_storage{m_dir.Path()};
-    testsupport::LogOverride m_log{&FixedNow};
+    SimulatedClockOverride m_clock{FixedNow()};
+    testsupport::LogOverride m_log;
     // The log names the real items and sites, as agent start-up wires it.
     struct RealClientLogHooks {
         HookOverride<ClientLogHooks> saved;

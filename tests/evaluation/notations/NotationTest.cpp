@@ -20,6 +20,7 @@
 #include "tests/support/RuntimeStateOverrides.h"
 #include "tests/support/HexText.h"
 #include "tests/support/TestSupport.h"
+#include "support/SimulatedClock.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ Instant FixedNow() { return Instant(1700000000 * cSecond + 250000); }
 
 class NotationTest : public ::testing::Test {
 protected:
-    void SetUp() override { Notation::SetClock(&FixedNow); }
-    void TearDown() override { Notation::SetClock(nullptr); }
+    SimulatedClockOverride m_clock{FixedNow()};
 };
 
 std::string Packed(const Notation& notation) {

@@ -2,7 +2,7 @@
 // engine through the agent's own context: merge before evaluation, group
 // rules, stops and resume points, side-lining and its end when the engine's
 // test world changes, fingerprint expiry. The background timer runs on a
-// fake clock, so the walk's budget never runs out unless a test moves it.
+// simulated clock, so the walk's budget never runs out unless a test moves it.
 #include "evaluation/walk/AdvicePool.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +33,15 @@
 #include "support/FreshRun.h"
 #include "support/InstalledSiteHooks.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-int64_t gNow = 1000000;
-TimeMark FakeNow() { return TimeMark(gNow); }
-void NoSleep(uint32_t) {}
+// The process's clock in these tests: the real wall clock's moment at the
+// start, marks that move only when a test (or a pacing sleep) moves them.
+SimulatedClock gClock{Instant::Now(), TimeMark(1000000)};
+void AdvanceMarks(int64_t microseconds) { gClock.AdvanceElapsed(TimeInterval(microseconds)); }
 
 // A leaf with one clause (or none when clause is empty).
 std::string Leaf(uint64_t id, const std::string& clause) {
@@ -63,7 +65,9 @@ std::string File(const std::string& parts) {
 
 class BackgroundWalkTest : public ::testing::Test {
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
+        BackgroundTimer::Restart();  // on the simulated clock
         // The recording build: every call the agent makes is written to the record.
         static bool bound = false;
         if (!bound) {
@@ -111,7 +115,7 @@ protected:
     // The walk from a pass start to the next, time moving on by a minute and
     // a change recorded first, as the pacing does every cycle.
     void Pass() {
-        gNow += 60 * 1000000LL;
+        AdvanceMarks(60 * 1000000LL);
         EasyBackgroundReceiver::UpdateChangeTime();
         int slices = 0;
         do {
@@ -140,8 +144,7 @@ protected:
     std::string m_events = m_dir / "events.txt";
     testsupport::EMsgOverride m_eventMessages{100, m_events};
     testsupport::EvaluationContextOverride m_savedContext;
-    BackgroundTimerClock m_clock{&FakeNow};
-    TavrelContext m_context{&FakeNow, &NoSleep};
+    TavrelContext m_context;
     Site m_site{"S", "http://relay.example/s"};
     std::vector<std::unique_ptr<MessageFile>> m_files;
 };
@@ -202,7 +205,7 @@ TEST_F(BackgroundWalkTest, ChangedFileIsMergedOnItsNextVisit) {
     EXPECT_FALSE(Relevant(2));
     testsupport::WriteWholeFile(file.Location().FullPathName(),
                                 File(Part("TOP", Leaf(1, "true")) + Part("TOP", Leaf(2, "true"))) + "\r\n\r\n");
-    gNow += 60 * 1000000LL;
+    AdvanceMarks(60 * 1000000LL);
     EasyBackgroundReceiver::UpdateChangeTime();
     bool merged = false;
     for (int i = 0; i < 20 && !merged; ++i) merged = Slice();
@@ -218,7 +221,7 @@ TEST_F(BackgroundWalkTest, StopStopStartStaysStoppedAndStartResumesAtTheRecorded
     MessageFile& file = NewFile("four.zkm", File(parts));
     Pass();  // merged and evaluated once
     // A slice that runs out of budget inside the file: time moves 20 ms per chunk.
-    gNow += 60 * 1000000LL;
+    AdvanceMarks(60 * 1000000LL);
     EasyBackgroundReceiver::UpdateChangeTime();
     AdviceList::TheAdviceList().InvalidateFingerprints();
     file.ResetEvaluationPeriod();
@@ -279,7 +282,7 @@ TEST_F(BackgroundWalkTest, FingerprintsExpireAfterADay) {
     EXPECT_NE(ById(1)->Fingerprint(), cUnevaluatedFingerprint);
     // The first pass start after 24 hours invalidates every fingerprint
     // before the walk goes on; the file then is not due again at once.
-    gNow += 86400LL * 1000000 + 1;
+    AdvanceMarks(86400LL * 1000000 + 1);
     Slice();
     EXPECT_EQ(ById(1)->Fingerprint(), cUnevaluatedFingerprint);
 }
@@ -336,7 +339,7 @@ TEST_F(BackgroundWalkTest, ASliceWorksOneChunkAtLeast) {
     const std::string content = File(parts);
     MessageFile& file = NewFile("chunks.zkm", content);
     Pass();  // merged and evaluated
-    gNow += 60 * 1000000LL;
+    AdvanceMarks(60 * 1000000LL);
     EasyBackgroundReceiver::UpdateChangeTime();
     file.ResetEvaluationPeriod();
     Slice();  // the pass starts and opens the file
@@ -426,7 +429,7 @@ TEST_F(BackgroundWalkTest, AnItemsEvaluationPeriodPacesItsFile) {
     SetWorld("p=0\n");
     Pass();  // two minutes in: the same hour slot, not due
     EXPECT_TRUE(Relevant(1));
-    gNow += 3600LL * 1000000;
+    AdvanceMarks(3600LL * 1000000);
     Pass();  // the next slot, with a change since: due
     EXPECT_FALSE(Relevant(1));
 }
@@ -477,7 +480,7 @@ TEST_F(BackgroundWalkTest, AResumeFileThatChangedIsNotResumedInside) {
     for (uint64_t id = 1; id <= 40; ++id) parts += Part("TOP", Leaf(id, "true"));
     MessageFile& file = NewFile("changes.zkm", File(parts));
     Pass();
-    gNow += 60 * 1000000LL;
+    AdvanceMarks(60 * 1000000LL);
     EasyBackgroundReceiver::UpdateChangeTime();
     file.ResetEvaluationPeriod();
     Slice();

@@ -20,14 +20,25 @@
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
 #include "support/EngineTestContext.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-int64_t gNow = 0;
-TimeMark FakeNow() { return TimeMark(gNow); }
-std::vector<int> gSleeps;
-void RecordSleep(int ms, bool) { gSleeps.push_back(ms); }
+// The process's clock in each child: the marks move by the fake slices and
+// by the sleeps, which return at once.
+SimulatedClock gClock;
+
+// The pacing's sleeps since the clock last forgot them, one length per
+// call of run control's Sleep.
+std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
+
+// The clock installed for the rest of the child, the background timer
+// restarted on it.
+void UseSimulatedClock() {
+    static ClockOverride clock(gClock);
+    BackgroundTimer::Restart();
+}
 
 // What the fake slice does: how long it takes, how long the engine slept
 // inside it, and what it throws.
@@ -35,7 +46,7 @@ int64_t gSliceMs = 0;
 int64_t gEngineSleepMs = 0;
 int gThrow = 0;  // 1 ControlAction, 2 another exception
 bool FakeSlice(TimeInterval&, TimeInterval& engineSleep) {
-    gNow += gSliceMs * 1000;
+    gClock.AdvanceElapsed(TimeInterval::Milliseconds(gSliceMs));
     engineSleep += TimeInterval::Milliseconds(gEngineSleepMs);
     if (gThrow == 1) throw ControlAction();
     if (gThrow == 2) throw std::runtime_error("engine");
@@ -89,9 +100,8 @@ TEST(EvaluationPacingTest, ResourceSettingsAndTheirLimits) {
 
 TEST(EvaluationPacingTest, SlicesSleepInProportionLessTheEngineSleep) {
     int result = testsupport::RunInChild([] {
-        BackgroundTimerClock clock(&FakeNow);
+        UseSimulatedClock();
         EvaluationManager::The();
-        EvaluationManager::SetSleeper(&RecordSleep);
         EvaluationManager::SetSliceRunner(&FakeSlice);
         struct Row {
             int priority;
@@ -110,11 +120,11 @@ TEST(EvaluationPacingTest, SlicesSleepInProportionLessTheEngineSleep) {
         for (const Row& row : rows) {
             OptionsManager::The().SetPriority(row.priority);
             if (OptionsManager::The().GetPriority() != row.priority) continue;  // the platform refused
-            gSleeps.clear();
+            gClock.ForgetSleeps();
             gSliceMs = row.sliceMs;
             gEngineSleepMs = row.engineMs;
             EvaluationManager::Evaluate();
-            if (gSleeps != row.sleeps) ++failures;
+            if (Sleeps() != row.sleeps) ++failures;
         }
         return failures;
     });
@@ -123,19 +133,18 @@ TEST(EvaluationPacingTest, SlicesSleepInProportionLessTheEngineSleep) {
 
 TEST(EvaluationPacingTest, ControlActionEndsTheSliceQuietlyOtherExceptionsStopWithReason12) {
     int result = testsupport::RunInChild([] {
-        BackgroundTimerClock clock(&FakeNow);
+        UseSimulatedClock();
         EvaluationManager::The();
-        EvaluationManager::SetSleeper(&RecordSleep);
         EvaluationManager::SetSliceRunner(&FakeSlice);
         OptionsManager::The().SetPriority(OptionsManager::cPriorityNormal);
-        gSleeps.clear();
+        gClock.ForgetSleeps();
         gThrow = 1;
         EvaluationManager::Evaluate();
-        if (!gSleeps.empty()) return 1;
+        if (!Sleeps().empty()) return 1;
         if (ControlManager::The().GetStopRequest()) return 2;
         gThrow = 2;
         EvaluationManager::Evaluate();
-        if (!gSleeps.empty()) return 3;
+        if (!Sleeps().empty()) return 3;
         if (!ControlManager::The().GetStopRequest()) return 4;
         if (ControlManager::The().GetStopReason() != 12) return 5;
         if (std::string(ControlManager::The().GetStopReasonDescription()) !=
@@ -182,13 +191,12 @@ const EvaluationManager::ProcessServices cFakeProcesses = {&Refresh, &HighPriori
 // change watcher's marks are never cleared in a process.
 void SetUpPacing() {
     testsupport::LoadBuiltEngine();
-    BackgroundTimer::SetClock(&FakeNow);
+    UseSimulatedClock();
     EvaluationManager::The();
     // As start-up does: the agent's context first, then the pool over it.
     AdvicePool::Start(TavrelContext::The());
-    EvaluationManager::SetSleeper(&RecordSleep);
     EvaluationManager::SetProcessServices(&cFakeProcesses);
-    gSleeps.clear();
+    gClock.ForgetSleeps();
 }
 
 TEST(EvaluationPacingTest, PassStartsAlternateUntilAChangeIsForced) {
@@ -197,7 +205,7 @@ TEST(EvaluationPacingTest, PassStartsAlternateUntilAChangeIsForced) {
         std::vector<bool> seen;
         for (int i = 0; i < 4; ++i) seen.push_back(EvaluationManager::PendingWork());
         if (seen != std::vector<bool>{true, false, true, false}) return 1;
-        if (gSleeps != std::vector<int>{480, 480}) return 2;  // every idle sleep is SleepIdle
+        if (Sleeps() != std::vector<int>{480, 480}) return 2;  // every idle sleep is SleepIdle
         EvaluationManager::ForceChange();
         for (int i = 0; i < 3; ++i)
             if (!EvaluationManager::PendingWork()) return 3;
@@ -250,7 +258,7 @@ TEST(EvaluationPacingTest, StoppedWalkAndHighPriorityProcessSleepIdle) {
         AdvicePool& pool = AdvicePool::TheAdvicePool();
         pool.StopIdle();
         if (EvaluationManager::PendingWork()) return 1;
-        if (gSleeps != std::vector<int>{480}) return 2;
+        if (Sleeps() != std::vector<int>{480}) return 2;
         pool.StartIdle();
         gHighPriority = "render";
         gTableChanges = true;
@@ -280,10 +288,10 @@ TEST(EvaluationPacingTest, TrickleModeSkipsEverySecondPassStart) {
         gTrickle = "backup";
         if (!EvaluationManager::PendingWork()) return 1;  // trickling still works, after an idle sleep
         if (!TavrelContext::The().TrickleMode()) return 2;
-        if (gSleeps != std::vector<int>{480}) return 3;
+        if (Sleeps() != std::vector<int>{480}) return 3;
         std::vector<int> slices;
         for (int i = 0; i < 4; ++i) {
-            gSleeps.clear();
+            gClock.ForgetSleeps();
             EvaluationManager::Evaluate();  // each at a pass start (the pool never moves)
             slices.push_back(gSlices);
             if (!EvaluationManager::PendingWork()) return 4;

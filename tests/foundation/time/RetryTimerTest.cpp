@@ -5,21 +5,21 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/SimulatedClock.h"
+
 namespace {
 
 TimeInterval Seconds(int64_t s) { return TimeInterval::Seconds(s); }
 Instant At(int64_t s) { return Instant(s * TimeInterval::cMicrosecondsPerSecond); }
 
-// A clock set by the test and a random source that returns one fixed value.
+// A random source that returns one fixed value.
 class FakeSource : public RetrySource {
 public:
-    Instant Now() const override { return now; }
     uint32_t NextRandom() const override {
         ++draws;
         return random;
     }
 
-    Instant now = At(1000000);
     uint32_t random = 0;
     mutable uint32_t draws = 0;
 };
@@ -33,6 +33,7 @@ protected:
     // a success; nothing happened yet.
     RetryTimer Timer() { return RetryTimer(Seconds(60), Seconds(600), Seconds(1600), Instant::Never(), Instant::Never(), source); }
     FakeSource source;
+    SimulatedClockOverride clock{At(1000000)};
 };
 
 TEST(RetryTimerSkew, StaysBelowItsInterval) {
@@ -176,7 +177,7 @@ TEST_F(RetryTimerTest, SetRetryTimesKeepsOrRecomputes) {
 
 TEST_F(RetryTimerTest, ValidateNextTry) {
     // A next try soon enough stays.
-    source.now = At(10000);
+    clock->SetNow(At(10000));
     RetryTimer soon = Timer();
     soon.MarkFailure(At(9990));  // 10050
     soon.ValidateNextTry();
@@ -186,7 +187,7 @@ TEST_F(RetryTimerTest, ValidateNextTry) {
     // and the schedule starts over within the minimum from now.
     RetryTimer back = Timer();
     back.MarkSuccess(At(20000));  // next try 21600
-    source.now = At(10000);
+    clock->SetNow(At(10000));
     source.random = cHighest / 2;
     back.ValidateNextTry();
     EXPECT_EQ(back.LastAttempt(), Instant::Never());

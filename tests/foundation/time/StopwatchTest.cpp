@@ -5,18 +5,19 @@
 
 #include <ctime>
 
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The fake clock of the stopwatch tests, moved by hand.
-TimeMark gFakeNow;
-TimeMark FakeNow() { return gFakeNow; }
-void Advance(int64_t seconds) { gFakeNow = gFakeNow + TimeInterval::Seconds(seconds); }
+// The process's clock in the stopwatch tests, moved by hand.
+SimulatedClock gClock;
+void Advance(int64_t seconds) { gClock.AdvanceElapsed(TimeInterval::Seconds(seconds)); }
 
 TEST(Stopwatch, AddsUpItsSpans) {
-    gFakeNow = TimeMark(123456789);
-    Stopwatch watch(&FakeNow);
+    gClock.SetElapsed(TimeMark(123456789));
+    ClockOverride clock(gClock);
+    Stopwatch watch;
     EXPECT_EQ(watch.ElapsedTime(), TimeInterval());
     EXPECT_FALSE(watch.Running());
     watch.Start();

@@ -21,6 +21,7 @@
 #include "foundation/containers/ScopeExit.h"
 #include "runtime/control/CpuBudget.h"
 #include "support/AnalysisContent.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -28,15 +29,15 @@ namespace {
 using testsupport::AnalysisContent;
 using testsupport::TempDir;
 
-TimeMark g_now;
-TimeMark FakeClock() { return g_now; }
+// The process's clock in these tests; its marks move only as the budget says.
+SimulatedClock gClock;
 
 // Each balance moves the fake clock on, as if every element took 45 ms.
 struct CountingBudget : CpuBudget {
     void Balance(int64_t alreadySleptMs) override {
         EXPECT_EQ(alreadySleptMs, 0);
         ++calls;
-        g_now = g_now + TimeInterval::Milliseconds(advanceMs);
+        gClock.AdvanceElapsed(TimeInterval::Milliseconds(advanceMs));
     }
     int calls = 0;
     int64_t advanceMs = 45;
@@ -95,12 +96,13 @@ protected:
         return percents;
     }
 
+    ClockOverride m_clock{gClock};
     AnalysisContent m_content;
     TempDir m_dir;
     ClientComplianceLocationsOverride m_locations{RequestDir().c_str(), ResponseDir().c_str()};
     ClientAPIThread m_thread;
     CountingBudget m_budget;
-    ClientAPIManager m_manager{&m_thread, &FakeClock, &m_budget};
+    ClientAPIManager m_manager{&m_thread, &m_budget};
 };
 
 TEST_F(ClientAPIManagerTest, ThreeItemsReportProgressThenTheirResults) {

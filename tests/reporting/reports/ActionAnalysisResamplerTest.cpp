@@ -21,6 +21,7 @@
 #include "runtime/ClientConfigurationFixture.h"
 #include "sites/Notation.h"
 #include "support/AnalysisContent.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -53,8 +54,8 @@ std::string Group(uint64_t id) {
 std::vector<ActionProgressContent> gPosted;
 void Capture(const ActionProgressContent& progress) { gPosted.push_back(progress); }
 
-// Far ahead of every notation's change date: a pass dates its items here.
-Instant Later() { return Instant::Now() + TimeInterval::Seconds(100000); }
+// How far the clock moves before a pass, past every notation's change date.
+constexpr TimeInterval cAhead = TimeInterval::Seconds(100000);
 
 class ActionAnalysisResamplerTest : public ::testing::Test {
 protected:
@@ -69,11 +70,9 @@ protected:
         setenv("ZIV_ENGINE_RECORD", m_record.c_str(), 1);
         gPosted.clear();
         m_ui.Hooks().PostActionProgress = &Capture;
-        ActionAnalysisResampler::SetClock(&Later);
     }
     void TearDown() override {
         unsetenv("ZIV_ENGINE_RECORD");
-        ActionAnalysisResampler::SetClock(nullptr);
     }
 
     // The engine calls since the last call.
@@ -109,6 +108,8 @@ protected:
                std::to_string(analysisId) + ".qtp";
     }
 
+    // The process's clock, starting at the real time; a test moves it on.
+    SimulatedClockOverride m_clock{Instant::Now()};
     testsupport::TempDir m_configDir;
     testconfig::ClientFileOverride m_config{m_configDir / "client.ini",
                                             testconfig::ClientFileOverride::Content::cEmpty};
@@ -139,6 +140,8 @@ TEST_F(ActionAnalysisResamplerTest, GroupResultsGoToTheAnalysisFileAndProgressOn
     State(80, F::cHandled, 0, 1, 1);
 
     TakeRecord();
+    const Instant before = Instant::Now();
+    m_clock->Advance(cAhead);
     ActionAnalysisResampler::ResampleActionAnalysis(true);
 
     // The status line as the engine got it (its quotes escaped in the record).
@@ -153,7 +156,7 @@ TEST_F(ActionAnalysisResamplerTest, GroupResultsGoToTheAnalysisFileAndProgressOn
         ASSERT_TRUE(std::filesystem::exists(Results(id | cBit)));
         EXPECT_EQ(testsupport::ReadWholeFile(Results(id | cBit)).rfind(std::to_string(id), 0), 0u);
         NotationReference notation(Item(id));
-        EXPECT_GT(notation->DateAnalyzed(), Instant::Now());
+        EXPECT_GT(notation->DateAnalyzed(), before);
     }
     EXPECT_FALSE(std::filesystem::exists(Results(80 | cBit)));
     EXPECT_FALSE(std::filesystem::exists(Results(99 | cBit)));
@@ -188,6 +191,7 @@ TEST_F(ActionAnalysisResamplerTest, AnOldStyleAnalysisFindsItsWideActionFarBefor
     State(cWideAction, F::cHandled, 0, 1, 1);
     for (uint64_t id : {cWideAction | cBit, uint64_t{42}}) m_content.Flag(id, Notation::cUserNotify | Notation::cLeaf);
 
+    m_clock->Advance(cAhead);
     ActionAnalysisResampler::ResampleActionAnalysis(true);
 
     EXPECT_EQ(testsupport::ReadWholeFile(Results(cWideAction | cBit)), "1: True\r\n2m: \r\n2m: 1\r\n2m: 2\r\n");

@@ -33,6 +33,7 @@
 #include "support/MastheadTestPKI.h"
 #include "support/PeerProcess.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 #include "transport/http/messages/AuthenticationHandler.h"
@@ -44,8 +45,8 @@ using testsupport::ReadWholeFile;
 
 // 2026-12-27 10:01:39 UTC.
 constexpr int64_t cStartSeconds = 1798365699;
-Instant gNow;
-Instant Now() { return gNow; }
+SimulatedClock gClock;
+Instant Now() { return gClock.Now(); }
 Instant AtSeconds(int64_t seconds) { return Instant(seconds * 1000000); }
 
 void Set(const std::string& key, const std::string& value) {
@@ -60,13 +61,12 @@ size_t Count(const std::string& text, const std::string& what) {
 
 class ReportManagerFixture : public testconfig::EmptyClientFileTest {
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
-        gNow = AtSeconds(cStartSeconds);
-        ReportManager::SetClock(&Now);
+        gClock.SetNow(AtSeconds(cStartSeconds));
         m_wasForcedToRegister = ControlManager::The().GetForceRegister();
     }
     void TearDown() override {
-        ReportManager::SetClock(nullptr);
         ControlManager::The().ClearClientResetPending();
         if (!m_wasForcedToRegister && ControlManager::The().GetForceRegister()) ControlManager::The().Registered();
     }
@@ -79,9 +79,9 @@ protected:
 
     bool m_wasForcedToRegister = false;
     testsupport::StoragePathOverride m_storage{Made(dir / "root")};
-    testsupport::LogOverride m_log{&Now};
+    testsupport::LogOverride m_log;
     std::string m_events = dir / "events.txt";
-    testsupport::EMsgOverride m_emsg{4294967295u, m_events, &Now};
+    testsupport::EMsgOverride m_emsg{4294967295u, m_events};
     ReportManagerOverride m_manager;
 };
 
@@ -205,7 +205,7 @@ protected:
     bool Notified(uint64_t id) { return AdviceList::TheAdviceList()[At(id)].Has(Notation::cUserNotify); }
     bool Send() {
         AuthenticationHandler credentials;
-        gNow = gNow + TimeInterval::Seconds(16);
+        gClock.SetNow(gClock.Now() + TimeInterval::Seconds(16));
         return ReportManager::The().SendChangesOnce(true, m_logger, credentials);
     }
     std::string FullReportMarker() const {
@@ -397,7 +397,7 @@ TEST_F(ReportSendTest, ASiteWithItemsWrittenIsSavedAndAFileErrorAbandonsTheRepor
     AuthenticationHandler credentials;
     const size_t posts = s_relay->PostedReports().size();
     // Without commit none of the bookkeeping runs: the save is the item walk's.
-    gNow = gNow + TimeInterval::Seconds(16);
+    gClock.SetNow(gClock.Now() + TimeInterval::Seconds(16));
     EXPECT_FALSE(ReportManager::The().SendChangesOnce(false, m_logger, credentials));
     EXPECT_EQ(s_relay->PostedReports().size(), posts + 1);
     EXPECT_TRUE(testsupport::PathExists(data));
@@ -413,7 +413,7 @@ TEST_F(ReportSendTest, ASiteWithItemsWrittenIsSavedAndAFileErrorAbandonsTheRepor
     EXPECT_TRUE(testsupport::ClientLogHas("Error building kestle relevance for report: "));
     EXPECT_TRUE(testsupport::ClientLogHas("Error building or posting report: "));
     EXPECT_NE(Events().find("Error reporting Kestle state."), std::string::npos);
-    EXPECT_EQ(ReportManager::The().LastSendAttempt(), gNow);
+    EXPECT_EQ(ReportManager::The().LastSendAttempt(), gClock.Now());
     EXPECT_TRUE(Notified(30));
     // The next attempt goes.
     EXPECT_TRUE(Send()) << Events();
@@ -601,7 +601,7 @@ protected:
     // How many reports DoWork started so far.
     size_t Sends() const { return Count(Events(), "Entering Reporting Logic."); }
     void DoWorkAt(int64_t microsecondsAfterStart) {
-        gNow = AtSeconds(cStartSeconds) + TimeInterval(microsecondsAfterStart);
+        gClock.SetNow(AtSeconds(cStartSeconds) + TimeInterval(microsecondsAfterStart));
         AuthenticationHandler credentials;
         ReportManager::The().DoWork(m_logger, credentials);
     }

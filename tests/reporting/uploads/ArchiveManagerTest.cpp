@@ -33,6 +33,7 @@
 #include "sites/filelists/STDFileList.h"
 #include "support/MastheadTestPKI.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,8 +44,7 @@ using testsupport::WriteWholeFile;
 
 // 2026-12-27 10:01:39 UTC.
 constexpr int64_t cStartSeconds = 1798365699;
-Instant gNow;
-Instant Now() { return gNow; }
+SimulatedClock gClock;
 Instant AtSeconds(int64_t seconds) { return Instant(seconds * 1000000); }
 
 void Set(const std::string& key, const std::string& value) {
@@ -74,10 +74,11 @@ std::vector<std::string> Names(const std::string& folder) {
 
 class ArchiveManagerTest : public testconfig::EmptyClientFileTest {
 protected:
+    ClockOverride m_clock{gClock};
     static void SetUpTestSuite() { InitializeOpenSSL(false); }
 
     void SetUp() override {
-        gNow = AtSeconds(cStartSeconds);
+        gClock.SetNow(AtSeconds(cStartSeconds));
     }
 
     std::string Global() const { return dir / "root/__ZIVData/__Global"; }
@@ -121,7 +122,7 @@ protected:
     }
     // The next DoWork a minute later, with the upload worker running.
     void WorkLater(ArchiveManager& manager, uint64_t id = 7) {
-        gNow = gNow + TimeInterval::Seconds(61);
+        gClock.SetNow(gClock.Now() + TimeInterval::Seconds(61));
         manager.DoWork(id, *m_uploads, false);
     }
 
@@ -132,7 +133,7 @@ protected:
 
     std::string m_files = Made(dir / "files");
     testsupport::StoragePathOverride m_storage{Made(dir / "root")};
-    testsupport::LogOverride m_log{&Now};
+    testsupport::LogOverride m_log;
     std::unique_ptr<UploadManager> m_uploads = std::make_unique<UploadManager>(true, FileLocation());
     int m_extractions = 0;
 };
@@ -162,7 +163,7 @@ TEST_F(ArchiveManagerTest, TheStateIsRecoveredFromEachFormOnDisk) {
         SCOPED_TRACE(row.name);
         fs::remove_all(Global() + "/Archive");
         fs::remove_all(Global() + "/Upload");
-        ArchiveManager first(&Now);
+        ArchiveManager first;
         ASSERT_TRUE(fs::is_directory(Next()));
         ASSERT_TRUE(fs::is_directory(Last()));
         for (const std::string& name : row.next) WriteWholeFile(Next() + "/" + name, "x");
@@ -171,7 +172,7 @@ TEST_F(ArchiveManagerTest, TheStateIsRecoveredFromEachFormOnDisk) {
         if (row.inBuffer) WriteWholeFile(Ready() + "/" + digest, "archive");
         EXPECT_EQ(row.onDisk, first.StateOnDisk());
 
-        ArchiveManager restarted(&Now);
+        ArchiveManager restarted;
         EXPECT_EQ(row.afterStart, restarted.State());
         std::vector<std::string> expected = row.nextKept ? row.next : std::vector<std::string>{};
         std::sort(expected.begin(), expected.end());
@@ -182,7 +183,7 @@ TEST_F(ArchiveManagerTest, TheStateIsRecoveredFromEachFormOnDisk) {
         SCOPED_TRACE(name);
         Set("__ZIVClient_ArchiveManager_LastArchive", name);
         WriteWholeFile(Next() + "/Index.txt", "x");
-        ArchiveManager manager(&Now);
+        ArchiveManager manager;
         EXPECT_EQ(ArchiveManager::e_archiveWentOut, manager.StateOnDisk());
     }
 }
@@ -194,7 +195,7 @@ TEST_F(ArchiveManagerTest, TheIndexDocumentByteForByte) {
     const std::string b = File("b-2.log", "bravo!", 1798200000);
     Set("_ZIVClient_ArchiveManager_FileSet-logs", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(4242));
 
     const std::string index = ReadWholeFile(Next() + "/Index.txt");
@@ -256,7 +257,7 @@ TEST_F(ArchiveManagerTest, OnlyNewAndTouchedFilesAreCopied) {
     File("b.txt", "same too");
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     EXPECT_EQ((std::vector<std::string>{"Index.txt", "s_0_a.txt", "s_0_b.txt"}), Names(Next()));
     SendBuffered();
@@ -300,7 +301,7 @@ TEST_F(ArchiveManagerTest, SendAllCarriesTheLastCopies) {
     File("a.txt", "12345");
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     SendBuffered();
     WorkLater(manager);
@@ -318,7 +319,7 @@ TEST_F(ArchiveManagerTest, ReducedNamesAreNumberedAndKept) {
     File("x\xC3\xA9~(1).dat", "three");
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     const std::map<std::string, std::string> first = Extract(BufferedArchive());
     EXPECT_EQ("one", first.at("s_0_ab.txt"));
@@ -352,7 +353,7 @@ TEST_F(ArchiveManagerTest, AnArchiveAboveTheLimitCarriesTheIndexAlone) {
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Set("_ZIVClient_ArchiveManager_MaxArchiveSize", "1099");
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     const std::string index = ReadWholeFile(Next() + "/Index.txt");
     EXPECT_NE(std::string::npos, index.find("\r\nArchive-Size: 1100\r\nMaxArchiveSize: Exceeded\r\nSendAll: 0\r\n"));
@@ -383,12 +384,12 @@ int RefuseBadFile(const char* path, int flags, mode_t mode) {
 // the others go.
 TEST_F(ArchiveManagerTest, AnUnreadableFileIsLeftOut) {
     const std::string events = dir / "events.txt";
-    testsupport::EMsgOverride eventMessages(4294967295u, events, &Now);
+    testsupport::EMsgOverride eventMessages(4294967295u, events);
     File("bad.txt", "unreadable");
     File("good.txt", "fine");
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     {
         FileSystemCallsOverride calls;
         calls.Calls().Open = &RefuseBadFile;
@@ -424,9 +425,9 @@ TEST_F(ArchiveManagerTest, IntervalsOfAComputerBeginAtItsOwnSecond) {
     std::string number;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.at - hour);
-        gNow = AtSeconds(row.at);
+        gClock.SetNow(AtSeconds(row.at));
         Idle();
-        ArchiveManager manager(&Now);
+        ArchiveManager manager;
         manager.DoWork(100, *m_uploads, false);
         const std::string now = Setting("__ZIVClient_ArchiveManager_LastIntervalNumber");
         EXPECT_EQ(row.due, now != number) << now << " after " << number;
@@ -435,17 +436,17 @@ TEST_F(ArchiveManagerTest, IntervalsOfAComputerBeginAtItsOwnSecond) {
     }
     // An id of 0 and a paused upload worker build nothing, and within the
     // minute after a run nothing is done.
-    gNow = AtSeconds(hour + 10840);
+    gClock.SetNow(AtSeconds(hour + 10840));
     Idle();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     manager.DoWork(0, *m_uploads, false);
     manager.DoWork(100, *m_uploads, true);
     EXPECT_EQ(number, Setting("__ZIVClient_ArchiveManager_LastIntervalNumber"));
-    gNow = AtSeconds(hour + 10899);
+    gClock.SetNow(AtSeconds(hour + 10899));
     manager.DoWork(100, *m_uploads, false);
     EXPECT_EQ(number, Setting("__ZIVClient_ArchiveManager_LastIntervalNumber"));
     EXPECT_TRUE(BufferedArchive().empty());
-    gNow = AtSeconds(hour + 10900);
+    gClock.SetNow(AtSeconds(hour + 10900));
     manager.DoWork(100, *m_uploads, false);
     EXPECT_FALSE(BufferedArchive().empty());
 }
@@ -457,7 +458,7 @@ TEST_F(ArchiveManagerTest, ANewIntervalReplacesAWaitingArchive) {
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Set("_ZIVClient_ArchiveManager_OperatingMode", "1");
     Set("_ZIVClient_ArchiveManager_IntervalSeconds", "60");
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     manager.DoWork(7, *m_uploads, false);
     const std::string first = BufferedArchive();
     ASSERT_FALSE(first.empty());
@@ -476,7 +477,7 @@ TEST_F(ArchiveManagerTest, ANewIntervalReplacesAWaitingArchive) {
 }
 
 TEST_F(ArchiveManagerTest, ArchiveNowRefusals) {
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     EXPECT_EQ("No valid computer id", manager.ArchiveNow(0));
     for (const char* mode : {"0", "1", "3"}) {
         SCOPED_TRACE(mode);
@@ -507,7 +508,7 @@ TEST_F(ArchiveManagerTest, FileSetNames) {
     Set("_ZIVClient_ArchiveManager_FileSet-" + std::string(101, 'n'), m_files);
     Set("_ZIVClient_ArchiveManager_FileSet-" + std::string(100, 'm'), m_files + "/a.*");
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     std::vector<std::string> names;
     for (const auto& [name, content] : Extract(BufferedArchive())) names.push_back(name);
@@ -570,7 +571,7 @@ bool Compatible() { return true; }
 TEST_F(ArchiveEncryptionTest, RequiredEncryptionOpensWithOpenSSL) {
     testsupport::ActionMastheadPathOverride masthead(pki->Path("masthead"));
     Set("_ZIVClient_Report_Encryption", "Required");
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     EXPECT_EQ("Unable to archive now; failure while building archive: Not sending archive; encryption required and "
               "server is not compatible.",
               manager.ArchiveNow(7));
@@ -592,7 +593,7 @@ TEST_F(ArchiveEncryptionTest, OptionalEncryptionFallsBackToCleartext) {
     testsupport::ActionMastheadPathOverride masthead(dir / "no-masthead");
     m_hooks.Hooks().IsEncryptionCompatible = &Compatible;
     Set("_ZIVClient_Report_Encryption", "required");
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     EXPECT_EQ("Unable to archive now; failure while building archive: Not sending archive; encryption required and "
               "encryption certificate could not be loaded.",
               manager.ArchiveNow(7));
@@ -617,7 +618,7 @@ TEST_F(ArchiveEncryptionTest, OptionalEncryptionRewritesWhenTheEnvelopeFails) {
     testsupport::ActionMastheadPathOverride masthead(pki->Path("ecmasthead"));
     m_hooks.Hooks().IsEncryptionCompatible = &Compatible;
     Set("_ZIVClient_Report_Encryption", "required");
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     const std::string refused = manager.ArchiveNow(7);
     EXPECT_EQ(0u, refused.find("Unable to archive now; failure while building archive: ")) << refused;
     EXPECT_NE(std::string::npos, refused.find("PKCS7AddRecipientFailed")) << refused;
@@ -641,7 +642,7 @@ TEST_F(ArchiveManagerTest, CleanupKeepsListedAndReservedFiles) {
     File("b.txt", "b");
     Set("_ZIVClient_ArchiveManager_FileSet-s", m_files);
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     ASSERT_EQ("", manager.ArchiveNow(7));
     fs::copy_file(Next() + "/Index.txt", folder + "/Index.txt");
     ArchiveManager::ArchiveCleanupFolder(FileLocation(folder.c_str()));
@@ -657,7 +658,7 @@ TEST_F(ArchiveManagerTest, CleanupKeepsListedAndReservedFiles) {
 // sends from, and the setting says so.
 TEST_F(ArchiveManagerTest, TheBufferIsTheStorageLayoutsUploadFolder) {
     Manual();
-    ArchiveManager manager(&Now);
+    ArchiveManager manager;
     EXPECT_EQ(Global() + "/Upload", Setting("_ZIVClient_UploadManager_BufferDirectory"));
     EXPECT_STREQ(m_uploads->BufferDirectory().FullPathName(), (Global() + "/Upload").c_str());
     ASSERT_EQ("", manager.ArchiveNow(7));

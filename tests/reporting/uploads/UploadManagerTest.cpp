@@ -1,5 +1,5 @@
 // The upload manager driven step by step: its worker stays paused and the
-// test calls DoWork itself, against the test relay, with the fake clock.
+// test calls DoWork itself, against the test relay, on the simulated clock.
 #include "reporting/uploads/UploadManager.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +234,7 @@ TEST_F(UploadManagerTest, ThrottleAveragesOverTheFile) {
 
 TEST_F(UploadManagerTest, UnderscoreFilesAreNeverSentAndGoAfterTheCleanupAge) {
     const int64_t now = 1700000000;
-    uploadtesting::gNowMicroseconds = now * 1000000;
+    uploadtesting::gClock.SetNow(Instant(now * 1000000));
     PutFile("_exactly", "a", now - 3600);
     PutFile("_older", "b", now - 3601);
     PutFile("_young", "c", now);
@@ -248,7 +248,7 @@ TEST_F(UploadManagerTest, UnderscoreFilesAreNeverSentAndGoAfterTheCleanupAge) {
     EXPECT_TRUE(PathExists(BufferPath("_young")));
 
     // A second later the one of exactly the age is older than it.
-    uploadtesting::gNowMicroseconds += 1000000;
+    uploadtesting::gClock.Advance(TimeInterval::Seconds(1));
     Step(*manager);  // uploads the one ready file
     EXPECT_FALSE(PathExists(BufferPath(Name("a9"))));
     Step(*manager);
@@ -290,7 +290,7 @@ TEST_F(UploadManagerTest, ScanWaitGrowsWithItsDuration) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scanMicroseconds);
         // The scan's stopwatch reads the clock twice: one step apart.
-        uploadtesting::gMarkStepMicroseconds = row.scanMicroseconds;
+        uploadtesting::gClock.SetElapsedStep(TimeInterval(row.scanMicroseconds));
         EXPECT_EQ(manager->DoWork(), row.wait);
     }
 }
@@ -412,7 +412,7 @@ TEST_F(UploadManagerTest, CurrentManagerIsTheLatestAlive) {
 TEST_F(UploadManagerTest, WithoutAChunkFileATemporaryOneIsUsed) {
     const std::string name = Name("aa");
     PutFile(name, Content(300));
-    UploadManager manager(true, FileLocation(), uploadtesting::FastPacing(), uploadtesting::FakeClock());
+    UploadManager manager(true, FileLocation(), uploadtesting::FastPacing());
     manager.SetParentRelay(relay->URL().c_str());
     manager.DoWork();
     manager.DoWork();

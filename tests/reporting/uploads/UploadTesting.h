@@ -1,4 +1,4 @@
-// Shared pieces of the upload manager's tests: a fake clock for the file
+// Shared pieces of the upload manager's tests: the simulated clock for the file
 // stopwatch, the scan timing and the ages of '_' files; worker pacing that
 // keeps the real periods but naps through them; and a fixture with a storage
 // root of its own, one test relay per suite and helpers that put files into
@@ -24,23 +24,18 @@
 #include "runtime/files/FileItem.h"
 #include "runtime/threads/BackgroundWorker.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestRelay.h"
 #include "support/TestSupport.h"
 
 namespace uploadtesting {
 
-// The fake clock: the monotonic marks advance by gMarkStep at every reading
-// (so a stopwatch read twice has measured one step) and by whatever a test
-// adds; "now" stands still until a test moves it.
-inline std::atomic<int64_t> gMarkMicroseconds{0};
-inline std::atomic<int64_t> gMarkStepMicroseconds{0};
-inline std::atomic<int64_t> gNowMicroseconds{0};
+// The process's clock in these tests: the monotonic marks advance by the
+// elapsed step at every reading (so a stopwatch read twice has measured one
+// step) and by whatever a test adds; "now" stands still until a test moves it.
+inline SimulatedClock gClock;
 
-inline TimeMark FakeMarks() { return TimeMark(gMarkMicroseconds.fetch_add(gMarkStepMicroseconds.load())); }
-inline Instant FakeNow() { return Instant(gNowMicroseconds.load()); }
-inline UploadManagerClock FakeClock() { return UploadManagerClock{&FakeMarks, &FakeNow}; }
-
-inline void AdvanceMarks(int64_t seconds) { gMarkMicroseconds += seconds * 1000000; }
+inline void AdvanceMarks(int64_t seconds) { gClock.AdvanceElapsed(TimeInterval::Seconds(seconds)); }
 
 // The real periods (100 ms ticks, 1 s acknowledgement polls) slept at a
 // hundredth of their length, so a 30 s back-off passes in 0.3 s and Pause(30)
@@ -74,10 +69,11 @@ public:
     }
 
 protected:
+    ClockOverride m_clock{gClock};
     void SetUp() override {
-        gMarkMicroseconds = 0;
-        gMarkStepMicroseconds = 0;
-        gNowMicroseconds = int64_t{1700000000} * 1000000;
+        gClock.SetElapsed(TimeMark(0));
+        gClock.SetElapsedStep(TimeInterval());
+        gClock.SetNow(Instant(int64_t{1700000000} * 1000000));
         relay->SetUploads("\"answer\": null, \"stall\": false, \"rate\": 0, \"limit\": 0");
         m_logStart = relay->Log().size();
     }
@@ -86,7 +82,7 @@ protected:
     std::string Response() const { return Chunk() + "_reponse"; }
 
     std::unique_ptr<UploadManager> MakeManager(bool paused = true) {
-        auto manager = std::make_unique<UploadManager>(paused, FileLocation(Chunk().c_str()), FastPacing(), FakeClock());
+        auto manager = std::make_unique<UploadManager>(paused, FileLocation(Chunk().c_str()), FastPacing());
         manager->SetParentRelay(relay->URL().c_str());
         return manager;
     }

@@ -17,6 +17,7 @@
 #include "runtime/processes/ProcessTable.h"
 #include "support/EngineTestContext.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -71,7 +72,9 @@ TEST(UsageEventCallbackTest, TheEngineReadsTheEventsOfAFixtureLog) {
     testsupport::TempDir dir;
     testsupport::StoragePathOverride storage{dir.Path()};
     testconfig::TestConfigFile config;
-    TavrelContext context(&TimeMark::Now, [](uint32_t) {});
+    // Pacing sleeps take no time on the simulated clock.
+    SimulatedClockOverride pacingClock{Instant::Now()};
+    TavrelContext context;
     ProcessTable& table = ProcessTable::TheProcessTable();
     EXPECT_EQ(Ask(context, "application events \"tool\""), "throws auInspectorDefinedError")
         << "usage events are off";

@@ -36,6 +36,7 @@
 #include "sites/Site.h"
 #include "support/ClientLogEntries.h"
 #include "support/AgentStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/RuntimeStateOverrides.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
@@ -55,23 +56,18 @@ constexpr int64_t cSecond = 1000000;
 // 2026-01-01 00:00:00 UTC.
 constexpr int64_t cStart = 1767225600 * cSecond;
 
-// The clock, sleep and resolver run control sees: time moves only when the
-// test moves it, sleeps are recorded, and the local addresses are the test's.
+// The clock, sleep and resolver run control sees: the process's clock is a
+// simulated one that moves only when the test or a sleep moves it (its sleeps
+// are recorded), and the local addresses are the test's.
 class FakeServices : public ControlServices {
 public:
-    Instant now{cStart};
+    SimulatedClockOverride clock{Instant(cStart)};
     std::vector<IPAddress> addresses{0x7F000001u};
     bool resolves = true;
-    mutable std::vector<uint32_t> sleeps;
     mutable std::vector<std::string> lookups;
-    std::function<void()> duringSleep;
 
-    Instant Now() const override { return now; }
+    Instant Now() const { return clock->Now(); }
     uint32_t NextRandom() const override { return 0; }
-    void SleepMilliseconds(uint32_t milliseconds) const override {
-        sleeps.push_back(milliseconds);
-        if (duringSleep) duringSleep();
-    }
     hostent* LookUpHost(const char* name, hostent& result, char* buffer, uint32_t bufferLength) const override {
         lookups.push_back(name);
         std::memset(&result, 0, sizeof result);
@@ -93,7 +89,7 @@ public:
         return &result;
     }
 
-    void Advance(int64_t seconds) { now += TimeInterval::Seconds(seconds); }
+    void Advance(int64_t seconds) { clock->Advance(TimeInterval::Seconds(seconds)); }
 };
 
 // Run control reaching the real UI link, relay selection and managers, as
@@ -264,34 +260,34 @@ TEST_F(RunControl, SleepGoesInSlicesOfTwoHundredMilliseconds) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.milliseconds);
         ControlManager control(services);
-        services.sleeps.clear();
+        services.clock->ForgetSleeps();
         control.Sleep(row.milliseconds, row.breakOnCommand);
-        EXPECT_EQ(services.sleeps, row.slices);
+        EXPECT_EQ(services.clock->SleepLengths(), row.slices);
     }
 }
 
 TEST_F(RunControl, ACommandArrivingDuringASliceEndsTheSleepAfterIt) {
     ControlManager control(services);
-    services.duringSleep = [] { Send(ClientCommand::Register, 0, 0, 9); };
+    services.clock->OnSleep([](uint32_t) { Send(ClientCommand::Register, 0, 0, 9); });
     control.Sleep(450, true);
-    EXPECT_EQ(services.sleeps, std::vector<uint32_t>{200});
+    EXPECT_EQ(services.clock->SleepLengths(), std::vector<uint32_t>{200});
     EXPECT_TRUE(control.IsPendingCommand());
 
     // Without breakOnCommand the command waits and the sleep runs to its end.
     ControlManager patient(services);
-    services.sleeps.clear();
+    services.clock->ForgetSleeps();
     patient.Sleep(450, false);
-    EXPECT_EQ(services.sleeps, (std::vector<uint32_t>{200, 200, 50}));
+    EXPECT_EQ(services.clock->SleepLengths(), (std::vector<uint32_t>{200, 200, 50}));
 }
 
 TEST_F(RunControl, AStopEndsTheSleepBeforeTheNextSlice) {
     ControlManager control(services);
-    services.duringSleep = [&] { control.SetStopRequest(9); };
+    services.clock->OnSleep([&](uint32_t) { control.SetStopRequest(9); });
     control.Sleep(1000, false);
-    EXPECT_EQ(services.sleeps, std::vector<uint32_t>{200});
-    services.sleeps.clear();
+    EXPECT_EQ(services.clock->SleepLengths(), std::vector<uint32_t>{200});
+    services.clock->ForgetSleeps();
     control.Sleep(1000, false);
-    EXPECT_TRUE(services.sleeps.empty());
+    EXPECT_TRUE(services.clock->SleepLengths().empty());
 }
 
 // ---- command intake -----------------------------------------------------------
@@ -472,23 +468,18 @@ TEST_F(RunControl, OtherRecordsOnTheCommandQueueAreDiscarded) {
 }
 
 // The agent's evaluation context carries the interrupter port.
-struct TestContext : InspectorContext, InspectorInterrupterPort {
-    explicit TestContext(TimeMarkClock clock) : InspectorInterrupterPort(clock) {}
-};
-
-TimeMark s_mark;
-TimeMark FakeMark() { return s_mark; }
+struct TestContext : InspectorContext, InspectorInterrupterPort {};
 
 TEST_F(RunControl, APendingCommandInterruptsTheEvaluation) {
     ControlManager& control = ControlManager::The();
-    TestContext context(&FakeMark);
+    TestContext context;
     AdviceListReceiver::context = &context;
     context.StartTooSoonTimer();
-    s_mark = s_mark + TimeInterval::Seconds(3);
+    services.clock->AdvanceElapsed(TimeInterval::Seconds(3));
     ASSERT_EQ(context.TooSoonTimer().ElapsedTime(), TimeInterval::Seconds(3));
 
     EXPECT_NO_THROW(context.ThrowInterruptingEvent());
-    s_mark = s_mark + TimeInterval::Seconds(3);
+    services.clock->AdvanceElapsed(TimeInterval::Seconds(3));
     Send(ClientCommand::Register);
     EXPECT_THROW(control.ThrowIfMessage(), ControlAction);
     // The command's arrival restarted the too-soon timer.
@@ -518,7 +509,7 @@ TEST_F(RunControl, TakingACommandWhileUnregisteredForcesARegistration) {
     EXPECT_FALSE(control.GetForceRegister());
     EXPECT_FALSE(control.IsUnregistered());
     EXPECT_TRUE(control.AllowGather());
-    EXPECT_EQ(control.LastRegistration(), services.now);
+    EXPECT_EQ(control.LastRegistration(), services.Now());
 }
 
 TEST_F(RunControl, RegistrationFallsDueAfterItsInterval) {
@@ -575,10 +566,10 @@ TEST_F(RunControl, RelaySelectionFollowsItsRetryTimer) {
     EXPECT_TRUE(control.NeedToRelaySelect());
     control.RelaySelected("http://relay/gather");
     EXPECT_FALSE(control.GetForceRelaySelect());
-    EXPECT_EQ(control.LastRelaySelection(), services.now);
+    EXPECT_EQ(control.LastRelaySelection(), services.Now());
     Instant stored;
     ASSERT_TRUE(OptionsManager::The().GetLastRelaySelectTime(stored));
-    EXPECT_EQ(stored, services.now);
+    EXPECT_EQ(stored, services.Now());
     // The random source gives 0: the delay after success is the whole 600 s.
     services.Advance(600);
     EXPECT_FALSE(control.NeedToRelaySelect());
@@ -625,15 +616,15 @@ TEST_F(RunControl, IPAddressesAreLookedUpAtMostEveryTwentySeconds) {
     ControlManager control(services);
     control.InitIPAddressList();
     EXPECT_EQ(services.lookups, std::vector<std::string>{"localhost"});
-    Instant first = control.IPChanged(services.now);
+    Instant first = control.IPChanged(services.Now());
     services.Advance(19);
-    control.IPChanged(services.now);
+    control.IPChanged(services.Now());
     EXPECT_EQ(services.lookups.size(), 1u);
     services.Advance(1);
     services.addresses = {0x7F000001u, 0x0A000005u};
-    Instant second = control.IPChanged(services.now);
+    Instant second = control.IPChanged(services.Now());
     EXPECT_EQ(services.lookups.size(), 2u);
-    EXPECT_EQ(second, services.now);
+    EXPECT_EQ(second, services.Now());
     EXPECT_NE(second, first);
 
     uint32_t count = 0;
@@ -644,13 +635,13 @@ TEST_F(RunControl, IPAddressesAreLookedUpAtMostEveryTwentySeconds) {
 
     // A clock set back looks again at once.
     services.Advance(-3600);
-    control.IPChanged(services.now);
+    control.IPChanged(services.Now());
     EXPECT_EQ(services.lookups.size(), 3u);
 
     // "localhost" failing falls back to "LocalHost"; both failing keeps the time.
     services.resolves = false;
     services.Advance(3600 + 60);
-    EXPECT_EQ(control.IPChanged(services.now), second);
+    EXPECT_EQ(control.IPChanged(services.Now()), second);
     EXPECT_EQ(services.lookups.back(), "LocalHost");
 }
 
@@ -659,21 +650,21 @@ TEST_F(RunControl, AnAddressChangeKeepingTheAdapterAddressDoesNotCount) {
     ControlManager control(services);
     services.addresses = {0x0A000005u};
     control.Registered();
-    Instant before = control.IPChanged(services.now);
+    Instant before = control.IPChanged(services.Now());
     services.Advance(30);
     services.addresses = {0x0A000005u, 0xC0A80102u};
-    EXPECT_EQ(control.IPChanged(services.now), before);
+    EXPECT_EQ(control.IPChanged(services.Now()), before);
 
     // The adapter's address gone: it counts.
     services.Advance(30);
     services.addresses = {0xC0A80102u};
-    EXPECT_EQ(control.IPChanged(services.now), services.now);
+    EXPECT_EQ(control.IPChanged(services.Now()), services.Now());
 
     // Unregistered, every change counts.
     control.RunUnregistered(true);
     services.Advance(30);
     services.addresses = {0xC0A80102u, 0x0A000005u};
-    EXPECT_EQ(control.IPChanged(services.now), services.now);
+    EXPECT_EQ(control.IPChanged(services.Now()), services.Now());
 }
 
 TEST_F(RunControl, AnIPChangeForcesRegistrationAndRelaySelection) {
@@ -720,12 +711,12 @@ TEST_F(RunControl, TheSelectedRelaySurvivesARestartForTheSameGatherUrl) {
     // The next run restores it for the same URL...
     SetSelectedHostSelectorEntry(HostSelectorEntry());
     FakeServices later;
-    later.now = services.now + TimeInterval::Seconds(60);
+    later.clock->SetNow(services.Now() + TimeInterval::Seconds(60));
     ControlManager restarted(later);
     FileLocation siteDirectory(dir.Path().c_str());
     EXPECT_FALSE(restarted.InitLastRelaySelectTime(siteDirectory, "http://relay.example:52311/cgi-bin/gather"));
     EXPECT_EQ(SelectedHostSelectorEntry(), relay);
-    EXPECT_EQ(restarted.LastRelaySelection(), services.now);
+    EXPECT_EQ(restarted.LastRelaySelection(), services.Now());
 
     // ...and not for another one.
     ControlManager moved(later);
@@ -820,7 +811,7 @@ TEST_F(RunControl, AStoredRelaySelectionTimeAtTheEndsOfTheRangeSaturates) {
         EXPECT_TRUE(control.InitLastRelaySelectTime(siteDirectory, "http://relay/gather"));
         EXPECT_EQ(control.LastRelaySelection(), row.kept);
         control.RelaySelected("http://relay/gather");
-        EXPECT_EQ(control.LastRelaySelection(), services.now);
+        EXPECT_EQ(control.LastRelaySelection(), services.Now());
         services.Advance(600);
         EXPECT_FALSE(control.NeedToRelaySelect());
         services.Advance(1);

@@ -16,6 +16,7 @@
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -30,15 +31,17 @@ constexpr int64_t cMarch2009 = 1236279576;
 // 2009-07-14 06:07:08 UTC: summer time in the test zone.
 constexpr int64_t cJuly2009 = 1247551628;
 
-int64_t gNowSeconds = cMarch2009;
-Instant FixedNow() { return Instant(gNowSeconds * 1000000); }
+// The process's clock in these tests; it moves only when a test sets it.
+SimulatedClock gClock;
+void SetNowSeconds(int64_t seconds) { gClock.SetNow(Instant(seconds * 1000000)); }
 
 // US Eastern time, spelled out so that no zone database is needed.
 constexpr const char* cZone = "EST5EDT,M3.2.0,M11.1.0";
 
 class EMsgTest : public ::testing::Test {
 protected:
-    void SetUp() override { gNowSeconds = cMarch2009; }
+    ClockOverride m_clock{gClock};
+    void SetUp() override { SetNowSeconds(cMarch2009); }
 
     // The event texts written so far, each without its date and ": ".
     std::vector<std::string> Texts() const {
@@ -66,12 +69,12 @@ protected:
     testsupport::TimeZoneOverride m_zone{cZone};
     TempDir m_dir;
     std::string m_file = m_dir / "emsg.log";
-    testsupport::EMsgOverride m_eventMessages{4294967295u, m_file, FixedNow};
+    testsupport::EMsgOverride m_eventMessages{4294967295u, m_file};
 };
 
 TEST_F(EMsgTest, LinesCarryTheLocalDateAndTheText) {
     EMsg::Starting();
-    gNowSeconds = cJuly2009;
+    SetNowSeconds(cJuly2009);
     EMsg::Pausing();
     std::vector<std::string> dates = OracleDates({cMarch2009, cJuly2009});
     ASSERT_EQ(dates.size(), 2u);

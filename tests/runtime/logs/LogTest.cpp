@@ -23,6 +23,7 @@
 #include "sites/Site.h"
 #include "support/ContentItems.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "runtime/ClientConfigurationFixture.h"
 
@@ -35,8 +36,7 @@ using testsupport::WriteWholeFile;
 
 constexpr int64_t cSecond = 1000000;
 
-Instant s_now;
-Instant FixedNow() { return s_now; }
+SimulatedClock gClock;
 
 // Local civil time in the test's zone, five hours west of UTC all year.
 Instant LocalTime(uint32_t year, Month month, uint8_t day, uint8_t hour, uint8_t minute, uint8_t second) {
@@ -58,18 +58,19 @@ struct RealClientLogHooks {
 // every event written to an event file.
 class ClientLog : public testing::Test {
 protected:
-    void SetUp() override { s_now = LocalTime(2024, Month::January, 5, 14, 5, 9); }
+    void SetUp() override { gClock.SetNow(LocalTime(2024, Month::January, 5, 14, 5, 9)); }
 
     std::string LogsDirectory() { return dir / "__ZIVData/__Global/Logs"; }
     std::string DayFile(const char* name) { return LogsDirectory() + "/" + name; }
     std::string Events() { return PathExists(dir / "events.txt") ? ReadWholeFile(dir / "events.txt") : ""; }
 
+    ClockOverride clockOverride{gClock};
     testsupport::TimeZoneOverride zone{"EST5"};
     TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};
-    testsupport::LogOverride clientLog{&FixedNow};
-    testsupport::EMsgOverride eventMessages{10, dir / "events.txt", &FixedNow};
+    testsupport::LogOverride clientLog;
+    testsupport::EMsgOverride eventMessages{10, dir / "events.txt"};
     RealClientLogHooks logHooks;
 };
 
@@ -85,7 +86,7 @@ TEST_F(ClientLog, ADayFileMatchesItsHandWrittenForm) {
                                     FileLocation("/var/opt/ZIVClient/__ZIVData/Patches/__Download/Q123.exe"));
     Log::MakeEntry("GatherAction command received.  Version up to date, gathering skipped.");
 
-    s_now = s_now + TimeInterval::Seconds(1);
+    gClock.SetNow(gClock.Now() + TimeInterval::Seconds(1));
     testsupport::ContentItems items(dir / "patches.zkm", &patches,
                                     {{1234567890123ull, "Security Update \r\n At 14:05:10 -0500 - Forged"},
                                      {42, "Status Of Action 77"}});
@@ -100,7 +101,7 @@ TEST_F(ClientLog, ADayFileMatchesItsHandWrittenForm) {
     LogMessage::LocationDelete(update, true);
     LogMessage::UnsuccessfullDownload(unnamed, "http://relay.example/a b.exe", FileLocation("x/a b.exe"));
 
-    s_now = LocalTime(2024, Month::January, 5, 23, 59, 59);
+    gClock.SetNow(LocalTime(2024, Month::January, 5, 23, 59, 59));
     Log::ClientShutdown("Service manager stop request");
     Log::Close();
 
@@ -122,7 +123,7 @@ TEST_F(ClientLog, EveryEntryIsADebugEventToo) {
     LogMessage::LocationDelete(loose, false);
     LogMessage::LocationDelete(status, false);
 
-    std::string prefix = TimeToText(s_now, TimeZone(-5 * 3600)).String() + ": DebugMessage (";
+    std::string prefix = TimeToText(gClock.Now(), TimeZone(-5 * 3600)).String() + ": DebugMessage (";
     EXPECT_EQ(Events(), prefix + "plain entry)\n" + prefix + "Unsubscribed from KesSite and delete kestles.)\n" +
                             prefix + "Restored - Item (kestle:7))\n" + prefix + "Restored - Loose (kestle:8))\n");
 
@@ -248,11 +249,11 @@ TEST_F(ClientLog, PrettyNamesOfDates) {
         EXPECT_EQ(row.date.PrettyName(), row.name);
     }
     // A day back crosses the year through the absolute day number.
-    s_now = LocalTime(2024, Month::January, 1, 0, 0, 0);
+    gClock.SetNow(LocalTime(2024, Month::January, 1, 0, 0, 0));
     EXPECT_EQ(LogDate(1), LogDate(31, Month::December, 2023));
     EXPECT_EQ(LogDate(0), LogDate(1, Month::January, 2024));
     // The local date: 23:30 on 4 January at -0500 is already the 5th in UTC.
-    s_now = LocalTime(2024, Month::January, 4, 23, 30, 0);
+    gClock.SetNow(LocalTime(2024, Month::January, 4, 23, 30, 0));
     EXPECT_EQ(LogDate(0), LogDate(4, Month::January, 2024));
     EXPECT_STREQ(LogDate(5, Month::March, 2009).PathLocation().Name(), "20090305.log");
     EXPECT_STREQ(LogDate(5, Month::March, 987).BackupPathLocation().Name(), "09870305.bkg");
@@ -340,7 +341,6 @@ TEST_F(ClientLog, AFileAlreadyOverTheLimitAtStartTakesOneEntryBeforeItRotates) {
 TEST_F(ClientLog, ARestartOnTheSameDayAppendsWithAnAtLine) {
     Log::MakeEntry("before the restart");
     Log::ResetForTesting();
-    Log::SetClockForTesting(&FixedNow);
     Log::MakeEntry("after the restart");
     EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")),
               "January 5, 2024\r\n\r\nAt 14:05:09 -0500 - \r\n   before the restart\r\n"
@@ -349,7 +349,7 @@ TEST_F(ClientLog, ARestartOnTheSameDayAppendsWithAnAtLine) {
 
 TEST_F(ClientLog, ANewDayStartsANewFile) {
     Log::MakeEntry("late");
-    s_now = LocalTime(2024, Month::January, 6, 0, 0, 1);
+    gClock.SetNow(LocalTime(2024, Month::January, 6, 0, 0, 1));
     Log::MakeEntry("early");
     EXPECT_EQ(ReadWholeFile(DayFile("20240105.log")), "January 5, 2024\r\n\r\nAt 14:05:09 -0500 - \r\n   late\r\n");
     EXPECT_EQ(ReadWholeFile(DayFile("20240106.log")), "January 6, 2024\r\n\r\nAt 00:00:01 -0500 - \r\n   early\r\n");
@@ -397,7 +397,7 @@ TEST_F(ClientLog, TheDaysToKeepAreReadAgainOnANewDay) {
     SetSettingValueNumeric("_ZIVClient_Log_Days", 1);
     Log::MakeEntry("still today");
     EXPECT_TRUE(PathExists(logs + "/20240103.log"));
-    s_now = LocalTime(2024, Month::January, 6, 9, 0, 0);
+    gClock.SetNow(LocalTime(2024, Month::January, 6, 9, 0, 0));
     Log::MakeEntry("tomorrow");
     EXPECT_FALSE(PathExists(logs + "/20240103.log"));
     EXPECT_TRUE(PathExists(logs + "/20240105.log"));

@@ -20,14 +20,14 @@
 #include "runtime/storage/StoragePath.h"
 #include "support/EnvironmentOverrides.h"
 #include "support/RuntimeStateOverrides.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::ReadWholeFile;
 
-Instant s_now;
-Instant FixedNow() { return s_now; }
+SimulatedClock gClock;
 
 // 14:05:09 local time on 5 January 2024, five hours west of UTC.
 Instant At(uint8_t second) {
@@ -47,16 +47,17 @@ CallCounts s_counts;
 
 class LogWrites : public testing::Test {
 protected:
-    void SetUp() override { s_now = At(9); }
+    void SetUp() override { gClock.SetNow(At(9)); }
 
     std::string DayFile() { return dir / "__ZIVData/__Global/Logs/20240105.log"; }
 
+    ClockOverride clockOverride{gClock};
     testsupport::TimeZoneOverride zone{"EST5"};
     testsupport::TempDir dir;
     testconfig::ClientFileOverride clientFile{dir / "client.ini", testconfig::ClientFileOverride::Content::cEmpty};
     testsupport::StoragePathOverride storage{dir.Path()};
-    testsupport::LogOverride clientLog{&FixedNow};
-    testsupport::EMsgOverride eventMessages{0, "", &FixedNow};
+    testsupport::LogOverride clientLog;
+    testsupport::EMsgOverride eventMessages{0, ""};
 };
 
 const std::string cHeader = "January 5, 2024\r\n\r\n";
@@ -82,7 +83,7 @@ TEST_F(LogWrites, AnEntryOfAnOpenFileIsOneSeekAndOneWrite) {
         return FileSystemCalls::Real().Open(path, flags, mode);
     };
     Log::MakeEntry("same second");
-    s_now = At(10);
+    gClock.SetNow(At(10));
     Log::MakeEntry("next second, with its own At line");
     Log::MakeEntry("third");
     EXPECT_EQ(s_counts.seeks, 3);
@@ -113,7 +114,7 @@ TEST_F(LogWrites, ShortWritesAreContinuedAndAFailedOneLosesOnlyItsEntry) {
         calls.Calls().PWrite = [](int fd, const void* buffer, size_t count, off_t offset) {
             return FileSystemCalls::Real().PWrite(fd, buffer, count < 5 ? count : 5, offset);
         };
-        s_now = At(10);
+        gClock.SetNow(At(10));
         Log::MakeEntry("written in pieces");
     }
     {
@@ -122,7 +123,7 @@ TEST_F(LogWrites, ShortWritesAreContinuedAndAFailedOneLosesOnlyItsEntry) {
             errno = ENOSPC;
             return -1;
         };
-        s_now = At(11);
+        gClock.SetNow(At(11));
         EXPECT_NO_THROW(Log::MakeEntry("lost"));
     }
     // The lost entry's "At" line never reached the file: the next one writes it.

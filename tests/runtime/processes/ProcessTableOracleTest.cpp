@@ -24,6 +24,7 @@
 #include "runtime/processes/KnownProcesses.h"
 #include "runtime/processes/MeasureLogger.h"
 #include "runtime/processes/ProcessTable.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,8 +37,7 @@ constexpr int64_t cSecond = 1000000;
 // process file system (no privilege for namespaces or mounts).
 constexpr char cSkipped[] = "skipped: ";
 
-Instant gNow;
-Instant TestClock() { return gNow; }
+SimulatedClock gClock;
 
 // Every start and stop a table reports, as text.
 class RecordingLogger : public MeasureLogger {
@@ -164,15 +164,15 @@ bool NextPid(const std::string& proc, pid_t pid) {
 class Comparison {
 public:
     explicit Comparison(const std::string& proc)
-        : m_oracle(proc.c_str(), &TestClock, KnownProcesses::Reading::cFullWalk),
-          m_table(proc.c_str(), &TestClock, KnownProcesses::Reading::cByDifference) {
+        : m_oracle(proc.c_str(), KnownProcesses::Reading::cFullWalk),
+          m_table(proc.c_str(), KnownProcesses::Reading::cByDifference) {
         m_oracle.SetMeasureLogger(&m_oracleLog);
         m_table.SetMeasureLogger(&m_tableLog);
     }
 
     void Refresh(const std::string& step) {
-        gNow = gNow + TimeInterval::Seconds(2);
-        Instant serverTime = gNow + TimeInterval::Seconds(7);
+        gClock.SetNow(gClock.Now() + TimeInterval::Seconds(2));
+        Instant serverTime = gClock.Now() + TimeInterval::Seconds(7);
         bool oracleChanged = m_oracle.BeginLoop(serverTime);
         bool tableChanged = m_table.BeginLoop(serverTime);
         std::string oracle = Describe(m_oracle);
@@ -203,7 +203,8 @@ private:
 // The steps, run as the first process of a new PID namespace; what went
 // wrong as text, empty when the tables always agreed.
 std::string RunSteps(const std::string& proc) {
-    gNow = Instant(1800000000 * cSecond);
+    ClockOverride clockOverride{gClock};
+    gClock.SetNow(Instant(1800000000 * cSecond));
     KnownProcesses probe(proc.c_str(), KnownProcesses::Reading::cByDifference);
     if (!probe.ByDifference()) return "the namespace's process file system is not taken for one";
     Comparison compare(proc);

@@ -20,6 +20,7 @@
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "runtime/ClientConfigurationFixture.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -36,8 +37,7 @@ constexpr int64_t cSecond = 1000000;
 constexpr int64_t cMinute = 60 * cSecond;
 
 // The clock the tables under test read.
-Instant gNow;
-Instant TestClock() { return gNow; }
+SimulatedClock gClock;
 
 // A process file system of the test's own: "stat" with the boot time and a
 // directory with a "stat" record per process.
@@ -107,9 +107,10 @@ const ProcessEntry* Find(const ProcessTable& table, const char* name) {
 
 class Table : public testing::Test {
 protected:
-    void SetUp() override { gNow = Instant((cBootSeconds + 1000) * cSecond); }
+    ClockOverride m_clock{gClock};
+    void SetUp() override { gClock.SetNow(Instant((cBootSeconds + 1000) * cSecond)); }
     FakeProc proc;
-    ProcessTable table{proc.Root(), &TestClock};
+    ProcessTable table{proc.Root()};
 };
 
 TEST_F(Table, CountsInstancesAndReportsStartsAndStops) {
@@ -160,30 +161,30 @@ TEST_F(Table, CountsInstancesAndReportsStartsAndStops) {
 TEST_F(Table, AttachingALoggerReportsWhatRunsAsStarted) {
     proc.Add(10, "app", 5);
     proc.Add(11, "app", 5);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     RecordingLogger logger;
     table.SetMeasureLogger(&logger);
     EXPECT_EQ(Find(table, "app")->running, 0u);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     EXPECT_EQ(Describe(logger.Take()), "start app 0; start app 1; ");
     // Attaching again while attached changes nothing.
     table.SetMeasureLogger(&logger);
-    EXPECT_FALSE(table.BeginLoop(gNow));
+    EXPECT_FALSE(table.BeginLoop(gClock.Now()));
 }
 
 TEST_F(Table, StartTimesComeFromTheRecords) {
     proc.Add(10, "app", 100);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     const ProcessEntry* app = Find(table, "app");
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->firstStart, Instant((cBootSeconds + 100) * cSecond));
     EXPECT_EQ(app->lastStart, app->firstStart);
-    EXPECT_EQ(app->lastSeen, gNow);
+    EXPECT_EQ(app->lastSeen, gClock.Now());
 
     // A later and an earlier instance widen the range.
     proc.Add(11, "app", 300);
     proc.Add(12, "app", 50);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     EXPECT_EQ(app->firstStart, Instant((cBootSeconds + 50) * cSecond));
     EXPECT_EQ(app->lastStart, Instant((cBootSeconds + 300) * cSecond));
 }
@@ -191,19 +192,19 @@ TEST_F(Table, StartTimesComeFromTheRecords) {
 TEST_F(Table, WithoutTheBootTimeStartsAreUnknown) {
     unlink((std::string(proc.Root()) + "/stat").c_str());
     proc.Add(10, "app", 100);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     const ProcessEntry* app = Find(table, "app");
     ASSERT_NE(app, nullptr);
-    EXPECT_EQ(app->firstStart, gNow) << "the refresh time, not 100 seconds after 1970";
-    EXPECT_EQ(app->lastStart, gNow);
+    EXPECT_EQ(app->firstStart, gClock.Now()) << "the refresh time, not 100 seconds after 1970";
+    EXPECT_EQ(app->lastStart, gClock.Now());
 
     // Coming back after an absence moves the last start to the refresh.
     proc.Remove(10);
-    table.BeginLoop(gNow);
-    Instant later = gNow + TimeInterval(5 * cMinute);
-    gNow = later;
+    table.BeginLoop(gClock.Now());
+    Instant later = gClock.Now() + TimeInterval(5 * cMinute);
+    gClock.SetNow(later);
     proc.Add(11, "app", 200);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     EXPECT_EQ(app->firstStart, later - TimeInterval(5 * cMinute));
     EXPECT_EQ(app->lastStart, later);
 }
@@ -212,9 +213,9 @@ TEST_F(Table, LooksUpEntriesByNameAndBaseName) {
     proc.Add(10, "kworker/0:1", 1);
     proc.Add(11, "sh", 1);
     proc.Add(12, "tool", 1);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     proc.Remove(12);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     ASSERT_EQ(table.GetProcessCount(), 3u);
     EXPECT_THROW(table.GetProcessEntry(3), NoSuchProcessEntry);
 
@@ -248,13 +249,13 @@ TEST_F(Table, EntriesThatAreNotProcessesAreSkipped) {
     RecordingLogger logger;
     table.SetMeasureLogger(&logger);
     proc.Add(10, "app", 1);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     logger.Take();
     // A plain file with a number for a name, and a directory whose name is no number.
     WriteWholeFile(std::string(proc.Root()) + "/77", "not a process directory");
     mkdir((std::string(proc.Root()) + "/self").c_str(), 0755);
     proc.Remove(10);
-    EXPECT_TRUE(table.BeginLoop(gNow));
+    EXPECT_TRUE(table.BeginLoop(gClock.Now()));
     EXPECT_EQ(Describe(logger.Take()), "stop app 1; ");
     EXPECT_EQ(table.GetProcessCount(), 1u);
 }
@@ -264,7 +265,7 @@ TEST_F(Table, EntriesThatAreNotProcessesAreSkipped) {
 TEST_F(Table, NamesThatOnlyBeginWithANumberAreSkipped) {
     proc.Add(10, "app", 1);
     mkdir((std::string(proc.Root()) + "/10x").c_str(), 0755);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     ASSERT_NE(Find(table, "app"), nullptr);
     EXPECT_EQ(Find(table, "app")->running, 1u);
 }
@@ -336,8 +337,8 @@ protected:
     void Configure() { table.RefreshConfigurationStatistics(FileLocation(usage.c_str())); }
     std::string StatFile(const char* name) { return usage + "/" + name + ".stat"; }
     void Step(int64_t microseconds) {
-        gNow += TimeInterval(microseconds);
-        table.BeginLoop(gNow);
+        gClock.SetNow(gClock.Now() + TimeInterval(microseconds));
+        table.BeginLoop(gClock.Now());
     }
 
     TempDir config;
@@ -399,9 +400,9 @@ TEST_F(Statistics, TheTenMinuteRule) {
     proc.Add(10, "app", 100);
     proc.Add(11, "untracked", 100);
     int64_t start = (cBootSeconds + 100) * cSecond;
-    int64_t t0 = gNow.Microseconds();
+    int64_t t0 = gClock.Now().Microseconds();
 
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     // The start writes at once.
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, t0, 0));
     EXPECT_FALSE(PathExists(StatFile("untracked")));
@@ -411,7 +412,7 @@ TEST_F(Statistics, TheTenMinuteRule) {
     Step(4 * cMinute);
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, t0, 0)) << "8 minutes: not written";
     Step(4 * cMinute);
-    int64_t t12 = gNow.Microseconds();
+    int64_t t12 = gClock.Now().Microseconds();
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, t12, 12 * cMinute)) << "12 minutes: written";
 
     // Exactly ten minutes more is not more than ten.
@@ -419,7 +420,7 @@ TEST_F(Statistics, TheTenMinuteRule) {
     Step(5 * cMinute);
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, t12, 12 * cMinute));
     Step(1 * cSecond);
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 22 * cMinute + cSecond));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gClock.Now().Microseconds(), 22 * cMinute + cSecond));
 }
 
 // Entries of one base name share one file: each write folds in the later
@@ -430,8 +431,8 @@ TEST_F(Statistics, EntriesOfOneBaseNameShareTheirFile) {
     proc.Add(11, "x/app", 300);
     int64_t earlier = (cBootSeconds + 100) * cSecond;
     int64_t later = (cBootSeconds + 300) * cSecond;
-    int64_t t0 = gNow.Microseconds();
-    table.BeginLoop(gNow);
+    int64_t t0 = gClock.Now().Microseconds();
+    table.BeginLoop(gClock.Now());
     EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0)) << "both starts counted";
 
     Step(4 * cMinute);
@@ -439,7 +440,7 @@ TEST_F(Statistics, EntriesOfOneBaseNameShareTheirFile) {
     EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, t0, 0));
     // The first entry passes ten minutes alone; the write adds the other's.
     Step(4 * cMinute);
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, gNow.Microseconds(), 20 * cMinute));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, earlier, later, gClock.Now().Microseconds(), 20 * cMinute));
     const ProcessEntry* first = &table.GetProcessEntry(0);
     const ProcessEntry* second = &table.GetProcessEntry(1);
     EXPECT_EQ(first->totalTime + second->totalTime, TimeInterval(4 * cMinute))
@@ -449,20 +450,20 @@ TEST_F(Statistics, EntriesOfOneBaseNameShareTheirFile) {
 TEST_F(Statistics, RunsCountEveryStart) {
     Configure();
     proc.Add(10, "app", 100);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     EXPECT_EQ(Decoded(StatFile("app")).substr(0, 4), "3 1 ");
 
     Step(cMinute);
     proc.Remove(10);
     Step(cMinute);  // the stop writes
-    int64_t stoppedAt = gNow.Microseconds() - cMinute;
+    int64_t stoppedAt = gClock.Now().Microseconds() - cMinute;
     int64_t start = (cBootSeconds + 100) * cSecond;
     EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, stoppedAt, cMinute));
 
     proc.Add(11, "app", 1200);
     Step(cMinute);
     int64_t second = (cBootSeconds + 1200) * cSecond;
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, start, second, gNow.Microseconds(), cMinute));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(2, start, second, gClock.Now().Microseconds(), cMinute));
 
     ApplicationUsage summary;
     ASSERT_TRUE(table.GetAppUsage(ConstData("app"), summary));
@@ -503,12 +504,12 @@ TEST_F(Statistics, SummariesFromTheFileAloneAndBadFiles) {
     proc.Add(10, "app", 100);
     SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummaryApps", "+:nothing:");
     Configure();
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummaryApps", "+:app:");
     WriteWholeFile(file, bytes);
     Configure();  // tracked now and running: counted and written, merging the bad file away
     EXPECT_EQ(Decoded(file), Fields(1, (cBootSeconds + 100) * cSecond, (cBootSeconds + 100) * cSecond,
-                                    gNow.Microseconds(), 0));
+                                    gClock.Now().Microseconds(), 0));
 
     // A file cut short is deleted when it is read.
     WriteWholeFile(file, bytes.substr(0, 20));
@@ -536,10 +537,10 @@ TEST_F(Statistics, CountsInAFileAtTheirMaximumSaturate) {
     WriteWholeFile(StatFile("app"), bytes);
     proc.Add(10, "app", 100);
     int64_t start = (cBootSeconds + 100) * cSecond;
-    table.BeginLoop(gNow);
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gNow.Microseconds(), INT64_MAX));
+    table.BeginLoop(gClock.Now());
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gClock.Now().Microseconds(), INT64_MAX));
     Step(11 * cMinute);
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gNow.Microseconds(), INT64_MAX));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(UINT32_MAX, 1000, start, gClock.Now().Microseconds(), INT64_MAX));
     ApplicationUsage summary;
     ASSERT_TRUE(table.GetAppUsage(ConstData("app"), summary));
     EXPECT_EQ(summary.runs, UINT32_MAX);
@@ -551,7 +552,7 @@ TEST_F(Statistics, ARunningTimeNeverDecreasesWhenTheClockGoesBack) {
     Configure();
     proc.Add(10, "app", 100);
     int64_t start = (cBootSeconds + 100) * cSecond;
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     Step(5 * cMinute);
     Step(-60 * cMinute);
     Step(6 * cMinute);
@@ -559,7 +560,7 @@ TEST_F(Statistics, ARunningTimeNeverDecreasesWhenTheClockGoesBack) {
     ASSERT_TRUE(table.GetAppUsage(ConstData("app"), summary));
     EXPECT_EQ(summary.totalTime, TimeInterval(11 * cMinute));
     table.SerializeStatistics();
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 11 * cMinute));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gClock.Now().Microseconds(), 11 * cMinute));
 }
 
 TEST_F(Statistics, GetAppUsageGuards) {
@@ -618,7 +619,7 @@ TEST_F(Statistics, NewlyTrackedRunningApplicationsAreWrittenAtOnce) {
     SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummaryApps", "+:other:");
     Configure();
     proc.Add(10, "app", 100);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     EXPECT_FALSE(PathExists(StatFile("app")));
     SetSetting("_ZIVClient_UsageManager_EnableAppUsageSummaryApps", "+:app:");
     Configure();
@@ -630,7 +631,7 @@ TEST_F(Statistics, NewlyTrackedRunningApplicationsAreWrittenAtOnce) {
 TEST_F(Statistics, AFailedWriteKeepsTheOldFileAndTheCounters) {
     Configure();
     proc.Add(10, "app", 100);
-    table.BeginLoop(gNow);
+    table.BeginLoop(gClock.Now());
     Step(cMinute);
     std::string before = ReadWholeFile(StatFile("app"));
     ASSERT_EQ(before.size(), 40u);
@@ -654,21 +655,21 @@ TEST_F(Statistics, AFailedWriteKeepsTheOldFileAndTheCounters) {
     Step(cMinute);
     int64_t start = (cBootSeconds + 100) * cSecond;
     EXPECT_EQ(Decoded(StatFile("app")),
-              Fields(2, start, (cBootSeconds + 1200) * cSecond, gNow.Microseconds(), cMinute));
+              Fields(2, start, (cBootSeconds + 1200) * cSecond, gClock.Now().Microseconds(), cMinute));
 }
 
 TEST_F(Statistics, TheTableWritesRunningApplicationsWhenItGoes) {
     Configure();
     proc.Add(10, "app", 100);
     {
-        ProcessTable own(proc.Root(), &TestClock);
+        ProcessTable own(proc.Root());
         own.RefreshConfigurationStatistics(FileLocation(usage.c_str()));
-        own.BeginLoop(gNow);
-        gNow += TimeInterval(3 * cMinute);
-        own.BeginLoop(gNow);
+        own.BeginLoop(gClock.Now());
+        gClock.SetNow(gClock.Now() + TimeInterval(3 * cMinute));
+        own.BeginLoop(gClock.Now());
     }
     int64_t start = (cBootSeconds + 100) * cSecond;
-    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gNow.Microseconds(), 3 * cMinute));
+    EXPECT_EQ(Decoded(StatFile("app")), Fields(1, start, start, gClock.Now().Microseconds(), 3 * cMinute));
 }
 
 // ---- usage events -----------------------------------------------------------

@@ -4,25 +4,38 @@
 
 #include <vector>
 
+#include "support/SimulatedClock.h"
+
 namespace {
 
-int64_t gNowMicroseconds = 0;
-std::vector<uint32_t> gSleeps;
+// The process's clock in these tests: work moves only its marks; a pause
+// (run control's sleep, in 200 ms slices) moves it by the pause.
+SimulatedClock gClock;
 
-TimeMark FakeClock() { return TimeMark(gNowMicroseconds); }
-void RecordSleep(uint32_t milliseconds) { gSleeps.push_back(milliseconds); }
-void AdvanceMs(int64_t milliseconds) { gNowMicroseconds += milliseconds * 1000; }
+void AdvanceMs(int64_t milliseconds) { gClock.AdvanceElapsed(TimeInterval::Milliseconds(milliseconds)); }
+
+// The pause taken since the last call, as one length (none: empty); the
+// tests make at most one pause between two calls.
+std::vector<uint32_t> Pauses() {
+    const std::vector<uint32_t> slices = gClock.SleepLengths();
+    gClock.ForgetSleeps();
+    if (slices.empty()) return {};
+    uint32_t total = 0;
+    for (uint32_t slice : slices) total += slice;
+    return {total};
+}
 
 class ClientCpuBudgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gNowMicroseconds = 5000000;
-        gSleeps.clear();
+        gClock.SetElapsed(TimeMark(5000000));
+        gClock.ForgetSleeps();
     }
+    ClockOverride m_clock{gClock};
 };
 
 TEST_F(ClientCpuBudgetTest, StartsWithTheLowPriorityDefaults) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     EXPECT_EQ(budget.GetLowPriorityWork(), 10u);
     EXPECT_EQ(budget.GetLowPrioritySleep(), 480u);
     EXPECT_EQ(budget.GetHighPriorityWork(), 20u);
@@ -30,7 +43,7 @@ TEST_F(ClientCpuBudgetTest, StartsWithTheLowPriorityDefaults) {
 }
 
 TEST_F(ClientCpuBudgetTest, WorkZeroIsStoredAsOneAndSleepZeroStaysZero) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     budget.SetLowPriorityWork(0);
     budget.SetHighPriorityWork(0);
     budget.SetLowPrioritySleep(0);
@@ -57,45 +70,45 @@ TEST_F(ClientCpuBudgetTest, BalanceSleepsInProportionLessTheCredit) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.workedMs);
-        gSleeps.clear();
-        ClientCpuBudget budget(&FakeClock, &RecordSleep);
+        gClock.ForgetSleeps();
+        ClientCpuBudget budget;
         budget.SetLowPriorityWork(10);
         budget.SetLowPrioritySleep(40);
         AdvanceMs(row.workedMs);
         budget.Balance(row.creditMs);
-        EXPECT_EQ(gSleeps, row.sleeps);
+        EXPECT_EQ(Pauses(), row.sleeps);
     }
 }
 
 TEST_F(ClientCpuBudgetTest, ASleepRestartsTheMeasurementAndNoSleepKeepsItRunning) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     budget.SetLowPriorityWork(10);
     budget.SetLowPrioritySleep(10);
     AdvanceMs(20);
     budget.Balance(100);  // fully credited: the timer keeps running
-    EXPECT_TRUE(gSleeps.empty());
+    EXPECT_TRUE(Pauses().empty());
     AdvanceMs(5);
     budget.Balance(0);  // 25 ms worked since the last reset
-    EXPECT_EQ(gSleeps, std::vector<uint32_t>{25});
+    EXPECT_EQ(Pauses(), std::vector<uint32_t>{25});
     AdvanceMs(5);
     budget.Balance(0);  // only 5 ms since the pause
-    EXPECT_EQ(gSleeps.size(), 1u);
+    EXPECT_TRUE(Pauses().empty()) << "no second pause";
 }
 
 TEST_F(ClientCpuBudgetTest, SettersRestartTheMeasurement) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     AdvanceMs(500);
     budget.SetHighPrioritySleep(7);
     budget.Balance(0);
-    EXPECT_TRUE(gSleeps.empty());
+    EXPECT_TRUE(Pauses().empty());
 }
 
 TEST_F(ClientCpuBudgetTest, ZeroSleepValueNeverPauses) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     budget.SetLowPrioritySleep(0);
     AdvanceMs(5000);
     budget.Balance(0);
-    EXPECT_TRUE(gSleeps.empty());
+    EXPECT_TRUE(Pauses().empty());
 }
 
 TEST(ClientCpuBudgetSingleton, IsOneObject) { EXPECT_EQ(&ClientCpuBudget::The(), &ClientCpuBudget::The()); }
@@ -115,29 +128,29 @@ TEST_F(ClientCpuBudgetTest, ForceBalanceCases) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.workMs);
-        gSleeps.clear();
-        ClientCpuBudget budget(&FakeClock, &RecordSleep);
+        gClock.ForgetSleeps();
+        ClientCpuBudget budget;
         budget.SetPriority(ClientCpuBudget::cHighPriority);
         budget.SetHighPriorityWork(row.work);
         budget.SetHighPrioritySleep(row.sleep);
         AdvanceMs(row.measuredMs);
         budget.ForceBalance(row.workMs, row.sleptMs);
-        EXPECT_EQ(gSleeps, row.sleeps);
+        EXPECT_EQ(Pauses(), row.sleeps);
     }
 }
 
 TEST_F(ClientCpuBudgetTest, PriorityChangeBalancesFirstThenTakesTheOtherPair) {
-    ClientCpuBudget budget(&FakeClock, &RecordSleep);
+    ClientCpuBudget budget;
     EXPECT_EQ(budget.GetPriority(), ClientCpuBudget::cLowPriority);
     EXPECT_EQ(budget.CurrentWorkMs(), 10u);
     AdvanceMs(5);
     budget.SetPriority(ClientCpuBudget::cHighPriority);
-    EXPECT_EQ(gSleeps, std::vector<uint32_t>{240});  // 5 ms at the low pair
+    EXPECT_EQ(Pauses(), std::vector<uint32_t>{240});  // 5 ms at the low pair
     EXPECT_EQ(budget.CurrentWorkMs(), 20u);
     EXPECT_EQ(budget.CurrentSleepMs(), 1u);
-    gSleeps.clear();
+    gClock.ForgetSleeps();
     budget.SetPriority(ClientCpuBudget::cHighPriority);  // unchanged: nothing
-    EXPECT_TRUE(gSleeps.empty());
+    EXPECT_TRUE(Pauses().empty());
 }
 
 }  // namespace

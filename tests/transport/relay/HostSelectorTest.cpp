@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/NetworkNamespaces.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "runtime/network/IPAddress.h"
 
@@ -27,15 +28,6 @@ using testsupport::NetworkNamespaces;
 using testsupport::RunInNetworkNamespace;
 using testsupport::TempDir;
 
-// A microsecond clock in place of the agent's whole-second one, so that an
-// answer window lasts its 30 ms and not up to a second.
-Instant FineClock() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Instant(static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-}
-
-Instant FixedClock() { return Instant(1700000000ll * 1000000); }
 
 class TraceLines : public DataReceiver {
 public:
@@ -67,8 +59,9 @@ HostSelectorEntry Candidate(const char* address, uint16_t priority, uint16_t wei
 // Every candidate in the order handed out, with maximumTTL 1 (no probes).
 std::vector<HostSelectorEntry> SelectAllUnprobed(const std::vector<HostSelectorEntry>& candidates,
                                                  const HostSelectorEntry& previous = HostSelectorEntry()) {
+    SimulatedClockOverride clock(Instant(1700000000ll * 1000000));
     TraceLines trace;
-    HostSelector selector(candidates, 1, TimeInterval(200), previous, true, trace, FixedClock);
+    HostSelector selector(candidates, 1, TimeInterval(200), previous, true, trace);
     std::vector<HostSelectorEntry> chosen;
     for (;;) {
         try {
@@ -180,8 +173,12 @@ TEST(HostSelector, PreviousRelayStaysFirstWhileItsGroupIsUnchanged) {
 // "address min-max gateways...", then "--" and the trace lines.
 std::string SelectInChild(const std::vector<HostSelectorEntry>& candidates, unsigned char maximumTTL) {
     std::ostringstream out;
+    // A microsecond clock in place of the agent's whole-second one, so that
+    // an answer window lasts its 30 ms and not up to a second.
+    MicrosecondWallClock fine;
+    ClockOverride clock(fine);
     TraceLines trace;
-    HostSelector selector(candidates, maximumTTL, TimeInterval(0), HostSelectorEntry(), true, trace, FineClock);
+    HostSelector selector(candidates, maximumTTL, TimeInterval(0), HostSelectorEntry(), true, trace);
     for (;;) {
         HostSelectorEntry entry;
         try {
@@ -280,10 +277,15 @@ namespace {
 // first calls and 101 afterwards.
 int gClockCalls = 0;
 constexpr int cCallsBeforeTheSecondChanges = 6;
-Instant SecondClock() {
-    ++gClockCalls;
-    return Instant() + TimeInterval::Seconds(gClockCalls <= cCallsBeforeTheSecondChanges ? 100 : 101);
-}
+class SecondClock final : public Clock {
+public:
+    Instant Now() const override {
+        ++gClockCalls;
+        return Instant() + TimeInterval::Seconds(gClockCalls <= cCallsBeforeTheSecondChanges ? 100 : 101);
+    }
+    TimeMark Elapsed() const override { return Clock::System().Elapsed(); }
+    void SleepMilliseconds(uint32_t milliseconds) const override { Clock::System().SleepMilliseconds(milliseconds); }
+};
 
 // With the whole-second clock a 30 ms answer window ends only when the
 // second changes: a silent candidate keeps the selector reading (one 30 ms
@@ -294,9 +296,10 @@ TEST(HostSelector, ASilentRepetitionLastsUntilTheSecondChanges) {
     namespaces.Run(agent, "sysctl -q -w net.ipv4.icmp_echo_ignore_all=1");
     int status = RunInNetworkNamespace(agent, [] {
         gClockCalls = 0;
+        SecondClock seconds;
+        ClockOverride clock(seconds);
         TraceLines trace;
-        HostSelector selector({Candidate("127.0.0.2", 1, 0)}, 2, TimeInterval(0), HostSelectorEntry(), true, trace,
-                              SecondClock);
+        HostSelector selector({Candidate("127.0.0.2", 1, 0)}, 2, TimeInterval(0), HostSelectorEntry(), true, trace);
         auto start = std::chrono::steady_clock::now();
         HostSelectorEntry entry = selector.SelectHost();
         auto waited = std::chrono::steady_clock::now() - start;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/NetworkNamespaces.h"
+#include "support/SimulatedClock.h"
 #include "support/TestSupport.h"
 #include "transport/relay/HostSelector.h"
 #include "runtime/network/IPAddress.h"
@@ -21,12 +22,6 @@ using testsupport::NetworkNamespaces;
 using testsupport::RunCommand;
 using testsupport::RunInNetworkNamespace;
 using testsupport::TempDir;
-
-Instant FineClock() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Instant(static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-}
 
 class Topology : public ::testing::Test {
 protected:
@@ -79,8 +74,9 @@ TEST_F(Topology, MeasuredDistancesAreTheHopCounts) {
     const std::string resultFile = dir / "selected";
     int status = RunInNetworkNamespace(agent, [&] {
         std::ofstream out(resultFile);
-        HostSelector selector(candidates, 6, TimeInterval(200), HostSelectorEntry(), false, DataReceiver::ignore,
-                              FineClock);
+        MicrosecondWallClock fine;
+        ClockOverride clock(fine);
+        HostSelector selector(candidates, 6, TimeInterval(200), HostSelectorEntry(), false, DataReceiver::ignore);
         for (;;) {
             try {
                 HostSelectorEntry entry = selector.SelectHost();

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-SocketReaderWriter::SocketReaderWriter(TimeMarkClock clock)
-    : m_clock(clock), m_started(clock()), m_area(*this), m_writer(m_area) {
+SocketReaderWriter::SocketReaderWriter()
+    : m_started(TimeMark::Now()), m_area(*this), m_writer(m_area) {
     m_writer.Start();
 }
 
@@ -31,7 +31,7 @@ int SocketReaderWriter::Read(bool tls, int socket, char* buffer, int size, bool 
     if (result == -1) return -1;
     m_received += static_cast<uint64_t>(result);
     if (report) {
-        m_writer.ReceiveArrivalTime(m_reported, m_received - m_reported, m_clock() - m_started);
+        m_writer.ReceiveArrivalTime(m_reported, m_received - m_reported, TimeMark::Now() - m_started);
         SendPending(tls, socket);
         m_reported = m_received;
     }

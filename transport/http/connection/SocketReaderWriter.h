@@ -20,8 +20,9 @@ class SocketReaderWriter {
 public:
     static constexpr uint32_t cPendingCapacity = 1024;
 
-    // Counters 0, the clock started, the start byte 0x00 pending.
-    explicit SocketReaderWriter(TimeMarkClock clock = &TimeMark::Now);
+    // Counters 0, the clock (the process's, TimeMark::Now) started, the
+    // start byte 0x00 pending.
+    SocketReaderWriter();
     SocketReaderWriter(const SocketReaderWriter&) = delete;
     SocketReaderWriter& operator=(const SocketReaderWriter&) = delete;
 
@@ -61,7 +62,6 @@ private:
     SSL* m_session = nullptr;
     uint64_t m_received = 0;
     uint64_t m_reported = 0;
-    TimeMarkClock m_clock;
     TimeMark m_started;
     byte m_pending[cPendingCapacity];
     uint32_t m_pendingLength = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SimulatedClock.h"
 #include "transport/http/messages/HeaderHandler.h"
 #include "support/TestSupport.h"
 #include "transport/http/messages/AuthenticationHandler.h"
@@ -264,8 +265,7 @@ TEST(ReplaceRequestHeaderHandler, CapturesAtLineStartsOnly) {
     EXPECT_EQ(own, "X-Mine: 1\r\n");
 }
 
-TimeMark g_now;
-TimeMark FakeClock() { return g_now; }
+SimulatedClock gClock;
 
 class SocketPair : public ::testing::Test {
 protected:
@@ -284,8 +284,9 @@ protected:
 };
 
 TEST_F(SocketPair, ReportsEachReadAsAWholeRecord) {
-    g_now = TimeMark(1000);
-    SocketReaderWriter reader(&FakeClock);
+    gClock.SetElapsed(TimeMark(1000));
+    ClockOverride clock(gClock);
+    SocketReaderWriter reader;
     std::string headers(100, 'h');
     send(m_sockets[1], headers.data(), headers.size(), 0);
     char buffer[8192];
@@ -293,11 +294,11 @@ TEST_F(SocketPair, ReportsEachReadAsAWholeRecord) {
     EXPECT_EQ(Drain(), "");
     std::string body(4096 - 100 + 1000, 'b');
     send(m_sockets[1], body.data(), 3996, 0);
-    g_now = TimeMark(1000 + 0x01020304);
+    gClock.SetElapsed(TimeMark(1000 + 0x01020304));
     ASSERT_EQ(reader.Read(false, m_sockets[0], buffer, 4096, true), 3996);
     EXPECT_EQ(Drain(), std::string("\0\0\0\x10\0\x01\x02\x03\x04", 9));
     send(m_sockets[1], body.data(), 1000, 0);
-    g_now = TimeMark(1000 + 5);
+    gClock.SetElapsed(TimeMark(1000 + 5));
     ASSERT_EQ(reader.Read(false, m_sockets[0], buffer, 4096, true), 1000);
     EXPECT_EQ(Drain(), std::string("\0\0\x03\xe8\0\0\0\x05", 8));
     EXPECT_EQ(reader.Reported(), 5096u);
