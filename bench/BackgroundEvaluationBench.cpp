@@ -255,7 +255,7 @@ bool TalliedSlice(TimeInterval& budget, TimeInterval& engineSleep) {
     return merged;
 }
 
-// Every sleep of the process (run control's, in slices of up to 200 ms).
+// Every sleep of the process (run control's).
 void TalliedSleep(uint32_t, double seconds) {
     ++gTally.sleeps;
     gTally.sleepSeconds += seconds;

@@ -9,6 +9,7 @@
 
 #include "foundation/bytes/Overflow.h"
 #include "foundation/lifetime/ProcessWide.h"
+#include "runtime/control/ControlManager.h"
 #include "runtime/control/ThreadKiller.h"
 #include "runtime/threads/MilliSecondSleep.h"
 #include "runtime/threads/PortableThread.h"
@@ -170,6 +171,8 @@ void IOMan::ITListenerCommand(const ControlCommand& command) {
     if (m_commands.WriteOrReplace(std::make_unique<UICommandData>(command), same, cMaxQueuedCommands) ==
         UIDataQueue::Written::Full)
         ++m_droppedCommands;
+    // A main thread asleep in run control looks at the command now.
+    ControlManager::The().Wake();
 }
 
 void IOMan::ReportDroppedCommands() {

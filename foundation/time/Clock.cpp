@@ -1,5 +1,7 @@
 #include "foundation/time/Clock.h"
 
+#include <poll.h>
+
 #include <ctime>
 
 #include "foundation/lifetime/ProcessWide.h"
@@ -32,6 +34,14 @@ public:
         pause.tv_nsec = static_cast<long>(milliseconds % cMillisecondsPerSecond) * cNanosecondsPerMillisecond;
         // Not resumed after a signal: the caller's loop checks why it woke.
         nanosleep(&pause, nullptr);
+    }
+
+    void WaitMilliseconds(int descriptor, uint32_t milliseconds) const override {
+        if (descriptor < 0) return SleepMilliseconds(milliseconds);
+        pollfd watched{descriptor, POLLIN, 0};
+        // A signal or a poll failure ends the wait early, like a signal
+        // ends a sleep: the caller's loop checks the time and why it woke.
+        (void)poll(&watched, 1, static_cast<int>(milliseconds));
     }
 };
 

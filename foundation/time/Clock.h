@@ -39,6 +39,14 @@ public:
     // Blocks the calling thread for about that many milliseconds; a signal
     // may end the wait early. A simulated clock moves its time on instead.
     virtual void SleepMilliseconds(uint32_t milliseconds) const = 0;
+    // Like SleepMilliseconds, but the wait also ends as soon as descriptor
+    // is readable (an event another thread signals); the caller looks at
+    // why it woke. A simulated clock sleeps the whole length, moving its
+    // time on, since nothing else happens meanwhile in simulated time.
+    virtual void WaitMilliseconds(int descriptor, uint32_t milliseconds) const {
+        (void)descriptor;
+        SleepMilliseconds(milliseconds);
+    }
 
     // The clock in use: the system's unless a ClockOverride is in scope.
     static const Clock& Current() { return *CurrentSlot().load(std::memory_order_acquire); }

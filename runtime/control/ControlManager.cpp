@@ -99,6 +99,7 @@ void ControlManager::SetStopRequest(StopReason reason) {
     m_stopReason.compare_exchange_strong(none, reason);
     m_stopRequest = true;
     ThreadKiller::m_kill = true;
+    m_wake.Signal();
 }
 
 StopReason ControlManager::GetStopReason() const {
@@ -120,15 +121,20 @@ bool ControlManager::SleepShouldEnd(bool breakOnCommand) {
 }
 
 void ControlManager::Sleep(int milliseconds, bool breakOnCommand) {
-    if (milliseconds < 0) milliseconds = 0;
-    int slices = milliseconds / cSleepSliceMilliseconds;
-    int remainder = milliseconds % cSleepSliceMilliseconds;
-    for (int i = 0; i < slices; ++i) {
+    const TimeMark end = TimeMark::Now() + TimeInterval::Milliseconds(milliseconds < 0 ? 0 : milliseconds);
+    for (;;) {
         if (SleepShouldEnd(breakOnCommand)) return;
-        Clock::Sleep(cSleepSliceMilliseconds);
+        const TimeMark before = TimeMark::Now();
+        if (before >= end) return;
+        constexpr int64_t cMicrosecondsPerMillisecond = 1000;
+        const int64_t left = ((end - before).Microseconds() + cMicrosecondsPerMillisecond - 1) /
+                             cMicrosecondsPerMillisecond;
+        Clock::Current().WaitMilliseconds(m_wake.Descriptor(), static_cast<uint32_t>(left));
+        const bool woken = m_wake.Take();
+        // A clock that stood still through an unwoken wait (a test's
+        // simulated clock) has slept the whole length.
+        if (!woken && TimeMark::Now() == before) return;
     }
-    if (SleepShouldEnd(breakOnCommand)) return;
-    if (remainder > 0) Clock::Sleep(static_cast<uint32_t>(remainder));
 }
 
 // ---- commands ---------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "runtime/control/ControlCommand.h"
 #include "runtime/control/DeferredAction.h"
 #include "runtime/network/HostSelectorEntry.h"
+#include "runtime/threads/WakeEvent.h"
 
 class AuthenticationHandler;
 
@@ -58,8 +59,6 @@ public:
 
 class ControlManager {
 public:
-    // The slice in which every sleep checks for a stop or a command.
-    static constexpr int cSleepSliceMilliseconds = 200;
     // A clock set back by more than this forces a registration and a relay selection.
     static constexpr TimeInterval cClockStepLimit = TimeInterval::Seconds(300);
     // The local addresses are looked up at most this often.
@@ -96,11 +95,15 @@ public:
     static const char* StopReasonDescription(StopReason reason);
     // True while no stop is requested: the service loop's condition.
     bool ServiceMessageLoop() const { return !m_stopRequest; }
-    // Sleeps milliseconds in 200 ms slices and then the remainder; before
-    // each slice and before the remainder it returns at once when a stop is
-    // requested or, with breakOnCommand, a command is pending. A slice that
-    // ends late is not made up. Negative times sleep nothing.
+    // Sleeps milliseconds on the process clock. It returns at once when a
+    // stop is requested or, with breakOnCommand, a command is pending, and
+    // looks again whenever it is woken meanwhile: every stop request wakes
+    // it, and whoever queues a command calls Wake. Negative times sleep
+    // nothing (the look is still taken).
     void Sleep(int milliseconds, bool breakOnCommand);
+    // Makes the current or next Sleep look for a stop or a command now.
+    // Any thread; also a signal handler (one write).
+    void Wake() const { m_wake.Signal(); }
 
     // ---- commands ---------------------------------------------------------
     // True when a command is held for the service loop. Otherwise takes the
@@ -234,6 +237,8 @@ private:
     bool AdapterAddressAmong(const std::vector<uint32_t>& addresses) const;
 
     const ControlServices& m_services;
+    // What ends a Sleep early.
+    WakeEvent m_wake;
 
     // Set from signal handlers too, hence atomic.
     std::atomic<bool> m_stopRequest{false};

@@ -30,6 +30,11 @@ public:
     WakeEvent& operator=(const WakeEvent&) = delete;
 
     bool Valid() const { return m_fd >= 0; }
+    // The eventfd, readable while a signal is pending (-1 without one), for
+    // a wait made elsewhere (Clock::WaitMilliseconds); Take then clears it.
+    int Descriptor() const { return m_fd; }
+    // Clears a pending signal without waiting; true when one was pending.
+    bool Take() { return Wait({}, 0) == Result::Woken; }
 
     // Ends the current Wait, or the next one when none waits.
     void Signal() const;

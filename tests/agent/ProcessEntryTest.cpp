@@ -262,6 +262,8 @@ TEST(ProcessEntryTest, DetachLeavesTheTerminalAndEveryDescriptor) {
     std::set<std::string> descriptors;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(grandchild) + "/fd")) {
         std::string name = entry.path().filename().string();
+        // Run control's wake, made after the detach, is the agent's own.
+        if (fs::read_symlink(entry.path()) == "anon_inode:[eventfd]") continue;
         descriptors.insert(name);
         EXPECT_EQ(fs::read_symlink(entry.path()), "/dev/null") << name;
     }

@@ -159,7 +159,7 @@ protected:
         return records;
     }
 
-    // The process's clock: run control's sleep (in 200 ms slices) moves it
+    // The process's clock: run control's sleep moves it
     // and takes no time.
     static SimulatedClock gClock;
     // The C library reads the zone again once TZ is back (members end in reverse).

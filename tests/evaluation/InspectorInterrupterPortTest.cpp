@@ -10,11 +10,11 @@
 
 namespace {
 
-// The process's clock in these tests: sleeping (run control's Sleep, in
-// 200 ms slices) moves it, as a real sleep would, and takes no time.
+// The process's clock in these tests: sleeping (run control's Sleep) moves
+// it, as a real sleep would, and takes no time.
 SimulatedClock gClock;
 void Advance(int64_t ms) { gClock.AdvanceElapsed(TimeInterval::Milliseconds(ms)); }
-std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
+std::vector<int> Sleeps() { return gClock.SleepCalls(); }
 
 TEST(InspectorInterrupterPortTest, TooSoonWhileTheTimerIsInsideTheWindow) {
     ClockOverride clock(gClock);

@@ -71,20 +71,10 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_lengths;
     }
-    // The sleeps put back together into the calls of a sleep that is cut
-    // into slices of sliceMilliseconds (run control's Sleep): a slice shorter
-    // than that, or the last one, ends a call.
-    std::vector<int> SleepCalls(uint32_t sliceMilliseconds) const {
-        std::vector<int> calls;
-        int current = 0;
-        for (uint32_t slice : SleepLengths()) {
-            current += static_cast<int>(slice);
-            if (slice >= sliceMilliseconds) continue;
-            calls.push_back(current);
-            current = 0;
-        }
-        if (current != 0) calls.push_back(current);
-        return calls;
+    // SleepLengths as ints, for tests that compare them with whole sleeps.
+    std::vector<int> SleepCalls() const {
+        const std::vector<uint32_t> lengths = SleepLengths();
+        return std::vector<int>(lengths.begin(), lengths.end());
     }
     void ForgetSleeps() const {
         std::lock_guard<std::mutex> guard(m_lock);

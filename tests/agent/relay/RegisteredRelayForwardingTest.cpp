@@ -66,7 +66,7 @@ constexpr StopReason cGaveUp = 1;
 // instead of pausing forever.
 SimulatedClock gClock{Instant(1700000000LL * 1000000)};
 void CountPause(uint32_t) {
-    const size_t pauses = gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds).size();
+    const size_t pauses = gClock.SleepCalls().size();
     if (pauses > static_cast<size_t>(cMostPauses)) ControlManager::The().SetStopRequest(cGaveUp);
 }
 

@@ -56,9 +56,9 @@ constexpr int64_t cSecond = 1000000;
 // ---- the seams ----
 
 // The process's clock in these tests: it moves only when a test moves it;
-// the sleeps (run control's, in 200 ms slices) are recorded.
+// the sleeps (run control's) are recorded.
 SimulatedClock gClock;
-std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
+std::vector<int> Sleeps() { return gClock.SleepCalls(); }
 std::vector<Instant> gClockSetTo;
 bool gClockSetAnswer = true;
 bool RecordClockSet(Instant time) {
@@ -647,7 +647,7 @@ TEST_F(Registration, TheRegistrationStepFallsBackToTheStoredIdOrWaits) {
         OptionsManager::The().SetComputerId(0);
         if (RegisterAgent(site, FileLocation((dir / "site").c_str()), true, logger)) return 1;
         if (ControlManager::The().IsUnregistered()) return 2;
-        // Two pass pauses slept (each a whole number of run control's slices).
+        // Two pass pauses slept.
         if (gClock.SleptMilliseconds() != 2u * RegistrationManager::cPassPauseMilliseconds) return 3;
         return ReadWholeFile(dir / "events.txt").find("RegistrationFailed") == std::string::npos ? 4 : 0;
     });

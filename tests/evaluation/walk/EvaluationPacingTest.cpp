@@ -31,7 +31,7 @@ SimulatedClock gClock;
 
 // The pacing's sleeps since the clock last forgot them, one length per
 // call of run control's Sleep.
-std::vector<int> Sleeps() { return gClock.SleepCalls(ControlManager::cSleepSliceMilliseconds); }
+std::vector<int> Sleeps() { return gClock.SleepCalls(); }
 
 // The clock installed for the rest of the child, the background timer
 // restarted on it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions/lifecycle/ActionManager.h"
@@ -243,17 +245,16 @@ TEST_F(RunControl, TheDestructorWritesItsDebugEvent) {
 
 // ---- sleep --------------------------------------------------------------------
 
-TEST_F(RunControl, SleepGoesInSlicesOfTwoHundredMilliseconds) {
+TEST_F(RunControl, ASleepIsOneWaitOfItsWholeLength) {
     struct Row {
         int milliseconds;
         bool breakOnCommand;
-        std::vector<uint32_t> slices;
+        std::vector<uint32_t> waits;
     };
     const Row rows[] = {
-        {450, true, {200, 200, 50}},
-        {450, false, {200, 200, 50}},
+        {450, true, {450}},
+        {450, false, {450}},
         {150, false, {150}},
-        {400, true, {200, 200}},
         {0, true, {}},
         {-5, false, {}},
     };
@@ -262,32 +263,72 @@ TEST_F(RunControl, SleepGoesInSlicesOfTwoHundredMilliseconds) {
         ControlManager control(services);
         services.clock->ForgetSleeps();
         control.Sleep(row.milliseconds, row.breakOnCommand);
-        EXPECT_EQ(services.clock->SleepLengths(), row.slices);
+        EXPECT_EQ(services.clock->SleepLengths(), row.waits);
     }
 }
 
-TEST_F(RunControl, ACommandArrivingDuringASliceEndsTheSleepAfterIt) {
+TEST_F(RunControl, ASleepLooksForAStopOrACommandBeforeItWaits) {
     ControlManager control(services);
-    services.clock->OnSleep([](uint32_t) { Send(ClientCommand::Register, 0, 0, 9); });
+    Send(ClientCommand::Register, 0, 0, 9);
     control.Sleep(450, true);
-    EXPECT_EQ(services.clock->SleepLengths(), std::vector<uint32_t>{200});
+    EXPECT_TRUE(services.clock->SleepLengths().empty());
     EXPECT_TRUE(control.IsPendingCommand());
 
     // Without breakOnCommand the command waits and the sleep runs to its end.
     ControlManager patient(services);
     services.clock->ForgetSleeps();
+    Send(ClientCommand::Register, 0, 0, 10);
     patient.Sleep(450, false);
-    EXPECT_EQ(services.clock->SleepLengths(), (std::vector<uint32_t>{200, 200, 50}));
+    EXPECT_EQ(services.clock->SleepLengths(), std::vector<uint32_t>{450});
+    EXPECT_TRUE(patient.IsPendingCommand());
+
+    ControlManager stopped(services);
+    services.clock->ForgetSleeps();
+    stopped.SetStopRequest(9);
+    stopped.Sleep(1000, false);
+    EXPECT_TRUE(services.clock->SleepLengths().empty());
 }
 
-TEST_F(RunControl, AStopEndsTheSleepBeforeTheNextSlice) {
-    ControlManager control(services);
-    services.clock->OnSleep([&](uint32_t) { control.SetStopRequest(9); });
-    control.Sleep(1000, false);
-    EXPECT_EQ(services.clock->SleepLengths(), std::vector<uint32_t>{200});
-    services.clock->ForgetSleeps();
-    control.Sleep(1000, false);
-    EXPECT_TRUE(services.clock->SleepLengths().empty());
+// On the real clock, from another thread: a stop, or a queued command with
+// its wake, ends a long sleep at once; a wake without a reason to end
+// leaves the sleep to run its length.
+TEST_F(RunControl, AStopOrAWokenCommandEndsASleepOnTheRealClockAtOnce) {
+    ClockOverride real(Clock::System());
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* what;
+        void (*act)(ControlManager& control);
+        int sleepMilliseconds;
+        bool breakOnCommand;
+        bool endsEarly;
+    };
+    const Row rows[] = {
+        {"stop", [](ControlManager& control) { control.SetStopRequest(9); }, 60000, false, true},
+        {"command",
+         [](ControlManager& control) {
+             Send(ClientCommand::Register, 0, 0, 9);
+             control.Wake();
+         },
+         60000, true, true},
+        {"wake alone", [](ControlManager& control) { control.Wake(); }, 300, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ControlManager control(services);
+        std::thread other([&] {
+            std::this_thread::sleep_for(milliseconds(50));
+            row.act(control);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        control.Sleep(row.sleepMilliseconds, row.breakOnCommand);
+        const auto slept = std::chrono::steady_clock::now() - start;
+        other.join();
+        if (row.endsEarly) {
+            EXPECT_LT(slept, milliseconds(10000));
+        } else {
+            EXPECT_GE(slept, milliseconds(row.sleepMilliseconds));
+        }
+    }
 }
 
 // ---- command intake -----------------------------------------------------------

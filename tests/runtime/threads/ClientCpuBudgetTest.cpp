@@ -9,7 +9,7 @@
 namespace {
 
 // The process's clock in these tests: work moves only its marks; a pause
-// (run control's sleep, in 200 ms slices) moves it by the pause.
+// (run control's sleep) moves it by the pause.
 SimulatedClock gClock;
 
 void AdvanceMs(int64_t milliseconds) { gClock.AdvanceElapsed(TimeInterval::Milliseconds(milliseconds)); }
