@@ -1,6 +1,6 @@
 #include "agent/InterruptedAction.h"
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/options/OptionsManager.h"

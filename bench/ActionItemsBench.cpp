@@ -25,7 +25,7 @@
 #include "actions/items/ActionParameterTable.h"
 #include "bench/ByteCounter.h"
 #include "bench/CommandOutput.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/content/MessageFile.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"

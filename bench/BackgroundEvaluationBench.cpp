@@ -30,8 +30,8 @@
 
 #include "bench/BenchClock.h"
 #include "bench/ScratchStorage.h"
-#include "evaluation/GuardReceiver.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/guards/GuardReceiver.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

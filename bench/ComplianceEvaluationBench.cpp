@@ -28,8 +28,8 @@
 
 #include "bench/BenchClock.h"
 #include "bench/ScratchStorage.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationCache.h"

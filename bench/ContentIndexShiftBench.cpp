@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "sites/Site.h"

@@ -14,7 +14,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/Evaluator.h"
 #include "engine/Parser.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "CommandOutput.h"
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/RawInspectorEvaluator.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "questiontools/QuestionAsker.h"
 #include "questiontools/Questioner.h"
 #include "runtime/files/ReadFile.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "foundation/time/Stopwatch.h"
 
 class ContentEvaluationTimer {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 #include "evaluation/walk/NewEvaluationContext.h"
 #include "sites/Site.h"
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/ExpressionFailure.h"
+#include "evaluation/exceptions/ExpressionFailure.h"
 #include "evaluation/ContentEvaluationTimer.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 
 using R = RawInspectorEvaluator;
 

@@ -7,8 +7,8 @@
 // engine and the content receivers' evaluation context).
 #pragma once
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/StringGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/guards/StringGuardReceiver.h"
 #include "foundation/strings/Stringy.h"
 
 class RelevanceSubstitution {

@@ -1,7 +1,7 @@
 #include "evaluation/SiteMastheadReading.h"
 
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 #include "sites/masthead/Masthead.h"
 
 SiteMastheadFacts ReadSiteMasthead(const FileLocation& mastheadFile) {

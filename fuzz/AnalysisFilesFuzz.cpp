@@ -17,8 +17,8 @@
 #include <string>
 
 #include "evaluation/analyses/AnalysisPropertyList.h"
-#include "evaluation/GuardResult.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/guards/GuardResult.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/AnalysisReceiver.h"
 #include "evaluation/analyses/AnalysisTemplateKestleReceiver.h"
 #include "evaluation/analyses/AnalysisTemplateReceiver.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "foundation/bytes/ConstData.h"
 
 class BoundedContext : public InspectorContext, public InspectorInterrupter {

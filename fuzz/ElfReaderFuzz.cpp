@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "evaluation/ELF.h"
-#include "evaluation/ModuleVersion.h"
+#include "evaluation/loading/ELF.h"
+#include "evaluation/loading/ModuleVersion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int file = memfd_create("elf", MFD_CLOEXEC);

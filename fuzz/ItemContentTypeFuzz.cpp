@@ -12,7 +12,7 @@
 
 #include "actions/items/ItemContentType.h"
 #include "engine/EngineInterface.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/streams/LineMaker.h"

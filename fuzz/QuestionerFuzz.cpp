@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "foundation/streams/LineMaker.h"
 #include "fuzz/BuiltEngine.h"
 #include "questiontools/QuestionAsker.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/QidReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/questions/QidReceiver.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "foundation/streams/LineMaker.h"
 #include "fuzz/BuiltEngine.h"

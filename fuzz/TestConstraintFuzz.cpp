@@ -20,7 +20,7 @@
 #include "actions/lifecycle/GroupActivationConstraint.h"
 #include "actions/lifecycle/RelevantActionList.h"
 #include "actions/lifecycle/TestConstraint.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "fuzz/RelevantListCheck.h"
 #include "sites/Notation.h"

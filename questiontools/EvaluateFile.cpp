@@ -1,7 +1,7 @@
 #include "questiontools/EvaluateFile.h"
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "foundation/streams/LineFlattener.h"
 #include "foundation/streams/LineMaker.h"
 #include "foundation/time/Instant.h"

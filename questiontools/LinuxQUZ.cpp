@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "foundation/time/Instant.h"
 #include "questiontools/CoutLineReceiver.h"
 #include "questiontools/QuestionAsker.h"

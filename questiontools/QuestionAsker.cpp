@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "evaluation/ExpressionFailure.h"
-#include "evaluation/OutputEncoded.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/exceptions/ExpressionFailure.h"
+#include "evaluation/questions/OutputEncoded.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "foundation/errors/DebuggableException.h"
 
 using R = RawInspectorEvaluator;

@@ -11,8 +11,8 @@
 // reused for every question of a document. Main thread only.
 #pragma once
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "foundation/streams/LineReceiver.h"
 #include "foundation/time/Stopwatch.h"
 

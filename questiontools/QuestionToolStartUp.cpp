@@ -11,10 +11,10 @@
 #include <string>
 
 #include "crypto/trust/encryption/FipsModeDecision.h"
-#include "evaluation/InspectorLibraryList.h"
-#include "evaluation/InspectorLoader.h"
-#include "evaluation/ModuleVersion.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/InspectorLibraryList.h"
+#include "evaluation/loading/InspectorLoader.h"
+#include "evaluation/loading/ModuleVersion.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "questiontools/QUZOptionsManager.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "actions/lifecycle/ActionManager.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/lifetime/ProcessWide.h"
 #include "foundation/time/Instant.h"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "actions/items/ActionGroupHeaderSet.h"
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 
 // One clause on its own: the guard's answer (every value true), the guard
 // reset first. Used by the tests below and by the re-test of a held-back

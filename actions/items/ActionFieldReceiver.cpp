@@ -1,8 +1,8 @@
 #include "actions/items/ActionFieldReceiver.h"
 
 #include "actions/items/CurrentSite.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/OriginKestleID.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/content/OriginKestleID.h"
 #include "foundation/bytes/Numeral.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/containers/TokenTable.h"

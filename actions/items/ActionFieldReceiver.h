@@ -30,7 +30,7 @@
 #include <string>
 
 #include "actions/items/ActionData.h"
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 #include "foundation/bytes/BufferOfCapacity.h"
 #include "foundation/streams/BufferFiller.h"
 #include "foundation/streams/DataTee.h"

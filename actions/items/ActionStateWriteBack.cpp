@@ -3,7 +3,7 @@
 #include "actions/items/ActionStateBlock.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/SubActions.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/notations/NotationReference.h"
 
 bool WriteBackActionState(MessageLocation& item, uint32_t index, bool stateSet, uint8_t code) {

@@ -1,6 +1,6 @@
 #include "actions/items/ItemContentType.h"
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/ContentTypeReceiver.h"

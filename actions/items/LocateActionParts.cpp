@@ -3,7 +3,7 @@
 
 #include "actions/items/ActionContent.h"
 #include "actions/items/ActionContentFiller.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "formats/mime/MIMEType.h"
 
 namespace {

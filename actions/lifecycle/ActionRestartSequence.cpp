@@ -10,7 +10,7 @@
 #include "actions/lifecycle/ActionRunner.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/control/ControlManager.h"

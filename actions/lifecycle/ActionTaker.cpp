@@ -28,7 +28,7 @@
 #include "actions/lifecycle/VerifyActionSignature.h"
 #include "actions/script/ActionSyntaxError.h"
 #include "actions/script/BuildActionMirrorDownloadList.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationReference.h"

@@ -6,7 +6,7 @@
 #include "actions/script/ActionCommandCatalogue.h"
 #include "actions/script/ConditionText.h"
 #include "actions/script/ThreadCommandState.h"
-#include "evaluation/OriginKestleID.h"
+#include "evaluation/content/OriginKestleID.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/walk/NewEvaluationContext.h"

@@ -25,7 +25,7 @@
 #include "actions/script/ActionCommandCatalogue.h"
 #include "actions/script/ActionSyntaxError.h"
 #include "actions/script/ArgParser.h"
-#include "evaluation/WinVersion.h"
+#include "evaluation/loading/WinVersion.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/containers/ExtensibleArray.h"
 

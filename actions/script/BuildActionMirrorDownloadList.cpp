@@ -2,7 +2,7 @@
 #include "actions/script/BuildActionMirrorDownloadList.h"
 
 #include "actions/script/ClientMirrorDownloadActionParser.h"
-#include "evaluation/WinVersion.h"
+#include "evaluation/loading/WinVersion.h"
 
 void BuildActionMirrorDownloadList(DownloadList& list, ConstData script, ActionParameterTable* parameters) {
     if (!parameters) return;

@@ -1,7 +1,7 @@
 #include "agent/hooks/ClientLogHooks.h"
 
-#include "evaluation/MessageLocation.h"
-#include "evaluation/MessageReference.h"
+#include "evaluation/content/MessageLocation.h"
+#include "evaluation/content/MessageReference.h"
 #include "runtime/logs/ClientLogHooks.h"
 #include "sites/Site.h"
 

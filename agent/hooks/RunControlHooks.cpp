@@ -5,7 +5,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RelaySelector.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "reporting/reports/ReportManager.h"
 #include "runtime/control/RunControlHooks.h"

@@ -13,7 +13,7 @@
 #include "agent/relay/RegistrationAnswer.h"
 #include "agent/relay/RegistrationRequest.h"
 #include "agent/relay/RelaySelector.h"
-#include "evaluation/WinVersion.h"
+#include "evaluation/loading/WinVersion.h"
 #include "formats/url/HideURLCredentials.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"

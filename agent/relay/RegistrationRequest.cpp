@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "foundation/streams/URLEncoder.h"
 #include "foundation/strings/ClientVersion.h"

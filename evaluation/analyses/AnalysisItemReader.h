@@ -5,7 +5,7 @@
 // first byte. Stateless; main thread.
 #pragma once
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "formats/mime/MessagePartReceiver.h"
 
 class AnalysisItemReader {

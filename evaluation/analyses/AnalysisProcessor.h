@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "evaluation/InspectorContext.h"
-#include "evaluation/MemoryFile.h"
-#include "evaluation/MemoryFileCloser.h"
-#include "evaluation/QidReceiver.h"
+#include "evaluation/questions/MemoryFile.h"
+#include "evaluation/questions/MemoryFileCloser.h"
+#include "evaluation/questions/QidReceiver.h"
 #include "foundation/strings/FileLocation.h"
 
 class Site;

@@ -6,7 +6,7 @@
 // thread.
 #pragma once
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/AnalysisTemplateReceiver.h"
 #include "formats/mime/DigestSplitterFactory.h"
 #include "formats/mime/MessageMaker.h"

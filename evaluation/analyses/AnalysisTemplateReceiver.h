@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "foundation/streams/BufferFiller.h"
 #include "foundation/streams/StringReceiver.h"

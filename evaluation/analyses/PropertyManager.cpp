@@ -6,14 +6,14 @@
 #include <string>
 
 #include "crypto/openssl/digests/OpenSSLHash.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "foundation/lifetime/ProcessWide.h"
 #include "runtime/threads/ClientCpuBudget.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MemoryFile.h"
-#include "evaluation/MemoryFileCloser.h"
-#include "evaluation/QidAsker.h"
+#include "evaluation/questions/MemoryFile.h"
+#include "evaluation/questions/MemoryFileCloser.h"
+#include "evaluation/questions/QidAsker.h"
 #include "evaluation/analyses/AnalysisItemReader.h"
 #include "evaluation/analyses/AnalysisReceiver.h"
 #include "evaluation/analyses/AnalysisTemplateKestleReceiver.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "foundation/time/TimeObject.h"
 #include "foundation/time/TimeZone.h"

@@ -7,7 +7,7 @@
 // thread.
 #pragma once
 
-#include "evaluation/MemoryFile.h"
+#include "evaluation/questions/MemoryFile.h"
 #include "foundation/strings/FileLocation.h"
 
 bool ResultsDiffer(MemoryFile& results, const FileLocation& finalResults);

@@ -7,11 +7,11 @@
 #include <string>
 #include <type_traits>
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/ContentEvaluationTimer.h"
 #include "evaluation/EvaluationHooks.h"
 #include "sites/MessageFileError.h"
-#include "evaluation/MessageReference.h"
+#include "evaluation/content/MessageReference.h"
 #include "evaluation/content/CachedMessage.h"
 #include "evaluation/content/InspectorGroupData.h"
 #include "evaluation/content/MessageCache.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/GuardResult.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/guards/GuardResult.h"
+#include "evaluation/content/MessageLocation.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/containers/ExtensibleArray.h"
 #include "foundation/errors/DebuggableException.h"

@@ -1,6 +1,6 @@
 #include "evaluation/content/CachedMessage.h"
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 
 CachedMessage::CachedMessage(MessageLocation& location, MessageCache* cache)

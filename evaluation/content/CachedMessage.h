@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "evaluation/Message.h"
+#include "evaluation/content/Message.h"
 #include "foundation/containers/BoundedCache.h"
 
 class MessageCache;

@@ -1,6 +1,6 @@
 #include "evaluation/content/MessageCache.h"
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/CachedMessage.h"
 #include "foundation/lifetime/ProcessWide.h"
 

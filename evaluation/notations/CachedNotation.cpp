@@ -1,7 +1,7 @@
 #include "evaluation/notations/CachedNotation.h"
 
 #include "sites/MessageFileError.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationFile.h"
 #include "foundation/containers/ScopeExit.h"

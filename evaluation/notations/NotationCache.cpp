@@ -4,7 +4,7 @@
 
 #include "foundation/lifetime/ProcessWide.h"
 #include "sites/MessageFileError.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/CachedNotation.h"
 #include "evaluation/notations/NotationFile.h"

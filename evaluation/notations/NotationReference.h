@@ -4,7 +4,7 @@
 // only.
 #pragma once
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/ItemEntryReference.h"
 #include "evaluation/notations/CachedNotation.h"
 #include "evaluation/notations/NotationCache.h"

@@ -1,6 +1,6 @@
 #include "evaluation/ondemand/RelevantMessage.h"
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/ondemand/RelevantMessageFieldReceiver.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "evaluation/GuardResult.h"
+#include "evaluation/guards/GuardResult.h"
 #include "formats/mime/MIMEType.h"
 
 class MessageLocation;

@@ -1,8 +1,8 @@
 #include "evaluation/ondemand/RelevantMessageFieldReceiver.h"
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/notations/NotationReference.h"
 #include "evaluation/ondemand/RelevantMessage.h"

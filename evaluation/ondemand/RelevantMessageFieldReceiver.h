@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 #include "formats/mime/MessageReceiver.h"
 #include "foundation/streams/BufferFiller.h"
 #include "foundation/streams/IntegerMaker.h"

@@ -5,7 +5,7 @@
 // MIME readers and the receiver throw passes out.
 #pragma once
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"

@@ -1,7 +1,7 @@
 #include "evaluation/readers/MergeReceiver.h"
 
 #include "engine/EngineInterface.h"
-#include "evaluation/WinVersion.h"
+#include "evaluation/loading/WinVersion.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationHolder.h"

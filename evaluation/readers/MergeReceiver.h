@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "evaluation/readers/LeafContentFiller.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "foundation/streams/IntegerMaker.h"
 
 class NotationHolder;

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/GuardReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/guards/GuardReceiver.h"
 #include "foundation/bytes/ConstData.h"
 #include "foundation/errors/DebuggableException.h"
 #include "foundation/streams/IntegerMaker.h"

@@ -1,6 +1,6 @@
 #include "evaluation/walk/SideLinedFingerprints.h"
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 
 void AddInspectorFingerPrint(SideLinedState& state, const InspectionFingerprint& fingerprint) {
     if (state.count >= SideLinedState::cCapacity) throw SideLinedStateTooManyFingerprints();

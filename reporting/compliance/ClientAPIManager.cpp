@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/ContentEvaluationTimer.h"
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/RelevanceSubstitution.h"
-#include "evaluation/StringGuardReceiver.h"
+#include "evaluation/guards/StringGuardReceiver.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/pacing/EvaluationManager.h"

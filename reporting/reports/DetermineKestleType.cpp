@@ -6,7 +6,7 @@
 #include "actions/items/ActionContentFiller.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/items/LocateActionParts.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/AnalysisContentTypes.h"
 #include "evaluation/notations/NotationReference.h"
 

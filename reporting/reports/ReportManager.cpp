@@ -12,7 +12,7 @@
 #include "crypto/openssl/OpenSSLError.h"
 #include "crypto/trust/encryption/EncryptionCertificate.h"
 #include "crypto/trust/encryption/FipsContextState.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/analyses/PropertyManager.h"
 #include "evaluation/analyses/ReportFile.h"
 #include "evaluation/content/AdviceList.h"

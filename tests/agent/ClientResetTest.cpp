@@ -30,7 +30,7 @@
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "crypto/openssl/certificates/X509Files.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/context/TavrelContext.h"

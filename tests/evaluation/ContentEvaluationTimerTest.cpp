@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "evaluation/ContentEvaluationTracking.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageFile.h"
 #include "runtime/TestConfigFile.h"
 #include "sites/Site.h"

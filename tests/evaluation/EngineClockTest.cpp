@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 

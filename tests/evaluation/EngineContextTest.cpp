@@ -12,7 +12,7 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/AgentEvaluationHooks.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
@@ -22,7 +22,7 @@
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/configuration/SettingStores.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/CoercionExceptionHandler.h"
-#include "evaluation/EvaluationExceptionHandler.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/exceptions/CoercionExceptionHandler.h"
+#include "evaluation/exceptions/EvaluationExceptionHandler.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "runtime/control/ControlManager.h"
 #include "support/EngineTestContext.h"
 

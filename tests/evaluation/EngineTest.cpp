@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/EngineInterface.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "runtime/control/ControlManager.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"

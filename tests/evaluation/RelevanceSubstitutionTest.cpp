@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "support/EngineEntryPointOverride.h"
 #include "support/EngineTestContext.h"
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "evaluation/ModuleVersion.h"
+#include "evaluation/loading/ModuleVersion.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/TestSupport.h"
 #include "transport/http/messages/HeaderHandler.h"

@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/RawInspectorEvaluator.h"
-#include "evaluation/quzGuardReceiver.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
+#include "evaluation/guards/quzGuardReceiver.h"
 #include "foundation/streams/LineMaker.h"
 #include "questiontools/QuestionAsker.h"
 #include "questiontools/Questioner.h"

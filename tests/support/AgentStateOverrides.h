@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "agent/relay/RelaySelector.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "reporting/reports/ReportManager.h"
 #include "sites/GatherManager.h"
 #include "uilink/UIConnect.h"

@@ -14,9 +14,9 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "runtime/threads/ClientCpuBudget.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"

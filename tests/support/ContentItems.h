@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFile.h"
 #include "support/TestSupport.h"

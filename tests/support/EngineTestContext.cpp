@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "runtime/control/ControlManager.h"
 
 namespace testsupport {

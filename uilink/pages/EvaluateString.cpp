@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "evaluation/ExpressionMessageMaker.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/exceptions/ExpressionMessageMaker.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "foundation/containers/ScopeExit.h"
 #include "foundation/errors/DebuggableException.h"
 #include "uilink/pages/ProcessingInstructionErrors.h"

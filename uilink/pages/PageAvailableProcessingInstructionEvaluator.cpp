@@ -1,6 +1,6 @@
 #include "uilink/pages/PageAvailableProcessingInstructionEvaluator.h"
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "runtime/control/ControlManager.h"
 #include "uilink/pages/EvaluateString.h"
 #include "uilink/pages/ProcessingInstructionErrors.h"

@@ -15,7 +15,7 @@
 #include "actions/script/commands/TextTokens.h"
 #include "crypto/trust/encryption/FipsModeDecision.h"
 #include "evaluation/EvaluationHooks.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFileLoop.h"
 #include "evaluation/notations/NotationReference.h"

@@ -16,7 +16,7 @@
 #include "actions/items/ActionGroupHeaderSetMaker.h"
 #include "actions/items/ConsoleLoginHooks.h"
 #include "actions/items/GroupHeaderSets.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "support/EngineTestContext.h"
 #include "support/TestSupport.h"
 

@@ -19,9 +19,9 @@
 
 #include "actions/items/ActionData.h"
 #include "actions/items/ActionParameterTable.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/OriginKestleID.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/content/OriginKestleID.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "foundation/streams/LineMaker.h"
 #include "formats/mime/MessageMaker.h"
 #include "formats/url/URL.h"

@@ -12,7 +12,7 @@
 
 #include "ActionItemFixture.h"
 #include "actions/items/MessageFormatError.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "support/TestSupport.h"
 
 namespace {

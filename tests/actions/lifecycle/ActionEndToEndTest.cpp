@@ -35,7 +35,7 @@
 #include "actions/lifecycle/ActiveAction.h"
 #include "crypto/masthead/TavrelCertificate.h"
 #include "crypto/openssl/OpenSSLSetup.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

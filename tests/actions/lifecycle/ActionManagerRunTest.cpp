@@ -18,7 +18,7 @@
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionUIHooks.h"
-#include "evaluation/GuardResult.h"
+#include "evaluation/guards/GuardResult.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/unix/RestartPending.h"
 #include "support/ClientLogEntries.h"

@@ -23,7 +23,7 @@
 #include "actions/lifecycle/ActionReportHooks.h"
 #include "actions/lifecycle/ActionScanner.h"
 #include "actions/lifecycle/ActionUIHooks.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"

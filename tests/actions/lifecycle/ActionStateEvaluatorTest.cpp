@@ -30,7 +30,7 @@
 #include "actions/lifecycle/ActionManager.h"
 #include "actions/lifecycle/DownloadFailures.h"
 #include "actions/lifecycle/TestConstraint.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/EvaluationHooks.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

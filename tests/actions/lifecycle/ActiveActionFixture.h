@@ -16,7 +16,7 @@
 #include "actions/downloads/DownloadList.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/lifecycle/ActiveAction.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"

@@ -20,7 +20,7 @@
 
 #include "actions/items/ActionStateCode.h"
 #include "actions/lifecycle/RelevantActionList.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TableConditions.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "support/EngineTestContext.h"
 
 namespace {

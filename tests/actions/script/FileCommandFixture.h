@@ -18,7 +18,7 @@
 #include "actions/downloads/DownloadList.h"
 #include "actions/items/ActionParameterTable.h"
 #include "actions/script/ActionShellCommand.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "runtime/TestConfigFile.h"
 #include "runtime/storage/StoragePath.h"
 #include "runtime/threads/PortableThread.h"

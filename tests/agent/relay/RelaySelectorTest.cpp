@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "agent/relay/InnerRelaySelector.h"
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/RelevanceSubstitution.h"
 #include "formats/url/URL.h"
 #include "formats/url/URLInfo.h"

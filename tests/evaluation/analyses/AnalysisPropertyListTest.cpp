@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/MemoryFile.h"
+#include "evaluation/questions/MemoryFile.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "evaluation/analyses/AnswerReceiver.h"
 #include "evaluation/analyses/PropertyListFile.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/AdviceListReceiver.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/AdviceListReceiver.h"
+#include "evaluation/content/MessageLocation.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"
 #include "evaluation/notations/NotationCache.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sites/MessageFileError.h"
-#include "evaluation/MessageReference.h"
+#include "evaluation/content/MessageReference.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageCache.h"
 #include "evaluation/content/MessageFileLoop.h"

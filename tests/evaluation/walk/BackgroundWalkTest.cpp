@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "evaluation/content/AdviceList.h"
 #include "evaluation/content/MessageFile.h"

@@ -16,7 +16,7 @@
 #include "actions/items/ActionStateCode.h"
 #include "actions/items/ActionStateFlags.h"
 #include "actions/lifecycle/ActionUIHooks.h"
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/notations/NotationReference.h"
 #include "runtime/ClientConfigurationFixture.h"
 #include "sites/Notation.h"

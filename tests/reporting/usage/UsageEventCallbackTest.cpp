@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/RawInspectorEvaluator.h"
+#include "evaluation/loading/RawInspectorEvaluator.h"
 #include "evaluation/context/TavrelContext.h"
 #include "foundation/containers/ScopeExit.h"
 #include "reporting/usage/ClientMeasureLogger.h"

@@ -18,7 +18,7 @@
 #include "agent/commands/CommandPollingManager.h"
 #include "agent/relay/RelaySelector.h"
 #include "agent/hooks/RunControlHooks.h"
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "evaluation/InspectorContext.h"
 #include "evaluation/InspectorInterrupterPort.h"
 #include "foundation/streams/ChecksumReceiver.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agent/hooks/ClientLogHooks.h"
-#include "evaluation/MessageLocation.h"
+#include "evaluation/content/MessageLocation.h"
 #include "foundation/time/TimeObject.h"
 #include "runtime/configuration/ConfigurationRegistry.h"
 #include "runtime/logs/ClientLogHooks.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "evaluation/AdviceListReceiver.h"
+#include "evaluation/content/AdviceListReceiver.h"
 #include "runtime/control/ControlManager.h"
 #include "runtime/storage/StoragePath.h"
 #include "support/EngineTestContext.h"

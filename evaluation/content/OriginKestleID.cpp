@@ -1,0 +1,3 @@
+#include "evaluation/content/OriginKestleID.h"
+
+uint64_t OriginKestleID::m_originKestleID = 0;
