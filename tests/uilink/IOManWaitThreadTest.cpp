@@ -24,7 +24,6 @@
 #include "uilink/IOMan.h"
 #include "uilink/UDPCommandListener.h"
 #include "uilink/UIActionData.h"
-#include "uilink/UIChannelCalls.h"
 #include "uilink/UIDataQueue.h"
 #include "uilink/UIMainInterface.h"
 
@@ -105,7 +104,6 @@ protected:
     }
 
     SimulatedClockOverride m_clock{cStoppedNow};
-    UIChannelCallsOverride m_calls;
     HookOverride<CommandListenerHooks> m_listenerHooks;
     UIDataQueue m_fromMain;
     UIDataQueue m_toMain;
