@@ -7,7 +7,8 @@
 // set into the site directory and the content index (SiteMerge). The site
 // then records its new version and the outcome. The gather manager makes one
 // Gather per site and pass; it lives for that one call. Main thread only
-// (but for the unpacking of a full archive while it arrives).
+// (but for the unpacking of a full archive while it arrives and the flushes
+// of the files it stages, on threads that end before the call returns).
 #pragma once
 
 #include <cstdint>
