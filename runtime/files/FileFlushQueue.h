@@ -6,7 +6,9 @@
 // instead of flushing them all one after another at the end.
 // A file is handed over closed, and is not written again unless handed over
 // anew; MakeDurable flushes again a file that changed since the queue's
-// flush of it all the same (another file put at its name, say).
+// flush of it all the same (another file put at its name, say), as far as
+// its change time shows (a change within the same tick of the file system's
+// clock does not), so the rule stands.
 // Owned by one object and ended with it; Add and MakeDurable may be called
 // from any thread (m_mutex guards the queue and the record of each file).
 // The flushes go through the file layer's call table (FileSystemCalls), set
@@ -40,9 +42,10 @@ public:
 
     // Returns once the file is durable: a file handed over is waited for,
     // and flushed here again only when it changed since; a file never handed
-    // over is flushed here (FileUtilities::FlushFileData). Throws what the
-    // flush threw (FlushFileData's errors), the queue's own for a file it
-    // could not flush: its error number is that of the failed call.
+    // over is flushed here (FileUtilities::FlushFileData). Throws the
+    // classes of FileUtilities::ThrowError: the failure the queue's last
+    // flush of the file met (rethrown however often asked: a second flush
+    // could report lost data as written), or that of the flush here.
     void MakeDurable(const FileLocation& location);
 
 private:
