@@ -13,10 +13,11 @@
 // at least 1.25), and the one-file floor, the same pass writing every
 // file's bytes to one file without a flush (goal: at most 1.3 times its
 // time, "ratio" at least 0.77). The counters "flush_ms" and "peer_flush_ms"
-// give the time each iteration waited for its flushes (the gather's flush
-// of each staged file before its renames, through the file layer's call
-// table; the durable pass's fsync of each file), and "dirty_mb" the page cache's dirty megabytes before the iteration, the
-// usual causes of a swing from run to run.
+// give the time each iteration spent in its flushes (the gather's flush of
+// each staged file, through the file layer's call table, most of it on the
+// flushing thread beside the unpacking, not waited for; the durable pass's
+// fsync of each file), and "dirty_mb" the page cache's dirty megabytes
+// before the iteration, the usual causes of a swing from run to run.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>

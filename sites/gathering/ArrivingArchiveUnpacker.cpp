@@ -1,8 +1,9 @@
 #include "sites/gathering/ArrivingArchiveUnpacker.h"
 
 ArrivingArchiveUnpacker::ArrivingArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit,
-                                                 const FileLocation& archive, StagedEntryCheck& check)
-    : m_unpacker(stagingDirectory, byteLimit), m_archive(archive), m_check(check), m_arriving(archive) {
+                                                 const FileLocation& archive, StagedEntryCheck& check,
+                                                 FileFlushQueue* flushes)
+    : m_unpacker(stagingDirectory, byteLimit, flushes), m_archive(archive), m_check(check), m_arriving(archive) {
     m_thread = std::thread([this] { Run(); });
 }
 

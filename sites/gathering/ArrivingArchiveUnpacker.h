@@ -21,9 +21,9 @@
 class ArrivingArchiveUnpacker {
 public:
     // Starts the thread; std::system_error when it cannot start (nothing is
-    // left behind). byteLimit as SiteArchiveUnpacker's.
+    // left behind). byteLimit and flushes as SiteArchiveUnpacker's.
     ArrivingArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit, const FileLocation& archive,
-                            StagedEntryCheck& check);
+                            StagedEntryCheck& check, FileFlushQueue* flushes = nullptr);
     ArrivingArchiveUnpacker(const ArrivingArchiveUnpacker&) = delete;
     ArrivingArchiveUnpacker& operator=(const ArrivingArchiveUnpacker&) = delete;
     // Ends as a failed download would, if End was not called.

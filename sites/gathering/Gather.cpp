@@ -13,6 +13,7 @@
 #include "foundation/languages/TextToTime.h"
 #include "runtime/control/DeferredAction.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileFlushQueue.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileUtilities.h"
 #include "runtime/logs/EMsg.h"
@@ -191,11 +192,16 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
     std::optional<ListedEntryCheck> check;
     std::optional<ArrivingArchiveUnpacker> arriving;
     try {
+        if (!m_flushes) m_flushes = std::make_unique<FileFlushQueue>();
+    } catch (const std::system_error&) {
+        // No thread to spare: the merge flushes each staged file itself.
+    }
+    try {
         check.emplace(m_site, working, "ExtractFiles");
         // The entries are unpacked while the archive arrives; the plain
         // unpacking of the finished file below is the fallback.
         FileUtilities::ForceNonexistence(temporary);
-        arriving.emplace(m_staging, byteLimit, temporary, *check);
+        arriving.emplace(m_staging, byteLimit, temporary, *check, m_flushes.get());
     } catch (const DebuggableException&) {
         // Unpacked after the download, the plain way.
     } catch (const std::system_error&) {
@@ -207,7 +213,7 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
     try {
         if (!unpacked) {
             if (!check) check.emplace(m_site, working, "ExtractFiles");
-            SiteArchiveUnpacker(m_staging, byteLimit).ExtractFiles(temporary, *check);
+            SiteArchiveUnpacker(m_staging, byteLimit, m_flushes.get()).ExtractFiles(temporary, *check);
         }
     } catch (const DebuggableException&) {
         // Whatever the archive did not supply is fetched file by file.
@@ -272,7 +278,7 @@ TransportStatus Gather::SyncSiteByFile(const STDFileList& working, const STDFile
         TransportStatus status = check(working, m_site);
         if (!status.GetSuccess()) return status;
     }
-    return SiteMerge(m_site, working).Run(siteChanged, removed);
+    return SiteMerge(m_site, working, m_flushes.get()).Run(siteChanged, removed);
 }
 
 bool Gather::ReadStoredList(STDFileList& stored, const PKCS7SignaturePolicy& policy) {
@@ -363,6 +369,9 @@ Gather::ArchiveChoice Gather::ArchivesOf(const URL& request, const DirectoryHead
 TransportStatus Gather::FetchAndMerge(const STDFileList& working, const STDFileList& stored, bool storedRead,
                                       const ArchiveChoice& archives, CheckFunction check, const char* agent,
                                       RemovalCallback removed, AuthenticationHandler& credentials) {
+    // The flushing thread ends with the merge, or with whatever ends the
+    // pass before it.
+    ScopeExit endFlushes([this] { m_flushes.reset(); });
     CleanupSite(working);
     uint32_t byFileCost = SyncSiteByFileCost(working, stored, storedRead);
     TransportStatus status = TransportStatus::Success();

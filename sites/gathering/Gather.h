@@ -7,10 +7,12 @@
 // set into the site directory and the content index (SiteMerge). The site
 // then records its new version and the outcome. The gather manager makes one
 // Gather per site and pass; it lives for that one call. Main thread only
-// (but for the unpacking of a full archive while it arrives).
+// (but for the unpacking of a full archive while it arrives and the flushes
+// of the files it stages, on threads that end before the call returns).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/strings/FileLocation.h"
 #include "foundation/strings/Stringy.h"
@@ -19,6 +21,7 @@
 
 class AuthenticationHandler;
 class DirectoryHeaderHandler;
+class FileFlushQueue;
 class InspectorContext;
 class ListedNameIndex;
 class PKCS7SignaturePolicy;
@@ -105,7 +108,9 @@ public:
     // download is cut (code 23) past archiveSize when that is not 0, and in
     // any case past what an archive of the list's files may take
     // (ListedEntryCheck::ArchiveFileByteLimit). The temporary file is gone
-    // afterwards, whatever the outcome.
+    // afterwards, whatever the outcome. Each entry kept is flushed to the
+    // disk on a third thread while the next are unpacked (FileFlushQueue);
+    // the merge of this Gather waits for those flushes.
     TransportStatus SyncSiteFull(const STDFileList& working, const char* agent, const URL& archive,
                                  uint32_t archiveSize, AuthenticationHandler& credentials);
     TransportStatus SyncSiteDiff(const STDFileList& working, const char* agent, const URL& archive,
@@ -179,6 +184,9 @@ private:
     FileLocation m_staging;
     Stringy m_localBase;
     InspectorContext* m_context;
+    // The flushes of the files a full archive staged, from its unpacking to
+    // the end of FetchAndMerge; null before, after, or without a thread.
+    std::unique_ptr<FileFlushQueue> m_flushes;
 };
 
 // The file exists, its length is the item's size, the item has a SHA-1 and

@@ -8,6 +8,7 @@
 #include "crypto/openssl/digests/OpenSSLHash.h"
 #include "formats/container/CompressedFileReader.h"
 #include "foundation/bytes/Ascii.h"
+#include "runtime/files/FileFlushQueue.h"
 #include "runtime/files/FileReader.h"
 #include "runtime/files/FileReadingPath.h"
 #include "runtime/files/FileType.h"
@@ -123,6 +124,7 @@ uint32_t SiteArchiveUnpacker::Unpack(DataReader& container, const FileLocation& 
         }
         if (good) {
             ++kept;
+            if (m_flushes) m_flushes->Add(target);
             continue;
         }
         ++m_dropped;

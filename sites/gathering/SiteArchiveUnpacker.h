@@ -2,8 +2,9 @@
 // site's staging directory, entry by entry. Every entry is written to its
 // conditioned name in the staging directory while its SHA-1 is computed; the
 // caller's StagedEntryCheck then keeps it or not. The write-back of what is
-// written is started as it goes, so the merge's flush of each staged file
-// before its renames finds it on its way. A bad entry (refused by the check, a write failure, a missing current
+// written is started as it goes, and each kept entry is handed to the
+// caller's FileFlushQueue when there is one, so that the merge's flush of
+// each staged file before its renames finds it on its way or done. A bad entry (refused by the check, a write failure, a missing current
 // file, a bad difference instruction) is deleted and the next entry is
 // unpacked; an entry named "." or ".." is skipped, and a target that cannot
 // be opened is never deleted; a bad record header ends the unpacking, and the
@@ -16,6 +17,8 @@
 #include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "foundation/streams/DataReader.h"
 #include "foundation/strings/FileLocation.h"
+
+class FileFlushQueue;
 
 // How gathering judges one unpacked entry against its file list.
 class StagedEntryCheck {
@@ -36,8 +39,10 @@ public:
     static constexpr uint64_t cWriteBackRun = 8u << 20;
 
     // byteLimit: the most plain bytes the archive's container may hold.
-    SiteArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit)
-        : m_staging(stagingDirectory), m_byteLimit(byteLimit) {}
+    // flushes, when not null, is handed every kept entry (closed, checked)
+    // and must outlive the unpacker.
+    SiteArchiveUnpacker(const FileLocation& stagingDirectory, uint64_t byteLimit, FileFlushQueue* flushes = nullptr)
+        : m_staging(stagingDirectory), m_byteLimit(byteLimit), m_flushes(flushes) {}
 
     // A full-site archive: every entry is a whole file. Returns the number
     // of entries kept. Throws what opening and reading the container throws
@@ -63,5 +68,6 @@ private:
 
     FileLocation m_staging;
     uint64_t m_byteLimit;
+    FileFlushQueue* m_flushes;
     uint32_t m_dropped = 0;
 };

@@ -9,6 +9,7 @@
 #include "foundation/containers/ScopeExit.h"
 #include "runtime/control/DeferredAction.h"
 #include "runtime/files/FileErrors.h"
+#include "runtime/files/FileFlushQueue.h"
 #include "runtime/files/FileItem.h"
 #include "runtime/files/FileLoop.h"
 #include "runtime/files/FileType.h"
@@ -170,9 +171,16 @@ void SiteMerge::MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged) 
     // than each between the renames: a crash then leaves each site file
     // either old or whole and new. Each file is flushed on its own, not the
     // whole file system, so the merge never waits for what others left
-    // dirty on the disk; the unpacker started their write-back as it wrote
-    // them, so these flushes mostly find them written.
-    for (const StagedFile& staged : m_stagedFiles) FileUtilities::FlushFileData(staged.stage);
+    // dirty on the disk. The files an archive's unpacking kept were handed
+    // to the flush queue as each was finished, so their flushes ran while
+    // the next were unpacked and only the last ones are waited for here.
+    for (const StagedFile& staged : m_stagedFiles) {
+        if (m_flushes) {
+            m_flushes->MakeDurable(staged.stage);
+            continue;
+        }
+        FileUtilities::FlushFileData(staged.stage);
+    }
     for (const StagedFile& staged : m_stagedFiles) {
         siteChanged = true;
         if (MessageFile* file = m_site.FindMessageFile(staged.local)) {

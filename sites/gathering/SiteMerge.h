@@ -15,13 +15,17 @@
 #include "sites/gathering/Gather.h"
 #include "transport/http/TransportStatus.h"
 
+class FileFlushQueue;
 class ListedNameIndex;
 class MessageFile;
 class SiteMergeContent;
 
 class SiteMerge {
 public:
-    SiteMerge(Site& site, const STDFileList& working) : m_site(site), m_working(working) {}
+    // flushes, when not null, holds the staged files whose flushes already
+    // began (an archive's unpacking handed them over); it must outlive the merge.
+    SiteMerge(Site& site, const STDFileList& working, FileFlushQueue* flushes = nullptr)
+        : m_site(site), m_working(working), m_flushes(flushes) {}
 
     // Success, with siteChanged set when a file was added, replaced or
     // deleted. A failure ends the merge with one log line
@@ -69,7 +73,9 @@ private:
     // soon as a file goes or is read.
     void DropUnlistedAndReadNewSiteFiles(SiteMergeContent& content, bool& siteChanged);
     // Moves every staged file over its local name, reading content files
-    // into the index; siteChanged is set before the first one moves.
+    // into the index; siteChanged is set before the first one moves. Every
+    // staged file is durable before the first moves (a flush already begun
+    // is waited for); a failed flush throws before any has moved.
     void MoveStagedFilesIn(SiteMergeContent& content, bool& siteChanged);
     // A staged copy replaces a known content file while the evaluation is held.
     void ReplaceContentFile(SiteMergeContent& content, MessageFile& file, const StagedFile& staged);
@@ -81,6 +87,7 @@ private:
 
     Site& m_site;
     const STDFileList& m_working;
+    FileFlushQueue* m_flushes;
     Step m_step = cListSite;
     std::vector<SiteFile> m_siteFiles;
     std::vector<StagedFile> m_stagedFiles;
