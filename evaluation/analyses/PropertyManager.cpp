@@ -216,7 +216,7 @@ bool PropertyManager::PrepareToEvaluateProperties(Instant now, bool activationsC
 }
 
 OpenSSLHashValue PropertyManager::ActivationHash() const {
-    OpenSSLHash hash;
+    OpenSSLHash& hash = m_scanHash;
     hash(SHA1()).Start();
     const AdviceList& list = AdviceList::TheAdviceList();
     for (uint32_t i = 0; i < list.GetLength(); ++i) {
@@ -365,7 +365,7 @@ std::vector<SiteKestle> PropertyManager::ReferencedAnalyses() const {
 }
 
 OpenSSLHashValue PropertyManager::ReferencedHash(const ItemFinder& finder, const std::vector<SiteKestle>& pairs) const {
-    OpenSSLHash hash;
+    OpenSSLHash& hash = m_scanHash;
     hash(SHA1()).Start();
     for (const SiteKestle& pair : pairs)
         if (const MessageLocation* item = finder.TryFind(pair.siteURL.AsConstData(), pair.itemId))

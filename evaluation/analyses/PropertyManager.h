@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/openssl/digests/OpenSSLHash.h"
 #include "crypto/openssl/digests/OpenSSLHashValue.h"
 #include "evaluation/analyses/AnalysisPropertyList.h"
 #include "foundation/errors/DebuggableException.h"
@@ -130,5 +131,8 @@ private:
     bool m_loadPending = true;
     OpenSSLHashValue m_activationHash;
     OpenSSLHashValue m_referencedHash;
+    // The scan's two hashes are made every report pass: one hasher keeps
+    // its fetched method and chain between them.
+    mutable OpenSSLHash m_scanHash;
     bool m_replaceColumns = false;
 };

@@ -43,7 +43,7 @@ bool Named(const XMLElementPL& element, const char* name) { return element.m_nam
 
 }  // namespace
 
-ClientAPIManager& ClientAPIManager::The() {
+ClientAPIThread* ClientAPIManager::StartThread() {
     // What the thread uses is made first. None of it is ever destroyed,
     // so the thread may run on to the process's end.
     ClientComplianceLocations::RequestDirectory();
@@ -56,7 +56,14 @@ ClientAPIManager& ClientAPIManager::The() {
     } catch (const DebuggableException&) {
     }
     static ProcessWide<ClientAPIThread> thread;
-    static ProcessWide<ClientAPIManager> manager{thread->Start() ? &*thread : nullptr};
+    return thread->Start() ? &*thread : nullptr;
+}
+
+ClientAPIManager& ClientAPIManager::The() {
+    // The main thread asks for the manager several times a cycle: the
+    // directories are prepared and the thread started once, with the
+    // manager, not on every call.
+    static ProcessWide<ClientAPIManager> manager{StartThread()};
     return *manager;
 }
 

@@ -85,6 +85,9 @@ public:
     static int32_t ErrorCodeOfCurrentException();
 
 private:
+    // Prepares the compliance directories and starts the thread; null when
+    // no thread can be had. Called once, for the process-wide manager.
+    static ClientAPIThread* StartThread();
     void ResetRequest();
     void TakeRequest(const ClientComplianceRequest& request);
     void OpenDocument();
