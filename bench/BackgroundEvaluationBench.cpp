@@ -1,10 +1,12 @@
-// Background evaluation over a site of 10,000 content items whose guards the
-// engine answers at once ("true"), through the agent's own context:
-// - FullPass: one pass of the walk (every file due, every guard evaluated
-//   afresh), beside its physical reference on the same bytes: the bare
-//   content-file reader (AdviceMaker over DigestReceiver) plus one guard test
-//   per item on a GuardReceiver; the counter "overhead_us_per_item" is the
-//   walk's time per item less the reference's.
+// Background evaluation over a site of 10,000 content items (content files
+// of 1,000) whose guards the engine answers at once ("true"), through the
+// agent's own context:
+// - FullPass/<items>: one pass of the walk (every file due, every guard
+//   evaluated afresh) over 1,000 and 10,000 items, wall time and the
+//   process's CPU time per pass, beside its physical reference on the same
+//   bytes (ReaderAndGuardsReference/<items>): the bare content-file reader
+//   (AdviceMaker over DigestReceiver) plus one guard test per item on a
+//   GuardReceiver; "us_per_item" of the two tells the walk's overhead.
 // - PassAtPriority/<p>: the wall time of one pass driven by the pacing
 //   (EvaluationManager::Evaluate with its real sleeps) at priority 0, 1, 2.
 // - CpuShare: 30 s of pacing at idle priority with WorkIdle 10 / SleepIdle
@@ -50,9 +52,8 @@ namespace {
 
 using R = RawInspectorEvaluator;
 
-constexpr int cFiles = 10;
 constexpr int cItemsPerFile = 1000;
-constexpr int cItems = cFiles * cItemsPerFile;
+constexpr int cItems = 10 * cItemsPerFile;
 
 void BindEngine() {
     static bool bound = R::LoadEngine(FileLocation(ZIV_ENGINE_LIBRARY), "libEngine.so");
@@ -139,14 +140,17 @@ private:
     size_t m_bytes = 0;
 };
 
-std::vector<std::string> FlatFiles() {
+// The items in content files of cItemsPerFile (the last may hold fewer).
+std::vector<std::string> FlatFiles(int items = cItems) {
     std::vector<std::string> contents;
-    for (int f = 0; f < cFiles; ++f) contents.push_back(FlatFile(1 + f * cItemsPerFile, cItemsPerFile));
+    for (int first = 1; first <= items; first += cItemsPerFile)
+        contents.push_back(FlatFile(first, std::min(cItemsPerFile, items + 1 - first)));
     return contents;
 }
 
 void FullPass(benchmark::State& state) {
-    BenchSite site(FlatFiles());
+    const int items = static_cast<int>(state.range(0));
+    BenchSite site(FlatFiles(items));
     for (auto _ : state) {
         state.PauseTiming();
         site.MakeDue();
@@ -154,17 +158,19 @@ void FullPass(benchmark::State& state) {
         site.Pass();
     }
     state.counters["us_per_item"] = benchmark::Counter(
-        cItems * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        items * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(site.Bytes()));
 }
-BENCHMARK(FullPass)->Unit(benchmark::kMillisecond);
+// The CPU column is the whole process's CPU time per pass.
+BENCHMARK(FullPass)->Arg(1000)->Arg(10000)->ArgName("items")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The reference: the same bytes through the bare reader and one fresh
 // guard test per item, nothing else.
 void ReaderAndGuardsReference(benchmark::State& state) {
     BindEngine();
+    const int items = static_cast<int>(state.range(0));
     TavrelContext& context = TavrelContext::The();
-    const std::vector<std::string> contents = FlatFiles();
+    const std::vector<std::string> contents = FlatFiles(items);
     GuardReceiver guard(&context);
     const std::string clause = "true";
     size_t bytes = 0;
@@ -177,7 +183,7 @@ void ReaderAndGuardsReference(benchmark::State& state) {
             maker.EndFile();
             bytes += content.size();
         }
-        for (int i = 0; i < cItems; ++i) {
+        for (int i = 0; i < items; ++i) {
             guard.Reset();
             guard.Start();
             guard.Receive(ConstData(reinterpret_cast<const byte*>(clause.data()), static_cast<uint32_t>(clause.size())));
@@ -187,10 +193,10 @@ void ReaderAndGuardsReference(benchmark::State& state) {
         }
     }
     state.counters["us_per_item"] = benchmark::Counter(
-        cItems * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        items * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(ReaderAndGuardsReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReaderAndGuardsReference)->Arg(1000)->Arg(10000)->ArgName("items")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 double CpuSeconds() {
     rusage usage = {};
