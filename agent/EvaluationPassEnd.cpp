@@ -2,10 +2,12 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/MeasureLogStartup.h"
+#include "agent/ResidentTrimSchedule.h"
 #include "agent/ServiceLoop.h"
 #include "agent/ServiceLoopSteps.h"
 #include "agent/relay/RegistrationManager.h"
 #include "evaluation/pacing/EvaluationManager.h"
+#include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
 #include "reporting/compliance/ClientAPIManager.h"
 #include "reporting/reports/ReportManager.h"
@@ -14,6 +16,7 @@
 #include "runtime/logs/EMsg.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
+#include "runtime/processes/ResidentCodeTrim.h"
 #include "runtime/storage/StoragePath.h"
 
 namespace {
@@ -78,5 +81,8 @@ bool EndEvaluationPass(ServiceLoopState& state) {
     FollowChangeWatcherSetting(state);
     RefreshTimeZoneInfo();
     FollowUsageLoggingSetting(state);
+    // Start-up's code and the pass's work leave the resident set; what the
+    // agent runs at rest comes back by itself.
+    if (state.residentTrim.TakeDue(Instant::Now())) (void)TrimLoadedObjectCode();
     return !StopRequested();
 }
