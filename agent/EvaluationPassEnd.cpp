@@ -81,8 +81,8 @@ bool EndEvaluationPass(ServiceLoopState& state) {
     FollowChangeWatcherSetting(state);
     RefreshTimeZoneInfo();
     FollowUsageLoggingSetting(state);
-    // Start-up's code and the pass's work leave the resident set; what the
-    // agent runs at rest comes back by itself.
-    if (state.residentTrim.TakeDue(Instant::Now())) (void)TrimLoadedObjectCode();
+    // The code start-up or a burst of work ran leaves the resident set; what
+    // the agent runs at rest comes back by itself.
+    if (state.residentTrim.TakeDue(Instant::Now(), ResidentKilobytes())) (void)TrimLoadedObjectCode();
     return !StopRequested();
 }

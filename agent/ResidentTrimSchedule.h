@@ -1,29 +1,46 @@
 // When the agent gives back the code and read-only data pages it no longer
-// runs (TrimLoadedObjectCode): at the end of the first evaluation pass,
-// which follows start-up, registration and the first gathering, and after
-// that at the end of a pass at most once a minute, so that what a burst of
-// work (a gather, an action, a report) touched goes at most a minute after
-// it ends. At rest a pass ends every second or two; what a trim drops that
-// the agent still runs comes back by minor faults (no disk: the pages stay
-// in the page cache), a fraction of a millisecond a minute. Main thread
+// runs (TrimLoadedObjectCode), decided at the end of each evaluation pass
+// from the process's resident set. Start-up's work (registration, the first
+// gathering, the first reports) goes on over the first passes, so during
+// cStartupTrimPeriod after the first pass end a trim is due every
+// cResidentTrimSpacing. After that one is due when the resident set has
+// grown by more than cResidentGrowthKilobytes over the lowest seen at a pass
+// end (a gather, an action or a report touched code the agent at rest does
+// not run), though not sooner than cResidentTrimSpacing after the last. At
+// rest a pass ends every second or two and the resident set stays level, so
+// no trim happens; what a trim drops that the agent still runs comes back by
+// minor faults (no disk: the pages stay in the page cache). Main thread
 // only (the service loop's).
 #pragma once
+
+#include <cstddef>
 
 #include "foundation/time/Instant.h"
 #include "foundation/time/TimeInterval.h"
 
+// Growth that counts as a burst of work: well above what the agent at rest
+// maps back over minutes after a trim (about 0.4 MB), below what a gathering
+// touches (several MB).
+constexpr size_t cResidentGrowthKilobytes = 1024;
 // The shortest time between two trims.
-constexpr TimeInterval cResidentTrimInterval = TimeInterval::Seconds(60);
+constexpr TimeInterval cResidentTrimSpacing = TimeInterval::Seconds(10);
+// How long after the first pass end start-up's work may still run.
+constexpr TimeInterval cStartupTrimPeriod = TimeInterval::Seconds(60);
 
 class ResidentTrimSchedule {
 public:
-    // Whether a trim is due at now, and if so now becomes the last trim:
-    // due the first time, then once more than cResidentTrimInterval has
-    // passed since the last (exactly the interval does not count), and when
-    // the clock went back before the last.
-    bool TakeDue(Instant now);
+    // Whether a trim is due at a pass end at now with residentKilobytes
+    // resident, and if so the trim is taken as done at now. Due the first
+    // time. After that never within cResidentTrimSpacing of the last trim
+    // (exactly the spacing does not count; a clock set back before the last
+    // trim ends the wait); beyond it, due up to cStartupTrimPeriod after the
+    // first pass end, and later when residentKilobytes exceeds the lowest
+    // value seen at a pass end by more than cResidentGrowthKilobytes.
+    bool TakeDue(Instant now, size_t residentKilobytes);
 
 private:
     bool m_trimmed = false;
+    Instant m_first;
     Instant m_last;
+    size_t m_lowest = 0;
 };

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr char cPageMapPath[] = "/proc/self/pagemap";
+constexpr char cMemorySizesPath[] = "/proc/self/statm";
 // The page map's entry bits (the kernel's Documentation/admin-guide/mm/pagemap.rst).
 constexpr uint64_t cPagePresent = uint64_t{1} << 63;
 constexpr uint64_t cPageSwapped = uint64_t{1} << 62;
@@ -119,4 +120,23 @@ ResidentTrimResult TrimLoadedObjectCode() {
     walk.result.pageMapRead = true;
     dl_iterate_phdr(TrimObject, &walk);
     return walk.result;
+}
+
+size_t ResidentKilobytes() {
+    const FileDescriptor sizes(RETRY_open(cMemorySizesPath, O_RDONLY));
+    if (!sizes.IsOpen()) return 0;
+    // "size resident shared text lib data dirty", in pages.
+    char text[128];
+    ssize_t got;
+    do {
+        got = FileSystemCalls::The().PRead(sizes.Get(), text, sizeof text - 1, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    const char* cursor = text;
+    while (*cursor >= '0' && *cursor <= '9') ++cursor;
+    if (*cursor != ' ') return 0;
+    size_t pages = 0;
+    for (++cursor; *cursor >= '0' && *cursor <= '9'; ++cursor) pages = pages * 10 + static_cast<size_t>(*cursor - '0');
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 1024;
 }

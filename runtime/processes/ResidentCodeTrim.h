@@ -39,3 +39,7 @@ ResidentTrimResult DropCleanFilePages(const void* start, size_t length);
 // (dl_iterate_phdr), so none of them is unloaded meanwhile. Safe to call
 // repeatedly; each call drops what was touched since.
 ResidentTrimResult TrimLoadedObjectCode();
+
+// The process's resident set in kilobytes, from the second field of
+// /proc/self/statm; 0 when that cannot be opened or read.
+size_t ResidentKilobytes();

@@ -2,22 +2,33 @@
 
 #include <gtest/gtest.h>
 
-TEST(ResidentTrimSchedule, DueFirstThenOnceAMinuteAndWhenTheClockGoesBack) {
+#include <cstdint>
+
+TEST(ResidentTrimSchedule, EverySpacingDuringStartUpThenAfterGrowth) {
     struct Step {
         int64_t secondsFromStart;
+        size_t residentKilobytes;
         bool due;
     };
     const Step steps[] = {
-        {0, true},     // the first pass end
-        {1, false},    {60, false},  // exactly the interval does not count
-        {61, true},    {100, false}, {121, false}, {122, true},
-        {50, true},    // the clock went back before the last trim
-        {51, false},   {111, true},
+        {0, 13000, true},    // the first pass end
+        {2, 9800, false},    {10, 10600, false},  // within the spacing (exactly it too)
+        {11, 10600, true},   // start-up: every spacing, grown or not
+        {13, 7000, false},   {22, 7000, true},  {60, 7100, true},
+        {71, 7200, false},   // start-up is over (exactly the period counts as start-up)
+        {100, 8024, false},  // growth of exactly the allowance over the lowest (7000) does not count
+        {101, 8025, true},   // grown
+        {103, 9500, false},  {111, 9500, false},  // grown within the spacing, then exactly the spacing
+        {112, 9500, true},
+        {120, 7100, false},  {200, 7400, false},  // at rest: level
+        {300, 9000, true},   {50, 9000, true},    // the clock set back before the last trim
+        {51, 7000, false},
     };
     const Instant start(int64_t{1798372800} * TimeInterval::cMicrosecondsPerSecond);
     ResidentTrimSchedule schedule;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.secondsFromStart);
-        EXPECT_EQ(schedule.TakeDue(start + TimeInterval::Seconds(step.secondsFromStart)), step.due);
+        EXPECT_EQ(schedule.TakeDue(start + TimeInterval::Seconds(step.secondsFromStart), step.residentKilobytes),
+                  step.due);
     }
 }

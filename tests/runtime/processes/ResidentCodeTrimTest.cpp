@@ -200,6 +200,45 @@ TEST(ResidentCodeTrim, WithoutThePageMapNothingIsDropped) {
     }
 }
 
+// VmRSS of /proc/self/status, in kilobytes.
+long StatusResidentKilobytes() {
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+TEST(ResidentCodeTrim, TheResidentSetIsTheKernelsAndZeroWhenItCannotBeRead) {
+    // Two readings a moment apart: within a megabyte of each other.
+    const long status = StatusResidentKilobytes();
+    const long statm = static_cast<long>(ResidentKilobytes());
+    ASSERT_GT(status, 0);
+    EXPECT_NEAR(statm, status, 1024);
+
+    struct Row {
+        const char* name;
+        bool failOpen;
+    };
+    const Row rows[] = {{"statm does not open", true}, {"statm does not read", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileSystemCallsOverride calls;
+        if (row.failOpen) {
+            calls.Calls().Open = [](const char*, int, mode_t) {
+                errno = EMFILE;
+                return -1;
+            };
+        } else {
+            calls.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
+                errno = EIO;
+                return -1;
+            };
+        }
+        EXPECT_EQ(ResidentKilobytes(), 0u);
+    }
+}
+
 // Written data of this program, which the trim must leave as it is.
 int gWrittenNumber = 7;
 
