@@ -83,6 +83,9 @@ bool EndEvaluationPass(ServiceLoopState& state) {
     FollowUsageLoggingSetting(state);
     // The code start-up or a burst of work ran leaves the resident set; what
     // the agent runs at rest comes back by itself.
-    if (state.residentTrim.TakeDue(Instant::Now(), ResidentKilobytes())) (void)TrimLoadedObjectCode();
+    if (state.residentTrim.TakeDue(Instant::Now(), ResidentKilobytes())) {
+        (void)TrimLoadedObjectCode();
+        state.residentTrim.Trimmed(ResidentKilobytes());
+    }
     return !StopRequested();
 }

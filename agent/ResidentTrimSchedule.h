@@ -36,7 +36,12 @@ public:
     // trim ends the wait); beyond it, due up to cStartupTrimPeriod after the
     // first pass end, and later when residentKilobytes exceeds the lowest
     // value seen at a pass end by more than cResidentGrowthKilobytes.
+    // A reading of 0 (it failed) counts as no growth.
     bool TakeDue(Instant now, size_t residentKilobytes);
+    // The resident set just after a trim: what it could not give back (a
+    // heap the work grew, say) is the level growth counts from from here on,
+    // so memory kept for good does not make every later pass end trim.
+    void Trimmed(size_t residentKilobytes);
 
 private:
     bool m_trimmed = false;
