@@ -2,10 +2,12 @@
 
 #include "actions/lifecycle/ActionManager.h"
 #include "agent/MeasureLogStartup.h"
+#include "agent/ResidentTrimSchedule.h"
 #include "agent/ServiceLoop.h"
 #include "agent/ServiceLoopSteps.h"
 #include "agent/relay/RegistrationManager.h"
 #include "evaluation/pacing/EvaluationManager.h"
+#include "foundation/time/Instant.h"
 #include "foundation/time/TimeZone.h"
 #include "reporting/compliance/ClientAPIManager.h"
 #include "reporting/reports/ReportManager.h"
@@ -14,6 +16,7 @@
 #include "runtime/logs/EMsg.h"
 #include "runtime/options/OptionsManager.h"
 #include "runtime/processes/ProcessTable.h"
+#include "runtime/processes/ResidentCodeTrim.h"
 #include "runtime/storage/StoragePath.h"
 
 namespace {
@@ -78,5 +81,11 @@ bool EndEvaluationPass(ServiceLoopState& state) {
     FollowChangeWatcherSetting(state);
     RefreshTimeZoneInfo();
     FollowUsageLoggingSetting(state);
+    // The code start-up or a burst of work ran leaves the resident set; what
+    // the agent runs at rest comes back by itself.
+    if (state.residentTrim.TakeDue(Instant::Now(), ResidentKilobytes())) {
+        (void)TrimLoadedObjectCode();
+        state.residentTrim.Trimmed(ResidentKilobytes());
+    }
     return !StopRequested();
 }

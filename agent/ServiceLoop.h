@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "agent/ResidentTrimSchedule.h"
 #include "foundation/strings/Stringy.h"
 #include "foundation/time/Instant.h"
 #include "runtime/control/ControlCommand.h"
@@ -47,6 +48,8 @@ struct ServiceLoopState {
     uint16_t lastRelayPort = 0;
     // The last command poll (0: none yet, so the first cycle with polling on polls).
     Instant lastCommandPoll;
+    // When the ends of passes give back the code pages no longer run.
+    ResidentTrimSchedule residentTrim;
 };
 
 // Runs cycles until a stop is requested (stop reasons 4, 5 and 6 are set
