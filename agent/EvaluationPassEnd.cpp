@@ -83,7 +83,8 @@ bool EndEvaluationPass(ServiceLoopState& state) {
     FollowUsageLoggingSetting(state);
     // The code start-up or a burst of work ran leaves the resident set; what
     // the agent runs at rest comes back by itself.
-    if (state.residentTrim.TakeDue(Instant::Now(), ResidentKilobytes())) {
+    const Instant now = Instant::Now();
+    if (state.residentTrim.LookDue(now) && state.residentTrim.TakeDue(now, ResidentKilobytes())) {
         (void)TrimLoadedObjectCode();
         state.residentTrim.Trimmed(ResidentKilobytes());
     }

@@ -1,6 +1,11 @@
 #include "agent/ResidentTrimSchedule.h"
 
+bool ResidentTrimSchedule::LookDue(Instant now) const {
+    return !m_trimmed || now < m_lastLook || now - m_lastLook > cResidentTrimSpacing;
+}
+
 bool ResidentTrimSchedule::TakeDue(Instant now, size_t residentKilobytes) {
+    m_lastLook = now;
     if (!m_trimmed) {
         m_trimmed = true;
         m_first = m_last = now;

@@ -38,6 +38,12 @@ public:
     // value seen at a pass end by more than cResidentGrowthKilobytes.
     // A reading of 0 (it failed) counts as no growth.
     bool TakeDue(Instant now, size_t residentKilobytes);
+    // Whether the resident set is worth reading at a pass end at now, for
+    // TakeDue: the first time, then once more than cResidentTrimSpacing has
+    // passed since TakeDue last looked (a clock set back before it too).
+    // Reading it costs a file's open and read, more than the rest of the
+    // schedule: a pass ends every second or two at rest.
+    bool LookDue(Instant now) const;
     // The resident set just after a trim: what it could not give back (a
     // heap the work grew, say) is the level growth counts from from here on,
     // so memory kept for good does not make every later pass end trim.
@@ -47,5 +53,6 @@ private:
     bool m_trimmed = false;
     Instant m_first;
     Instant m_last;
+    Instant m_lastLook;
     size_t m_lowest = 0;
 };

@@ -2,7 +2,12 @@
 # The world IdleBench measures the agent in: the demonstration's relay and
 # site (tests/demo/demo_site.py, tests/relay/relay.py) on a free loopback
 # port, and a configuration and storage for "ZIVClient -noservice" in a
-# scratch directory. Prints the command for ZIV_IDLE_AGENT, then keeps the
+# scratch directory, as a user runs the agent: no debug event messages (the
+# demonstration writes them for its account; at rest they are three lines a
+# pass). The agent's executable and engine are flushed first: a file written
+# moments ago (a fresh build) stays dirty in the page cache for minutes, and
+# its mapped dirty pages would count as the agent's private dirty memory.
+# Prints the command for ZIV_IDLE_AGENT, then keeps the
 # relay running until it is ended (SIGTERM), and removes the directory.
 #
 #   bench/idle_world.sh BUILD_DIR WORK_DIR
@@ -23,13 +28,14 @@ s = socket.socket(type=socket.SOCK_DGRAM if sys.argv[1] == "datagram" else socke
 s.bind(("127.0.0.1", 0))
 print(s.getsockname()[1])' "$1"
 }
+sync "$build/ZIVClient" "$build/lib/libEngine.so"
 port=$(free_port stream)
 listen_port=$(free_port datagram)
 mkdir -p "$work/relay" "$work/etc" "$work/storage" "$work/lib/Inspectors" "$work/lib/Reference"
 ln -sf "$build/lib/libEngine.so" "$work/lib/libEngine.so"
 python3 "$root/tests/demo/demo_site.py" --port "$port" --relay-config "$work/relay.json" \
   --client-config "$work/etc/client.cfg" --storage "$work/storage" --lib "$work/lib" \
-  --marker "$work/action-ran" --events "$work/events.log" --listen-port "$listen_port"
+  --marker "$work/action-ran" --listen-port "$listen_port"
 python3 "$root/tests/relay/relay.py" --work "$work/relay" --config "$work/relay.json" --port "$port" \
   --root "$anchor" >"$work/relay.out" 2>&1 &
 relay=$!

@@ -39,3 +39,26 @@ TEST(ResidentTrimSchedule, EverySpacingDuringStartUpThenAfterGrowth) {
         if (due) schedule.Trimmed(step.afterTrim != 0 ? step.afterTrim : step.residentKilobytes);
     }
 }
+
+TEST(ResidentTrimSchedule, TheResidentSetIsReadOncePerSpacing) {
+    struct Step {
+        int64_t secondsFromStart;
+        bool look;
+    };
+    // Each look is taken (TakeDue) at a level reading: no growth.
+    const Step steps[] = {
+        {0, true},                 // the first pass end
+        {1, false}, {10, false},   // within the spacing of the last look (exactly it too)
+        {11, true},  {12, false},  {21, false}, {22, true},
+        {100, true}, {101, false},
+        {50, true},                // the clock set back before the last look
+    };
+    const Instant start(int64_t{1798372800} * TimeInterval::cMicrosecondsPerSecond);
+    ResidentTrimSchedule schedule;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.secondsFromStart);
+        const Instant now = start + TimeInterval::Seconds(step.secondsFromStart);
+        EXPECT_EQ(schedule.LookDue(now), step.look);
+        if (step.look && schedule.TakeDue(now, 7000)) schedule.Trimmed(7000);
+    }
+}

@@ -3,7 +3,8 @@
 the agent's configuration file.
 
   demo_site.py --port N --relay-config OUT.json --client-config OUT.cfg
-               --storage DIR --lib DIR [--computer-id N]
+               --storage DIR --lib DIR --marker FILE [--events FILE]
+               [--computer-id N] [--listen-port N]
 
 The relay will listen on 127.0.0.1:N and publish one action site,
 "ActionSite" (path "actionsite"), whose one version holds one content file
@@ -127,11 +128,12 @@ def client_config(storage, lib, events):
     settings = {
         # No tray for a console user who is not there.
         "_ZIVClient_ActionManager_TrayMode": "NoTray",
-        # The event messages, debug ones included, for a look behind the
-        # account.
-        "_ZIVClient_EMsg_Detail": "1000",
-        "_ZIVClient_EMsg_File": events,
     }
+    if events:
+        # The event messages, debug ones included, for a look behind the
+        # account. Without a file the agent keeps its default: none.
+        settings["_ZIVClient_EMsg_Detail"] = "1000"
+        settings["_ZIVClient_EMsg_File"] = events
     for name, value in settings.items():
         text += "\n[%s%s]\nvalue = %s\n" % (CLIENT_SECTION, name, escape(value))
     return text
@@ -145,7 +147,7 @@ def main():
     parser.add_argument("--storage", required=True)
     parser.add_argument("--lib", required=True)
     parser.add_argument("--marker", required=True, help="the file the action writes")
-    parser.add_argument("--events", required=True, help="the agent's event-message file")
+    parser.add_argument("--events", help="the agent's event-message file, written at debug detail (default: none)")
     parser.add_argument("--computer-id", type=int, default=4242)
     parser.add_argument("--listen-port", type=int, default=52311, help="the UDP port the agent is told to listen on")
     args = parser.parse_args()
