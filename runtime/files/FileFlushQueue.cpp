@@ -68,12 +68,16 @@ void FileFlushQueue::Run() {
             failure = std::current_exception();
         }
         lock.lock();
-        // Handed over again meanwhile: the flush still queued decides.
+        // A file handed over again meanwhile waits for that flush too; a
+        // failure stays whatever later flushes say.
         Record& record = m_files[path];
         --record.queued;
-        record.failure = failure;
-        record.flushed = !failure;
-        record.status = status;
+        if (failure) {
+            if (!record.failure) record.failure = failure;
+        } else {
+            record.flushed = true;
+            record.status = status;
+        }
         m_flushed.notify_all();
     }
 }
