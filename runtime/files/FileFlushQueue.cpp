@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -35,6 +36,9 @@ void FileFlushQueue::Add(const FileLocation& location) {
     std::string path = location.FullPathName();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A flush of the file still waiting to begin takes in everything
+        // written before it: one more would only ask the disk again.
+        if (std::find(m_queue.begin(), m_queue.end(), path) != m_queue.end()) return;
         Record& record = m_files[path];
         m_queue.push_back(std::move(path));
         ++record.queued;

@@ -280,7 +280,7 @@ TEST_F(HttpRestartableHelperThreadTest, LargeFileIsFlushedAsItComesAndWholeBefor
     constexpr uint64_t cStep = 64 * 1024;
     const struct {
         int failingQueueFlush;  // 0: none fails
-    } rows[] = {{0}, {3}};
+    } rows[] = {{0}, {1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.failingQueueFlush);
         {
@@ -296,7 +296,7 @@ TEST_F(HttpRestartableHelperThreadTest, LargeFileIsFlushedAsItComesAndWholeBefor
         calls.Calls().FSync = &RecordedFlush<::fsync>;
         calls.Calls().Rename = &RecordedRename;
         const std::string partial = helped.m_job / "1_tmp";
-        // Chunks of a step each, so every chunk stored makes one.
+        // Chunks of a step each, so every chunk stored asks for one.
         std::vector<size_t> cuts(bytes.size() / cStep, cStep);
         cuts.push_back(bytes.size() % cStep);
         helped.Feed(random, bytes, 0, cuts);
@@ -324,8 +324,10 @@ TEST_F(HttpRestartableHelperThreadTest, LargeFileIsFlushedAsItComesAndWholeBefor
         }
         EXPECT_TRUE(renamed);
         EXPECT_TRUE(wholeFlushedBeforeRename);
-        // One early flush per step stored.
-        EXPECT_EQ(queueFlushes, static_cast<int>(bytes.size() / cStep));
+        // Early flushes, at most one per step stored (one asked while the
+        // last still waits to begin is left out).
+        EXPECT_GE(queueFlushes, 1);
+        EXPECT_LE(queueFlushes, static_cast<int>(bytes.size() / cStep));
     }
 }
 
