@@ -3,11 +3,14 @@
 // handler (per-block SHA-1 records, then the whole-file SHA-1 check and the
 // move into place) versus `curl -o` of the same file followed by `sha1sum`,
 // and versus one native pass in this process (a socket, SHA-1 while writing,
-// the rename). ResumableDownloadBesideNativePass times the download and
+// the rename). ResumableDownloadBeside/NativePass times the download and
 // the native pass reading 1 MiB at a time in alternation (see
 // PairedTiming.h; "ratio" is the download's speed over the pass's, goal
-// 0.9 or better; "flush_ms" the download's wait in fsync, which the pass
-// does not flush).
+// 0.9 or better; "flush_ms" the time the download's flushes took, most of
+// it beside the transfer, which the pass does not flush); /DurableNativePass the same beside the pass that
+// flushes its file once before the rename. The download makes its file
+// durable before it gets its name, so at best it takes as long as the disk
+// needs to take 500 MB for good.
 // The file and nginx are made once per run. The size can be lowered for a
 // quick look with ZIV_DOWNLOAD_BENCH_MB=<megabytes>; skip the pair with
 // --benchmark_filter=-Download.
@@ -78,8 +81,9 @@ void BM_CurlDownloadThenSha1sum(benchmark::State& state) {
 BENCHMARK(BM_CurlDownloadThenSha1sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One GET on a plain socket, the body hashed and written as it comes, the
-// file renamed into place; the digest compared with the file's.
-bool NativeDownload(const std::string& url, const std::string& target, const std::string& sha1) {
+// file renamed into place; the digest compared with the file's. Durable,
+// the file is flushed before the rename, as the download does.
+bool NativeDownload(const std::string& url, const std::string& target, const std::string& sha1, bool durable = false) {
     const size_t colon = url.rfind(':');
     const size_t slash = url.find('/', colon);
     const int fd =
@@ -106,6 +110,7 @@ bool NativeDownload(const std::string& url, const std::string& target, const std
     EVP_MD_CTX_free(context);
     EVP_MD_free(method);
     close(fd);
+    if (durable) ok = ok && fdatasync(out) == 0;
     ok = close(out) == 0 && ok;
     char hex[2 * EVP_MAX_MD_SIZE + 1];
     for (unsigned int i = 0; i < size; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
@@ -122,20 +127,23 @@ void BM_NativeDownloadPass(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeDownloadPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The file layer's fsync, timed: nanoseconds waited.
+// The file layer's flushes, timed: nanoseconds in them, whichever thread
+// (the early flushes on the flush queue's thread overlap the transfer).
 std::atomic<int64_t> flushNanoseconds{0};
 
-int TimedFSync(int fd) {
+template <int (*Flush)(int)>
+int TimedFlush(int fd) {
     const auto start = std::chrono::steady_clock::now();
-    const int result = ::fsync(fd);
+    const int result = Flush(fd);
     flushNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
                             .count();
     return result;
 }
 
-void ResumableDownloadBesideNativePass(benchmark::State& state) {
+void ResumableDownloadBeside(benchmark::State& state, bool durablePeer) {
     FileSystemCallsOverride timedFlushes;
-    timedFlushes.Calls().FSync = TimedFSync;
+    timedFlushes.Calls().FSync = TimedFlush<::fsync>;
+    timedFlushes.Calls().FDataSync = TimedFlush<::fdatasync>;
     flushNanoseconds = 0;
     NginxFilePeer& peer = NginxFilePeer::The(FileBytes());
     DownloadFileInfo info;
@@ -158,12 +166,19 @@ void ResumableDownloadBesideNativePass(benchmark::State& state) {
             HttpGet(handler, credentials, TimeInterval::Seconds(60));
             return handler.EndReceived();
         },
-        [&] { return NativeDownload(peer.URL(), native, peer.Sha1()); });
+        [&] { return NativeDownload(peer.URL(), native, peer.Sha1(), durablePeer); });
     if (state.iterations() > 0)
         state.counters["flush_ms"] =
             static_cast<double>(flushNanoseconds.load()) / 1e6 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
-BENCHMARK(ResumableDownloadBesideNativePass)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResumableDownloadBeside, NativePass, false)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResumableDownloadBeside, DurableNativePass, true)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

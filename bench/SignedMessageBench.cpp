@@ -7,7 +7,10 @@
 // signed part's lines through the signature splitter into SHA-1) is measured
 // beside one SHA-1 pass over the same bytes, which it must reach to 0.95;
 // CanonicalDigestBesideOneSHA1Pass times the two in alternation (see
-// PairedTiming.h), "ratio" is the digest's speed over the pass's.
+// PairedTiming.h), "ratio" is the digest's speed over the pass's. The
+// digest checks the line breaks of a run this long on a second thread
+// where the process may use two processors (pinned to one, it checks them
+// itself, slice by slice).
 #include <benchmark/benchmark.h>
 
 #include <openssl/bio.h>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/signed/BreakCheckAhead.h"
 #include "foundation/streams/LineCutter.h"
 
 namespace {
@@ -20,6 +21,11 @@ constexpr size_t cCanonicalSlice = 4096;
 constexpr size_t cFetchDistance = 2 * cCanonicalSlice;
 constexpr size_t cCacheLine = 64;
 constexpr int cSecondLevelCache = 2;  // __builtin_prefetch's locality for it
+
+// From this length on a run's check goes ahead on a thread of its own: the
+// thread's start and end cost about what the check costs the digest on a
+// megabyte (measured with SignedMessageBench).
+constexpr size_t cCheckAheadRun = 2u << 20;
 
 }  // namespace
 
@@ -89,6 +95,17 @@ void SignatureSplitter::ReceiveLines(ConstData lines, uint32_t position) {
     const byte* const start = lines.Start();
     const byte* const end = lines.End();
     const byte* p = start;
+    BreakCheckAhead ahead;
+    if (static_cast<size_t>(end - start) >= cCheckAheadRun && ahead.Start(start, end)) {
+        PassOnDigested();
+        while (p != end) {
+            const byte* const passed = ahead.WaitPast(p);
+            if (passed == p) break;
+            m_digests->Receive(ConstData(p, passed));
+            p = passed;
+        }
+        ahead.Finish();
+    }
     while (p != end) {
         const byte* sliceEnd = static_cast<size_t>(end - p) > cCanonicalSlice ? p + cCanonicalSlice : end;
         // A slice never ends between the CR and LF of a pair.

@@ -30,7 +30,9 @@ public:
     void Receive(ConstData text) override;
     void ReceiveLineBreak(Range<uint32_t> lineBreak) override;
     // A run of the signed part whose breaks are all CR LF is digested as it
-    // stands, a slice at a time; from the first other break on, line by line.
+    // stands, a slice at a time (a run of megabytes with its check made
+    // ahead on a second thread, BreakCheckAhead); from the first other break
+    // on, line by line.
     void ReceiveLines(ConstData lines, uint32_t position) override;
     void ReceiveEnd(uint32_t position) override;
 

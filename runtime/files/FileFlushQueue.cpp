@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -35,6 +36,9 @@ void FileFlushQueue::Add(const FileLocation& location) {
     std::string path = location.FullPathName();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A flush of the file still waiting to begin takes in everything
+        // written before it: one more would only ask the disk again.
+        if (std::find(m_queue.begin(), m_queue.end(), path) != m_queue.end()) return;
         Record& record = m_files[path];
         m_queue.push_back(std::move(path));
         ++record.queued;
@@ -68,12 +72,16 @@ void FileFlushQueue::Run() {
             failure = std::current_exception();
         }
         lock.lock();
-        // Handed over again meanwhile: the flush still queued decides.
+        // A file handed over again meanwhile waits for that flush too; a
+        // failure stays whatever later flushes say.
         Record& record = m_files[path];
         --record.queued;
-        record.failure = failure;
-        record.flushed = !failure;
-        record.status = status;
+        if (failure) {
+            if (!record.failure) record.failure = failure;
+        } else {
+            record.flushed = true;
+            record.status = status;
+        }
         m_flushed.notify_all();
     }
 }

@@ -4,11 +4,12 @@
 // next ones. Whoever needs them durable later (before renaming them into
 // place, say) asks MakeDurable and waits only for what is still queued,
 // instead of flushing them all one after another at the end.
-// A file is handed over closed, and is not written again unless handed over
-// anew; MakeDurable flushes again a file that changed since the queue's
-// flush of it all the same (another file put at its name, say), as far as
-// its change time shows (a change within the same tick of the file system's
-// clock does not), so the rule stands.
+// A file may also be handed over while its writer still writes it, as
+// often as it likes: each flush makes durable what was written before it,
+// and MakeDurable flushes what came after, since a file that changed since
+// the queue's last flush of it (written on, or another file put at its name)
+// is flushed again there, as far as its change time shows (a change within
+// the same tick of the file system's clock does not).
 // Owned by one object and ended with it; Add and MakeDurable may be called
 // from any thread (m_mutex guards the queue and the record of each file).
 // The flushes go through the file layer's call table (FileSystemCalls), set
@@ -43,14 +44,15 @@ public:
     // Returns once the file is durable: a file handed over is waited for,
     // and flushed here again only when it changed since; a file never handed
     // over is flushed here (FileUtilities::FlushFileData). Throws the
-    // classes of FileUtilities::ThrowError: the failure the queue's last
-    // flush of the file met (rethrown however often asked: a second flush
-    // could report lost data as written), or that of the flush here.
+    // classes of FileUtilities::ThrowError: the first failure any of the
+    // queue's flushes of the file met (rethrown however often asked, and
+    // whatever later flushes said: after a failed write-back a later flush
+    // can report the lost data as written), or that of the flush here.
     void MakeDurable(const FileLocation& location);
 
 private:
-    // What the queue knows of one file: its flushes still queued, and the
-    // outcome of the last one (the failure, or the file as it was flushed).
+    // What the queue knows of one file: its flushes still queued, the first
+    // failure of one, and the file as the last good one found it.
     struct Record {
         unsigned queued = 0;
         std::exception_ptr failure;

@@ -1,7 +1,8 @@
 // The queue that flushes finished files on a thread of its own: each file
 // handed over is flushed there once, in the order handed over, and
 // MakeDurable returns only after that flush; a failed flush is thrown for
-// that file alone, never hidden by a second flush; a file never handed over,
+// that file alone, never hidden by a second flush (nor by a later good one of
+// a file handed over as it grows); a file never handed over,
 // or changed since its flush, is flushed by the caller; the end of the queue
 // with files still queued stops the thread. Every flush is watched through
 // the file layer's call table.
@@ -177,6 +178,24 @@ TEST_F(FileFlushQueueTest, AFailedFlushIsThrownForThatFileAloneAsTheCallersOwnWo
             EXPECT_EQ(Flushes(paths[i], true), 0) << "the failure hidden by a flush of the caller's";
         }
     }
+}
+
+// A file its writer hands over as it grows: a later good flush does not
+// undo an earlier failure (the data that failed may be lost all the same).
+TEST_F(FileFlushQueueTest, AFailedFlushOfAGrowingFileStaysThoughALaterOneSucceeds) {
+    const std::string path = dir / "growing";
+    WriteWholeFile(path, "first part\n");
+    FileFlushQueue queue;
+    gFailing = path;
+    queue.Add(FileLocation(path.c_str()));
+    EXPECT_THROW(queue.MakeDurable(FileLocation(path.c_str())), FileIOError);
+    gFailing.clear();
+    FILE* file = fopen(path.c_str(), "ab");
+    fputs("second part\n", file);
+    fclose(file);
+    queue.Add(FileLocation(path.c_str()));
+    EXPECT_THROW(queue.MakeDurable(FileLocation(path.c_str())), FileIOError);
+    EXPECT_EQ(Flushes(path, false), 2);
 }
 
 TEST_F(FileFlushQueueTest, AFileNotHandedOverOrChangedSinceIsFlushedByTheCaller) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -150,6 +151,9 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& file, const Stringy& ur
 
 void HttpRestartableHandler::CloseSideFiles() {
     m_helper.Stop();
+    // Waits for a flush in progress; the file is flushed again before it is
+    // ever moved into place.
+    m_earlyFlushes.reset();
     if (m_hashPath) {
         std::unique_ptr<FileWritingPath> path = std::move(m_hashPath);
         path->Close();
@@ -389,6 +393,8 @@ void HttpRestartableHandler::ReceiveStart() {
                                               AdviceFileTypes::Miscellany());
         m_partialWriter.Start(*m_partialPath, 0);
     }
+    m_handedOver = m_bytesReceived;
+    m_earlyFlushesUnavailable = false;
     m_blockDigest(EVP_sha1()).Start();
     m_fileDigestWhole = m_bytesReceived == 0;
     if (m_fileDigestWhole) m_fileDigest(EVP_sha1()).Start();
@@ -438,6 +444,22 @@ void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint6
     std::string records;
     DigestBlocks(data, length, offset, records);
     if (!records.empty()) m_hashWriter << ConstData(records.data(), static_cast<uint32_t>(records.size()));
+    if (offset + length - m_handedOver >= m_earlyFlushStep) FlushEarly(offset + length);
+}
+
+void HttpRestartableHandler::FlushEarly(uint64_t stored) {
+    m_handedOver = stored;
+    if (m_earlyFlushesUnavailable) return;
+    if (!m_earlyFlushes) {
+        try {
+            m_earlyFlushes = std::make_unique<FileFlushQueue>();
+        } catch (const std::system_error&) {
+            // No thread to be had: the flush before the move does it all.
+            m_earlyFlushesUnavailable = true;
+            return;
+        }
+    }
+    m_earlyFlushes->Add(m_partialFile);
 }
 
 void HttpRestartableHandler::DigestBlocks(const char* data, uint64_t length, uint64_t offset, std::string& records) {
@@ -481,7 +503,15 @@ void HttpRestartableHandler::ReceiveEnd() {
             throw HttpRestartableHashMismatch();
         }
     }
-    FileUtilities::ForceMoveFile(m_partialFile, m_target);
+    if (m_earlyFlushes) {
+        // Waits for the early flushes (a failure of one is thrown) and
+        // flushes what came after the last.
+        m_earlyFlushes->MakeDurable(m_partialFile);
+        m_earlyFlushes.reset();
+        FileUtilities::ForceMoveFile(m_partialFile, m_target, FileReplacementFlush::Deferred);
+    } else {
+        FileUtilities::ForceMoveFile(m_partialFile, m_target);
+    }
     {
         std::unique_ptr<FileWritingPath> hashes = std::move(m_hashPath);
         hashes->Close();

@@ -18,6 +18,10 @@
 // to the whole-file digest and goes on receiving. The job's thread waits
 // for the helper before it stores a small chunk, ends the body or closes
 // the side files; a failed write of the helper is thrown by the next call.
+// The partial file is made durable before it gets its final name; a large
+// one is flushed as it comes, every cEarlyFlushStep bytes, on a flush
+// queue's thread (FileFlushQueue), so that at the end only the last part
+// waits for the disk.
 #pragma once
 
 #include <atomic>
@@ -29,6 +33,7 @@
 #include "transport/http/downloads/HttpHandler.h"
 #include "crypto/openssl/digests/OpenSSLHash.h"
 #include "foundation/strings/FileLocation.h"
+#include "runtime/files/FileFlushQueue.h"
 #include "runtime/files/FileWriter.h"
 #include "runtime/files/FileWritingPath.h"
 
@@ -74,6 +79,10 @@ public:
     // (cParallelChunk; UINT64_MAX keeps them all on the job's thread). The
     // side files are the same either way.
     void SetParallelChunk(uint64_t length) { m_parallelChunk = length; }
+    // How many bytes stored make the partial file's next early flush
+    // (cEarlyFlushStep; UINT64_MAX flushes only at the end).
+    void SetEarlyFlushStep(uint64_t length) { m_earlyFlushStep = length; }
+    static constexpr uint64_t cEarlyFlushStep = uint64_t{8} << 20;
     bool EndReceived() const { return m_endReceived; }
 
     const FileLocation& Target() const { return m_target; }
@@ -140,6 +149,8 @@ private:
     // record against the data anyway). Touches only the side files' writers
     // and the block digest, so it may run on the helper thread.
     void StoreChunk(const char* data, uint64_t length, uint64_t offset);
+    // Hands the partial file, stored up to `stored`, to the early flushes.
+    void FlushEarly(uint64_t stored);
     // StoreChunk as the helper's store function.
     static void StoreOnHelper(void* handler, const char* data, size_t length, uint64_t offset);
     bool TargetMatches() const;
@@ -182,5 +193,13 @@ private:
     OpenSSLHash m_fileDigest;
     bool m_fileDigestWhole = false;
     uint64_t m_parallelChunk = cParallelChunk;
+    uint64_t m_earlyFlushStep = cEarlyFlushStep;
+    // Made by the first early flush of a transfer and ended with its side
+    // files; where no thread can be had there is none and the flush at the
+    // end does all. Touched by whichever thread stores, as m_partialWriter.
+    std::unique_ptr<FileFlushQueue> m_earlyFlushes;
+    bool m_earlyFlushesUnavailable = false;
+    // What was stored when the partial file was last handed to the queue.
+    uint64_t m_handedOver = 0;
     ChunkHelperThread m_helper{&StoreOnHelper, this};
 };

@@ -1,18 +1,24 @@
 // The resumable handler fed directly in random chunks at random alignments:
 // chunks stored by the helper thread against chunks stored on the job's own
 // thread (the plain path) on the same bytes, side file for side file, the
-// resume point an interrupted attempt leaves, and a chunk whose write fails
-// on the helper.
+// resume point an interrupted attempt leaves, a chunk whose write fails
+// on the helper, and the early flushes of a large file.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/openssl/OpenSSLSetup.h"
 #include "foundation/errors/DebuggableException.h"
+#include "runtime/files/FileErrors.h"
 #include "runtime/files/FileSystemCalls.h"
 #include "support/TestSupport.h"
 #include "transport/http/downloads/HttpRestartableHandler.h"
@@ -222,6 +228,106 @@ TEST_F(HttpRestartableHelperThreadTest, FailedWriteOnTheHelperKeepsAResumablePre
         helped.Feed(random, bytes, resume, RandomCuts(random, bytes.size() - resume));
         helped.m_handler.ReceiveEnd();
         EXPECT_EQ(helped.Target(), bytes);
+    }
+}
+
+// What the seam saw of flushes and renames, in order: a flush with its
+// file, the file's length and whether it ran on the test's thread.
+struct FileEvent {
+    std::string what;
+    std::string path;
+    uint64_t length = 0;
+    bool onTestThread = false;
+};
+std::mutex gFileEventsLock;
+std::vector<FileEvent> gFileEvents;
+std::thread::id gTestThread;
+// The queue's flushes (off the test's thread) still to pass before one fails.
+int gQueueFlushesBeforeFailure = 0;
+
+template <int (*Real)(int)>
+int RecordedFlush(int fd) {
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+    struct stat status {};
+    ::fstat(fd, &status);
+    const bool onTestThread = std::this_thread::get_id() == gTestThread;
+    std::lock_guard<std::mutex> lock(gFileEventsLock);
+    if (!onTestThread && --gQueueFlushesBeforeFailure == 0) {
+        errno = EIO;
+        gFileEvents.push_back({"failed", path, static_cast<uint64_t>(status.st_size), onTestThread});
+        return -1;
+    }
+    const int result = Real(fd);
+    gFileEvents.push_back({"flushed", path, static_cast<uint64_t>(status.st_size), onTestThread});
+    return result;
+}
+
+int RecordedRename(const char* from, const char* to) {
+    const int result = ::rename(from, to);
+    std::lock_guard<std::mutex> lock(gFileEventsLock);
+    gFileEvents.push_back({"renamed", from, 0, true});
+    return result;
+}
+
+// A large file is flushed as it comes, each step on the flush queue's
+// thread, and the whole of it is durable before it gets its name; a failed
+// early flush fails the download though the flushes after it succeed.
+TEST_F(HttpRestartableHelperThreadTest, LargeFileIsFlushedAsItComesAndWholeBeforeItsRename) {
+    std::mt19937 random(77);
+    const std::string bytes = RandomBytes(random, 1000000);
+    Describe(bytes);
+    constexpr uint64_t cStep = 64 * 1024;
+    const struct {
+        int failingQueueFlush;  // 0: none fails
+    } rows[] = {{0}, {1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.failingQueueFlush);
+        {
+            std::lock_guard<std::mutex> lock(gFileEventsLock);
+            gFileEvents.clear();
+        }
+        gTestThread = std::this_thread::get_id();
+        gQueueFlushesBeforeFailure = row.failingQueueFlush;
+        Feeder helped(m_info, cAlwaysHelped);
+        helped.m_handler.SetEarlyFlushStep(cStep);
+        FileSystemCallsOverride calls;
+        calls.Calls().FDataSync = &RecordedFlush<::fdatasync>;
+        calls.Calls().FSync = &RecordedFlush<::fsync>;
+        calls.Calls().Rename = &RecordedRename;
+        const std::string partial = helped.m_job / "1_tmp";
+        // Chunks of a step each, so every chunk stored asks for one.
+        std::vector<size_t> cuts(bytes.size() / cStep, cStep);
+        cuts.push_back(bytes.size() % cStep);
+        helped.Feed(random, bytes, 0, cuts);
+        if (row.failingQueueFlush != 0) {
+            EXPECT_THROW(helped.m_handler.ReceiveEnd(), FileIOError);
+            EXPECT_FALSE(testsupport::PathExists(helped.m_job / "1"));
+            continue;
+        }
+        helped.m_handler.ReceiveEnd();
+        EXPECT_EQ(helped.Target(), bytes);
+        std::vector<FileEvent> events;
+        {
+            std::lock_guard<std::mutex> lock(gFileEventsLock);
+            events = gFileEvents;
+        }
+        int queueFlushes = 0;
+        bool wholeFlushedBeforeRename = false;
+        bool renamed = false;
+        for (const FileEvent& event : events) {
+            if (event.what == "renamed" && event.path == partial) renamed = true;
+            if (event.what != "flushed" || event.path != partial) continue;
+            EXPECT_FALSE(renamed) << "a flush of the partial file after its rename";
+            if (!event.onTestThread) ++queueFlushes;
+            if (event.length == bytes.size()) wholeFlushedBeforeRename = true;
+        }
+        EXPECT_TRUE(renamed);
+        EXPECT_TRUE(wholeFlushedBeforeRename);
+        // Early flushes, at most one per step stored (one asked while the
+        // last still waits to begin is left out).
+        EXPECT_GE(queueFlushes, 1);
+        EXPECT_LE(queueFlushes, static_cast<int>(bytes.size() / cStep));
     }
 }
 
