@@ -4,9 +4,10 @@
 // gathering, the first reports) goes on over the first passes, so during
 // cStartupTrimPeriod after the first pass end a trim is due every
 // cResidentTrimSpacing. After that one is due when the resident set has
-// grown by more than cResidentGrowthKilobytes over the lowest seen at a pass
-// end (a gather, an action or a report touched code the agent at rest does
-// not run), though not sooner than cResidentTrimSpacing after the last. At
+// grown by more than cResidentGrowthKilobytes over its level (the lowest
+// reading at a pass end, or the reading just after the last trim: a gather,
+// an action or a report touched code the agent at rest does not run), though
+// not sooner than cResidentTrimSpacing after the last. At
 // rest a pass ends every second or two and the resident set stays level, so
 // no trim happens; what a trim drops that the agent still runs comes back by
 // minor faults (no disk: the pages stay in the page cache). Main thread
@@ -34,8 +35,8 @@ public:
     // time. After that never within cResidentTrimSpacing of the last trim
     // (exactly the spacing does not count; a clock set back before the last
     // trim ends the wait); beyond it, due up to cStartupTrimPeriod after the
-    // first pass end, and later when residentKilobytes exceeds the lowest
-    // value seen at a pass end by more than cResidentGrowthKilobytes.
+    // first pass end, and later when residentKilobytes exceeds the level
+    // (see above) by more than cResidentGrowthKilobytes.
     // A reading of 0 (it failed) counts as no growth.
     bool TakeDue(Instant now, size_t residentKilobytes);
     // Whether the resident set is worth reading at a pass end at now, for
@@ -54,5 +55,6 @@ private:
     Instant m_first;
     Instant m_last;
     Instant m_lastLook;
-    size_t m_lowest = 0;
+    // The level growth counts from; 0 while no reading has been had.
+    size_t m_level = 0;
 };

@@ -149,3 +149,10 @@ int RETRY_fcntl(int fd, int command, struct flock* lock) {
         if (result != -1 || errno != EINTR) return result;
     }
 }
+
+ssize_t RETRY_pread(int fd, void* buffer, size_t count, off_t offset) {
+    for (;;) {
+        const ssize_t result = FileSystemCalls::The().PRead(fd, buffer, count, offset);
+        if (result != -1 || errno != EINTR) return result;
+    }
+}

@@ -6,6 +6,9 @@
 // Everything here is stateless and may be used from every thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/errors/DebuggableException.h"
@@ -85,7 +88,8 @@ struct FileErrorMessage {
 uint32_t StoredLength32(uint64_t length);
 
 // System calls repeated while they fail with EINTR; the result and the error
-// number are those of the last call. The lock files use them. The opens add
+// number are those of the last call. The lock files use them, and readers of
+// the kernel's /proc files. The opens add
 // O_CLOEXEC. RETRY_close calls close once: Linux has released the descriptor
 // even when close was interrupted, so EINTR counts as success there.
 int RETRY_open(const char* path, int flags);
@@ -93,3 +97,4 @@ int RETRY_open3(const char* path, int flags, unsigned long mode);
 int RETRY_close(int fd);
 struct flock;
 int RETRY_fcntl(int fd, int command, struct flock* lock);
+ssize_t RETRY_pread(int fd, void* buffer, size_t count, off_t offset);

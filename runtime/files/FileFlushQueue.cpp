@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #include "runtime/files/FileDescriptor.h"
@@ -22,6 +23,15 @@ bool Unchanged(const struct stat& before, const struct stat& now) {
 }  // namespace
 
 FileFlushQueue::FileFlushQueue() { m_thread = std::thread([this] { Run(); }); }
+
+std::unique_ptr<FileFlushQueue> FileFlushQueue::StartIfThreadAvailable() {
+    try {
+        return std::make_unique<FileFlushQueue>();
+    } catch (const std::system_error&) {
+        // Nothing was started; the caller flushes each file itself.
+        return nullptr;
+    }
+}
 
 FileFlushQueue::~FileFlushQueue() {
     {

@@ -22,6 +22,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,9 @@ class FileFlushQueue {
 public:
     // Starts the thread; std::system_error when it cannot (nothing is left).
     FileFlushQueue();
+    // A queue, or null when no thread can be had: its users then flush
+    // their files themselves, as without one.
+    static std::unique_ptr<FileFlushQueue> StartIfThreadAvailable();
     FileFlushQueue(const FileFlushQueue&) = delete;
     FileFlushQueue& operator=(const FileFlushQueue&) = delete;
     // Waits for the flush in progress, if any, and ends the thread; the

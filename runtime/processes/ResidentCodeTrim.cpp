@@ -8,12 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "runtime/files/FileDescriptor.h"
 #include "runtime/files/FileErrors.h"
-#include "runtime/files/FileSystemCalls.h"
 
 namespace {
 
@@ -46,11 +44,7 @@ void DropTheRun(DropRun& run, ResidentTrimResult& result) {
 bool ReadEntries(int pageMap, uintptr_t address, size_t pageSize, uint64_t* entries, size_t count) {
     const off_t offset = static_cast<off_t>(address / pageSize * sizeof(uint64_t));
     const size_t bytes = count * sizeof(uint64_t);
-    ssize_t got;
-    do {
-        got = FileSystemCalls::The().PRead(pageMap, entries, bytes, offset);
-    } while (got < 0 && errno == EINTR);
-    return got == static_cast<ssize_t>(bytes);
+    return RETRY_pread(pageMap, entries, bytes, offset) == static_cast<ssize_t>(bytes);
 }
 
 void DropRange(int pageMap, uintptr_t start, uintptr_t end, ResidentTrimResult& result) {
@@ -127,10 +121,7 @@ size_t ResidentKilobytes() {
     if (!sizes.IsOpen()) return 0;
     // "size resident shared text lib data dirty", in pages.
     char text[128];
-    ssize_t got;
-    do {
-        got = FileSystemCalls::The().PRead(sizes.Get(), text, sizeof text - 1, 0);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = RETRY_pread(sizes.Get(), text, sizeof text - 1, 0);
     if (got <= 0) return 0;
     text[got] = '\0';
     const char* cursor = text;

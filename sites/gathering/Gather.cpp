@@ -191,11 +191,8 @@ TransportStatus Gather::SyncSiteFull(const STDFileList& working, const char* age
     if (archiveSize != 0 && archiveSize < fileLimit) fileLimit = archiveSize;
     std::optional<ListedEntryCheck> check;
     std::optional<ArrivingArchiveUnpacker> arriving;
-    try {
-        if (!m_flushes) m_flushes = std::make_unique<FileFlushQueue>();
-    } catch (const std::system_error&) {
-        // No thread to spare: the merge flushes each staged file itself.
-    }
+    // Without a thread to spare the merge flushes each staged file itself.
+    if (!m_flushes) m_flushes = FileFlushQueue::StartIfThreadAvailable();
     try {
         check.emplace(m_site, working, "ExtractFiles");
         // The entries are unpacked while the archive arrives; the plain

@@ -4,7 +4,8 @@
 // caller's StagedEntryCheck then keeps it or not. The write-back of what is
 // written is started as it goes, and each kept entry is handed to the
 // caller's FileFlushQueue when there is one, so that the merge's flush of
-// each staged file before its renames finds it on its way or done. A bad entry (refused by the check, a write failure, a missing current
+// each staged file before its renames finds it on its way or done. A bad
+// entry (refused by the check, a write failure, a missing current
 // file, a bad difference instruction) is deleted and the next entry is
 // unpacked; an entry named "." or ".." is skipped, and a target that cannot
 // be opened is never deleted; a bad record header ends the unpacking, and the

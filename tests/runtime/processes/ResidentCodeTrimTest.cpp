@@ -167,6 +167,21 @@ TEST(ResidentCodeTrim, ARangeIsRoundedOutToWholePagesAndAnEmptyOneDropsNothing) 
     EXPECT_EQ(file.ResidentKilobytes(), static_cast<long>((cFilePages - 3) * gPageSize / 1024));
 }
 
+// Makes every open fail, or every read, through the file layer's seam.
+void FailOpenOrRead(FileSystemCallsOverride& calls, bool failOpen) {
+    if (failOpen) {
+        calls.Calls().Open = [](const char*, int, mode_t) {
+            errno = EACCES;
+            return -1;
+        };
+    } else {
+        calls.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        };
+    }
+}
+
 TEST(ResidentCodeTrim, WithoutThePageMapNothingIsDropped) {
     struct Row {
         const char* name;
@@ -181,17 +196,7 @@ TEST(ResidentCodeTrim, WithoutThePageMapNothingIsDropped) {
         ResidentTrimResult result;
         {
             FileSystemCallsOverride calls;
-            if (row.failOpen) {
-                calls.Calls().Open = [](const char*, int, mode_t) {
-                    errno = EACCES;
-                    return -1;
-                };
-            } else {
-                calls.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
-                    errno = EIO;
-                    return -1;
-                };
-            }
+            FailOpenOrRead(calls, row.failOpen);
             result = DropCleanFilePages(file.Page(0), file.Length());
         }
         EXPECT_EQ(result.pageMapRead, !row.failOpen);
@@ -224,17 +229,7 @@ TEST(ResidentCodeTrim, TheResidentSetIsTheKernelsAndZeroWhenItCannotBeRead) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FileSystemCallsOverride calls;
-        if (row.failOpen) {
-            calls.Calls().Open = [](const char*, int, mode_t) {
-                errno = EMFILE;
-                return -1;
-            };
-        } else {
-            calls.Calls().PRead = [](int, void*, size_t, off_t) -> ssize_t {
-                errno = EIO;
-                return -1;
-            };
-        }
+        FailOpenOrRead(calls, row.failOpen);
         EXPECT_EQ(ResidentKilobytes(), 0u);
     }
 }

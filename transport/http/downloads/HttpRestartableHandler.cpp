@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -450,14 +449,11 @@ void HttpRestartableHandler::StoreChunk(const char* data, uint64_t length, uint6
 void HttpRestartableHandler::FlushEarly(uint64_t stored) {
     m_handedOver = stored;
     if (m_earlyFlushesUnavailable) return;
+    if (!m_earlyFlushes) m_earlyFlushes = FileFlushQueue::StartIfThreadAvailable();
+    // Without a thread the flush before the move does it all.
     if (!m_earlyFlushes) {
-        try {
-            m_earlyFlushes = std::make_unique<FileFlushQueue>();
-        } catch (const std::system_error&) {
-            // No thread to be had: the flush before the move does it all.
-            m_earlyFlushesUnavailable = true;
-            return;
-        }
+        m_earlyFlushesUnavailable = true;
+        return;
     }
     m_earlyFlushes->Add(m_partialFile);
 }
