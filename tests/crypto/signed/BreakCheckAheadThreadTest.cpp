@@ -33,7 +33,7 @@ std::string RandomRun(std::mt19937& random, size_t size, int rarity) {
         run += line;
         run += random() % rarity == 0 ? cRareBreaks[random() % 5] : "\r\n";
     }
-    if (random() % 3 == 0) {
+    if (run.size() > BreakCheckAhead::cSlice && random() % 3 == 0) {
         const size_t edge = BreakCheckAhead::cSlice * (1 + random() % (run.size() / BreakCheckAhead::cSlice));
         const size_t at = std::min(run.size() - 1, edge - 1 + random() % 3);
         run[at] = random() % 2 ? '\r' : '\n';
@@ -58,6 +58,9 @@ size_t FirstFailingSlice(const std::string& run) {
 
 TEST(BreakCheckAhead, HandsOverTheCheckedPartAsThePlainCheckFindsIt) {
     std::mt19937 random(71);
+    // The owner's pauses draw from a generator of their own: how often the
+    // owner looks depends on the threads' timing, the runs must not.
+    std::mt19937 pauses(17);
     for (int round = 0; round < 30; ++round) {
         const std::string run = RandomRun(random, random() % 3000000, 1 + static_cast<int>(random() % 200000));
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << run.size() << " bytes");
@@ -74,7 +77,7 @@ TEST(BreakCheckAhead, HandsOverTheCheckedPartAsThePlainCheckFindsIt) {
             // Never between a CR and its LF.
             ASSERT_TRUE(passed == end || passed[-1] != '\r');
             // A slow owner lets the check run further ahead meanwhile.
-            if (random() % 4 == 0) std::this_thread::yield();
+            if (pauses() % 4 == 0) std::this_thread::yield();
             p = passed;
         }
         ahead.Finish();
